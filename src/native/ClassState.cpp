@@ -1,0 +1,23 @@
+#include "native/ClassState.h"
+
+#include <vector>
+
+namespace native {
+
+namespace {
+std::vector<std::function<void()>>& hooks() {
+    static std::vector<std::function<void()>> h;
+    return h;
+}
+}  // namespace
+
+bool ClassState::addResetHook(std::function<void()> hook) {
+    hooks().push_back(std::move(hook));
+    return true;
+}
+
+void ClassState::resetAll() {
+    for (auto& h : hooks()) h();
+}
+
+}  // namespace native

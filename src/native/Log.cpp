@@ -1,0 +1,32 @@
+#include "native/Log.h"
+
+#include <cstdio>
+
+namespace native {
+
+namespace {
+Log::Sink& sink() {
+    static Log::Sink s;
+    return s;
+}
+}  // namespace
+
+void Log::write(const std::string& entry) {
+    if (sink()) {
+        sink()(entry);
+        return;
+    }
+    std::fwrite(entry.data(), 1, entry.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Log::setSink(Sink s) { sink() = std::move(s); }
+
+LogCapture::LogCapture() : mPrevious(sink()) {
+    Log::setSink([this](const std::string& entry) { mEntries.push_back(entry); });
+}
+
+LogCapture::~LogCapture() { Log::setSink(std::move(mPrevious)); }
+
+}  // namespace native

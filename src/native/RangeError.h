@@ -1,0 +1,14 @@
+// A number or index outside the range that the callee accepts.
+#pragma once
+
+#include "native/Error.h"
+
+namespace native {
+
+class RangeError : public Error {
+public:
+    using Error::Error;
+    std::string name() const override { return "RangeError"; }
+};
+
+}  // namespace native

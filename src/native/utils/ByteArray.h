@@ -1,0 +1,63 @@
+// The host's byte buffer. Held by std::shared_ptr: two holders see one buffer.
+// Writes go at `position`, growing the buffer; multi-byte values follow `endian`.
+//
+//   auto bytes = std::make_shared<native::utils::ByteArray>();
+//   bytes->setEndian(native::utils::Endian::LITTLE);
+//   bytes->writeByte(0xa0); bytes->writeUnsignedInt(1);   // length() == 5
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "native/Object.h"
+
+namespace native::utils {
+
+// The host names these BIG_ENDIAN and LITTLE_ENDIAN; those names are C library
+// macros here.
+class Endian {
+public:
+    Endian() = delete;
+    static constexpr const char* BIG = "bigEndian";
+    static constexpr const char* LITTLE = "littleEndian";
+};
+
+class ByteArray : public Object {
+public:
+    ByteArray() = default;
+
+    std::string qualifiedClassName() const override { return "native.utils::ByteArray"; }
+
+    const std::string& endian() const { return mEndian; }
+    // Accepts Endian::BIG or Endian::LITTLE; anything else is an ArgumentError.
+    void setEndian(const std::string& endian);
+
+    std::uint32_t length() const { return static_cast<std::uint32_t>(mBytes.size()); }
+    // Grows with zeros or cuts; 0 empties. The position stays within the length.
+    void setLength(std::uint32_t length);
+    std::uint32_t position() const { return mPosition; }
+    void setPosition(std::uint32_t position) { mPosition = position; }
+    std::uint32_t bytesAvailable() const { return mPosition < length() ? length() - mPosition : 0; }
+
+    // The low 8, 16 or 32 bits of the value, at the position, which moves on.
+    void writeByte(std::int32_t value);
+    void writeShort(std::int32_t value);
+    void writeUnsignedInt(std::uint32_t value);
+    void writeInt(std::int32_t value) { writeUnsignedInt(static_cast<std::uint32_t>(value)); }
+    void writeBytes(std::span<const std::uint8_t> bytes);
+
+    // The byte at an index; RangeError past the end.
+    std::uint8_t at(std::uint32_t index) const;
+    const std::vector<std::uint8_t>& bytes() const { return mBytes; }
+    void clear();
+
+private:
+    void put(const std::uint8_t* data, std::size_t count);
+    std::vector<std::uint8_t> mBytes;
+    std::uint32_t mPosition = 0;
+    std::string mEndian = Endian::BIG;
+};
+
+}  // namespace native::utils
