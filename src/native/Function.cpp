@@ -15,6 +15,12 @@ int Function::length() const { return mImpl ? mImpl->length : 0; }
 
 bool Function::alive() const { return mImpl && mImpl->alive(); }
 
+Function Function::weakened() const {
+    if (!mImpl) return *this;
+    auto weak = mImpl->weakCopy();
+    return weak ? Function(std::move(weak)) : *this;
+}
+
 Value Function::call(std::span<const Value> args) const {
     if (!mImpl) throw TypeError::nullReference();
     return mImpl->invoke(args);

@@ -37,6 +37,11 @@ public:
     // False once the object of a weak binding is gone; true otherwise.
     bool alive() const;
 
+    // The same function (equal to this one) holding its bound object weakly:
+    // a strong method binding becomes a weak one; anything else is returned as
+    // it is. The host's weak listener registrations store this form.
+    Function weakened() const;
+
     // Calls the function with these arguments (missing declared parameters
     // receive null, surplus ones are ignored). A null function raises the
     // host's null-reference error.
@@ -69,6 +74,7 @@ private:
         virtual ~Impl() = default;
         virtual Value invoke(std::span<const Value> args) const = 0;
         virtual bool alive() const { return true; }
+        virtual std::shared_ptr<const Impl> weakCopy() const { return nullptr; }
         int length = 0;
         // Identity of a method binding: object address, method bytes and type.
         const void* object = nullptr;

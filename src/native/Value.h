@@ -199,6 +199,15 @@ struct Function::MethodImpl : Function::Impl {
     R (T::*method)(A...) = nullptr;
 
     bool alive() const override { return !isWeak || !weak.expired(); }
+    std::shared_ptr<const Impl> weakCopy() const override {
+        if (isWeak || !strong) return nullptr;
+        auto copy = std::make_shared<MethodImpl>(*this);
+        copy->weak = strong;
+        copy->strong.reset();
+        copy->raw = nullptr;
+        copy->isWeak = true;
+        return copy;
+    }
     Value invoke(std::span<const Value> args) const override {
         if (isWeak) {
             auto locked = weak.lock();
