@@ -120,11 +120,11 @@ bool EventDispatcher::dispatchEvent(const std::shared_ptr<Event>& event) {
         const Value argument(event);
         bool sawDead = false;
         for (const auto& r : *list) {
-            if (r.useCapture) continue;
             if (!r.listener.alive()) {
                 sawDead = true;
                 continue;
             }
+            if (r.useCapture) continue;
             if (r.listener.length() == 0) {
                 r.listener.call({});
             } else {

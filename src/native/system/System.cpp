@@ -28,13 +28,11 @@ std::uint32_t residentBytes() {
     const ssize_t count = ::read(fd, text, sizeof text);
     ::close(fd);
     if (count <= 0) return 0;
-    std::size_t i = 0;
+    // "size resident shared ...": skip the first number and its blank.
     const auto n = static_cast<std::size_t>(count);
-    auto skipNumber = [&] {
-        while (i < n && text[i] >= '0' && text[i] <= '9')
-            ++i;
-    };
-    skipNumber();  // total program size
+    std::size_t i = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9')
+        ++i;
     if (i >= n || text[i] != ' ') return 0;
     ++i;
     if (i >= n || text[i] < '0' || text[i] > '9') return 0;
