@@ -31,8 +31,7 @@ bool anyNaN(std::initializer_list<double> values) {
 BitmapData::BitmapData(std::int32_t width, std::int32_t height, bool transparent,
                        std::uint32_t fillColor)
     : mWidth(width), mHeight(height), mTransparent(transparent) {
-    if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE ||
-        std::int64_t{width} * height > MAX_PIXELS) {
+    if (!validSize(width, height)) {
         throw ArgumentError("Invalid BitmapData size " + std::to_string(width) + " x " +
                                 std::to_string(height) + ": each side must be 1 to " +
                                 std::to_string(MAX_SIDE) + " pixels and the area at most " +
@@ -41,6 +40,11 @@ BitmapData::BitmapData(std::int32_t width, std::int32_t height, bool transparent
     }
     mPixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                    storedForm(fillColor));
+}
+
+bool BitmapData::validSize(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE &&
+           width * height <= MAX_PIXELS;
 }
 
 void BitmapData::checkLive() const {

@@ -27,6 +27,10 @@ public:
     static constexpr std::int32_t MAX_SIDE = 16384;
     static constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 24;
 
+    // Whether a bitmap may have this size: each side from 1 to MAX_SIDE, at
+    // most MAX_PIXELS pixels.
+    static bool validSize(std::int64_t width, std::int64_t height);
+
     // Every pixel is fillColor (with alpha 0xFF when opaque). A side of 0 or
     // less, or a size past MAX_SIDE or MAX_PIXELS, is an ArgumentError.
     BitmapData(std::int32_t width, std::int32_t height, bool transparent = true,
