@@ -85,7 +85,13 @@ void BitmapData::setPixel32(std::int32_t x, std::int32_t y, std::uint32_t argb) 
     mPixels[static_cast<std::size_t>(y) * mWidth + x] = storedForm(argb);
 }
 
-BitmapData::Region BitmapData::clip(double x, double y, double width, double height) const {
+std::shared_ptr<geom::Rectangle> BitmapData::rect() const {
+    checkLive();
+    return std::make_shared<geom::Rectangle>(0, 0, mWidth, mHeight);
+}
+
+BitmapData::Region BitmapData::clip(const geom::Rectangle& rect) const {
+    const double x = rect.x, y = rect.y, width = rect.width, height = rect.height;
     // An edge is NaN when an input is, or when infinities of both signs meet.
     if (anyNaN({x, x + width, y, y + height})) return {};
     Region r;
@@ -98,9 +104,9 @@ BitmapData::Region BitmapData::clip(double x, double y, double width, double hei
     return r;
 }
 
-void BitmapData::fillRect(double x, double y, double width, double height, std::uint32_t argb) {
+void BitmapData::fillRect(const geom::Rectangle& rect, std::uint32_t argb) {
     checkLive();
-    const Region r = clip(x, y, width, height);
+    const Region r = clip(rect);
     if (r.empty()) return;
     const std::uint32_t value = storedForm(argb);
     for (std::int32_t row = r.top; row < r.bottom; ++row) {
@@ -109,8 +115,10 @@ void BitmapData::fillRect(double x, double y, double width, double height, std::
     }
 }
 
-void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, double x, double y,
-                            double width, double height, double destX, double destY) {
+void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source,
+                            const geom::Rectangle& sourceRect, const geom::Point& destPoint) {
+    const double x = sourceRect.x, y = sourceRect.y, width = sourceRect.width,
+                 height = sourceRect.height, destX = destPoint.x, destY = destPoint.y;
     if (!source) throw TypeError::nullReference();
     checkLive();
     source->checkLive();
@@ -147,11 +155,11 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, double x,
     }
 }
 
-void BitmapData::setPixels(double x, double y, double width, double height,
+void BitmapData::setPixels(const geom::Rectangle& rect,
                            const std::shared_ptr<utils::ByteArray>& bytes) {
     if (!bytes) throw TypeError::nullReference();
     checkLive();
-    const Region r = clip(x, y, width, height);
+    const Region r = clip(rect);
     if (r.empty()) return;
     const std::size_t count =
         static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top);

@@ -6,7 +6,7 @@
 //
 //   auto bitmap = std::make_shared<native::display::BitmapData>(16, 8, true, 0);
 //   bitmap->setPixel32(1, 2, 0x80FF0000);
-//   bitmap->fillRect(0, 0, 4, 4, 0xFF00FF00);
+//   bitmap->fillRect(native::geom::Rectangle(0, 0, 4, 4), 0xFF00FF00);
 //   std::span<const std::uint32_t> rows = bitmap->pixels();   // for texture uploads
 #pragma once
 
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "native/Object.h"
+#include "native/geom/Point.h"
+#include "native/geom/Rectangle.h"
 #include "native/utils/ByteArray.h"
 
 namespace native::display {
@@ -47,21 +49,23 @@ public:
     std::uint32_t getPixel32(std::int32_t x, std::int32_t y) const;
     void setPixel32(std::int32_t x, std::int32_t y, std::uint32_t argb);
 
+    // A new rectangle (0, 0, width, height).
+    std::shared_ptr<geom::Rectangle> rect() const;
+
     // Rectangles are in pixels; each edge (x, x + width, y, y + height) is
     // rounded to the nearest whole pixel (halves up) and the area is clipped
-    // to the bitmap. A NaN in a rectangle makes it empty.
-    void fillRect(double x, double y, double width, double height, std::uint32_t argb);
+    // to the bitmap. A NaN edge makes a rectangle empty.
+    void fillRect(const geom::Rectangle& rect, std::uint32_t argb);
     // Copies the source's rectangle so that its top-left corner lands on
-    // (destX, destY), clipped to both bitmaps. Pixels are copied unchanged
-    // (alpha not merged), except that an opaque destination keeps alpha 0xFF.
-    // The source may be this bitmap, overlapping regions included.
-    void copyPixels(const std::shared_ptr<BitmapData>& source, double x, double y, double width,
-                    double height, double destX, double destY);
+    // destPoint (rounded likewise), clipped to both bitmaps. Pixels are copied
+    // unchanged (alpha not merged), except that an opaque destination keeps
+    // alpha 0xFF. The source may be this bitmap, overlapping regions included.
+    void copyPixels(const std::shared_ptr<BitmapData>& source, const geom::Rectangle& sourceRect,
+                    const geom::Point& destPoint);
     // Reads 32-bit big-endian ARGB values, row by row over the clipped
     // rectangle, from the byte array's position on, and moves the position
     // past them. Too few bytes is an error (id 2030) that changes nothing.
-    void setPixels(double x, double y, double width, double height,
-                   const std::shared_ptr<utils::ByteArray>& bytes);
+    void setPixels(const geom::Rectangle& rect, const std::shared_ptr<utils::ByteArray>& bytes);
 
     // Frees the pixels; safe to call twice.
     void dispose();
@@ -80,7 +84,7 @@ private:
         std::int32_t left = 0, top = 0, right = 0, bottom = 0;
         bool empty() const { return right <= left || bottom <= top; }
     };
-    Region clip(double x, double y, double width, double height) const;
+    Region clip(const geom::Rectangle& rect) const;
     void checkLive() const;
 
     std::int32_t mWidth;

@@ -12,6 +12,8 @@
 namespace {
 
 using native::display::BitmapData;
+using native::geom::Point;
+using native::geom::Rectangle;
 using Pixels = std::vector<std::uint32_t>;
 
 Pixels pixelsOf(const BitmapData& b) {
@@ -48,8 +50,8 @@ TEST(BitmapDataTest, StoredPixelsFollowTheTransparencyRules) {
         BitmapData set(1, 1, c.transparent, 0x12345678);
         set.setPixel32(0, 0, c.written);
         EXPECT_EQ(set.getPixel32(0, 0), c.stored);
-        set.fillRect(0, 0, 1, 1, 0x12345678);
-        set.fillRect(0, 0, 1, 1, c.written);
+        set.fillRect(Rectangle(0, 0, 1, 1), 0x12345678);
+        set.fillRect(Rectangle(0, 0, 1, 1), c.written);
         EXPECT_EQ(set.getPixel32(0, 0), c.stored);
     }
 }
@@ -59,6 +61,9 @@ TEST(BitmapDataTest, ConstructorKeepsSizeAndRefusesBadSizes) {
     EXPECT_EQ(b.width(), 3);
     EXPECT_EQ(b.height(), 2);
     EXPECT_FALSE(b.transparent());
+    auto rect = b.rect();
+    EXPECT_EQ(rect->toString(), "(x=0, y=0, w=3, h=2)");
+    EXPECT_NE(rect, b.rect());  // a new rectangle each time
     EXPECT_EQ(b.getPixel32(2, 1), 0xFFFFFFFFu);
     // The largest area: 16384 x 1024 = 2^24 pixels.
     EXPECT_NO_THROW(BitmapData(16384, 1024));
@@ -112,7 +117,7 @@ TEST(BitmapDataTest, FillRectRoundsEdgesAndClips) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BitmapData b(4, 3, true, 0);
-        b.fillRect(c.x, c.y, c.w, c.h, 0xFF112233);
+        b.fillRect(Rectangle(c.x, c.y, c.w, c.h), 0xFF112233);
         std::string mask;
         for (int y = 0; y < 3; ++y) {
             if (y) mask += '|';
@@ -149,7 +154,7 @@ TEST(BitmapDataTest, CopyPixelsMapsTheSourceCornerToTheDestinationAndClips) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BitmapData dest(4, 3, true, 0);
-        dest.copyPixels(source, c.x, c.y, c.w, c.h, c.dx, c.dy);
+        dest.copyPixels(source, Rectangle(c.x, c.y, c.w, c.h), Point(c.dx, c.dy));
         EXPECT_EQ(pixelsOf(dest), c.expected);
     }
     EXPECT_EQ(pixelsOf(*source), (Pixels{A, B, C, D, E, F}));
@@ -158,15 +163,15 @@ TEST(BitmapDataTest, CopyPixelsMapsTheSourceCornerToTheDestinationAndClips) {
 TEST(BitmapDataTest, CopyPixelsKeepsAlphaUnmergedAndOpaqueDestinationsOpaque) {
     auto translucent = bitmapOf(2, 1, true, {0x80FF0000, 0x00000000});
     auto intoTransparent = std::make_shared<BitmapData>(2, 1, true, 0xFF00FF00);
-    intoTransparent->copyPixels(translucent, 0, 0, 2, 1, 0, 0);
+    intoTransparent->copyPixels(translucent, Rectangle(0, 0, 2, 1), Point(0, 0));
     EXPECT_EQ(pixelsOf(*intoTransparent), (Pixels{0x80FF0000, 0x00000000}));
 
     auto intoOpaque = std::make_shared<BitmapData>(2, 1, false, 0xFF00FF00);
-    intoOpaque->copyPixels(translucent, 0, 0, 2, 1, 0, 0);
+    intoOpaque->copyPixels(translucent, Rectangle(0, 0, 2, 1), Point(0, 0));
     EXPECT_EQ(pixelsOf(*intoOpaque), (Pixels{0xFFFF0000, 0xFF000000}));
 
     auto opaque = std::make_shared<BitmapData>(1, 1, false, 0x00123456);
-    intoTransparent->copyPixels(opaque, 0, 0, 1, 1, 1, 0);
+    intoTransparent->copyPixels(opaque, Rectangle(0, 0, 1, 1), Point(1, 0));
     EXPECT_EQ(intoTransparent->getPixel32(1, 0), 0xFF123456u);
 }
 
@@ -188,7 +193,7 @@ TEST(BitmapDataTest, CopyPixelsWithinOneBitmapReadsTheOriginalPixels) {
         for (std::uint32_t i = 1; i <= 9; ++i)
             start.push_back(0xFF000000 | i);
         auto b = bitmapOf(3, 3, true, start);
-        b->copyPixels(b, 0, 0, 2, 2, c.dx, c.dy);
+        b->copyPixels(b, Rectangle(0, 0, 2, 2), Point(c.dx, c.dy));
         Pixels expected;
         for (auto v : c.expected)
             expected.push_back(0xFF000000 | v);
@@ -213,7 +218,7 @@ TEST(BitmapDataTest, SetPixelsReadsBigEndianArgbRowByRowFromThePosition) {
     bytes->setPosition(1);
     BitmapData b(3, 2, true, 0xFFFFFFFF);
     // The rectangle reaches past the right edge; only columns 1 and 2 are read.
-    b.setPixels(1, 0, 5, 2, bytes);
+    b.setPixels(Rectangle(1, 0, 5, 2), bytes);
     EXPECT_EQ(pixelsOf(b),
               (Pixels{0xFFFFFFFF, 0xFF112233, 0x00000000, 0xFFFFFFFF, 0x80010203, 0x7F0A0B0C}));
     EXPECT_EQ(bytes->position(), 17u);
@@ -223,7 +228,7 @@ TEST(BitmapDataTest, SetPixelsWithTooFewBytesChangesNothing) {
     auto bytes = bytesOf({0xFF, 0x11, 0x22, 0x33, 0xFF, 0x44, 0x55});
     BitmapData b(2, 1, true, 0);
     try {
-        b.setPixels(0, 0, 2, 1, bytes);
+        b.setPixels(Rectangle(0, 0, 2, 1), bytes);
         ADD_FAILURE() << "accepted";
     } catch (const native::Error& e) {
         EXPECT_EQ(e.errorID(), 2030);
@@ -234,8 +239,8 @@ TEST(BitmapDataTest, SetPixelsWithTooFewBytesChangesNothing) {
 
 TEST(BitmapDataTest, NullArgumentsRaiseTheNullReferenceError) {
     BitmapData b(1, 1);
-    EXPECT_THROW(b.copyPixels(nullptr, 0, 0, 1, 1, 0, 0), native::TypeError);
-    EXPECT_THROW(b.setPixels(0, 0, 1, 1, nullptr), native::TypeError);
+    EXPECT_THROW(b.copyPixels(nullptr, Rectangle(0, 0, 1, 1), Point(0, 0)), native::TypeError);
+    EXPECT_THROW(b.setPixels(Rectangle(0, 0, 1, 1), nullptr), native::TypeError);
 }
 
 TEST(BitmapDataTest, EveryUseAfterDisposeRaisesAndDisposeTwiceIsHarmless) {
@@ -249,12 +254,13 @@ TEST(BitmapDataTest, EveryUseAfterDisposeRaisesAndDisposeTwiceIsHarmless) {
         [&] { b->width(); },
         [&] { b->height(); },
         [&] { b->transparent(); },
+        [&] { b->rect(); },
         [&] { b->getPixel32(0, 0); },
         [&] { b->setPixel32(0, 0, 0); },
-        [&] { b->fillRect(0, 0, 1, 1, 0); },
-        [&] { b->copyPixels(live, 0, 0, 1, 1, 0, 0); },
-        [&] { live->copyPixels(b, 0, 0, 1, 1, 0, 0); },
-        [&] { b->setPixels(0, 0, 1, 1, bytes); },
+        [&] { b->fillRect(Rectangle(0, 0, 1, 1), 0); },
+        [&] { b->copyPixels(live, Rectangle(0, 0, 1, 1), Point(0, 0)); },
+        [&] { live->copyPixels(b, Rectangle(0, 0, 1, 1), Point(0, 0)); },
+        [&] { b->setPixels(Rectangle(0, 0, 1, 1), bytes); },
         [&] { b->pixels(); },
         [&] { b->mutablePixels(); },
     };
