@@ -1,0 +1,97 @@
+#include "native/display/Stage3D.h"
+
+#include "native/ArgumentError.h"
+#include "native/Error.h"
+#include "native/events/ErrorEvent.h"
+#include "native/events/Event.h"
+#include "native/utils/setTimeout.h"
+
+namespace native::display {
+
+namespace {
+
+constexpr std::int32_t NO_CONTEXT_ID = 3702;
+
+const char* const PROFILES[] = {"baselineConstrained", "baseline", "baselineExtended",
+                                "standardConstrained", "standard", "standardExtended"};
+
+bool knownProfile(const std::string& profile) {
+    for (const char* known : PROFILES) {
+        if (profile == known) return true;
+    }
+    return false;
+}
+
+std::string refusal(const std::string& profile) {
+    return "No GPU context can be had for the profile \"" + profile + "\"";
+}
+
+}  // namespace
+
+Stage3D::~Stage3D() {
+    if (mContext) mContext->setRecreateHandler(nullptr);
+}
+
+void Stage3D::requestContext3D(const std::string& context3DRenderMode,
+                               const NullableString& profile) {
+    if (context3DRenderMode != "auto" && context3DRenderMode != "software") {
+        throw ArgumentError("Invalid render mode: \"" + context3DRenderMode + "\"");
+    }
+    if (!profile) throw ArgumentError("Invalid profile: null");
+    if (!knownProfile(*profile)) throw ArgumentError("Invalid profile: \"" + *profile + "\"");
+    const auto failure = mFailures.find(*profile);
+    if (failure != mFailures.end() && failure->second == Failure::THROW) {
+        throw Error(refusal(*profile), NO_CONTEXT_ID);
+    }
+    schedule(context3DRenderMode, *profile);
+}
+
+void Stage3D::schedule(const std::string&, const std::string& profile) {
+    const std::uint64_t request = ++mRequest;
+    std::weak_ptr<Stage3D> weak = std::static_pointer_cast<Stage3D>(shared_from_this());
+    utils::setTimeout(Function::of([weak, request, profile] {
+                          if (auto layer = weak.lock()) layer->answer(request, profile);
+                      }),
+                      0);
+}
+
+void Stage3D::answer(std::uint64_t request, const std::string& profile) {
+    if (request != mRequest) return;
+    const auto failure = mFailures.find(profile);
+    if (failure != mFailures.end() && failure->second != Failure::NONE) {
+        fail(profile, NO_CONTEXT_ID, refusal(profile));
+        return;
+    }
+    std::shared_ptr<display3D::Context3D> context;
+    try {
+        context = display3D::Context3D::create(profile, mDriver);
+    } catch (const Error& e) {
+        fail(profile, e.errorID() ? e.errorID() : NO_CONTEXT_ID, e.message());
+        return;
+    }
+    if (mContext) {
+        mContext->setRecreateHandler(nullptr);
+        mContext->dispose(false);
+    }
+    mContext = context;
+    std::weak_ptr<Stage3D> weak = std::static_pointer_cast<Stage3D>(shared_from_this());
+    mContext->setRecreateHandler([weak, profile] {
+        if (auto layer = weak.lock()) layer->schedule("auto", profile);
+    });
+    dispatchEvent(std::make_shared<events::Event>(events::Event::CONTEXT3D_CREATE));
+}
+
+void Stage3D::fail(const std::string&, std::int32_t errorID, const std::string& why) {
+    dispatchEvent(std::make_shared<events::ErrorEvent>(events::ErrorEvent::ERROR, false, false, why,
+                                                       errorID));
+}
+
+void Stage3D::simulateFailure(const std::string& profile, Failure failure) {
+    mFailures[profile] = failure;
+}
+
+void Stage3D::simulateDeviceLoss() {
+    if (mContext) mContext->dispose(true);
+}
+
+}  // namespace native::display

@@ -1,0 +1,25 @@
+#include "native/display3D/Program3D.h"
+
+#include "native/TypeError.h"
+#include "native/display3D/Context3D.h"
+#include "native/display3D/GlProgram.h"
+
+namespace native::display3D {
+
+Program3D::Program3D(ContextLink link) : mLink(std::move(link)) {}
+
+void Program3D::upload(const std::shared_ptr<utils::ByteArray>& vertexProgram,
+                       const std::shared_ptr<utils::ByteArray>& fragmentProgram) {
+    Context3D& context = mLink.use("Program3D");
+    if (!vertexProgram || !fragmentProgram) throw TypeError::nullReference();
+    mLinked = context.linkProgram(vertexProgram->bytes(), fragmentProgram->bytes());
+}
+
+void Program3D::dispose() {
+    // The compiled program stays in the context's cache for the next upload
+    // of the same pair.
+    mLinked.reset();
+    mLink.markDisposed();
+}
+
+}  // namespace native::display3D

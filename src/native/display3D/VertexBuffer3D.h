@@ -1,0 +1,49 @@
+// A vertex buffer of the GPU context: numVertices vertices of data32PerVertex
+// 32-bit values each. Made by Context3D.createVertexBuffer; attributes read
+// it through Context3D.setVertexBufferAt.
+//
+//   auto buffer = context->createVertexBuffer(4, 8, "staticDraw");
+//   buffer->uploadFromVector(rawData, 0, 4);   // doubles stored as 32-bit floats
+//   buffer->dispose();
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/Object.h"
+#include "native/display3D/ContextLink.h"
+
+namespace native::display3D {
+
+class VertexBuffer3D : public Object {
+public:
+    // Made by Context3D.createVertexBuffer, which checks the sizes.
+    VertexBuffer3D(ContextLink link, std::int32_t numVertices, std::int32_t data32PerVertex,
+                   unsigned int glBuffer);
+    ~VertexBuffer3D() override;
+
+    std::string qualifiedClassName() const override { return "native.display3D::VertexBuffer3D"; }
+
+    // Stores numVertices vertices from data (data32PerVertex values each, from
+    // index 0) at startVertex. RangeError when the vertices do not fit the
+    // buffer or data holds too few values; the buffer is then unchanged.
+    void uploadFromVector(const std::vector<double>& data, std::int32_t startVertex,
+                          std::int32_t numVertices);
+    // Releases the GPU memory; later uses raise an error. Safe to call twice.
+    void dispose();
+
+    std::int32_t numVertices() const { return mNumVertices; }
+    std::int32_t data32PerVertex() const { return mData32PerVertex; }
+    const ContextLink& link() const { return mLink; }
+    unsigned int glBuffer() const { return mGlBuffer; }
+
+private:
+    ContextLink mLink;
+    std::int32_t mNumVertices;
+    std::int32_t mData32PerVertex;
+    unsigned int mGlBuffer;
+};
+
+}  // namespace native::display3D
