@@ -43,10 +43,10 @@ void Stage3D::requestContext3D(const std::string& context3DRenderMode,
     if (failure != mFailures.end() && failure->second == Failure::THROW) {
         throw Error(refusal(*profile), NO_CONTEXT_ID);
     }
-    schedule(context3DRenderMode, *profile);
+    schedule(*profile);
 }
 
-void Stage3D::schedule(const std::string&, const std::string& profile) {
+void Stage3D::schedule(const std::string& profile) {
     const std::uint64_t request = ++mRequest;
     std::weak_ptr<Stage3D> weak = std::static_pointer_cast<Stage3D>(shared_from_this());
     utils::setTimeout(Function::of([weak, request, profile] {
@@ -59,14 +59,14 @@ void Stage3D::answer(std::uint64_t request, const std::string& profile) {
     if (request != mRequest) return;
     const auto failure = mFailures.find(profile);
     if (failure != mFailures.end() && failure->second != Failure::NONE) {
-        fail(profile, NO_CONTEXT_ID, refusal(profile));
+        fail(NO_CONTEXT_ID, refusal(profile));
         return;
     }
     std::shared_ptr<display3D::Context3D> context;
     try {
         context = display3D::Context3D::create(profile, mDriver);
     } catch (const Error& e) {
-        fail(profile, e.errorID() ? e.errorID() : NO_CONTEXT_ID, e.message());
+        fail(e.errorID() ? e.errorID() : NO_CONTEXT_ID, e.message());
         return;
     }
     if (mContext) {
@@ -76,12 +76,12 @@ void Stage3D::answer(std::uint64_t request, const std::string& profile) {
     mContext = context;
     std::weak_ptr<Stage3D> weak = std::static_pointer_cast<Stage3D>(shared_from_this());
     mContext->setRecreateHandler([weak, profile] {
-        if (auto layer = weak.lock()) layer->schedule("auto", profile);
+        if (auto layer = weak.lock()) layer->schedule(profile);
     });
     dispatchEvent(std::make_shared<events::Event>(events::Event::CONTEXT3D_CREATE));
 }
 
-void Stage3D::fail(const std::string&, std::int32_t errorID, const std::string& why) {
+void Stage3D::fail(std::int32_t errorID, const std::string& why) {
     dispatchEvent(std::make_shared<events::ErrorEvent>(events::ErrorEvent::ERROR, false, false, why,
                                                        errorID));
 }

@@ -59,9 +59,10 @@ public:
     void simulateDeviceLoss();
 
 private:
-    void schedule(const std::string& renderMode, const std::string& profile);
+    // Answers a request for the profile on a later turn.
+    void schedule(const std::string& profile);
     void answer(std::uint64_t request, const std::string& profile);
-    void fail(const std::string& profile, std::int32_t errorID, const std::string& why);
+    void fail(std::int32_t errorID, const std::string& why);
 
     std::shared_ptr<display3D::Context3D> mContext;
     double mX = 0;

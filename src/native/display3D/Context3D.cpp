@@ -160,12 +160,14 @@ Context3D::Context3D(std::shared_ptr<GpuDevice> device, std::string profile, Dri
     glBindVertexArray(mVertexArray);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // The starting state: no blending, depth test "less" with writes, no
-    // culling, stencil test "always" keeping every value, no scissor.
+    // The starting state draws every triangle in order: no blending, depth
+    // test "always" without writes, no culling, stencil test "always"
+    // keeping every value, no scissor.
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ZERO);
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_FALSE);
     glEnable(GL_STENCIL_TEST);
     mStencilCompare = {GL_ALWAYS, GL_ALWAYS};
     applyStencilFunctions();

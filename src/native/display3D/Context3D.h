@@ -250,7 +250,7 @@ private:
     std::uint32_t mStencilReference = 0;
     std::uint32_t mStencilReadMask = 255;
     std::uint32_t mStencilWriteMask = 255;
-    bool mDepthMask = true;
+    bool mDepthMask = false;
 
     std::shared_ptr<Program3D> mProgram;
     GlProgram* mAppliedProgram = nullptr;

@@ -72,6 +72,8 @@ void IndexBuffer3D::dispose() {
         glDeleteBuffers(1, &mGlBuffer);
     }
     mLink.markDisposed();
+    mIndices = {};
+    mBlockMax = {};
 }
 
 }  // namespace native::display3D

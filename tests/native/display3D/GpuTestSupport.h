@@ -67,6 +67,29 @@ inline Mesh fullQuad(Context3D& context) {
                 {0, 1, 2, 1, 3, 2});
 }
 
+// Draws clip-space rectangles in one colour: va0 the corners, fc0 the colour.
+class Painter {
+public:
+    explicit Painter(Context3D& context)
+        : mContext(context), mProgram(program(context, "mov op, va0", "mov oc, fc0")) {}
+
+    // Corners in clip space: left, top, right, bottom.
+    void fill(double left, double top, double right, double bottom,
+              const std::vector<double>& rgba) {
+        Mesh quad = mesh(mContext, {left, top, right, top, left, bottom, right, bottom}, 2,
+                         {0, 1, 2, 1, 3, 2});
+        mContext.setProgram(mProgram);
+        mContext.setProgramConstantsFromVector("fragment", 0, rgba);
+        mContext.setVertexBufferAt(0, quad.vertices, 0, "float2");
+        mContext.drawTriangles(quad.indices);
+    }
+    void fillAll(const std::vector<double>& rgba) { fill(-1, 1, 1, -1, rgba); }
+
+private:
+    Context3D& mContext;
+    std::shared_ptr<native::display3D::Program3D> mProgram;
+};
+
 struct Rgba {
     int r, g, b, a;
 };
