@@ -160,15 +160,14 @@ Context3D::Context3D(std::shared_ptr<GpuDevice> device, std::string profile, Dri
     glBindVertexArray(mVertexArray);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // The starting state draws every triangle in order: no blending, depth
-    // test "always" without writes, no culling, stencil test "always"
-    // keeping every value, no scissor.
-    glEnable(GL_BLEND);
+    // The starting state draws every triangle in order: no blending (one,
+    // zero), depth test "always" without writes, no culling, stencil test
+    // "always" keeping every value, no scissor. Tests that cannot change a
+    // pixel stay switched off in GL, which spares a software renderer their
+    // per-pixel work.
     glBlendFunc(GL_ONE, GL_ZERO);
-    glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_FALSE);
-    glEnable(GL_STENCIL_TEST);
     mStencilCompare = {GL_ALWAYS, GL_ALWAYS};
     applyStencilFunctions();
 }
@@ -242,8 +241,14 @@ std::uint8_t* Context3D::scratchBytes(std::size_t count) {
 }
 
 void Context3D::bindTextureForUpload(unsigned int glTexture) {
-    glActiveTexture(UPLOAD_UNIT);
+    activateUnit(UPLOAD_UNIT);
     glBindTexture(GL_TEXTURE_2D, glTexture);
+}
+
+void Context3D::activateUnit(unsigned int unit) {
+    if (mActiveUnit == unit) return;
+    glActiveTexture(unit);
+    mActiveUnit = unit;
 }
 
 // --- Back buffer and targets -----------------------------------------------------------
@@ -434,6 +439,7 @@ void Context3D::setBlendFactors(const std::string& sourceFactor,
     const GLenum destination = lookUp(BLEND_FACTORS, destinationFactor, "blend factor");
     prepare();
     glBlendFunc(source, destination);
+    enable(GL_BLEND, source != GL_ONE || destination != GL_ZERO);
 }
 
 void Context3D::setDepthTest(bool depthMask, const std::string& passCompareMode) {
@@ -442,6 +448,8 @@ void Context3D::setDepthTest(bool depthMask, const std::string& passCompareMode)
     mDepthMask = depthMask;
     glDepthMask(depthMask ? GL_TRUE : GL_FALSE);
     glDepthFunc(compare);
+    // Depth writes need the test on, even when it always passes.
+    enable(GL_DEPTH_TEST, depthMask || compare != GL_ALWAYS);
 }
 
 void Context3D::setCulling(const std::string& triangleFaceToCull) {
@@ -494,6 +502,14 @@ void Context3D::setStencilReferenceValue(std::uint32_t referenceValue, std::uint
     glStencilMask(mStencilWriteMask);
 }
 
+void Context3D::enable(unsigned int capability, bool on) {
+    if (on) {
+        glEnable(capability);
+    } else {
+        glDisable(capability);
+    }
+}
+
 void Context3D::applyStencilFunctions() {
     glStencilFuncSeparate(GL_FRONT, mStencilCompare[0], static_cast<GLint>(mStencilReference),
                           mStencilReadMask);
@@ -513,10 +529,16 @@ void Context3D::setStencilActions(const std::string& triangleFace, const std::st
         lookUp(STENCIL_ACTIONS, actionOnDepthPassStencilFail, "stencil action");
     prepare();
     if (face == GL_NONE) return;
-    if (face != GL_BACK) mStencilCompare[0] = compare;
-    if (face != GL_FRONT) mStencilCompare[1] = compare;
+    const bool idle = compare == GL_ALWAYS && bothPass == GL_KEEP && depthFail == GL_KEEP &&
+                      stencilFail == GL_KEEP;
+    for (int side = 0; side < 2; ++side) {
+        if (face == (side == 0 ? GL_BACK : GL_FRONT)) continue;
+        mStencilCompare[side] = compare;
+        mStencilIdle[side] = idle;
+    }
     applyStencilFunctions();
     glStencilOpSeparate(face, stencilFail, depthFail, bothPass);
+    enable(GL_STENCIL_TEST, !mStencilIdle[0] || !mStencilIdle[1]);
 }
 
 // --- Programs and constants ------------------------------------------------------------
@@ -830,7 +852,7 @@ void Context3D::applyTextures(const GlProgram& program) {
         const auto& texture = mTextures[binding.index];
         AppliedUnit& applied = mAppliedUnits[k];
         if (applied.serial != texture->link().serial()) {
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(k));
+            activateUnit(GL_TEXTURE0 + static_cast<GLenum>(k));
             glBindTexture(GL_TEXTURE_2D, texture->glTexture());
             applied.serial = texture->link().serial();
         }

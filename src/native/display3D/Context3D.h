@@ -188,6 +188,7 @@ private:
     float* scratchFloats(std::size_t count);
     std::uint8_t* scratchBytes(std::size_t count);
     void bindTextureForUpload(unsigned int glTexture);
+    void activateUnit(unsigned int unit);
     std::shared_ptr<GlProgram> linkProgram(std::span<const std::uint8_t> vertex,
                                            std::span<const std::uint8_t> fragment);
 
@@ -197,6 +198,7 @@ private:
     std::int32_t targetHeight() const;
     void applyScissor();
     void applyStencilFunctions();
+    void enable(unsigned int capability, bool on);
     void applyConstants(GlProgram& program);
     void applyAttributes(const GlProgram& program);
     void applyTextures(const GlProgram& program);
@@ -247,6 +249,8 @@ private:
 
     // Compare functions of front and back faces, and the shared reference and masks.
     std::array<unsigned int, 2> mStencilCompare{};
+    // Per face: compare "always" and every action "keep", so the test changes nothing.
+    std::array<bool, 2> mStencilIdle{true, true};
     std::uint32_t mStencilReference = 0;
     std::uint32_t mStencilReadMask = 255;
     std::uint32_t mStencilWriteMask = 255;
@@ -265,6 +269,7 @@ private:
     std::uint64_t mAppliedIndexSerial = 0;
     std::array<std::shared_ptr<textures::TextureBase>, 8> mTextures;
     std::array<AppliedUnit, UNITS> mAppliedUnits;
+    unsigned int mActiveUnit = 0;
     std::array<unsigned int, SAMPLER_CONFIGS> mSamplerObjects{};
 
     std::vector<float> mFloatScratch;
