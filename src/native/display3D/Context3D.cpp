@@ -384,13 +384,13 @@ void Context3D::present() {
         throw IllegalOperationError("present needs a back buffer: call configureBackBuffer first");
     }
     if (!mPresenter) return;
-    std::uint8_t* rgba = scratchBytes(std::size_t(mBackWidth) * mBackHeight * 4);
+    // A buffer of its own: the presenter may call the context, which reuses the scratch.
+    mFrame.resize(std::size_t(mBackWidth) * mBackHeight * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, mBackFramebuffer);
-    glReadPixels(0, 0, mBackWidth, mBackHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glReadPixels(0, 0, mBackWidth, mBackHeight, GL_RGBA, GL_UNSIGNED_BYTE, mFrame.data());
     mTargetDirty = true;
     checkGlError("present");
-    mPresenter(std::span<const std::uint8_t>(rgba, std::size_t(mBackWidth) * mBackHeight * 4),
-               mBackWidth, mBackHeight);
+    mPresenter(mFrame, mBackWidth, mBackHeight);
 }
 
 void Context3D::drawToBitmapData(const std::shared_ptr<display::BitmapData>& destination) {

@@ -274,6 +274,7 @@ private:
 
     std::vector<float> mFloatScratch;
     std::vector<std::uint8_t> mByteScratch;
+    std::vector<std::uint8_t> mFrame;
     std::string mKeyScratch;
 };
 

@@ -271,50 +271,62 @@ TEST(Context3DTest, ScissorCoversPixelCentresAcrossTargetsAndClearIgnoresIt) {
     checkRegion(Frame(*context), BLUE, "texture");
 }
 
-TEST(Context3DTest, NestedStencilMasksDrawnAtAlphaZero) {
+TEST(Context3DTest, NestedStencilMasksDrawnAtAlphaZeroOnTheBackBufferAndInTextures) {
     auto context = newContext();
     Painter painter(*context);
-    context->clear(0, 0, 0, 1, 1, 0);
-    context->setBlendFactors("one", "oneMinusSourceAlpha");
     const std::vector<double> invisible{0, 0, 0, 0};
-    auto leftHalf = [&] { painter.fill(-1, 1, 0, -1, invisible); };
-    auto topHalf = [&] { painter.fill(-1, 1, 1, 0, invisible); };
+    auto mask = [&](double left, double top, double right, double bottom) {
+        return [&, left, top, right, bottom] {
+            context->setBlendFactors("one", "oneMinusSourceAlpha");
+            painter.fill(left, top, right, bottom, invisible);
+        };
+    };
+    const std::function<void()> leftHalf = mask(-1, 1, 0, -1), topHalf = mask(-1, 1, 1, 0);
     // As the framework pushes and pops masks: the mask is drawn where the
     // stencil holds the reference, applying the action there; the new
     // reference then limits drawing to the inside of the masks in force.
     auto stencilPass = [&](const char* action, std::uint32_t reference,
-                           const std::function<void()>& mask) {
+                           const std::function<void()>& draw) {
         context->setStencilActions("frontAndBack", "equal", action, "keep", "keep");
-        mask();
+        draw();
         context->setStencilReferenceValue(reference);
         context->setStencilActions("frontAndBack", "equal", "keep", "keep", "keep");
     };
-    auto push = [&](std::uint32_t n, const std::function<void()>& mask) {
-        stencilPass("incrementSaturate", n + 1, mask);
+    // Each stage adds one colour where drawing is allowed.
+    auto add = [&](const std::vector<double>& rgba) {
+        context->setBlendFactors("one", "one");
+        painter.fillAll(rgba);
     };
-    auto pop = [&](std::uint32_t n, const std::function<void()>& mask) {
-        stencilPass("decrementSaturate", n, mask);
-    };
-    context->setStencilReferenceValue(0);
-    push(0, leftHalf);
-    push(1, topHalf);
-    painter.fillAll({1, 0, 0, 1});
-    const Frame both(*context);
-    EXPECT_TRUE(near(both.at(4, 4), RED));
-    EXPECT_TRUE(near(both.at(12, 4), BLACK));
-    EXPECT_TRUE(near(both.at(4, 12), BLACK));
-    EXPECT_TRUE(near(both.at(12, 12), BLACK));
-
-    pop(1, topHalf);
-    painter.fillAll({0, 0, 1, 1});
-    const Frame outer(*context);
-    EXPECT_TRUE(near(outer.at(4, 4), BLUE));
-    EXPECT_TRUE(near(outer.at(4, 12), BLUE));
-    EXPECT_TRUE(near(outer.at(12, 4), BLACK));
-
-    pop(0, leftHalf);
-    painter.fillAll({1, 1, 1, 1});
-    EXPECT_TRUE(near(Frame(*context).at(12, 12), WHITE));
+    auto texture = context->createTexture(16, 16, "bgra", true);
+    for (bool intoTexture : {false, true}) {
+        if (intoTexture) context->setRenderToTexture(texture, true);
+        context->clear(0, 0, 0, 1, 1, 0);
+        context->setStencilReferenceValue(0);
+        stencilPass("incrementSaturate", 1, leftHalf);
+        stencilPass("incrementSaturate", 2, topHalf);
+        add({1, 0, 0, 0});  // inside both
+        stencilPass("decrementSaturate", 1, topHalf);
+        add({0, 0, 1, 0});  // inside the left half
+        stencilPass("decrementSaturate", 0, leftHalf);
+        add({0, 1, 0, 0});  // everywhere
+        if (intoTexture) {
+            context->setRenderToBackBuffer();
+            Mesh quad = fullQuad(*context);
+            context->setBlendFactors("one", "zero");
+            context->setProgram(
+                program(*context, "mov op, va0\nmov v0, va1", "tex oc, v0, fs0 <2d>"));
+            context->setVertexBufferAt(0, quad.vertices, 0, "float2");
+            context->setVertexBufferAt(1, quad.vertices, 2, "float2");
+            context->setTextureAt(0, texture);
+            context->drawTriangles(quad.indices);
+        }
+        const Frame frame(*context);
+        const char* where = intoTexture ? "texture" : "back buffer";
+        EXPECT_TRUE(near(frame.at(4, 4), WHITE)) << where;
+        EXPECT_TRUE(near(frame.at(4, 12), {0, 255, 255, 255})) << where;
+        EXPECT_TRUE(near(frame.at(12, 4), GREEN)) << where;
+        EXPECT_TRUE(near(frame.at(12, 12), GREEN)) << where;
+    }
 }
 
 TEST(Context3DTest, DrawToBitmapDataCopiesTheOverlapUndoingAlphaForTransparentBitmaps) {
