@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../GpuTestSupport.h"
 #include "native/ArgumentError.h"
 #include "native/Value.h"
 #include "native/display/BitmapData.h"
-#include "native/geom/Rectangle.h"
+#include "native/display3D/GpuTestSupport.h"
 #include "native/display3D/textures/RectangleTexture.h"
 #include "native/events/Event.h"
+#include "native/geom/Rectangle.h"
 #include "native/utils/EventLoop.h"
 
 namespace {
@@ -183,7 +183,8 @@ TEST(TextureTest, BitmapUploadsTakeTheTopLeftPartMultipliedByAlpha) {
 std::vector<std::uint8_t> level(const std::vector<std::uint8_t>& bytes) {
     const auto n = static_cast<std::uint32_t>(bytes.size());
     std::vector<std::uint8_t> out(4 + bytes.size());
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
     std::copy(bytes.begin(), bytes.end(), out.begin() + 4);
     return out;
 }
