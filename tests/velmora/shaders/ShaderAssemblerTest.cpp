@@ -230,6 +230,15 @@ TEST(ShaderAssemblerTest, BiasIsEightTimesTheLastNumberWordTruncatedToItsLowByte
         {"<Linear, 2>", 0x10},
         {"<1e400>", 0x00},
         {"<1e3>", 0x40},
+        // The host's text-to-number conversion reads the word.
+        {"<+2>", 0x10},
+        {"<.5>", 0x04},
+        {"<5.>", 0x28},
+        {"<0x10>", 0x80},
+        {"<-0x10>", 0x00},
+        {"<1e>", 0x00},
+        {"<Infinity>", 0x00},
+        {"<-1e-9>", 0x00},
     };
     ShaderAssembler assembler;
     for (const Case& c : cases) {
