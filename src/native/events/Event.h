@@ -38,7 +38,9 @@ public:
     void stopImmediatePropagation() { mStopPropagation = mStopImmediate = true; }
     bool isPropagationStopped() const { return mStopPropagation; }
     bool isImmediatePropagationStopped() const { return mStopImmediate; }
-    void preventDefault() { if (mCancelable) mDefaultPrevented = true; }
+    void preventDefault() {
+        if (mCancelable) mDefaultPrevented = true;
+    }
     bool isDefaultPrevented() const { return mDefaultPrevented; }
 
 private:

@@ -1,0 +1,44 @@
+#include "native/ui/Mouse.h"
+
+#include "native/ArgumentError.h"
+#include "native/ClassState.h"
+#include "native/ui/MouseCursor.h"
+
+namespace native::ui {
+
+namespace {
+
+struct State {
+    bool supportsCursor = true;
+    std::string cursor = MouseCursor::AUTO;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+const bool kRegistered = ClassState::addResetHook([] { state() = State(); });
+
+}  // namespace
+
+bool Mouse::supportsCursor() {
+    return state().supportsCursor;
+}
+
+void Mouse::setSupportsCursor(bool supportsCursor) {
+    state().supportsCursor = supportsCursor;
+}
+
+const std::string& Mouse::cursor() {
+    return state().cursor;
+}
+
+void Mouse::setCursor(const std::string& cursor) {
+    if (cursor != MouseCursor::AUTO && cursor != MouseCursor::BUTTON) {
+        throw ArgumentError("Unknown mouse cursor: " + cursor);
+    }
+    state().cursor = cursor;
+}
+
+}  // namespace native::ui

@@ -1,0 +1,32 @@
+#include "native/ui/Multitouch.h"
+
+#include "native/ArgumentError.h"
+#include "native/ClassState.h"
+#include "native/ui/MultitouchInputMode.h"
+
+namespace native::ui {
+
+namespace {
+
+std::string& mode() {
+    static std::string m = MultitouchInputMode::GESTURE;
+    return m;
+}
+
+const bool kRegistered = ClassState::addResetHook([] { mode() = MultitouchInputMode::GESTURE; });
+
+}  // namespace
+
+const std::string& Multitouch::inputMode() {
+    return mode();
+}
+
+void Multitouch::setInputMode(const std::string& inputMode) {
+    if (inputMode != MultitouchInputMode::GESTURE && inputMode != MultitouchInputMode::NONE &&
+        inputMode != MultitouchInputMode::TOUCH_POINT) {
+        throw ArgumentError("Unknown multitouch input mode: " + inputMode);
+    }
+    mode() = inputMode;
+}
+
+}  // namespace native::ui

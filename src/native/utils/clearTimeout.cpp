@@ -1,0 +1,11 @@
+#include "native/utils/clearTimeout.h"
+
+#include "native/utils/EventLoop.h"
+
+namespace native::utils {
+
+void clearTimeout(std::uint32_t id) {
+    EventLoop::cancel(id);
+}
+
+}  // namespace native::utils

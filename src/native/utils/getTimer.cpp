@@ -1,0 +1,14 @@
+#include "native/utils/getTimer.h"
+
+#include <cmath>
+
+#include "native/Number.h"
+#include "native/utils/EventLoop.h"
+
+namespace native::utils {
+
+std::int32_t getTimer() {
+    return toInt32(std::floor(EventLoop::now()));
+}
+
+}  // namespace native::utils

@@ -1,0 +1,13 @@
+#include "native/utils/setTimeout.h"
+
+#include <utility>
+
+#include "native/utils/EventLoop.h"
+
+namespace native::utils {
+
+std::uint32_t setTimeout(Function callback, double delay) {
+    return EventLoop::schedule(std::move(callback), delay);
+}
+
+}  // namespace native::utils

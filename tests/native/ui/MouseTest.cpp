@@ -1,0 +1,35 @@
+#include "native/ui/Mouse.h"
+
+#include <gtest/gtest.h>
+
+#include "native/ArgumentError.h"
+#include "native/ClassState.h"
+#include "native/ui/MouseCursor.h"
+
+namespace {
+
+using native::ui::Mouse;
+using native::ui::MouseCursor;
+
+TEST(MouseTest, CursorSettingsTakeTheKnownCursorsOnlyAndReset) {
+    EXPECT_TRUE(Mouse::supportsCursor());
+    EXPECT_EQ(Mouse::cursor(), "auto");
+
+    Mouse::setSupportsCursor(false);
+    Mouse::setCursor(MouseCursor::BUTTON);
+    EXPECT_FALSE(Mouse::supportsCursor());
+    EXPECT_EQ(Mouse::cursor(), "button");
+    for (const char* bad : {"", "Button", "pointer"}) {
+        EXPECT_THROW(Mouse::setCursor(bad), native::ArgumentError) << bad;
+        EXPECT_EQ(Mouse::cursor(), "button");
+    }
+    Mouse::setCursor("auto");
+    EXPECT_EQ(Mouse::cursor(), "auto");
+
+    Mouse::setCursor(MouseCursor::BUTTON);
+    native::ClassState::resetAll();
+    EXPECT_TRUE(Mouse::supportsCursor());
+    EXPECT_EQ(Mouse::cursor(), "auto");
+}
+
+}  // namespace

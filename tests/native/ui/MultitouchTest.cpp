@@ -1,0 +1,29 @@
+#include "native/ui/Multitouch.h"
+
+#include <gtest/gtest.h>
+
+#include "native/ArgumentError.h"
+#include "native/ClassState.h"
+#include "native/ui/MultitouchInputMode.h"
+
+namespace {
+
+using native::ui::Multitouch;
+using native::ui::MultitouchInputMode;
+
+TEST(MultitouchTest, InputModeTakesTheKnownModesOnlyAndResets) {
+    EXPECT_EQ(Multitouch::inputMode(), "gesture");
+    for (const char* mode : {"touchPoint", "none", "gesture"}) {
+        Multitouch::setInputMode(mode);
+        EXPECT_EQ(Multitouch::inputMode(), mode);
+    }
+    Multitouch::setInputMode(MultitouchInputMode::TOUCH_POINT);
+    for (const char* bad : {"", "TouchPoint", "touchpoint", "gesture "}) {
+        EXPECT_THROW(Multitouch::setInputMode(bad), native::ArgumentError) << bad;
+        EXPECT_EQ(Multitouch::inputMode(), "touchPoint");
+    }
+    native::ClassState::resetAll();
+    EXPECT_EQ(Multitouch::inputMode(), "gesture");
+}
+
+}  // namespace
