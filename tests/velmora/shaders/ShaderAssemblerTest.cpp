@@ -7,6 +7,7 @@
 
 #include "native/Log.h"
 #include "native/TypeError.h"
+#include "native/utils/EventLoop.h"
 #include "velmora/shaders/ShaderTestSupport.h"
 
 namespace {
@@ -683,6 +684,7 @@ TEST(ShaderAssemblerTest, DebugLogShowsLookupsAndAHexDump) {
 }
 
 TEST(ShaderAssemblerTest, VerboseLogShowsTheEmittedFields) {
+    native::utils::EventLoop::useManualClock(5000);
     ShaderAssembler assembler;
     assembler.verbose = true;
     native::LogCapture log;
@@ -698,8 +700,7 @@ TEST(ShaderAssemblerTest, VerboseLogShowsTheEmittedFields) {
     EXPECT_EQ(entries[4],
               "  emit argcode=[Register name=\"vc\", longName=\"vertex constant\", emitCode=1, "
               "range=127, flags=66][1][228]");
-    EXPECT_EQ(entries[5].rfind("ShaderAssembler.assemble time: ", 0), 0u) << entries[5];
-    EXPECT_EQ(entries[5].back(), 's');
+    EXPECT_EQ(entries[5], "ShaderAssembler.assemble time: 0s");  // the clock stood still
 
     log.clear();
     assembler.assemble("fragment", "tex ft0, v0, fs0 <2d, -0.5, linear>");
