@@ -22,8 +22,10 @@ std::uint32_t toUint32(double value);
 std::string numberToString(double value);
 
 // The host's text-to-number grammar: white space trimmed, "" gives 0, optional
-// sign, decimal digits with fraction and exponent, "Infinity" (case-sensitive),
-// "0x"/"0X" hexadecimal; anything else NaN. Correctly rounded.
+// sign, decimal digits with fraction and exponent (".5" and "5." count, "1e"
+// does not), "Infinity" (case-sensitive), "0x"/"0X" hexadecimal without a
+// sign ("-0x1A" is NaN); anything else NaN. Correctly rounded; beyond the
+// double range it gives ±Infinity or ±0.
 double stringToNumber(std::string_view text);
 
 // Lower-case hexadecimal digits without prefix: 255 -> "ff".

@@ -1,13 +1,14 @@
 #include "native/Value.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace native {
 
 namespace {
-// Nested arrays deeper than this print as empty, so a cyclic array cannot
-// recurse without end.
-constexpr int kMaxJoinDepth = 64;
+// Arrays nested deeper than this print as empty, which bounds the stack that
+// a join needs.
+constexpr std::size_t kMaxJoinDepth = 64;
 }  // namespace
 
 Value Value::array(std::initializer_list<Value> items) {
@@ -16,53 +17,84 @@ Value Value::array(std::initializer_list<Value> items) {
 
 bool Value::toBoolean() const {
     switch (kind()) {
-        case Kind::Null: return false;
-        case Kind::Boolean: return std::get<bool>(mData);
-        case Kind::Int: return std::get<std::int32_t>(mData) != 0;
-        case Kind::Uint: return std::get<std::uint32_t>(mData) != 0;
+        case Kind::Null:
+            return false;
+        case Kind::Boolean:
+            return std::get<bool>(mData);
+        case Kind::Int:
+            return std::get<std::int32_t>(mData) != 0;
+        case Kind::Uint:
+            return std::get<std::uint32_t>(mData) != 0;
         case Kind::Number: {
             double d = std::get<double>(mData);
             return !(d == 0 || std::isnan(d));
         }
-        case Kind::String: return !std::get<std::string>(mData).empty();
-        default: return true;
+        case Kind::String:
+            return !std::get<std::string>(mData).empty();
+        default:
+            return true;
     }
 }
 
 double Value::toNumber() const {
     switch (kind()) {
-        case Kind::Null: return 0;
-        case Kind::Boolean: return std::get<bool>(mData) ? 1 : 0;
-        case Kind::Int: return std::get<std::int32_t>(mData);
-        case Kind::Uint: return std::get<std::uint32_t>(mData);
-        case Kind::Number: return std::get<double>(mData);
-        case Kind::String: return stringToNumber(std::get<std::string>(mData));
-        case Kind::Array: return stringToNumber(toString());
-        default: return std::nan("");
+        case Kind::Null:
+            return 0;
+        case Kind::Boolean:
+            return std::get<bool>(mData) ? 1 : 0;
+        case Kind::Int:
+            return std::get<std::int32_t>(mData);
+        case Kind::Uint:
+            return std::get<std::uint32_t>(mData);
+        case Kind::Number:
+            return std::get<double>(mData);
+        case Kind::String:
+            return stringToNumber(std::get<std::string>(mData));
+        // The host reads an object's number from its text.
+        case Kind::Object:
+        case Kind::Array:
+            return stringToNumber(toString());
+        default:
+            return std::nan("");
     }
 }
 
-std::string Value::toString() const { return toStringGuarded(0); }
+std::string Value::toString() const {
+    std::vector<const Array*> joining;
+    return toStringGuarded(joining);
+}
 
-std::string Value::toStringGuarded(int depth) const {
+std::string Value::toStringGuarded(std::vector<const Array*>& joining) const {
     switch (kind()) {
-        case Kind::Null: return "null";
-        case Kind::Boolean: return std::get<bool>(mData) ? "true" : "false";
-        case Kind::Int: return std::to_string(std::get<std::int32_t>(mData));
-        case Kind::Uint: return std::to_string(std::get<std::uint32_t>(mData));
-        case Kind::Number: return numberToString(std::get<double>(mData));
-        case Kind::String: return std::get<std::string>(mData);
-        case Kind::Object: return std::get<std::shared_ptr<Object>>(mData)->toString();
-        case Kind::Function: return "function Function() {}";
+        case Kind::Null:
+            return "null";
+        case Kind::Boolean:
+            return std::get<bool>(mData) ? "true" : "false";
+        case Kind::Int:
+            return std::to_string(std::get<std::int32_t>(mData));
+        case Kind::Uint:
+            return std::to_string(std::get<std::uint32_t>(mData));
+        case Kind::Number:
+            return numberToString(std::get<double>(mData));
+        case Kind::String:
+            return std::get<std::string>(mData);
+        case Kind::Object:
+            return std::get<std::shared_ptr<Object>>(mData)->toString();
+        case Kind::Function:
+            return "function Function() {}";
         case Kind::Array: {
-            if (depth >= kMaxJoinDepth) return "";
+            const Array* array = std::get<ArrayRef>(mData).get();
+            if (joining.size() >= kMaxJoinDepth ||
+                std::find(joining.begin(), joining.end(), array) != joining.end())
+                return "";
             // The host joins with commas and writes null elements as empty text.
+            joining.push_back(array);
             std::string out;
-            const auto& items = *std::get<ArrayRef>(mData);
-            for (std::size_t i = 0; i < items.size(); ++i) {
+            for (std::size_t i = 0; i < array->size(); ++i) {
                 if (i) out += ',';
-                if (!items[i].isNull()) out += items[i].toStringGuarded(depth + 1);
+                if (!(*array)[i].isNull()) out += (*array)[i].toStringGuarded(joining);
             }
+            joining.pop_back();
             return out;
         }
     }
@@ -93,15 +125,21 @@ bool Value::strictEquals(const Value& other) const {
     if (isNumeric() && other.isNumeric()) return toNumber() == other.toNumber();
     if (kind() != other.kind()) return false;
     switch (kind()) {
-        case Kind::Null: return true;
-        case Kind::Boolean: return std::get<bool>(mData) == std::get<bool>(other.mData);
-        case Kind::String: return std::get<std::string>(mData) == std::get<std::string>(other.mData);
+        case Kind::Null:
+            return true;
+        case Kind::Boolean:
+            return std::get<bool>(mData) == std::get<bool>(other.mData);
+        case Kind::String:
+            return std::get<std::string>(mData) == std::get<std::string>(other.mData);
         case Kind::Object:
             return std::get<std::shared_ptr<Object>>(mData) ==
                    std::get<std::shared_ptr<Object>>(other.mData);
-        case Kind::Function: return std::get<Function>(mData) == std::get<Function>(other.mData);
-        case Kind::Array: return std::get<ArrayRef>(mData) == std::get<ArrayRef>(other.mData);
-        default: return false;
+        case Kind::Function:
+            return std::get<Function>(mData) == std::get<Function>(other.mData);
+        case Kind::Array:
+            return std::get<ArrayRef>(mData) == std::get<ArrayRef>(other.mData);
+        default:
+            return false;
     }
 }
 

@@ -9,14 +9,15 @@
 #pragma once
 
 #include <concepts>
-#include <cstring>
-#include <span>
-#include <tuple>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -41,8 +42,8 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}  // NOLINT
     template <class T>
-        requires std::is_arithmetic_v<T>
-    Value(T v) {  // NOLINT: numbers convert implicitly, as in the host
+    requires std::is_arithmetic_v<T> Value(
+        T v) {  // NOLINT: numbers convert implicitly, as in the host
         if constexpr (std::is_same_v<T, bool>) {
             mData = v;
         } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) <= 4) {
@@ -53,15 +54,16 @@ public:
             mData = static_cast<double>(v);
         }
     }
-    Value(const char* s) : mData(std::string(s)) {}  // NOLINT
-    Value(std::string s) : mData(std::move(s)) {}    // NOLINT
+    Value(const char* s) {  // NOLINT: a null pointer gives null
+        if (s) mData = std::string(s);
+    }
+    Value(std::string s) : mData(std::move(s)) {}         // NOLINT
     Value(std::string_view s) : mData(std::string(s)) {}  // NOLINT
-    Value(const NullableString& s) {                  // NOLINT
+    Value(const NullableString& s) {                      // NOLINT
         if (s) mData = *s;
     }
     template <class T>
-        requires std::derived_from<T, Object>
-    Value(std::shared_ptr<T> object) {  // NOLINT
+    requires std::derived_from<T, Object> Value(std::shared_ptr<T> object) {  // NOLINT
         if (object) mData = std::shared_ptr<Object>(std::move(object));
     }
     Value(Function f) {  // NOLINT
@@ -74,7 +76,9 @@ public:
 
     Kind kind() const { return static_cast<Kind>(mData.index()); }
     bool isNull() const { return kind() == Kind::Null; }
-    bool isNumeric() const { return kind() == Kind::Int || kind() == Kind::Uint || kind() == Kind::Number; }
+    bool isNumeric() const {
+        return kind() == Kind::Int || kind() == Kind::Uint || kind() == Kind::Number;
+    }
 
     // The host's conversions.
     bool toBoolean() const;
@@ -99,7 +103,9 @@ public:
     bool strictEquals(const Value& other) const;
 
 private:
-    std::string toStringGuarded(int depth) const;
+    // Arrays being joined on the way down, so that an array inside itself
+    // prints as empty text instead of recursing.
+    std::string toStringGuarded(std::vector<const Array*>& joining) const;
     std::variant<std::monostate, bool, std::int32_t, std::uint32_t, double, std::string,
                  std::shared_ptr<Object>, Function, ArrayRef>
         mData;
@@ -107,9 +113,16 @@ private:
 
 namespace detail {
 
+// What fromValue gives for a parameter of type P: a Value is passed on as it
+// is, anything else is converted into a new object (never a reference to a
+// temporary), which lives until the call returns.
+template <class P>
+using ParamOf = std::conditional_t<std::is_same_v<std::remove_cvref_t<P>, Value>, const Value&,
+                                   std::remove_cvref_t<P>>;
+
 // Converts an argument to a typed parameter as the host coerces it.
 template <class P>
-P fromValue(const Value& v) {
+ParamOf<P> fromValue(const Value& v) {
     using T = std::remove_cvref_t<P>;
     if constexpr (std::is_same_v<T, Value>) {
         return v;
@@ -178,7 +191,8 @@ struct Function::LambdaImpl : Function::Impl {
     }
     using Sig = detail::Signature<decltype(&F::operator())>;
     Value invoke(std::span<const Value> args) const override {
-        return invokeWith(args, std::make_index_sequence<std::tuple_size_v<typename Sig::Params>>());
+        return invokeWith(args,
+                          std::make_index_sequence<std::tuple_size_v<typename Sig::Params>>());
     }
     template <std::size_t... I>
     Value invokeWith(std::span<const Value> args, std::index_sequence<I...>) const {
@@ -219,7 +233,7 @@ struct Function::MethodImpl : Function::Impl {
     template <std::size_t... I>
     Value invokeOn(T* target, std::span<const Value> args, std::index_sequence<I...>) const {
         return detail::resultOf<R>([&]() -> decltype(auto) {
-            return (target->*method)(detail::fromValue<A>(detail::argAt(args, I))...);
+            return std::invoke(method, target, detail::fromValue<A>(detail::argAt(args, I))...);
         });
     }
 };

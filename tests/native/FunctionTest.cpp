@@ -57,6 +57,36 @@ TEST(FunctionTest, CallsConvertArgumentsAndMissingOnesArriveAsNull) {
     EXPECT_THROW(native::Function()(), native::TypeError);
 }
 
+TEST(FunctionTest, ReferenceParametersReceiveConvertedValuesThatLiveThroughTheCall) {
+    auto shout = native::Function::of([](const std::string& s) { return s + "!"; });
+    EXPECT_EQ(shout(std::string(64, 'x')).toString(), std::string(64, 'x') + "!");
+    EXPECT_EQ(shout(2.5).toString(), "2.5!");
+    auto name = native::Function::of(
+        [](const std::shared_ptr<Listener>& l) { return l ? l->qualifiedClassName() : "none"; });
+    EXPECT_EQ(name(std::make_shared<Listener>()).toString(), "Object");
+    EXPECT_EQ(name(nullptr).toString(), "none");
+}
+
+TEST(FunctionTest, SharedBindingKeepsItsObjectAliveAndWeakenedOneDoesNot) {
+    auto owner = std::make_shared<Listener>();
+    std::weak_ptr<Listener> watch = owner;
+    auto strong = native::Function::bind(owner, &Listener::onEvent);
+    auto weak = strong.weakened();
+    EXPECT_EQ(weak, strong);
+    owner.reset();
+    ASSERT_FALSE(watch.expired());
+    weak(1);
+    EXPECT_EQ(watch.lock()->calls, 1);
+    strong = nullptr;
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(weak.alive());
+    EXPECT_TRUE(weak(1).isNull());
+    // Only a strong method binding has a weak form; others stay as they are.
+    auto lambda = native::Function::of([] {});
+    EXPECT_EQ(lambda.weakened(), lambda);
+    EXPECT_TRUE(lambda.weakened().alive());
+}
+
 TEST(FunctionTest, WeakBindingIsSkippedOnceItsObjectIsGone) {
     auto owner = std::make_shared<Listener>();
     auto weak = native::Function::bindWeak(owner, &Listener::onEvent);

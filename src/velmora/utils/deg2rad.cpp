@@ -4,6 +4,8 @@
 
 namespace velmora::utils {
 
-double deg2rad(double deg) { return deg / 180.0 * std::numbers::pi; }
+double deg2rad(double deg) {
+    return deg / 180.0 * std::numbers::pi;
+}
 
 }  // namespace velmora::utils

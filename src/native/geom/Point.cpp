@@ -1,0 +1,11 @@
+#include "native/geom/Point.h"
+
+#include "native/Number.h"
+
+namespace native::geom {
+
+std::string Point::toString() const {
+    return "(x=" + numberToString(x) + ", y=" + numberToString(y) + ")";
+}
+
+}  // namespace native::geom

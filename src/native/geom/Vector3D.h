@@ -1,0 +1,45 @@
+// The host's 3D point or direction: x, y, z and the homogeneous w. A plain
+// value; the axis constants are unit vectors.
+//
+//   native::geom::Vector3D v(1, 2, 3);          // w == 0
+//   matrix.appendRotation(90, native::geom::Vector3D::Z_AXIS);
+#pragma once
+
+#include <string>
+
+#include "native/Object.h"
+
+namespace native::geom {
+
+class Vector3D : public Object {
+public:
+    constexpr explicit Vector3D(double x = 0, double y = 0, double z = 0, double w = 0)
+        : x(x), y(y), z(z), w(w) {}
+
+    static const Vector3D X_AXIS;
+    static const Vector3D Y_AXIS;
+    static const Vector3D Z_AXIS;
+
+    std::string qualifiedClassName() const override { return "native.geom::Vector3D"; }
+    // "Vector3D(1, 2, 3)": w is not shown.
+    std::string toString() const override;
+
+    // Sets x, y and z; w keeps its value.
+    void setTo(double newX, double newY, double newZ) {
+        x = newX;
+        y = newY;
+        z = newZ;
+    }
+
+    double x;
+    double y;
+    double z;
+    double w;
+};
+
+// Constant-initialised, so they are ready before any dynamic initialisation uses them.
+inline constinit const Vector3D Vector3D::X_AXIS{1, 0, 0};
+inline constinit const Vector3D Vector3D::Y_AXIS{0, 1, 0};
+inline constinit const Vector3D Vector3D::Z_AXIS{0, 0, 1};
+
+}  // namespace native::geom

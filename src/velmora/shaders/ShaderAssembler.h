@@ -1,0 +1,110 @@
+// Turns shader assembly text (one instruction per line) into shader bytecode
+// for a vertex or a fragment program. Bad text raises nothing: the first error,
+// with its line, is left in `error`, logged, and the result is empty.
+//
+//   velmora::shaders::ShaderAssembler assembler;
+//   auto vertex = assembler.assemble("vertex", "m44 op, va0, vc1\nmov v0, va1");
+//   if (!assembler.error().empty()) { /* vertex->length() == 0 */ }
+//
+// Only a null source throws (TypeError 1009). The opcode and sampler tables are
+// shared by all assemblers; the register table is rebuilt by every call, so two
+// calls must never overlap.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/Object.h"
+#include "native/Value.h"
+#include "native/display3D/ShaderFormat.h"
+#include "native/utils/ByteArray.h"
+#include "velmora/shaders/OpCode.h"
+#include "velmora/shaders/Register.h"
+#include "velmora/shaders/Sampler.h"
+
+namespace velmora::shaders {
+
+class ShaderAssembler : public native::Object {
+public:
+    // With `debugging`, every table lookup and a hex dump of the output are logged.
+    explicit ShaderAssembler(bool debugging = false);
+
+    std::string qualifiedClassName() const override { return "velmora.shaders::ShaderAssembler"; }
+
+    // The error text of the last call, "" after a success.
+    const std::string& error() const { return _error; }
+    // The buffer that the last call returned; null before the first call.
+    const std::shared_ptr<native::utils::ByteArray>& bytecode() const { return _bytecode; }
+
+    // Assembles `source` for `mode` "vertex" or "fragment" into a new buffer,
+    // which is returned and kept as `bytecode`. `version` goes into the header
+    // and selects the register limits and the version-2 opcodes; `ignorelimits`
+    // allows index 1024 in every register file.
+    std::shared_ptr<native::utils::ByteArray> assemble(const native::NullableString& mode,
+                                                       const native::NullableString& source,
+                                                       std::uint32_t version = 1,
+                                                       bool ignorelimits = false);
+
+    // Logs the emitted fields and the running time of every call.
+    bool verbose = false;
+
+protected:
+    // Flag "g"; AssemblyPatterns::trimOuterSpaces applies it.
+    static constexpr std::string_view REGEXP_OUTER_SPACES = "^\\s+|\\s+$";
+
+private:
+    using Format = native::display3D::ShaderFormat;
+
+    static constexpr int MAX_OPCODES = static_cast<int>(Format::MAX_OPCODES);
+    static constexpr int MAX_NESTING = 4;  // kept for completeness; no step reads it
+
+    static constexpr std::string_view FRAGMENT = "fragment";
+    static constexpr std::string_view VERTEX = "vertex";
+    static constexpr std::string_view TED = "ted";  // reserved mnemonic, not in the table
+
+    static constexpr std::uint32_t SAMPLER_TYPE_SHIFT = Format::SAMPLER_TYPE_SHIFT;
+    static constexpr std::uint32_t SAMPLER_DIM_SHIFT = Format::SAMPLER_DIM_SHIFT;
+    static constexpr std::uint32_t SAMPLER_SPECIAL_SHIFT = Format::SAMPLER_SPECIAL_SHIFT;
+    static constexpr std::uint32_t SAMPLER_REPEAT_SHIFT = Format::SAMPLER_REPEAT_SHIFT;
+    static constexpr std::uint32_t SAMPLER_MIPMAP_SHIFT = Format::SAMPLER_MIPMAP_SHIFT;
+    static constexpr std::uint32_t SAMPLER_FILTER_SHIFT = Format::SAMPLER_FILTER_SHIFT;
+
+    static constexpr std::uint32_t REG_WRITE = Format::REG_WRITE;
+    static constexpr std::uint32_t REG_READ = Format::REG_READ;
+    static constexpr std::uint32_t REG_FRAG = Format::REG_FRAG;
+    static constexpr std::uint32_t REG_VERT = Format::REG_VERT;
+
+    static constexpr std::uint32_t OP_SCALAR = Format::OP_SCALAR;
+    static constexpr std::uint32_t OP_SPECIAL_TEX = Format::OP_SPECIAL_TEX;
+    static constexpr std::uint32_t OP_SPECIAL_MATRIX = Format::OP_SPECIAL_MATRIX;
+    static constexpr std::uint32_t OP_FRAG_ONLY = Format::OP_FRAG_ONLY;
+    static constexpr std::uint32_t OP_VERT_ONLY = Format::OP_VERT_ONLY;
+    static constexpr std::uint32_t OP_NO_DEST = Format::OP_NO_DEST;
+    static constexpr std::uint32_t OP_VERSION2 = Format::OP_VERSION2;
+    static constexpr std::uint32_t OP_INCNEST = Format::OP_INCNEST;
+    static constexpr std::uint32_t OP_DECNEST = Format::OP_DECNEST;
+
+    // The range of every register file under `ignorelimits`.
+    static constexpr std::uint32_t IGNORED_LIMIT_RANGE = 1024;
+
+    struct Run;  // the working state of one assemble call
+
+    static void init();
+    void initregmap(std::uint32_t version, bool ignorelimits);
+
+    void assembleLine(Run& run, std::string_view line);
+    bool assembleOperand(Run& run, const OpCode& opCode, std::uint32_t number,
+                         std::string_view operand, std::uint32_t& budget);
+    void emitSampler(Run& run, std::uint32_t registerNumber);
+    void fail(std::string message) { _error = std::move(message); }
+    void traceHexDump() const;
+
+    std::shared_ptr<native::utils::ByteArray> _bytecode;
+    std::string _error;
+    bool debugEnabled;
+};
+
+}  // namespace velmora::shaders

@@ -1,0 +1,36 @@
+#include "native/Log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LogTest, EachCallIsOneEntryOfItsValuesJoinedByBlanks) {
+    native::LogCapture log;
+    native::trace("[Velmora]", 1, 2.5, nullptr, true, native::Value::array({1, 2}));
+    native::trace();
+    native::trace("first line\nsecond line");
+    const std::vector<std::string> expected = {"[Velmora] 1 2.5 null true 1,2", "",
+                                               "first line\nsecond line"};
+    EXPECT_EQ(log.entries(), expected);
+}
+
+TEST(LogTest, ACaptureRestoresThePreviousDestination) {
+    native::LogCapture outer;
+    native::trace("a");
+    {
+        native::LogCapture inner;
+        native::trace("b");
+        EXPECT_EQ(inner.entries(), std::vector<std::string>{"b"});
+    }
+    native::trace("c");
+    EXPECT_EQ(outer.entries(), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(LogTest, WithoutACaptureEntriesGoToStandardOutputLineByLine) {
+    testing::internal::CaptureStdout();
+    native::trace("x", 1);
+    native::trace("two\nlines");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "x 1\ntwo\nlines\n");
+}
+
+}  // namespace

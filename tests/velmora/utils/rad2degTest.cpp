@@ -1,0 +1,28 @@
+#include "velmora/utils/rad2deg.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+TEST(Rad2degTest, DividesByPiFirst) {
+    struct Case {
+        double rad;
+        double deg;
+    };
+    const Case cases[] = {
+        {kPi, 180},
+        {-kPi, -180},
+        {0.5 * kPi, 90},
+        {0, 0},
+        // 9π × 180 / π would give 1619.9999999999998.
+        {9 * kPi, 1620},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rad);
+        EXPECT_EQ(velmora::utils::rad2deg(c.rad), c.deg);
+    }
+}
+
+}  // namespace
