@@ -6,9 +6,11 @@
 #include <string>
 
 #include "native/TypeError.h"
+#include "native/geom/Point.h"
 #include "velmora/events/EnterFrameEvent.h"
 #include "velmora/events/EventDispatcher.h"
 #include "velmora/events/KeyboardEvent.h"
+#include "velmora/events/ResizeEvent.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ using velmora::events::EnterFrameEvent;
 using velmora::events::Event;
 using velmora::events::EventDispatcher;
 using velmora::events::KeyboardEvent;
+using velmora::events::ResizeEvent;
 
 TEST(EventTest, PoolHandsOutTheLastEventBackFirstAsNew) {
     auto fresh = Event::fromPool("ready", true, 7);
@@ -83,6 +86,8 @@ TEST(EventTest, ToStringNamesClassTypeAndBubbles) {
          "[EnterFrameEvent type=\"enterFrame\" bubbles=false]"},
         {std::make_shared<KeyboardEvent>("keyDown"),
          "[KeyboardEvent type=\"keyDown\" bubbles=false]"},
+        {std::make_shared<ResizeEvent>("resize", 1, 2, true),
+         "[ResizeEvent type=\"resize\" bubbles=true]"},
         // A type that looks like a placeholder is shown as it is.
         {std::make_shared<Event>("{2}"), "[Event type=\"{2}\" bubbles=false]"},
         {std::make_shared<Event>(""), "[Event type=\"\" bubbles=false]"},
@@ -125,6 +130,24 @@ TEST(EventTest, EnterFramePassedTimeIsTheDataReadAsANumber) {
         e.reset("enterFrame", false, c.data);
         EXPECT_EQ(e.passedTime(), c.passedTime) << c.data.toString();
     }
+}
+
+TEST(EventTest, ResizeEventCarriesItsSizeAsAPoint) {
+    ResizeEvent e(ResizeEvent::RESIZE, 1024, 768);
+    EXPECT_EQ(e.width(), 1024);
+    EXPECT_EQ(e.height(), 768);
+    auto point = e.data().as<native::geom::Point>();
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->x, 1024);
+    EXPECT_EQ(point->y, 768);
+    EXPECT_FALSE(e.bubbles());
+
+    e.setData(std::make_shared<native::geom::Point>(-2.9, 4294967297.0));
+    EXPECT_EQ(e.width(), -2);  // truncated toward zero
+    EXPECT_EQ(e.height(), 1);  // wrapped as the host's int
+    e.setData("1024x768");
+    EXPECT_THROW(e.width(), native::TypeError);
+    EXPECT_THROW(e.height(), native::TypeError);
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include "velmora/utils/AbstractMethodError.h"
 #include "velmora/utils/Color.h"
 #include "velmora/utils/HAlign.h"
+#include "velmora/utils/MathUtil.h"
+#include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/MissingContextError.h"
 #include "velmora/utils/NotSupportedError.h"
+#include "velmora/utils/RectangleUtil.h"
 #include "velmora/utils/ScaleMode.h"
 #include "velmora/utils/VAlign.h"
 
@@ -30,6 +33,9 @@ static_assert(!std::is_default_constructible_v<ScaleMode>);
 static_assert(!std::is_default_constructible_v<TextureSmoothing>);
 static_assert(!std::is_default_constructible_v<FragmentFilterMode>);
 static_assert(!std::is_default_constructible_v<Color>);
+static_assert(!std::is_default_constructible_v<MatrixUtil>);
+static_assert(!std::is_default_constructible_v<RectangleUtil>);
+static_assert(!std::is_default_constructible_v<MathUtil>);
 static_assert(std::is_final_v<VAlign> && std::is_final_v<HAlign>);
 
 TEST(NamedConstantsTest, ErrorsCarryTheirNamesMessagesAndIds) {
