@@ -352,6 +352,14 @@ void DisplayObject::setFilter(std::shared_ptr<filters::FragmentFilter> value) {
 
 void DisplayObject::setMask(const std::shared_ptr<DisplayObject>& value) {
     if (value == mMask) return;
+    // A chain of masks that leads back to this object would make disposal and
+    // mask tests recurse without end (and the objects own each other).
+    for (const DisplayObject* current = value.get(); current; current = current->mMask.get()) {
+        if (current == this) {
+            throw native::ArgumentError(
+                "An object cannot be masked by itself or by an object that it masks");
+        }
+    }
     if (mMask) mMask->mIsMask = false;
     if (value) value->mIsMask = true;
     mMask = value;

@@ -163,7 +163,8 @@ public:
     // Owned: disposed with the object. Replacing it neither disposes nor detaches the old one.
     virtual const std::shared_ptr<filters::FragmentFilter>& filter() const { return mFilter; }
     virtual void setFilter(std::shared_ptr<filters::FragmentFilter> value);
-    // Owned: disposed with the object. It is not added to the tree.
+    // Owned: disposed with the object. It is not added to the tree. ArgumentError,
+    // with the mask unchanged, for the object itself or an object that it masks.
     virtual const std::shared_ptr<DisplayObject>& mask() const { return mMask; }
     virtual void setMask(const std::shared_ptr<DisplayObject>& value);
 

@@ -642,33 +642,43 @@ TEST(DisplayObjectContainerTest, AddInsertsAgainstTheListAsTheFormerParentsListe
     }
 }
 
-TEST(DisplayObjectContainerTest, ChildPlacedElsewhereByARemovedListenerStaysThere) {
-    auto stage = std::make_shared<Stage>(100, 100);
-    auto container = sprite();
-    auto elsewhere = sprite();
-    stage->addChild(container);
-    stage->addChild(elsewhere);
-    auto child = named("c");
-    container->addChild(child);
-    Log log;
-    child->addEventListener("removedFromStage", note(log, "removedFromStage"));
-    int frames = 0;
-    child->addEventListener("enterFrame", Function::of([&frames] { ++frames; }));
-    // The first "removed" (from container) moves the child to elsewhere.
-    bool moved = false;
-    child->addEventListener("removed", Function::of([&] {
-                                if (moved) return;
-                                moved = true;
-                                elsewhere->addChild(child);
-                            }));
-    EXPECT_EQ(container->removeChildAt(0), child);
-    EXPECT_EQ(child->parent(), elsewhere.get());
-    EXPECT_EQ(elsewhere->getChildIndex(child), 0);
-    EXPECT_EQ(container->numChildren(), 0);
-    // It left the stage once, through the move, and still hears its frames.
-    EXPECT_EQ(log, Log{"removedFromStage"});
-    stage->advanceTime(0.1);
-    EXPECT_EQ(frames, 1);
+TEST(DisplayObjectContainerTest, ChildMovedElsewhereDuringItsRemovalStaysThere) {
+    struct Case {
+        const char* moveOn;
+        Log expected;  // the child's "removedFromStage" notifications
+    };
+    // Moved during "removed", it leaves the stage once, through the move; moved
+    // during "removedFromStage", it hears that one and the move's own.
+    const Case cases[] = {{"removed", {"removedFromStage"}},
+                          {"removedFromStage", {"removedFromStage", "removedFromStage"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moveOn);
+        auto stage = std::make_shared<Stage>(100, 100);
+        auto container = sprite();
+        auto elsewhere = sprite();
+        stage->addChild(container);
+        stage->addChild(elsewhere);
+        auto child = named("c");
+        container->addChild(child);
+        Log log;
+        child->addEventListener("removedFromStage", note(log, "removedFromStage"));
+        int frames = 0;
+        child->addEventListener("enterFrame", Function::of([&frames] { ++frames; }));
+        bool moved = false;
+        child->addEventListener(c.moveOn, Function::of([&] {
+                                    if (moved) return;
+                                    moved = true;
+                                    elsewhere->addChild(child);
+                                }));
+        EXPECT_EQ(container->removeChildAt(0), child);
+        EXPECT_EQ(child->parent(), elsewhere.get());
+        EXPECT_EQ(elsewhere->getChildIndex(child), 0);
+        EXPECT_EQ(container->numChildren(), 0);
+        EXPECT_EQ(log, c.expected);
+        // Still registered on the stage that it is on.
+        stage->advanceTime(0.1);
+        EXPECT_EQ(frames, 1);
+    }
 }
 
 TEST(DisplayObjectContainerTest, ChildPlacedElsewhereByTheFormerParentsListenerIsTakenFromThere) {

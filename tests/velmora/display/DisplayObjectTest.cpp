@@ -314,6 +314,37 @@ TEST(DisplayObjectTest, MaskFlagsFollowTheMaskSetterAndHideTheMask) {
     EXPECT_EQ(object->mask(), nullptr);
 }
 
+TEST(DisplayObjectTest, MaskChainsThatLeadBackAreRefused) {
+    auto a = leaf();
+    auto b = leaf();
+    auto c = leaf();
+    b->setMask(c);
+    c->setMask(a);  // a masks c, c masks b
+    struct Case {
+        const char* what;
+        std::shared_ptr<DisplayObject> object, mask;
+    };
+    const Case cases[] = {{"itself", a, a},
+                          {"an object that it masks", a, c},
+                          {"an object that it masks through another", a, b}};
+    for (const auto& entry : cases) {
+        try {
+            entry.object->setMask(entry.mask);
+            ADD_FAILURE() << entry.what;
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(e.message(),
+                      "An object cannot be masked by itself or by an object that it masks");
+        }
+        EXPECT_EQ(entry.object->mask(), nullptr) << entry.what;
+    }
+    // One mask may serve two objects.
+    auto shared = leaf();
+    a->setMask(shared);
+    b->setMask(shared);
+    EXPECT_EQ(a->mask(), shared);
+    EXPECT_EQ(b->mask(), shared);
+}
+
 TEST(DisplayObjectTest, HasVisibleAreaNeedsAlphaVisibilityAndBothScales) {
     struct Case {
         const char* what;
