@@ -178,13 +178,7 @@ void DisplayObject::addEventListener(std::string_view type, const native::Functi
 void DisplayObject::removeEventListener(std::string_view type, const native::Function& listener) {
     EventDispatcher::removeEventListener(type, listener);
     if (type == events::Event::ENTER_FRAME && !hasEventListener(type)) {
-        removeEventListener(
-            events::Event::ADDED_TO_STAGE,
-            native::Function::bind(this, &DisplayObject::addEnterFrameListenerToStage));
-        removeEventListener(
-            events::Event::REMOVED_FROM_STAGE,
-            native::Function::bind(this, &DisplayObject::removeEnterFrameListenerFromStage));
-        removeEnterFrameListenerFromStage();
+        endEnterFrameRegistration();
     }
 }
 
@@ -193,13 +187,7 @@ void DisplayObject::removeEventListeners(const native::NullableString& type) {
     const bool all = !type || type->empty();
     if ((all || *type == events::Event::ENTER_FRAME) &&
         hasEventListener(events::Event::ENTER_FRAME)) {
-        removeEventListener(
-            events::Event::ADDED_TO_STAGE,
-            native::Function::bind(this, &DisplayObject::addEnterFrameListenerToStage));
-        removeEventListener(
-            events::Event::REMOVED_FROM_STAGE,
-            native::Function::bind(this, &DisplayObject::removeEnterFrameListenerFromStage));
-        removeEnterFrameListenerFromStage();
+        endEnterFrameRegistration();
     }
     EventDispatcher::removeEventListeners(type);
 }
@@ -208,6 +196,15 @@ void DisplayObject::dispatchEvent(const std::shared_ptr<events::Event>& event) {
     if (!event) throw native::TypeError::nullReference();
     if (event->type() == events::Event::REMOVED_FROM_STAGE && !stage()) return;
     EventDispatcher::dispatchEvent(event);
+}
+
+void DisplayObject::endEnterFrameRegistration() {
+    removeEventListener(events::Event::ADDED_TO_STAGE,
+                        native::Function::bind(this, &DisplayObject::addEnterFrameListenerToStage));
+    removeEventListener(
+        events::Event::REMOVED_FROM_STAGE,
+        native::Function::bind(this, &DisplayObject::removeEnterFrameListenerFromStage));
+    removeEnterFrameListenerFromStage();
 }
 
 void DisplayObject::addEnterFrameListenerToStage() {

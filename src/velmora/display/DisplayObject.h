@@ -195,6 +195,8 @@ private:
     void checkParent(const DisplayObjectContainer* value) const;
     void addEnterFrameListenerToStage();
     void removeEnterFrameListenerFromStage();
+    // Drops the two stage listeners and leaves the stage's enter-frame list.
+    void endEnterFrameRegistration();
     void onTouch(std::shared_ptr<events::Event>
                      event);  // by value: listener parameters are converted values
     void storeGeometry(double& field, double value);
