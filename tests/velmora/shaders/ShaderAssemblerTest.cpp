@@ -350,6 +350,8 @@ TEST(ShaderAssemblerTest, ErrorsGiveTheFirstMessageWithItsLine) {
         std::string lineText;
     };
     const std::string ok = "mov op, va0\n";
+    // "error: opcode is only allowed in vertex programs." cannot be reached: no
+    // opcode carries the vertex-only flag.
     const Case cases[] = {
         {VERT, 1, "ddx ft0, ft1", "error: opcode requires version 2.", 0, "ddx ft0, ft1"},
         {FRAG, 0, "mov oc, v0\nddy ft0, ft1", "error: opcode requires version 2.", 1,
