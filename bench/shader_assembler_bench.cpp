@@ -4,6 +4,7 @@
 // 64 KB to 4 MB whose time must grow linearly (BigO O(N)).
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,21 @@ std::size_t countLines(const std::string& text) {
     return lines;
 }
 
-void run(benchmark::State& state, const std::vector<Program>& programs) {
+// With `mustAssemble`, a program that fails stops the benchmark instead of
+// timing the error path.
+void run(benchmark::State& state, const std::vector<Program>& programs, bool mustAssemble = false) {
     ShaderAssembler assembler;
     native::LogCapture log;  // keeps warnings of deliberately bad lines off the console
     std::size_t bytes = 0, lines = 0;
     for (const Program& p : programs) {
         bytes += p.source.size();
         lines += countLines(p.source);
+        if (!mustAssemble) continue;
+        assembler.assemble(p.mode, p.source);
+        if (!assembler.error().empty()) {
+            state.SkipWithError(assembler.error().c_str());
+            return;
+        }
     }
     for (auto _ : state) {
         for (const Program& p : programs)
@@ -59,18 +68,17 @@ std::vector<Program> largeProgram() {
         "m44 op, va0, vc1 \n",          "mul v0, va1, vc0 \n", "mov vt0, vc[va0.x+4].xyzw\n",
         "// the texture coordinates\n", "mov v1, va2      \n",
     };
+    // Whole rounds of the lines would pass 2048 and fail; stop at the 2048th instruction.
     Program fragment{"fragment", ""}, vertex{"vertex", ""};
-    for (int n = 0; n < 2048;) {
-        for (const char* line : fragmentLines) {
-            fragment.source += line;
-            n += line[0] != ' ';
-        }
+    for (std::size_t i = 0, n = 0; n < 2048; ++i) {
+        const char* line = fragmentLines[i % std::size(fragmentLines)];
+        fragment.source += line;
+        n += line[0] != ' ';
     }
-    for (int n = 0; n < 2048;) {
-        for (const char* line : vertexLines) {
-            vertex.source += line;
-            n += line[0] != '/';
-        }
+    for (std::size_t i = 0, n = 0; n < 2048; ++i) {
+        const char* line = vertexLines[i % std::size(vertexLines)];
+        vertex.source += line;
+        n += line[0] != '/';
     }
     return {vertex, fragment};
 }
@@ -111,12 +119,12 @@ std::string repeated(const std::string& piece, std::size_t bytes) {
 }
 
 void BM_LargeGeneratedProgram(benchmark::State& state) {
-    run(state, largeProgram());
+    run(state, largeProgram(), true);
 }
 BENCHMARK(BM_LargeGeneratedProgram);
 
 void BM_FrameworkPrograms(benchmark::State& state) {
-    run(state, frameworkPrograms());
+    run(state, frameworkPrograms(), true);
 }
 BENCHMARK(BM_FrameworkPrograms);
 

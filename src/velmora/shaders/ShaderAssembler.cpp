@@ -171,8 +171,9 @@ std::shared_ptr<ByteArray> ShaderAssembler::assemble(const native::NullableStrin
     }
     if (debugEnabled) traceHexDump();
     if (verbose) {
-        native::trace("ShaderAssembler.assemble time: " +
-                      native::numberToString((native::utils::getTimer() - startTime) / 1000.0) +
+        // In doubles: the int clock may wrap between the two readings.
+        const double elapsed = static_cast<double>(native::utils::getTimer()) - startTime;
+        native::trace("ShaderAssembler.assemble time: " + native::numberToString(elapsed / 1000.0) +
                       "s");
     }
     return _bytecode;

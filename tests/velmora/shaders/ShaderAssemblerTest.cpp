@@ -350,6 +350,8 @@ TEST(ShaderAssemblerTest, ErrorsGiveTheFirstMessageWithItsLine) {
         std::string lineText;
     };
     const std::string ok = "mov op, va0\n";
+    // "error: opcode is only allowed in vertex programs." cannot be reached: no
+    // opcode carries the vertex-only flag.
     const Case cases[] = {
         {VERT, 1, "ddx ft0, ft1", "error: opcode requires version 2.", 0, "ddx ft0, ft1"},
         {FRAG, 0, "mov oc, v0\nddy ft0, ft1", "error: opcode requires version 2.", 1,
@@ -712,6 +714,24 @@ TEST(ShaderAssemblerTest, VerboseLogShowsTheEmittedFields) {
                                   "sampler\", emitCode=5, range=7, flags=34][0][228]",
                                   "  emit sampler", "    opt: 2d", "    opt: -0.5",
                                   "    bias: -0.5", "    opt: linear", "    bits: 268435456"}));
+}
+
+TEST(ShaderAssemblerTest, VerboseTimeIsTheDifferenceOfTheClockReadingsEvenAcrossAWrap) {
+    // The int clock reads 2147483000 at the start; the first log entry moves it a
+    // second on, past 2^31 ms, where it reads 2147484000 - 2^32 = -2147483296.
+    // (-2147483296 - 2147483000) / 1000 = -4294966.296.
+    native::utils::EventLoop::useManualClock(2147483000);
+    ShaderAssembler assembler;
+    assembler.verbose = true;
+    std::vector<std::string> entries;
+    native::LogCapture restoresTheSink;
+    native::Log::setSink([&entries](const std::string& entry) {
+        entries.push_back(entry);
+        if (entries.size() == 1) native::utils::EventLoop::setTime(2147484000);
+    });
+    assembler.assemble("vertex", "mov op, va0");
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "ShaderAssembler.assemble time: -4294966.296s");
 }
 
 }  // namespace
