@@ -1,12 +1,12 @@
 #include "velmora/shaders/ShaderAssembler.h"
 
-#include <chrono>
 #include <map>
 #include <utility>
 
 #include "native/Log.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
+#include "native/utils/getTimer.h"
 #include "velmora/shaders/AssemblyPatterns.h"
 
 namespace velmora::shaders {
@@ -92,12 +92,6 @@ std::string hex2(std::uint8_t byte) {
     return {digits[byte >> 4], digits[byte & 0xF]};
 }
 
-int clockMilliseconds() {
-    using namespace std::chrono;
-    static const steady_clock::time_point start = steady_clock::now();
-    return static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - start).count());
-}
-
 }  // namespace
 
 struct ShaderAssembler::Run {
@@ -140,7 +134,7 @@ void ShaderAssembler::initregmap(std::uint32_t version, bool ignorelimits) {
 std::shared_ptr<ByteArray> ShaderAssembler::assemble(const native::NullableString& mode,
                                                      const native::NullableString& source,
                                                      std::uint32_t version, bool ignorelimits) {
-    const int startTime = clockMilliseconds();
+    const std::int32_t startTime = native::utils::getTimer();
     _bytecode = std::make_shared<ByteArray>();
     _error.clear();
 
@@ -177,8 +171,10 @@ std::shared_ptr<ByteArray> ShaderAssembler::assemble(const native::NullableStrin
     }
     if (debugEnabled) traceHexDump();
     if (verbose) {
-        native::trace("ShaderAssembler.assemble time: " +
-                      native::numberToString((clockMilliseconds() - startTime) / 1000.0) + "s");
+        // In doubles: the int clock may wrap between the two readings.
+        const double elapsed = static_cast<double>(native::utils::getTimer()) - startTime;
+        native::trace("ShaderAssembler.assemble time: " + native::numberToString(elapsed / 1000.0) +
+                      "s");
     }
     return _bytecode;
 }

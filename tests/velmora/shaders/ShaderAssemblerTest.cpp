@@ -7,6 +7,7 @@
 
 #include "native/Log.h"
 #include "native/TypeError.h"
+#include "native/utils/EventLoop.h"
 #include "velmora/shaders/ShaderTestSupport.h"
 
 namespace {
@@ -230,6 +231,15 @@ TEST(ShaderAssemblerTest, BiasIsEightTimesTheLastNumberWordTruncatedToItsLowByte
         {"<Linear, 2>", 0x10},
         {"<1e400>", 0x00},
         {"<1e3>", 0x40},
+        // The host's text-to-number conversion reads the word.
+        {"<+2>", 0x10},
+        {"<.5>", 0x04},
+        {"<5.>", 0x28},
+        {"<0x10>", 0x80},
+        {"<-0x10>", 0x00},
+        {"<1e>", 0x00},
+        {"<Infinity>", 0x00},
+        {"<-1e-9>", 0x00},
     };
     ShaderAssembler assembler;
     for (const Case& c : cases) {
@@ -340,6 +350,8 @@ TEST(ShaderAssemblerTest, ErrorsGiveTheFirstMessageWithItsLine) {
         std::string lineText;
     };
     const std::string ok = "mov op, va0\n";
+    // "error: opcode is only allowed in vertex programs." cannot be reached: no
+    // opcode carries the vertex-only flag.
     const Case cases[] = {
         {VERT, 1, "ddx ft0, ft1", "error: opcode requires version 2.", 0, "ddx ft0, ft1"},
         {FRAG, 0, "mov oc, v0\nddy ft0, ft1", "error: opcode requires version 2.", 1,
@@ -674,6 +686,7 @@ TEST(ShaderAssemblerTest, DebugLogShowsLookupsAndAHexDump) {
 }
 
 TEST(ShaderAssemblerTest, VerboseLogShowsTheEmittedFields) {
+    native::utils::EventLoop::useManualClock(5000);
     ShaderAssembler assembler;
     assembler.verbose = true;
     native::LogCapture log;
@@ -689,8 +702,7 @@ TEST(ShaderAssemblerTest, VerboseLogShowsTheEmittedFields) {
     EXPECT_EQ(entries[4],
               "  emit argcode=[Register name=\"vc\", longName=\"vertex constant\", emitCode=1, "
               "range=127, flags=66][1][228]");
-    EXPECT_EQ(entries[5].rfind("ShaderAssembler.assemble time: ", 0), 0u) << entries[5];
-    EXPECT_EQ(entries[5].back(), 's');
+    EXPECT_EQ(entries[5], "ShaderAssembler.assemble time: 0s");  // the clock stood still
 
     log.clear();
     assembler.assemble("fragment", "tex ft0, v0, fs0 <2d, -0.5, linear>");
@@ -702,6 +714,24 @@ TEST(ShaderAssemblerTest, VerboseLogShowsTheEmittedFields) {
                                   "sampler\", emitCode=5, range=7, flags=34][0][228]",
                                   "  emit sampler", "    opt: 2d", "    opt: -0.5",
                                   "    bias: -0.5", "    opt: linear", "    bits: 268435456"}));
+}
+
+TEST(ShaderAssemblerTest, VerboseTimeIsTheDifferenceOfTheClockReadingsEvenAcrossAWrap) {
+    // The int clock reads 2147483000 at the start; the first log entry moves it a
+    // second on, past 2^31 ms, where it reads 2147484000 - 2^32 = -2147483296.
+    // (-2147483296 - 2147483000) / 1000 = -4294966.296.
+    native::utils::EventLoop::useManualClock(2147483000);
+    ShaderAssembler assembler;
+    assembler.verbose = true;
+    std::vector<std::string> entries;
+    native::LogCapture restoresTheSink;
+    native::Log::setSink([&entries](const std::string& entry) {
+        entries.push_back(entry);
+        if (entries.size() == 1) native::utils::EventLoop::setTime(2147484000);
+    });
+    assembler.assemble("vertex", "mov op, va0");
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "ShaderAssembler.assemble time: -4294966.296s");
 }
 
 }  // namespace

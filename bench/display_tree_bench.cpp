@@ -1,0 +1,167 @@
+// Cost per object of the display tree's per-frame work: delivering
+// "enterFrame" to 10,000 listening objects, broadcasting an event through a
+// tree of 10,000 objects, rebuilding the matrices and bounds of 100,000
+// objects, and hit-testing a point against 10,000 objects. Allocations inside
+// the timed loop are counted by the global operator new below and reported per
+// iteration; once warm they are 0.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "native/Value.h"
+#include "native/geom/Matrix.h"
+#include "native/geom/Point.h"
+#include "native/geom/Rectangle.h"
+#include "velmora/display/DisplayObject.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using native::geom::Matrix;
+using native::geom::Point;
+using native::geom::Rectangle;
+using velmora::display::DisplayObject;
+using velmora::display::Sprite;
+using velmora::display::Stage;
+
+// A leaf of fixed size in place of quads and images.
+class Leaf : public DisplayObject {
+public:
+    std::shared_ptr<Rectangle> getBounds(DisplayObject* targetSpace,
+                                         const std::shared_ptr<Rectangle>& resultRect) override {
+        auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
+        const Matrix& m = *getTransformationMatrix(targetSpace, mMatrix);
+        double minX = 1e308, minY = 1e308, maxX = -1e308, maxY = -1e308;
+        for (double x : {0.0, 10.0}) {
+            for (double y : {0.0, 10.0}) {
+                const double tx = m.a * x + m.c * y + m.tx;
+                const double ty = m.b * x + m.d * y + m.ty;
+                minX = std::min(minX, tx);
+                maxX = std::max(maxX, tx);
+                minY = std::min(minY, ty);
+                maxY = std::max(maxY, ty);
+            }
+        }
+        result->setTo(minX, minY, maxX - minX, maxY - minY);
+        return result;
+    }
+
+private:
+    std::shared_ptr<Matrix> mMatrix = std::make_shared<Matrix>();
+};
+
+// groups sprites of perGroup leaves each under root, the leaves side by side
+// in rows: leaf j of group i at (12·j, 12·i).
+std::vector<std::shared_ptr<Leaf>> fill(velmora::display::DisplayObjectContainer& root, int groups,
+                                        int perGroup) {
+    std::vector<std::shared_ptr<Leaf>> leaves;
+    for (int i = 0; i < groups; ++i) {
+        auto group = std::make_shared<Sprite>();
+        group->setY(12.0 * i);
+        root.addChild(group);
+        for (int j = 0; j < perGroup; ++j) {
+            auto leaf = std::make_shared<Leaf>();
+            leaf->setX(12.0 * j);
+            group->addChild(leaf);
+            leaves.push_back(leaf);
+        }
+    }
+    return leaves;
+}
+
+// Runs the timed loop and reports the allocations made inside it.
+template <class Body>
+void timed(benchmark::State& state, int objects, Body body) {
+    body();  // warms the shared lists and the event pool
+    const long long before = gAllocations.load();
+    for (auto _ : state)
+        body();
+    state.counters["allocs_per_iter"] =
+        benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
+                           static_cast<double>(state.iterations()));
+    state.counters["per_object"] = benchmark::Counter(
+        objects, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_EnterFrameDelivery(benchmark::State& state) {
+    auto stage = std::make_shared<Stage>(1280, 1280);
+    auto leaves = fill(*stage, 100, 100);
+    long long calls = 0;
+    for (auto& leaf : leaves) {
+        leaf->addEventListener("enterFrame", native::Function::of([&calls] { ++calls; }));
+    }
+    timed(state, static_cast<int>(leaves.size()), [&] { stage->advanceTime(0.016); });
+    benchmark::DoNotOptimize(calls);
+}
+BENCHMARK(BM_EnterFrameDelivery);
+
+void BM_BroadcastThroughTree(benchmark::State& state) {
+    auto root = std::make_shared<Sprite>();
+    auto leaves = fill(*root, 100, 99);  // 9,900 leaves, 100 groups and the root
+    long long calls = 0;
+    const auto listener = native::Function::of([&calls] { ++calls; });
+    root->addEventListener("ping", listener);
+    for (int i = 0; i < root->numChildren(); ++i) {
+        root->getChildAt(i)->addEventListener("ping", listener);
+    }
+    for (auto& leaf : leaves)
+        leaf->addEventListener("ping", listener);
+    timed(state, 10000, [&] { root->broadcastEventWith("ping"); });
+    benchmark::DoNotOptimize(calls);
+}
+BENCHMARK(BM_BroadcastThroughTree);
+
+void BM_MatricesAndBounds(benchmark::State& state) {
+    auto stage = std::make_shared<Stage>(12000, 1200);
+    auto leaves = fill(*stage, 100, 1000);
+    auto bounds = std::make_shared<Rectangle>();
+    double angle = 0.1;
+    // Every leaf turns, so each matrix is rebuilt on the rotation path, and the
+    // stage's bounds ask every leaf for its bounds in stage coordinates.
+    timed(state, static_cast<int>(leaves.size()), [&] {
+        angle = angle == 0.1 ? 0.2 : 0.1;
+        for (auto& leaf : leaves)
+            leaf->setRotation(angle);
+        stage->getBounds(stage.get(), bounds);
+    });
+    benchmark::DoNotOptimize(bounds->width);
+}
+BENCHMARK(BM_MatricesAndBounds)->Unit(benchmark::kMillisecond);
+
+void BM_HitTest(benchmark::State& state) {
+    auto stage = std::make_shared<Stage>(1280, 1280);
+    fill(*stage, 100, 100);
+    // Over the first leaf only: the last one that the walk reaches, so every
+    // object is tested.
+    const Point point(5, 5);
+    DisplayObject* hit = nullptr;
+    timed(state, 10000, [&] { hit = stage->hitTest(point, true); });
+    benchmark::DoNotOptimize(hit);
+}
+BENCHMARK(BM_HitTest);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+#include "native/display/DisplayObjectContainer.h"
+
+#include <algorithm>
+
+#include "native/ArgumentError.h"
+#include "native/RangeError.h"
+#include "native/TypeError.h"
+
+namespace native::display {
+
+DisplayObjectContainer::~DisplayObjectContainer() {
+    for (const auto& child : mChildren)
+        child->mParent = nullptr;
+}
+
+std::shared_ptr<DisplayObject> DisplayObjectContainer::addChild(
+    const std::shared_ptr<DisplayObject>& child) {
+    if (!child) throw TypeError("Error #2007: Parameter child must be non-null.", 2007);
+    for (const DisplayObject* node = this; node; node = node->mParent) {
+        if (node == child.get()) {
+            throw ArgumentError(
+                "Error #2024: An object cannot be added as a child of itself or one of its "
+                "children (or children's children, etc.).",
+                2024);
+        }
+    }
+    // Keeps the child alive while it moves between lists.
+    std::shared_ptr<DisplayObject> held = child;
+    if (DisplayObjectContainer* former = child->mParent) {
+        const auto& siblings = former->mChildren;
+        former->detach(static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), child) -
+                                                siblings.begin()));
+    }
+    mChildren.push_back(held);
+    held->mParent = this;
+    return held;
+}
+
+std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(
+    const std::shared_ptr<DisplayObject>& child) {
+    if (!child) throw TypeError("Error #2007: Parameter child must be non-null.", 2007);
+    const auto it = std::find(mChildren.begin(), mChildren.end(), child);
+    if (it == mChildren.end()) {
+        throw ArgumentError(
+            "Error #2025: The supplied DisplayObject must be a child of the caller.", 2025);
+    }
+    std::shared_ptr<DisplayObject> held = child;
+    detach(static_cast<std::size_t>(it - mChildren.begin()));
+    return held;
+}
+
+void DisplayObjectContainer::detach(std::size_t index) {
+    mChildren[index]->mParent = nullptr;
+    mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::shared_ptr<DisplayObject> DisplayObjectContainer::getChildAt(std::int32_t index) const {
+    if (index < 0 || index >= numChildren()) {
+        throw RangeError("Error #2006: The supplied index " + std::to_string(index) +
+                             " is out of bounds (" + std::to_string(numChildren()) + " children).",
+                         2006);
+    }
+    return mChildren[static_cast<std::size_t>(index)];
+}
+
+bool DisplayObjectContainer::contains(const std::shared_ptr<DisplayObject>& object) const {
+    for (const DisplayObject* node = object.get(); node; node = node->parent()) {
+        if (node == this) return true;
+    }
+    return false;
+}
+
+}  // namespace native::display

@@ -1,0 +1,25 @@
+// A display object that shows vector drawing: its graphics record the
+// commands, which the renderer turns into pixels later.
+//
+//   auto background = std::make_shared<native::display::Shape>();
+//   background->graphics().beginFill(0x000000, 0.8);
+#pragma once
+
+#include "native/display/DisplayObject.h"
+#include "native/display/Graphics.h"
+
+namespace native::display {
+
+class Shape : public DisplayObject {
+public:
+    Shape() = default;
+    std::string qualifiedClassName() const override { return "native.display::Shape"; }
+
+    Graphics& graphics() { return mGraphics; }
+    const Graphics& graphics() const { return mGraphics; }
+
+private:
+    Graphics mGraphics;
+};
+
+}  // namespace native::display

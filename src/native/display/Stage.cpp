@@ -1,0 +1,76 @@
+#include "native/display/Stage.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "native/ArgumentError.h"
+#include "native/Number.h"
+#include "native/display/StageAlign.h"
+#include "native/display/StageScaleMode.h"
+#include "native/events/Event.h"
+
+namespace native::display {
+
+namespace {
+
+constexpr int BAD_VALUE_ID = 2008;
+
+void checkSize(std::int32_t width, std::int32_t height) {
+    if (width < 0 || height < 0) {
+        throw ArgumentError("Invalid stage size " + std::to_string(width) + " x " +
+                            std::to_string(height) + ": a side cannot be negative");
+    }
+}
+
+void checkOneOf(const std::string& parameter, const std::string& value,
+                std::initializer_list<const char*> accepted) {
+    for (const char* name : accepted) {
+        if (value == name) return;
+    }
+    throw ArgumentError("Error #2008: Parameter " + parameter +
+                            " must be one of the accepted values (got \"" + value + "\").",
+                        BAD_VALUE_ID);
+}
+
+}  // namespace
+
+Stage::Stage(std::int32_t stageWidth, std::int32_t stageHeight, double contentsScaleFactor)
+    : mScaleMode(StageScaleMode::SHOW_ALL) {
+    checkSize(stageWidth, stageHeight);
+    setContentsScaleFactor(contentsScaleFactor);
+    mStageWidth = stageWidth;
+    mStageHeight = stageHeight;
+}
+
+void Stage::resize(std::int32_t stageWidth, std::int32_t stageHeight) {
+    checkSize(stageWidth, stageHeight);
+    if (stageWidth == mStageWidth && stageHeight == mStageHeight) return;
+    mStageWidth = stageWidth;
+    mStageHeight = stageHeight;
+    dispatchEvent(std::make_shared<events::Event>(events::Event::RESIZE));
+}
+
+void Stage::setScaleMode(const std::string& scaleMode) {
+    checkOneOf("scaleMode", scaleMode,
+               {StageScaleMode::EXACT_FIT, StageScaleMode::NO_BORDER, StageScaleMode::NO_SCALE,
+                StageScaleMode::SHOW_ALL});
+    mScaleMode = scaleMode;
+}
+
+void Stage::setAlign(const std::string& align) {
+    checkOneOf("align", align,
+               {"", StageAlign::TOP, StageAlign::BOTTOM, StageAlign::LEFT, StageAlign::RIGHT,
+                StageAlign::TOP_LEFT, StageAlign::TOP_RIGHT, StageAlign::BOTTOM_LEFT,
+                StageAlign::BOTTOM_RIGHT});
+    mAlign = align;
+}
+
+void Stage::setContentsScaleFactor(double factor) {
+    if (!std::isfinite(factor) || factor <= 0) {
+        throw ArgumentError("Invalid contentsScaleFactor " + numberToString(factor) +
+                            ": it must be finite and above 0");
+    }
+    mContentsScaleFactor = factor;
+}
+
+}  // namespace native::display

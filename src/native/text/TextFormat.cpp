@@ -1,0 +1,38 @@
+#include "native/text/TextFormat.h"
+
+#include "native/ArgumentError.h"
+#include "native/text/TextFormatAlign.h"
+
+namespace native::text {
+
+TextFormat::TextFormat(NullableString font, std::optional<double> size,
+                       std::optional<std::uint32_t> color, std::optional<bool> bold,
+                       std::optional<bool> italic, std::optional<bool> underline,
+                       NullableString url, NullableString target, NullableString align)
+    : mFont(std::move(font)),
+      mSize(size),
+      mBold(bold),
+      mItalic(italic),
+      mUnderline(underline),
+      mUrl(std::move(url)),
+      mTarget(std::move(target)) {
+    setColor(color);
+    setAlign(std::move(align));
+}
+
+void TextFormat::setColor(std::optional<std::uint32_t> color) {
+    mColor = color ? std::optional<std::uint32_t>(*color & 0xFFFFFF) : std::nullopt;
+}
+
+void TextFormat::setAlign(NullableString align) {
+    if (align && *align != TextFormatAlign::LEFT && *align != TextFormatAlign::CENTER &&
+        *align != TextFormatAlign::RIGHT && *align != TextFormatAlign::JUSTIFY) {
+        throw ArgumentError(
+            "Error #2008: Parameter align must be one of the accepted values (got \"" + *align +
+                "\").",
+            2008);
+    }
+    mAlign = std::move(align);
+}
+
+}  // namespace native::text

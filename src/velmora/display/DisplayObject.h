@@ -1,0 +1,232 @@
+// The abstract node of the display tree: placement in the parent (position,
+// pivot, scale, skew, rotation) with a cached transformation matrix, alpha,
+// visibility, touchability, blend mode, name, mask and filter, the link to its
+// parent, coordinate conversions, bounds and hit tests. Display objects live in
+// std::shared_ptr (bubbling and broadcasts hold them strongly while they run);
+// a container owns its children, a child names its parent by a raw pointer.
+//
+//   auto sprite = std::make_shared<Sprite>();
+//   sprite->setX(100);
+//   sprite->setRotation(std::numbers::pi / 4);
+//   auto global = leaf->localToGlobal(native::geom::Point(0, 0));
+//   leaf->addEventListener("enterFrame", native::Function::of([] { ... }));  // hears every frame
+//   on a stage
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "native/Function.h"
+#include "native/Value.h"
+#include "native/geom/Matrix.h"
+#include "native/geom/Matrix3D.h"
+#include "native/geom/Point.h"
+#include "native/geom/Rectangle.h"
+#include "native/geom/Vector3D.h"
+#include "velmora/events/Event.h"
+#include "velmora/events/EventDispatcher.h"
+
+namespace velmora::core {
+class RenderSupport;  // the frame's render state; comes with the render path
+}
+namespace velmora::filters {
+class FragmentFilter;  // comes with the filter classes
+}
+
+namespace velmora::display {
+
+class DisplayObjectContainer;
+class Stage;
+
+class DisplayObject : public events::EventDispatcher {
+public:
+    using Matrix = native::geom::Matrix;
+    using Matrix3D = native::geom::Matrix3D;
+    using Point = native::geom::Point;
+    using Rectangle = native::geom::Rectangle;
+    using Vector3D = native::geom::Vector3D;
+
+    // Sets the host's mouse cursor for a touch event that reached an object
+    // whose hand cursor is on; the touch classes install it.
+    using HandCursorHandler = void (*)(DisplayObject& object, events::Event& event);
+
+    ~DisplayObject() override;
+
+    std::string qualifiedClassName() const override { return "velmora.display::DisplayObject"; }
+
+    // An object that listens for "enterFrame" stands in its stage's
+    // enter-frame list while it is on that stage.
+    void addEventListener(std::string_view type, const native::Function& listener) override;
+    void removeEventListener(std::string_view type, const native::Function& listener) override;
+    void removeEventListeners(const native::NullableString& type = std::nullopt) override;
+    // Drops "removedFromStage" for an object that is not on a stage.
+    void dispatchEvent(const std::shared_ptr<events::Event>& event) override;
+    bool isDisplayObject() const override { return true; }
+    events::EventDispatcher* bubbleParent() const override;
+
+    // Disposes the filter and the mask and removes every listener; the object
+    // stays in its parent. Safe to call twice.
+    virtual void dispose();
+    virtual void removeFromParent(bool dispose = false);
+
+    // The matrix from this object's space into targetSpace's; null means the
+    // space into which the topmost ancestor's own matrix maps it. Written into
+    // resultMatrix when given, else into a new matrix. ArgumentError "Object not
+    // connected to target" for an object of another tree.
+    virtual std::shared_ptr<Matrix> getTransformationMatrix(
+        DisplayObject* targetSpace, const std::shared_ptr<Matrix>& resultMatrix = nullptr);
+    // The smallest axis-aligned rectangle around the object in targetSpace's
+    // coordinates. Every concrete class supplies it; here it raises
+    // AbstractMethodError.
+    virtual std::shared_ptr<Rectangle> getBounds(
+        DisplayObject* targetSpace, const std::shared_ptr<Rectangle>& resultRect = nullptr);
+    // The object hit at a point of its own space, or null; with forTouch an
+    // invisible or untouchable object is never hit.
+    virtual DisplayObject* hitTest(const Point& localPoint, bool forTouch = false);
+    // Whether the point (in this object's space) lies inside the mask; true without one.
+    virtual bool hitTestMask(const Point& localPoint);
+    virtual std::shared_ptr<Point> localToGlobal(
+        const Point& localPoint, const std::shared_ptr<Point>& resultPoint = nullptr);
+    virtual std::shared_ptr<Point> globalToLocal(
+        const Point& globalPoint, const std::shared_ptr<Point>& resultPoint = nullptr);
+    // Draws the object; every concrete class supplies it. Here it raises AbstractMethodError.
+    virtual void render(core::RenderSupport& support, double parentAlpha);
+    // False for alpha 0, invisible, a mask, or a scale of 0 on either axis.
+    virtual bool hasVisibleArea() const;
+    // Moves the pivot to the left, centre or right (top, centre, bottom) of the
+    // object's own bounds. ArgumentError for any other name; nothing changes then.
+    virtual void alignPivot(std::string_view hAlign = "center", std::string_view vAlign = "center");
+
+    virtual std::shared_ptr<Matrix3D> getTransformationMatrix3D(
+        DisplayObject* targetSpace, const std::shared_ptr<Matrix3D>& resultMatrix = nullptr);
+    // The stage point onto which the camera projects a 3D point of this object.
+    // IllegalOperationError "Object not connected to stage" off the stage.
+    virtual std::shared_ptr<Point> local3DToGlobal(
+        const Vector3D& localPoint, const std::shared_ptr<Point>& resultPoint = nullptr);
+    // A stage point at depth 0 in this object's 3D coordinates; the same error off the stage.
+    virtual std::shared_ptr<Vector3D> globalToLocal3D(
+        const Point& globalPoint, const std::shared_ptr<Vector3D>& resultPoint = nullptr);
+    // For 3D sprites, which mark the objects below them.
+    virtual void setIs3D(bool value) { mIs3D = value; }
+    // Whether the object serves as some object's mask (one flag, not a count).
+    virtual bool isMask() const { return mIsMask; }
+
+    // The cached matrix from this object's space into its parent's, rebuilt
+    // first when a property changed; callers must not change it.
+    virtual const Matrix& transformationMatrix();
+    // Decomposes the matrix into position, scale, skew and rotation; the pivot becomes 0.
+    virtual void setTransformationMatrix(const Matrix& matrix);
+    // The 2D matrix in 4 × 4 form, in one matrix that the object keeps.
+    virtual const Matrix3D& transformationMatrix3D();
+    virtual bool is3D() const { return mIs3D; }
+    virtual bool useHandCursor() const { return mUseHandCursor; }
+    virtual void setUseHandCursor(bool value);
+    // The bounds in the parent's space, in a new rectangle.
+    virtual std::shared_ptr<Rectangle> bounds();
+
+    virtual double width();
+    virtual void setWidth(double value);
+    virtual double height();
+    virtual void setHeight(double value);
+    virtual double x() const { return mX; }
+    virtual void setX(double value);
+    virtual double y() const { return mY; }
+    virtual void setY(double value);
+    virtual double pivotX() const { return mPivotX; }
+    virtual void setPivotX(double value);
+    virtual double pivotY() const { return mPivotY; }
+    virtual void setPivotY(double value);
+    virtual double scaleX() const { return mScaleX; }
+    virtual void setScaleX(double value);
+    virtual double scaleY() const { return mScaleY; }
+    virtual void setScaleY(double value);
+    // Angles in radians, kept in −π … π.
+    virtual double skewX() const { return mSkewX; }
+    virtual void setSkewX(double value);
+    virtual double skewY() const { return mSkewY; }
+    virtual void setSkewY(double value);
+    virtual double rotation() const { return mRotation; }
+    virtual void setRotation(double value);
+    // Clamped to 0 … 1.
+    virtual double alpha() const { return mAlpha; }
+    virtual void setAlpha(double value);
+    virtual bool visible() const { return mVisible; }
+    virtual void setVisible(bool value) { mVisible = value; }
+    virtual bool touchable() const { return mTouchable; }
+    virtual void setTouchable(bool value) { mTouchable = value; }
+    // A blend-mode name, stored unchecked; "auto" keeps the mode in force.
+    virtual const std::string& blendMode() const { return mBlendMode; }
+    virtual void setBlendMode(std::string value) { mBlendMode = std::move(value); }
+    virtual const native::NullableString& name() const { return mName; }
+    virtual void setName(native::NullableString value) { mName = std::move(value); }
+    // Owned: disposed with the object. Replacing it neither disposes nor detaches the old one.
+    virtual const std::shared_ptr<filters::FragmentFilter>& filter() const { return mFilter; }
+    virtual void setFilter(std::shared_ptr<filters::FragmentFilter> value);
+    // Owned: disposed with the object. It is not added to the tree. ArgumentError,
+    // with the mask unchanged, for the object itself or an object that it masks.
+    virtual const std::shared_ptr<DisplayObject>& mask() const { return mMask; }
+    virtual void setMask(const std::shared_ptr<DisplayObject>& value);
+
+    virtual DisplayObjectContainer* parent() const { return mParent; }
+    // The topmost ancestor; the object itself without a parent.
+    virtual DisplayObject* base();
+    // The stage's child that holds this object; null off the stage and for the stage.
+    virtual DisplayObject* root();
+    // The base when it is a stage, else null.
+    virtual Stage* stage();
+
+    static void setHandCursorHandler(HandCursorHandler handler);
+
+protected:
+    DisplayObject();
+
+    // The object as a shared_ptr; it must be owned by one.
+    std::shared_ptr<DisplayObject> sharedSelf();
+
+private:
+    friend class DisplayObjectContainer;
+    friend class Stage;
+
+    // Stores the parent link; ArgumentError, with the link unchanged, when
+    // value is this object or one of its descendants.
+    void setParent(DisplayObjectContainer* value);
+    // Raises setParent's error without changing anything.
+    void checkParent(const DisplayObjectContainer* value) const;
+    void addEnterFrameListenerToStage();
+    void removeEnterFrameListenerFromStage();
+    // Drops the two stage listeners and leaves the stage's enter-frame list.
+    void endEnterFrameRegistration();
+    void onTouch(std::shared_ptr<events::Event>
+                     event);  // by value: listener parameters are converted values
+    void storeGeometry(double& field, double value);
+
+    double mX = 0;
+    double mY = 0;
+    double mPivotX = 0;
+    double mPivotY = 0;
+    double mScaleX = 1;
+    double mScaleY = 1;
+    double mSkewX = 0;
+    double mSkewY = 0;
+    double mRotation = 0;
+    double mAlpha = 1;
+    bool mVisible = true;
+    bool mTouchable = true;
+    std::string mBlendMode = "auto";
+    native::NullableString mName;
+    bool mUseHandCursor = false;
+    DisplayObjectContainer* mParent = nullptr;
+    Matrix mTransformationMatrix;
+    std::unique_ptr<Matrix3D> mTransformationMatrix3D;
+    bool mOrientationChanged = false;
+    std::shared_ptr<filters::FragmentFilter> mFilter;
+    bool mIs3D = false;
+    std::shared_ptr<DisplayObject> mMask;
+    bool mIsMask = false;
+    // The stage whose enter-frame list holds this object, or null. The stage
+    // clears it when it goes first; this object leaves the list when it does.
+    Stage* mEnterFrameStage = nullptr;
+};
+
+}  // namespace velmora::display

@@ -1,0 +1,100 @@
+// The abstract display object that holds an ordered list of children: index 0
+// is drawn first (at the back), hit tests run from the last index down. It owns
+// its children, keeps each child's parent link in step with the list, sends
+// "added", "removed", "addedToStage" and "removedFromStage", broadcasts events
+// to its subtree and disposes its children with itself.
+//
+//   auto sprite = std::make_shared<Sprite>();
+//   sprite->addChild(leaf);                    // leaf->parent() == sprite.get()
+//   sprite->addChildAt(other, 0);              // behind leaf
+//   sprite->getChildAt(-1);                    // leaf: negative indices count from the end
+//   sprite->broadcastEventWith("flatten");     // every listening object below, sprite first
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "native/Function.h"
+#include "native/Value.h"
+#include "velmora/display/DisplayObject.h"
+
+namespace velmora::display {
+
+class DisplayObjectContainer : public DisplayObject {
+public:
+    using Child = std::shared_ptr<DisplayObject>;
+
+    // Clears the parent link of every child that still names this container.
+    ~DisplayObjectContainer() override;
+
+    std::string qualifiedClassName() const override {
+        return "velmora.display::DisplayObjectContainer";
+    }
+
+    // Disposes the children, last first (they stay in the list), then the object itself.
+    void dispose() override;
+    // The union of all children's bounds (invisible ones included); without
+    // children a zero-sized rectangle at the container's origin.
+    std::shared_ptr<Rectangle> getBounds(
+        DisplayObject* targetSpace,
+        const std::shared_ptr<Rectangle>& resultRect = nullptr) override;
+    // The topmost child hit, or null; with touchGroup and forTouch the container itself.
+    DisplayObject* hitTest(const Point& localPoint, bool forTouch = false) override;
+
+    virtual Child addChild(const Child& child);
+    // Takes the child from its former parent. RangeError "Invalid child index"
+    // outside 0 … numChildren; ArgumentError, with nothing changed, when the
+    // child is this container or one of its ancestors.
+    virtual Child addChildAt(const Child& child, int index);
+    // Returns the argument; an object that is not a child stays as it is.
+    virtual Child removeChild(const Child& child, bool dispose = false);
+    virtual Child removeChildAt(int index, bool dispose = false);
+    // A negative or too large endIndex means the last child.
+    virtual void removeChildren(int beginIndex = 0, int endIndex = -1, bool dispose = false);
+    virtual Child getChildAt(int index) const;
+    virtual Child getChildByName(const native::NullableString& name) const;
+    virtual int getChildIndex(const Child& child) const;
+    // The index is read against the list without the child: a negative one
+    // counts from its end, one past its end appends.
+    virtual void setChildIndex(const Child& child, int index);
+    virtual void swapChildren(const Child& child1, const Child& child2);
+    virtual void swapChildrenAt(int index1, int index2);
+    // Stable: compareFunction(a, b) ≤ 0 keeps a before b; NaN counts as above 0.
+    virtual void sortChildren(const native::Function& compareFunction);
+    // Whether the object is this container or lies below it.
+    virtual bool contains(const DisplayObject* child) const;
+    // Dispatches a non-bubbling event to every object of the subtree that
+    // listens for it, this container first, parents before children. The
+    // receivers are fixed before the first listener runs.
+    virtual void broadcastEvent(const std::shared_ptr<events::Event>& event);
+    virtual void broadcastEventWith(std::string_view type, const native::Value& data = {});
+    virtual int numChildren() const { return static_cast<int>(mChildren.size()); }
+    virtual bool touchGroup() const { return mTouchGroup; }
+    virtual void setTouchGroup(bool value) { mTouchGroup = value; }
+
+protected:
+    DisplayObjectContainer();
+
+    // Appends every object of object's subtree that listens for eventType, in
+    // depth-first pre-order; called on the broadcasting container at every level.
+    virtual void getChildEventListeners(const Child& object, std::string_view eventType,
+                                        std::vector<Child>& listeners);
+
+private:
+    // Removes up to deleteCount entries from startIndex on (negative: from the
+    // end) and inserts insertee there when given.
+    void spliceChildren(int startIndex, std::uint32_t deleteCount = 4294967295u,
+                        const Child& insertee = nullptr);
+    // Stable top-down merge sort of v[start … start + length) through
+    // v[buffer … buffer + length).
+    static void mergeSort(std::vector<Child>& v, const native::Function& compareFunc,
+                          std::size_t start, std::size_t length, std::size_t buffer);
+
+    std::vector<Child> mChildren;
+    bool mTouchGroup = false;
+};
+
+}  // namespace velmora::display

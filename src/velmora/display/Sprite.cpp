@@ -1,0 +1,7 @@
+#include "velmora/display/Sprite.h"
+
+namespace velmora::display {
+
+Sprite::Sprite() = default;
+
+}  // namespace velmora::display

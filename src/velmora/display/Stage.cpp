@@ -1,0 +1,139 @@
+#include "velmora/display/Stage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "native/IllegalOperationError.h"
+#include "native/TypeError.h"
+#include "velmora/utils/MatrixUtil.h"
+
+namespace velmora::display {
+
+namespace {
+
+std::shared_ptr<native::geom::Matrix3D>& helperMatrix() {
+    static auto matrix = std::make_shared<native::geom::Matrix3D>();
+    return matrix;
+}
+
+[[noreturn]] void refuse(const char* message) {
+    throw native::IllegalOperationError(message, 0);
+}
+
+}  // namespace
+
+Stage::Stage(int width, int height, std::uint32_t color)
+    : mWidth(width),
+      mHeight(height),
+      mColor(color),
+      mProjectionOffset(std::make_shared<Point>(0, 0)),
+      mCameraPosition(std::make_shared<Vector3D>(0, 0, 0, 0)),
+      mEnterFrameEvent(
+          std::make_shared<events::EnterFrameEvent>(events::Event::ENTER_FRAME, 0.0, false)) {}
+
+Stage::~Stage() {
+    for (DisplayObject* listener : mEnterFrameListeners)
+        listener->mEnterFrameStage = nullptr;
+}
+
+void Stage::advanceTime(double passedTime) {
+    mEnterFrameEvent->reset(events::Event::ENTER_FRAME, false, passedTime);
+    broadcastEvent(mEnterFrameEvent);
+}
+
+void Stage::getChildEventListeners(const Child& object, std::string_view eventType,
+                                   std::vector<Child>& listeners) {
+    if (eventType == events::Event::ENTER_FRAME && object.get() == this) {
+        for (DisplayObject* listener : mEnterFrameListeners) {
+            listeners.push_back(listener->sharedSelf());
+        }
+        return;
+    }
+    DisplayObjectContainer::getChildEventListeners(object, eventType, listeners);
+}
+
+void Stage::addEnterFrameListener(DisplayObject* listener) {
+    mEnterFrameListeners.push_back(listener);
+}
+
+void Stage::removeEnterFrameListener(DisplayObject* listener) {
+    auto it = std::find(mEnterFrameListeners.begin(), mEnterFrameListeners.end(), listener);
+    if (it != mEnterFrameListeners.end()) mEnterFrameListeners.erase(it);
+}
+
+DisplayObject* Stage::hitTest(const Point& localPoint, bool forTouch) {
+    if (forTouch && (!visible() || !touchable())) return nullptr;
+    if (localPoint.x < 0 || localPoint.x > mWidth || localPoint.y < 0 || localPoint.y > mHeight) {
+        return nullptr;
+    }
+    DisplayObject* target = DisplayObjectContainer::hitTest(localPoint, forTouch);
+    return target ? target : this;
+}
+
+std::shared_ptr<DisplayObject::Vector3D> Stage::getCameraPosition(
+    DisplayObject* space, const std::shared_ptr<Vector3D>& result) {
+    auto& matrix = helperMatrix();
+    getTransformationMatrix3D(space, matrix);
+    return utils::MatrixUtil::transformCoords3D(*matrix, mWidth / 2.0 + mProjectionOffset->x,
+                                                mHeight / 2.0 + mProjectionOffset->y,
+                                                -focalLength(), result);
+}
+
+std::shared_ptr<DisplayObject::Vector3D> Stage::cameraPosition() {
+    return getCameraPosition(nullptr, mCameraPosition);
+}
+
+double Stage::focalLength() const {
+    return mWidth / (2 * std::tan(mFieldOfView / 2));
+}
+
+void Stage::setFocalLength(double value) {
+    mFieldOfView = 2 * std::atan(stageWidth() / (2 * value));
+}
+
+void Stage::setProjectionOffset(const std::shared_ptr<Point>& value) {
+    if (!value) throw native::TypeError::nullReference();
+    mProjectionOffset->setTo(value->x, value->y);
+}
+
+void Stage::setWidth(double) {
+    refuse("Cannot set width of stage");
+}
+
+void Stage::setHeight(double) {
+    refuse("Cannot set height of stage");
+}
+
+void Stage::setX(double) {
+    refuse("Cannot set x-coordinate of stage");
+}
+
+void Stage::setY(double) {
+    refuse("Cannot set y-coordinate of stage");
+}
+
+void Stage::setScaleX(double) {
+    refuse("Cannot scale stage");
+}
+
+void Stage::setScaleY(double) {
+    refuse("Cannot scale stage");
+}
+
+void Stage::setRotation(double) {
+    refuse("Cannot rotate stage");
+}
+
+void Stage::setSkewX(double) {
+    refuse("Cannot skew stage");
+}
+
+void Stage::setSkewY(double) {
+    refuse("Cannot skew stage");
+}
+
+void Stage::setFilter(std::shared_ptr<filters::FragmentFilter>) {
+    refuse("Cannot add filter to stage. Add it to 'root' instead!");
+}
+
+}  // namespace velmora::display

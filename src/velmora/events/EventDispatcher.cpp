@@ -1,0 +1,159 @@
+#include "velmora/events/EventDispatcher.h"
+
+#include <algorithm>
+#include <span>
+
+#include "native/ClassState.h"
+#include "native/TypeError.h"
+
+namespace velmora::events {
+
+namespace {
+
+using BubbleChain = std::vector<std::shared_ptr<EventDispatcher>>;
+
+// Emptied chains, reused so that bubbling allocates nothing once warm.
+std::vector<BubbleChain>& bubbleChains() {
+    static std::vector<BubbleChain> pool;
+    static const bool registered = native::ClassState::addResetHook([] { pool.clear(); });
+    (void)registered;
+    return pool;
+}
+
+}  // namespace
+
+std::size_t EventDispatcher::pooledBubbleChains() {
+    return bubbleChains().size();
+}
+
+const EventDispatcher::Listeners* EventDispatcher::findListeners(std::string_view type) const {
+    if (!mEventListeners) return nullptr;
+    auto it = mEventListeners->find(type);
+    return it == mEventListeners->end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<EventDispatcher> EventDispatcher::strongSelf() {
+    // Throws std::bad_weak_ptr for a dispatcher that no shared_ptr owns.
+    return std::static_pointer_cast<EventDispatcher>(shared_from_this());
+}
+
+void EventDispatcher::addEventListener(std::string_view type, const native::Function& listener) {
+    if (!mEventListeners) mEventListeners = std::make_unique<ListenerMap>();
+    auto it = mEventListeners->find(type);
+    if (it == mEventListeners->end()) {
+        mEventListeners->emplace(std::string(type),
+                                 std::make_shared<std::vector<native::Function>>(1, listener));
+        return;
+    }
+    auto& list = it->second;
+    if (std::find(list->begin(), list->end(), listener) != list->end()) return;
+    // A running dispatch also holds the vector and calls its listeners in place,
+    // so a full one that is being walked moves to a larger copy instead of
+    // reallocating under the walk; the walk reads only the listeners it started with.
+    if (list->size() == list->capacity() && list.use_count() > 1) {
+        auto larger = std::make_shared<std::vector<native::Function>>();
+        larger->reserve(list->size() * 2);
+        larger->assign(list->begin(), list->end());
+        list = std::move(larger);
+    }
+    list->push_back(listener);
+}
+
+void EventDispatcher::removeEventListener(std::string_view type, const native::Function& listener) {
+    auto* found = findListeners(type);
+    if (!found) return;
+    const auto& old = **found;
+    if (std::find(old.begin(), old.end(), listener) == old.end()) return;
+    auto without = std::make_shared<std::vector<native::Function>>();
+    without->reserve(old.size() - 1);
+    for (const auto& f : old) {
+        if (!(f == listener)) without->push_back(f);
+    }
+    mEventListeners->find(type)->second = std::move(without);
+}
+
+void EventDispatcher::removeEventListeners(const native::NullableString& type) {
+    if (type && !type->empty()) {
+        if (mEventListeners) mEventListeners->erase(*type);
+    } else {
+        mEventListeners.reset();
+    }
+}
+
+void EventDispatcher::dispatchEvent(const std::shared_ptr<Event>& event) {
+    if (!event) throw native::TypeError::nullReference();
+    const bool bubbles = event->bubbles();
+    if (!bubbles && !findListeners(event->type())) return;
+
+    // Listeners may drop the last other reference to this dispatcher.
+    auto self = weak_from_this().lock();
+    auto previousTarget = event->mTarget;
+    event->setTarget(this);
+    if (bubbles && isDisplayObject()) {
+        bubbleEvent(event);
+    } else {
+        invokeEvent(event);
+    }
+    if (previousTarget.get()) event->mTarget = previousTarget;
+}
+
+bool EventDispatcher::invokeEvent(const std::shared_ptr<Event>& event) {
+    auto* found = findListeners(event->type());
+    if (!found) return false;
+    // Held for the whole walk: removals replace the map's vector, not this one.
+    Listeners listeners = *found;
+    const std::size_t count = listeners->size();
+    if (count == 0) return false;
+
+    event->setCurrentTarget(this);
+    native::Value args[2] = {native::Value(event), native::Value()};
+    for (std::size_t i = 0; i < count; ++i) {
+        // Stable while held: additions never reallocate a vector that is being walked.
+        const native::Function& listener = (*listeners)[i];
+        const int length = listener.length();
+        std::size_t passed = 0;
+        if (length == 1) {
+            passed = 1;
+        } else if (length >= 2) {
+            args[1] = event->data();
+            passed = 2;
+        }
+        listener.call(std::span<const native::Value>(args, passed));
+        if (event->stopsImmediatePropagation()) return true;
+    }
+    return event->stopsPropagation();
+}
+
+void EventDispatcher::bubbleEvent(const std::shared_ptr<Event>& event) {
+    auto& pool = bubbleChains();
+    BubbleChain chain;
+    if (!pool.empty()) {
+        chain = std::move(pool.back());
+        pool.pop_back();
+    }
+    // The whole path is fixed, and held, before any listener runs.
+    chain.push_back(strongSelf());
+    for (EventDispatcher* p = bubbleParent(); p; p = p->bubbleParent()) {
+        chain.push_back(p->strongSelf());
+    }
+    for (const auto& element : chain) {
+        if (element->invokeEvent(event)) break;
+    }
+    chain.clear();
+    bubbleChains().push_back(std::move(chain));
+}
+
+void EventDispatcher::dispatchEventWith(std::string_view type, bool bubbles,
+                                        const native::Value& data) {
+    if (!bubbles && !hasEventListener(type)) return;
+    auto event = Event::fromPool(type, bubbles, data);
+    dispatchEvent(event);
+    Event::toPool(event);
+}
+
+bool EventDispatcher::hasEventListener(std::string_view type) const {
+    auto* found = findListeners(type);
+    return found && !(*found)->empty();
+}
+
+}  // namespace velmora::events

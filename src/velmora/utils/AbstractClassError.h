@@ -1,0 +1,22 @@
+// Raised for instantiating an abstract class.
+//
+//   throw velmora::utils::AbstractClassError();   // message "Cannot instantiate abstract class",
+//   id 0
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "native/Error.h"
+
+namespace velmora::utils {
+
+class AbstractClassError : public native::Error {
+public:
+    explicit AbstractClassError(std::string message = "Cannot instantiate abstract class",
+                                int id = 0)
+        : native::Error(std::move(message), id) {}
+    std::string name() const override { return "AbstractClassError"; }
+};
+
+}  // namespace velmora::utils

@@ -1,0 +1,75 @@
+// Matrix arithmetic of the core on the host's geometry types: converting
+// between the 2D matrix and the 4 × 4 matrix, transforming points, skewing,
+// and prepending transformations (the prepended one applies first).
+// Every operation with a result takes it by reference and allocates nothing;
+// the shared_ptr forms write into the given object, or into a new one for null.
+//
+//   native::geom::Point p;
+//   MatrixUtil::transformCoords(matrix, 1, 1, p);            // into p
+//   auto q = MatrixUtil::transformCoords(matrix, 1, 1);      // a new point
+//   MatrixUtil::prependRotation(matrix, std::numbers::pi / 2);
+#pragma once
+
+#include <memory>
+
+#include "native/geom/Matrix.h"
+#include "native/geom/Matrix3D.h"
+#include "native/geom/Point.h"
+#include "native/geom/Vector3D.h"
+
+namespace velmora::utils {
+
+class MatrixUtil {
+public:
+    MatrixUtil() = delete;
+
+    using Matrix = native::geom::Matrix;
+    using Matrix3D = native::geom::Matrix3D;
+    using Point = native::geom::Point;
+    using Vector3D = native::geom::Vector3D;
+
+    // Raw data [a, b, 0, 0, c, d, 0, 0, 0, 0, 1, 0, tx, ty, 0, 1].
+    static Matrix3D& convertTo3D(const Matrix& matrix, Matrix3D& resultMatrix);
+    static std::shared_ptr<Matrix3D> convertTo3D(
+        const Matrix& matrix, const std::shared_ptr<Matrix3D>& resultMatrix = nullptr);
+    // a, b, c, d, tx, ty from raw positions 0, 1, 4, 5, 12, 13; the rest is dropped.
+    static Matrix& convertTo2D(const Matrix3D& matrix3D, Matrix& resultMatrix);
+    static std::shared_ptr<Matrix> convertTo2D(
+        const Matrix3D& matrix3D, const std::shared_ptr<Matrix>& resultMatrix = nullptr);
+
+    // The result may be the point passed in.
+    static Point& transformPoint(const Matrix& matrix, const Point& point, Point& resultPoint);
+    static std::shared_ptr<Point> transformPoint(
+        const Matrix& matrix, const Point& point,
+        const std::shared_ptr<Point>& resultPoint = nullptr);
+    // The point's own w is ignored.
+    static Vector3D& transformPoint3D(const Matrix3D& matrix, const Vector3D& point,
+                                      Vector3D& resultPoint);
+    static std::shared_ptr<Vector3D> transformPoint3D(
+        const Matrix3D& matrix, const Vector3D& point,
+        const std::shared_ptr<Vector3D>& resultPoint = nullptr);
+
+    // (tx + (a·x + c·y), ty + (d·y + b·x)).
+    static Point& transformCoords(const Matrix& matrix, double x, double y, Point& resultPoint);
+    static std::shared_ptr<Point> transformCoords(
+        const Matrix& matrix, double x, double y,
+        const std::shared_ptr<Point>& resultPoint = nullptr);
+    // x, y, z and w of the matrix applied to (x, y, z, 1); no division by w.
+    static Vector3D& transformCoords3D(const Matrix3D& matrix, double x, double y, double z,
+                                       Vector3D& resultPoint);
+    static std::shared_ptr<Vector3D> transformCoords3D(
+        const Matrix3D& matrix, double x, double y, double z,
+        const std::shared_ptr<Vector3D>& resultPoint = nullptr);
+
+    // The skew applied after the matrix's own transformation. skewX tilts the
+    // vertical axis, skewY the horizontal one; equal values rotate.
+    static void skew(Matrix& matrix, double skewX, double skewY);
+    // base becomes prep × base: prep applies first. They may be one matrix.
+    static void prependMatrix(Matrix& base, const Matrix& prep);
+    static void prependTranslation(Matrix& matrix, double tx, double ty);
+    static void prependScale(Matrix& matrix, double sx, double sy);
+    static void prependRotation(Matrix& matrix, double angle);
+    static void prependSkew(Matrix& matrix, double skewX, double skewY);
+};
+
+}  // namespace velmora::utils

@@ -1,0 +1,125 @@
+#include "native/display/DisplayObjectContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "native/ArgumentError.h"
+#include "native/RangeError.h"
+#include "native/TypeError.h"
+#include "native/display/Shape.h"
+#include "native/display/Sprite.h"
+
+namespace {
+
+using native::display::DisplayObject;
+using native::display::Shape;
+using native::display::Sprite;
+
+// The children's names in order, such as "a b c".
+std::string namesOf(const Sprite& sprite) {
+    std::string names;
+    for (int i = 0; i < sprite.numChildren(); ++i) {
+        names += (i ? " " : "") + sprite.getChildAt(i)->name();
+    }
+    return names;
+}
+
+std::shared_ptr<Shape> shapeNamed(const std::string& name) {
+    auto shape = std::make_shared<Shape>();
+    shape->setName(name);
+    return shape;
+}
+
+TEST(DisplayObjectContainerTest, ChildrenKeepTheirOrderAndMoveBetweenContainers) {
+    auto first = std::make_shared<Sprite>();
+    auto second = std::make_shared<Sprite>();
+    auto a = shapeNamed("a"), b = shapeNamed("b"), c = shapeNamed("c");
+    EXPECT_EQ(first->addChild(a), a);
+    first->addChild(b);
+    first->addChild(c);
+    EXPECT_EQ(namesOf(*first), "a b c");
+    EXPECT_EQ(a->parent(), first.get());
+
+    first->addChild(a);  // again: moves to the top
+    EXPECT_EQ(namesOf(*first), "b c a");
+
+    second->addChild(b);  // leaves the first container
+    EXPECT_EQ(namesOf(*first), "c a");
+    EXPECT_EQ(namesOf(*second), "b");
+    EXPECT_EQ(b->parent(), second.get());
+
+    EXPECT_EQ(first->removeChild(c), c);
+    EXPECT_EQ(c->parent(), nullptr);
+    EXPECT_EQ(namesOf(*first), "a");
+}
+
+TEST(DisplayObjectContainerTest, RefusedOperationsRaiseAndChangeNothing) {
+    auto root = std::make_shared<Sprite>();
+    auto middle = std::make_shared<Sprite>();
+    auto leaf = shapeNamed("leaf");
+    auto stranger = shapeNamed("stranger");
+    root->addChild(middle);
+    middle->addChild(leaf);
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        int errorID;
+    };
+    const Case cases[] = {
+        {"add null", [&] { root->addChild(nullptr); }, 2007},
+        {"remove null", [&] { root->removeChild(nullptr); }, 2007},
+        {"add itself", [&] { middle->addChild(middle); }, 2024},
+        {"add its parent", [&] { middle->addChild(root); }, 2024},
+        {"remove a grandchild", [&] { root->removeChild(leaf); }, 2025},
+        {"remove a stranger", [&] { root->removeChild(stranger); }, 2025},
+        {"child at -1", [&] { root->getChildAt(-1); }, 2006},
+        {"child at the count", [&] { root->getChildAt(1); }, 2006},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.operation();
+            ADD_FAILURE() << "accepted";
+        } catch (const native::Error& e) {
+            EXPECT_EQ(e.errorID(), c.errorID) << e.message();
+        }
+        EXPECT_EQ(root->numChildren(), 1);
+        EXPECT_EQ(middle->parent(), root.get());
+        EXPECT_EQ(leaf->parent(), middle.get());
+        EXPECT_EQ(root->parent(), nullptr);
+    }
+    EXPECT_THROW(root->addChild(nullptr), native::TypeError);
+    EXPECT_THROW(middle->addChild(root), native::ArgumentError);
+    EXPECT_THROW(root->getChildAt(5), native::RangeError);
+}
+
+TEST(DisplayObjectContainerTest, ContainsItselfAndEveryDescendant) {
+    auto root = std::make_shared<Sprite>();
+    auto middle = std::make_shared<Sprite>();
+    auto leaf = shapeNamed("leaf");
+    root->addChild(middle);
+    middle->addChild(leaf);
+    const std::pair<std::shared_ptr<DisplayObject>, bool> cases[] = {
+        {root, true},
+        {middle, true},
+        {leaf, true},
+        {shapeNamed("stranger"), false},
+        {nullptr, false}};
+    for (const auto& [object, expected] : cases) {
+        EXPECT_EQ(root->contains(object), expected);
+    }
+    EXPECT_FALSE(middle->contains(root));
+}
+
+TEST(DisplayObjectContainerTest, ChildrenOutliveTheirContainerWithoutAParent) {
+    auto leaf = shapeNamed("leaf");
+    auto root = std::make_shared<Sprite>();
+    root->addChild(leaf);
+    root.reset();
+    EXPECT_EQ(leaf->parent(), nullptr);
+}
+
+}  // namespace

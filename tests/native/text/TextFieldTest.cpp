@@ -1,0 +1,171 @@
+#include "native/text/TextField.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "native/ArgumentError.h"
+#include "native/text/TextFieldAutoSize.h"
+#include "native/text/TextFormatAlign.h"
+
+namespace {
+
+using native::text::TextField;
+using native::text::TextFieldAutoSize;
+using native::text::TextFormat;
+
+// Metrics: a character advances size / 2, a line is size * 1.25 high, and a
+// wrapped line has the field's width less 4 pixels. At the default size 12: 6
+// and 15 pixels.
+TEST(TextFieldTest, MeasuresTextWithFixedMetrics) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool wrap;
+        double width;
+        double textWidth, textHeight;
+    };
+    const Case cases[] = {
+        {"empty", "", false, 100, 0, 0},
+        {"one line", "abc", false, 100, 18, 15},
+        {"line feed", "ab\ncde", false, 100, 18, 30},
+        {"every line end", "ab\r\ncde\rf", false, 100, 18, 45},
+        {"final line feed opens a line", "a\n", false, 100, 6, 30},
+        {"blank line", "a\n\nb", false, 100, 6, 45},
+        {"trailing spaces count without wrap", "ab  ", false, 10, 24, 15},
+        // Characters are code points; a byte outside a valid sequence counts one.
+        {"two-byte character", "h\xC3\xA9llo", false, 100, 30, 15},
+        {"four-byte character", "\xF0\x9F\x98\x80", false, 100, 6, 15},
+        {"stray bytes", "\xFF\xFE", false, 100, 12, 15},
+        {"cut sequence", "\xE2\x82", false, 100, 12, 15},
+        {"overlong form", "\xC0\xAF", false, 100, 12, 15},
+        {"surrogate", "\xED\xA0\x80", false, 100, 18, 15},
+        // Wrapped at 40 - 4 = 36 pixels: six characters.
+        {"words that just fit", "aaa bb cc", true, 40, 36, 30},
+        {"spaces between words count", "ab   cd", true, 40, 12, 30},
+        {"long word is cut", "abcdefghijklmn", true, 40, 36, 45},
+        {"leading spaces stay with the first word", "  abcdefgh", true, 40, 36, 30},
+        {"no room: a character per line", "abc", true, 2, 6, 45},
+        {"wrap with room to spare", "ab cd", true, 100, 30, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField field;
+        field.setWordWrap(c.wrap);
+        field.setWidth(c.width);
+        field.setText(c.text);
+        EXPECT_EQ(field.textWidth(), c.textWidth);
+        EXPECT_EQ(field.textHeight(), c.textHeight);
+        EXPECT_EQ(field.width(), c.width);  // no auto-size: the size stays
+        EXPECT_EQ(field.height(), 100.0);
+    }
+}
+
+TEST(TextFieldTest, AutoSizeFitsTheFieldToItsText) {
+    struct Case {
+        const char* autoSize;
+        double x, width, height;
+    };
+    // "abcd" at size 12: 24 x 15 pixels of text, so a 28 x 19 field.
+    const Case cases[] = {
+        {TextFieldAutoSize::NONE, 100, 100, 100},
+        {TextFieldAutoSize::LEFT, 100, 28, 19},
+        {TextFieldAutoSize::CENTER, 136, 28, 19},  // the centre stays at 150
+        {TextFieldAutoSize::RIGHT, 172, 28, 19},   // the right edge stays at 200
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.autoSize);
+        TextField field;
+        field.setX(100);
+        field.setAutoSize(c.autoSize);
+        field.setText("abcd");
+        EXPECT_EQ(field.x(), c.x);
+        EXPECT_EQ(field.width(), c.width);
+        EXPECT_EQ(field.height(), c.height);
+    }
+}
+
+TEST(TextFieldTest, TheErrorPanelFieldKeepsItsWidthAndFitsItsHeight) {
+    TextField field;
+    TextFormat format("Verdana", 14, 0xFFFFFF);
+    format.setAlign(native::text::TextFormatAlign::CENTER);
+    field.setDefaultTextFormat(format);
+    field.setWordWrap(true);
+    field.setWidth(0.75 * 640);
+    field.setAutoSize(TextFieldAutoSize::CENTER);
+    // 7 pixels a character; 476 pixels hold 68. The first line ends after
+    // "or" (62 characters): with " missing" it would hold 70.
+    field.setText(
+        "Context3D not available! Possible reasons: wrong renderMode or missing device support.");
+    EXPECT_EQ(field.textWidth(), 62 * 7.0);
+    EXPECT_EQ(field.textHeight(), 2 * 17.5);
+    EXPECT_EQ(field.width(), 480.0);
+    EXPECT_EQ(field.height(), 39.0);
+    EXPECT_EQ(field.x(), 0.0);
+}
+
+TEST(TextFieldTest, TheDefaultFormatAppliesToTextSetLater) {
+    TextField field;
+    EXPECT_EQ(field.defaultTextFormat().font(), "_serif");
+    EXPECT_EQ(field.defaultTextFormat().size(), 12.0);
+    EXPECT_EQ(field.defaultTextFormat().color(), 0u);
+    EXPECT_EQ(field.defaultTextFormat().align(), "left");
+    field.setText("ab");
+    field.setDefaultTextFormat(TextFormat("Verdana", std::nullopt, 0xFFFFFF));
+    EXPECT_EQ(field.defaultTextFormat().font(), "Verdana");
+    EXPECT_EQ(field.defaultTextFormat().size(), 12.0);  // unset: kept
+    EXPECT_EQ(field.defaultTextFormat().color(), 0xFFFFFFu);
+    field.setDefaultTextFormat(TextFormat(std::nullopt, 20));
+    EXPECT_EQ(field.textWidth(), 12.0);  // the text keeps its size
+    field.setText("ab");
+    EXPECT_EQ(field.textWidth(), 20.0);
+    EXPECT_EQ(field.textHeight(), 25.0);
+    // A size that cannot be laid out takes no room.
+    field.setDefaultTextFormat(TextFormat(std::nullopt, std::numeric_limits<double>::quiet_NaN()));
+    field.setText("ab");
+    EXPECT_EQ(field.textWidth(), 0.0);
+}
+
+TEST(TextFieldTest, RefusesBadValuesAndKeepsItsState) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    TextField field;
+    field.setText("abc");
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"unknown auto-size", [&] { field.setAutoSize("middle"); }},
+        {"NaN width", [&] { field.setWidth(NaN); }},
+        {"negative width", [&] { field.setWidth(-1); }},
+        {"infinite height", [&] { field.setHeight(INFINITY); }},
+        {"huge height", [&] { field.setHeight(1e8); }},
+        {"unknown alignment",
+         [&] {
+             TextFormat format;
+             format.setAlign("middle");
+         }},
+        {"unknown alignment in the constructor",
+         [&] { TextFormat("a", 1, 0, {}, {}, {}, {}, {}, "middle"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.set(), native::ArgumentError);
+        EXPECT_EQ(field.autoSize(), "none");
+        EXPECT_EQ(field.width(), 100.0);
+        EXPECT_EQ(field.height(), 100.0);
+    }
+}
+
+TEST(TextFieldTest, ColoursDropTheirTopByte) {
+    TextField field;
+    field.setBackgroundColor(0xFF550000);
+    EXPECT_EQ(field.backgroundColor(), 0x550000u);
+    TextFormat format("Verdana", 14, 0x12FFFFFF);
+    EXPECT_EQ(format.color(), 0xFFFFFFu);
+}
+
+}  // namespace

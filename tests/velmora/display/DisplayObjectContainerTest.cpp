@@ -1,0 +1,714 @@
+#include "velmora/display/DisplayObjectContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "native/ArgumentError.h"
+#include "native/RangeError.h"
+#include "native/Value.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
+#include "velmora/display/TestLeaf.h"
+#include "velmora/events/Event.h"
+
+namespace {
+
+using displaytest::leaf;
+using displaytest::Log;
+using displaytest::LoggedSprite;
+using displaytest::note;
+using displaytest::sprite;
+using displaytest::TestLeaf;
+using native::Function;
+using native::geom::Point;
+using native::geom::Rectangle;
+using velmora::display::DisplayObject;
+using velmora::display::DisplayObjectContainer;
+using velmora::display::Sprite;
+using velmora::display::Stage;
+using Child = DisplayObjectContainer::Child;
+
+std::shared_ptr<TestLeaf> named(const std::string& name) {
+    auto object = leaf();
+    object->setName(name);
+    return object;
+}
+
+// The children's names, in order.
+std::string order(const DisplayObjectContainer& container) {
+    std::string names;
+    for (int i = 0; i < container.numChildren(); ++i)
+        names += *container.getChildAt(i)->name();
+    return names;
+}
+
+// A container holding the children "a", "b", "c".
+std::shared_ptr<Sprite> abc() {
+    auto container = sprite();
+    for (const char* name : {"a", "b", "c"})
+        container->addChild(named(name));
+    return container;
+}
+
+Child childNamed(const DisplayObjectContainer& container, const char* name) {
+    return container.getChildByName(std::string(name));
+}
+
+TEST(DisplayObjectContainerTest, AddsMovesAndRemovesChildren) {
+    auto container = sprite();
+    auto a = named("a");
+    auto b = named("b");
+    auto c = named("c");
+    EXPECT_EQ(container->addChild(a), a);
+    container->addChild(b);
+    container->addChildAt(c, 0);
+    EXPECT_EQ(order(*container), "cab");
+    EXPECT_EQ(a->parent(), container.get());
+    EXPECT_EQ(container->getChildIndex(b), 2);
+    EXPECT_EQ(container->getChildIndex(named("x")), -1);
+
+    // Taken from another container.
+    auto other = sprite();
+    other->addChild(a);
+    EXPECT_EQ(order(*container), "cb");
+    EXPECT_EQ(a->parent(), other.get());
+
+    EXPECT_EQ(container->removeChild(b), b);
+    EXPECT_EQ(b->parent(), nullptr);
+    EXPECT_EQ(container->removeChildAt(0), c);
+    EXPECT_EQ(container->numChildren(), 0);
+}
+
+TEST(DisplayObjectContainerTest, ChildAtNegativeIndexCountsFromTheEnd) {
+    auto container = abc();
+    struct Case {
+        int index;
+        const char* name;
+    };
+    const Case cases[] = {{0, "a"}, {2, "c"}, {-1, "c"}, {-3, "a"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(*container->getChildAt(c.index)->name(), c.name);
+}
+
+TEST(DisplayObjectContainerTest, IndexesOutsideTheListAreRefusedWithoutChange) {
+    struct Case {
+        const char* what;
+        void (*call)(DisplayObjectContainer&);
+    };
+    const Case cases[] = {
+        {"addChildAt -1", [](DisplayObjectContainer& c) { c.addChildAt(named("x"), -1); }},
+        {"addChildAt n + 1", [](DisplayObjectContainer& c) { c.addChildAt(named("x"), 4); }},
+        {"removeChildAt -1", [](DisplayObjectContainer& c) { c.removeChildAt(-1); }},
+        {"removeChildAt n", [](DisplayObjectContainer& c) { c.removeChildAt(3); }},
+        {"getChildAt n", [](DisplayObjectContainer& c) { c.getChildAt(3); }},
+        {"getChildAt -n - 1", [](DisplayObjectContainer& c) { c.getChildAt(-4); }},
+        {"removeChildren from -1", [](DisplayObjectContainer& c) { c.removeChildren(-1); }},
+        {"swapChildrenAt n", [](DisplayObjectContainer& c) { c.swapChildrenAt(0, 3); }},
+        {"swapChildrenAt -n - 1", [](DisplayObjectContainer& c) { c.swapChildrenAt(-4, 0); }},
+    };
+    for (const auto& c : cases) {
+        auto container = abc();
+        try {
+            c.call(*container);
+            ADD_FAILURE() << c.what;
+        } catch (const native::RangeError& e) {
+            EXPECT_EQ(e.message(), "Invalid child index") << c.what;
+        }
+        EXPECT_EQ(order(*container), "abc") << c.what;
+    }
+}
+
+TEST(DisplayObjectContainerTest, SetChildIndexReadsTheIndexAgainstTheShorterList) {
+    struct Case {
+        const char* child;
+        int index;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a", 100, "bca"}, {"a", -1, "bac"}, {"c", 0, "cab"}, {"b", 1, "abc"}, {"a", 2, "bca"},
+    };
+    for (const auto& c : cases) {
+        auto container = abc();
+        container->setChildIndex(childNamed(*container, c.child), c.index);
+        EXPECT_EQ(order(*container), c.expected) << c.child << " to " << c.index;
+    }
+    // Re-adding a child moves it, clamped into the list, without notifications.
+    auto container = abc();
+    Log log;
+    auto a = childNamed(*container, "a");
+    a->addEventListener("added", note(log, "added"));
+    container->addChildAt(a, 3);
+    EXPECT_EQ(order(*container), "bca");
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(DisplayObjectContainerTest, NonChildrenAreRefusedBySetAndSwap) {
+    struct Case {
+        const char* what;
+        void (*call)(DisplayObjectContainer&, const Child&);
+    };
+    const Case cases[] = {
+        {"setChildIndex", [](DisplayObjectContainer& c, const Child& x) { c.setChildIndex(x, 0); }},
+        // A stranger and the index -1 (its own "index") are refused too.
+        {"setChildIndex -1",
+         [](DisplayObjectContainer& c, const Child& x) { c.setChildIndex(x, -1); }},
+        {"swapChildren",
+         [](DisplayObjectContainer& c, const Child& x) { c.swapChildren(c.getChildAt(0), x); }},
+    };
+    for (const auto& c : cases) {
+        auto container = abc();
+        try {
+            c.call(*container, named("x"));
+            ADD_FAILURE() << c.what;
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(e.message(), "Not a child of this container") << c.what;
+        }
+        EXPECT_EQ(order(*container), "abc");
+    }
+}
+
+TEST(DisplayObjectContainerTest, SwapsExchangeTwoChildrenAndNegativeIndicesNameTheirPlaces) {
+    struct Case {
+        int index1, index2;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 2, "cba"}, {0, -1, "cba"}, {-1, -3, "cba"}, {-2, 0, "bac"}, {1, 1, "abc"}};
+    for (const auto& c : cases) {
+        auto container = abc();
+        container->swapChildrenAt(c.index1, c.index2);
+        EXPECT_EQ(order(*container), c.expected) << c.index1 << "," << c.index2;
+    }
+    auto container = abc();
+    container->swapChildren(childNamed(*container, "a"), childNamed(*container, "b"));
+    EXPECT_EQ(order(*container), "bac");
+}
+
+TEST(DisplayObjectContainerTest, RemoveChildrenTakesARangeFromTheFront) {
+    struct Case {
+        int begin, end;
+        const char* left;
+        const char* removed;
+    };
+    const Case cases[] = {
+        {0, -1, "", "abc"}, {1, -1, "a", "bc"}, {0, 1, "c", "ab"},
+        {2, 1, "abc", ""},  {1, 99, "a", "bc"},
+    };
+    for (const auto& c : cases) {
+        auto container = abc();
+        std::string removed;
+        for (int i = 0; i < container->numChildren(); ++i) {
+            DisplayObject* child = container->getChildAt(i).get();
+            child->addEventListener("removed",
+                                    Function::of([&removed, child] { removed += *child->name(); }));
+        }
+        container->removeChildren(c.begin, c.end);
+        EXPECT_EQ(order(*container), c.left) << c.begin << ".." << c.end;
+        EXPECT_EQ(removed, c.removed) << c.begin << ".." << c.end;
+    }
+    Log log;
+    auto container = sprite();
+    container->addChild(std::make_shared<TestLeaf>(1, 1, 0, 0, &log, "a"));
+    container->addChild(std::make_shared<TestLeaf>(1, 1, 0, 0, &log, "b"));
+    container->removeChildren(0, -1, true);
+    EXPECT_EQ(log, (Log{"dispose a", "dispose b"}));
+}
+
+TEST(DisplayObjectContainerTest, RemovingANonChildChangesNothing) {
+    Log log;
+    auto container = abc();
+    auto stranger = std::make_shared<TestLeaf>(1, 1, 0, 0, &log, "x");
+    EXPECT_EQ(container->removeChild(stranger, true), stranger);
+    EXPECT_EQ(container->removeChild(nullptr), nullptr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(order(*container), "abc");
+}
+
+TEST(DisplayObjectContainerTest, FindsChildrenByNameAndDescendantsByContains) {
+    auto container = abc();
+    auto inner = sprite();
+    auto grandchild = named("g");
+    container->addChild(inner);
+    inner->addChild(grandchild);
+    auto unnamed = leaf();
+    container->addChild(unnamed);
+
+    EXPECT_EQ(childNamed(*container, "b"), container->getChildAt(1));
+    EXPECT_EQ(childNamed(*container, "g"), nullptr);
+    EXPECT_EQ(container->getChildByName(std::nullopt), inner);  // the first child without a name
+    EXPECT_TRUE(container->contains(container.get()));
+    EXPECT_TRUE(container->contains(grandchild.get()));
+    EXPECT_FALSE(container->contains(nullptr));
+    EXPECT_FALSE(inner->contains(container.get()));
+    EXPECT_FALSE(container->contains(named("x").get()));
+}
+
+// Sorts by the children's x.
+Function byX() {
+    return Function::of([](std::shared_ptr<DisplayObject> a, std::shared_ptr<DisplayObject> b) {
+        return a->x() - b->x();
+    });
+}
+
+TEST(DisplayObjectContainerTest, SortIsStable) {
+    struct Case {
+        std::vector<double> keys;
+        const char* expected;
+    };
+    // Children are named "a", "b", ... in their first order.
+    const Case cases[] = {
+        {{3, 1, 2}, "bca"},
+        // Ties keep their order: c, e before a, b, d.
+        {{1, 1, 0, 1, 0}, "ceabd"},
+        {{5, 4, 3, 2, 1, 0}, "fedcba"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        auto container = sprite();
+        std::string name = "a";
+        for (double key : c.keys) {
+            auto child = named(name);
+            child->setX(key);
+            container->addChild(child);
+            ++name[0];
+        }
+        container->sortChildren(byX());
+        EXPECT_EQ(order(*container), c.expected);
+    }
+}
+
+TEST(DisplayObjectContainerTest, SortCallsTheCompareFunctionOnlyWhenThereIsAPair) {
+    int calls = 0;
+    auto counting = Function::of([&calls] {
+        ++calls;
+        return 0;
+    });
+    auto container = sprite();
+    container->sortChildren(counting);
+    container->addChild(named("a"));
+    container->sortChildren(counting);
+    EXPECT_EQ(calls, 0);
+    // A null function is never called either.
+    container->sortChildren(Function());
+
+    // NaN counts as above 0: the right element goes first at every merge.
+    auto three = abc();
+    three->sortChildren(Function::of([] { return std::nan(""); }));
+    EXPECT_EQ(order(*three), "cba");
+}
+
+TEST(DisplayObjectContainerTest, SortLeavesTheListWholeWhenTheCompareFunctionMisbehaves) {
+    auto container = abc();
+    auto throwing = Function::of([]() -> double { throw std::runtime_error("x"); });
+    EXPECT_THROW(container->sortChildren(throwing), std::runtime_error);
+    EXPECT_EQ(order(*container), "abc");
+
+    // A compare function that removes a child: every other child stays, once.
+    auto shrinking = abc();
+    auto removing = Function::of([&shrinking] {
+        if (shrinking->numChildren() == 3) shrinking->removeChildAt(1);
+        return -1;
+    });
+    shrinking->sortChildren(removing);
+    EXPECT_EQ(order(*shrinking), "ac");
+
+    // A nested sort of another container from inside the compare function.
+    auto outer = abc();
+    auto inner = sprite();
+    for (double key : {2.0, 1.0}) {
+        auto child = named(key == 2 ? "y" : "z");
+        child->setX(key);
+        inner->addChild(child);
+    }
+    outer->sortChildren(Function::of([&inner] {
+        inner->sortChildren(byX());
+        return 1;
+    }));
+    EXPECT_EQ(order(*outer), "cba");
+    EXPECT_EQ(order(*inner), "zy");
+}
+
+TEST(DisplayObjectContainerTest, NotificationsComeInOrderWithTheTreeConsistent) {
+    auto stage = std::make_shared<Stage>(100, 100);
+    auto from = sprite();
+    auto to = sprite();
+    stage->addChild(from);
+    stage->addChild(to);
+    auto child = sprite();
+    auto grandchild = leaf();
+    child->addChild(grandchild);
+    from->addChild(child);
+
+    Log log;
+    const std::weak_ptr<DisplayObject> watched = child;
+    auto watch = [&](const std::shared_ptr<DisplayObject>& object, const std::string& label) {
+        for (const char* type : {"added", "addedToStage", "removed", "removedFromStage"}) {
+            object->addEventListener(
+                type, Function::of([&log, label, type, watched] {
+                    // While the listeners run, the child is a member of its container.
+                    auto moving = watched.lock();
+                    DisplayObjectContainer* parent = moving->parent();
+                    const bool consistent = parent && parent->getChildIndex(moving) != -1;
+                    log.push_back(label + " " + type + (consistent ? "" : " (inconsistent)"));
+                }));
+        }
+    };
+    watch(child, "child");
+    watch(grandchild, "grandchild");
+    watch(from, "from");
+    watch(to, "to");
+    watch(stage, "stage");
+
+    to->addChild(child);
+    EXPECT_EQ(log, (Log{
+                       "child removed",
+                       "from removed",
+                       "stage removed",
+                       "child removedFromStage",
+                       "grandchild removedFromStage",
+                       "child added",
+                       "to added",
+                       "stage added",
+                       "child addedToStage",
+                       "grandchild addedToStage",
+                   }));
+    EXPECT_EQ(child->stage(), stage.get());
+
+    // Off the stage: "added" alone; joining the stage later reaches the whole subtree.
+    log.clear();
+    auto loose = sprite();
+    watch(loose, "loose");
+    loose->addChild(child);
+    EXPECT_EQ(log, (Log{"child removed", "to removed", "stage removed", "child removedFromStage",
+                        "grandchild removedFromStage", "child added", "loose added"}));
+    log.clear();
+    stage->addChild(loose);
+    EXPECT_EQ(log, (Log{"loose added", "stage added", "loose addedToStage", "child addedToStage",
+                        "grandchild addedToStage"}));
+}
+
+TEST(DisplayObjectContainerTest, BroadcastReachesEveryListenerOfTheSubtreeParentsFirst) {
+    auto top = sprite();
+    auto middle = sprite();
+    auto first = leaf();
+    auto second = leaf();
+    auto silent = leaf();
+    top->addChild(middle);
+    top->addChild(silent);
+    middle->addChild(first);
+    middle->addChild(second);
+
+    Log log;
+    top->addEventListener("ping", note(log, "top"));
+    middle->addEventListener("ping", note(log, "middle"));
+    // The first receiver's listener removes a later receiver and drops every
+    // other reference to it: the broadcast still holds and reaches it.
+    first->addEventListener("ping", Function::of([&] {
+                                log.push_back("first");
+                                middle->removeChild(second);
+                                second.reset();
+                            }));
+    std::weak_ptr<DisplayObject> watched = second;
+    second->addEventListener("ping", Function::of([&log, watched] {
+                                 log.push_back(watched.lock() && !watched.lock()->parent()
+                                                   ? "second, removed"
+                                                   : "second");
+                             }));
+    top->broadcastEventWith("ping", 7);
+    EXPECT_EQ(log, (Log{"top", "middle", "first", "second, removed"}));
+    EXPECT_TRUE(watched.expired());
+
+    try {
+        top->broadcastEvent(std::make_shared<velmora::events::Event>("ping", true));
+        FAIL();
+    } catch (const native::ArgumentError& e) {
+        EXPECT_EQ(e.message(), "Broadcast of bubbling events is prohibited");
+    }
+}
+
+TEST(DisplayObjectContainerTest, NestedBroadcastsKeepTheirOwnReceivers) {
+    auto top = sprite();
+    auto a = leaf();
+    auto b = leaf();
+    top->addChild(a);
+    top->addChild(b);
+    Log log;
+    a->addEventListener("outer", Function::of([&] {
+                            log.push_back("a outer");
+                            top->broadcastEventWith("inner");
+                        }));
+    a->addEventListener("inner", note(log, "a inner"));
+    b->addEventListener("inner", note(log, "b inner"));
+    b->addEventListener("outer", note(log, "b outer"));
+    top->broadcastEventWith("outer");
+    EXPECT_EQ(log, (Log{"a outer", "a inner", "b inner", "b outer"}));
+
+    // A listener that throws leaves no receiver behind for later broadcasts.
+    log.clear();
+    a->addEventListener("boom", Function::of([] { throw std::runtime_error("x"); }));
+    EXPECT_THROW(top->broadcastEventWith("boom"), std::runtime_error);
+    std::weak_ptr<DisplayObject> watched = a;
+    top->removeChild(a);
+    a.reset();
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST(DisplayObjectContainerTest, BoundsAreTheUnionOfTheChildren) {
+    auto parent = sprite();
+    auto empty = sprite(10, 20);
+    parent->addChild(empty);
+    auto r = empty->getBounds(parent.get());
+    EXPECT_EQ(r->toString(), Rectangle(10, 20, 0, 0).toString());
+
+    auto container = sprite();
+    container->addChild(leaf(10, 10));
+    auto result = std::make_shared<Rectangle>();
+    EXPECT_EQ(container->getBounds(container.get(), result), result);
+    EXPECT_EQ(result->toString(), Rectangle(0, 0, 10, 10).toString());
+
+    auto hidden = leaf(10, 35, 20, 5);
+    hidden->setVisible(false);
+    container->addChild(hidden);
+    EXPECT_EQ(container->getBounds(container.get())->toString(),
+              Rectangle(0, 0, 30, 40).toString());
+    // An empty child container counts with its origin.
+    container->addChild(sprite(-5, 50));
+    EXPECT_EQ(container->getBounds(container.get())->toString(),
+              Rectangle(-5, 0, 35, 50).toString());
+    // In the parent's space the container's own placement counts.
+    parent->addChild(container);
+    container->setX(100);
+    container->setScaleY(2);
+    EXPECT_EQ(container->bounds()->toString(), Rectangle(95, 0, 35, 100).toString());
+}
+
+TEST(DisplayObjectContainerTest, HitTestFindsTheTopmostChildThatMayBeHit) {
+    auto container = sprite();
+    auto back = leaf(100, 100);
+    auto front = leaf(50, 50, 25, 25);
+    container->addChild(back);
+    container->addChild(front);
+    struct Case {
+        double x, y;
+        DisplayObject* expected;
+    };
+    const Case cases[] = {{30, 30, front.get()}, {10, 10, back.get()}, {200, 10, nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(container->hitTest(Point(c.x, c.y)), c.expected);
+
+    // A child that serves as a mask is never hit.
+    back->setMask(front);
+    EXPECT_EQ(container->hitTest(Point(30, 30)), back.get());
+    back->setMask(nullptr);
+
+    front->setTouchable(false);
+    EXPECT_EQ(container->hitTest(Point(30, 30), true), back.get());
+    EXPECT_EQ(container->hitTest(Point(30, 30)), front.get());
+    front->setTouchable(true);
+
+    container->setTouchGroup(true);
+    EXPECT_EQ(container->hitTest(Point(30, 30), true), container.get());
+    EXPECT_EQ(container->hitTest(Point(30, 30)), front.get());
+    EXPECT_EQ(container->hitTest(Point(200, 10), true), nullptr);
+    container->setTouchGroup(false);
+
+    container->setVisible(false);
+    EXPECT_EQ(container->hitTest(Point(30, 30), true), nullptr);
+    EXPECT_EQ(container->hitTest(Point(30, 30)), front.get());
+    container->setVisible(true);
+
+    // The container's own mask.
+    container->setMask(leaf(20, 20));
+    EXPECT_EQ(container->hitTest(Point(30, 30)), nullptr);
+    EXPECT_EQ(container->hitTest(Point(10, 10)), back.get());
+}
+
+TEST(DisplayObjectContainerTest, ContainerMaskDoesNotDisturbThePointOfTheObjectItMasks) {
+    // A parent container hands its child the shared scratch point; the child's
+    // mask is itself a container, whose own hit test reuses that scratch point.
+    struct Case {
+        const char* what;
+        bool subjectIsContainer;
+    };
+    const Case cases[] = {{"masked leaf", false}, {"masked sprite", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto parent = sprite();
+        std::shared_ptr<DisplayObject> subject;
+        DisplayObject* expected;
+        if (c.subjectIsContainer) {
+            auto holder = sprite(100, 0);
+            auto inside = leaf(10, 10);
+            holder->addChild(inside);
+            subject = holder;
+            expected = inside.get();
+        } else {
+            subject = leaf(10, 10, 100, 0);
+            expected = subject.get();
+        }
+        parent->addChild(subject);
+        // The mask's only child lies far from the subject, so a point read
+        // after the mask test would land outside the subject's bounds.
+        auto mask = sprite();
+        mask->addChild(leaf(1000, 1000, -500, -500));
+        subject->setMask(mask);
+        EXPECT_EQ(parent->hitTest(Point(105, 5)), expected);
+        EXPECT_EQ(parent->hitTest(Point(115, 5)), nullptr);
+    }
+}
+
+TEST(DisplayObjectContainerTest, DisposeGoesFromTheLastChildAndKeepsTheList) {
+    Log log;
+    auto container = std::make_shared<LoggedSprite>(log, "container");
+    auto inner = std::make_shared<LoggedSprite>(log, "inner");
+    container->addChild(std::make_shared<TestLeaf>(1, 1, 0, 0, &log, "first"));
+    container->addChild(inner);
+    inner->addChild(std::make_shared<TestLeaf>(1, 1, 0, 0, &log, "deep"));
+    container->addChild(std::make_shared<TestLeaf>(1, 1, 0, 0, &log, "last"));
+    container->setMask(std::make_shared<TestLeaf>(1, 1, 0, 0, &log, "mask"));
+    container->dispose();
+    EXPECT_EQ(log, (Log{"dispose container", "dispose last", "dispose inner", "dispose deep",
+                        "dispose first", "dispose mask"}));
+    EXPECT_EQ(container->numChildren(), 3);
+    EXPECT_EQ(inner->parent(), container.get());
+}
+
+TEST(DisplayObjectContainerTest, DestroyedContainerClearsItsChildrensParentLinks) {
+    auto child = leaf();
+    auto container = sprite();
+    container->addChild(child);
+    container.reset();
+    EXPECT_EQ(child->parent(), nullptr);
+    EXPECT_EQ(child->base(), child.get());
+}
+
+// Faults that listeners and bad arguments could cause.
+
+TEST(DisplayObjectContainerTest, CycleIsRefusedBeforeTheChildLeavesItsParent) {
+    auto holder = sprite();
+    auto container = sprite();
+    auto child = sprite();
+    holder->addChild(container);
+    container->addChild(child);
+    auto grandchild = sprite();
+    child->addChild(grandchild);
+    for (DisplayObjectContainer* target : {static_cast<DisplayObjectContainer*>(grandchild.get()),
+                                           static_cast<DisplayObjectContainer*>(container.get())}) {
+        try {
+            target->addChild(container);
+            ADD_FAILURE();
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(e.message(),
+                      "An object cannot be added as a child to itself or one of its children (or "
+                      "children's children, etc.)");
+        }
+    }
+    // Still where it was; nothing changed.
+    EXPECT_EQ(container->parent(), holder.get());
+    EXPECT_EQ(holder->numChildren(), 1);
+    EXPECT_EQ(grandchild->numChildren(), 0);
+}
+
+TEST(DisplayObjectContainerTest, AddInsertsAgainstTheListAsTheFormerParentsListenersLeftIt) {
+    struct Case {
+        const char* what;
+        bool grow;
+        const char* expected;
+    };
+    // The child is added at index 3 (the count before the listener ran).
+    const Case cases[] = {{"listener adds x", true, "abcdx"}, {"listener removes a", false, "bcd"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto container = abc();
+        auto former = sprite();
+        auto d = named("d");
+        former->addChild(d);
+        const bool grow = c.grow;
+        former->addEventListener("removed", Function::of([&container, grow] {
+                                     if (grow) {
+                                         container->addChild(named("x"));
+                                     } else {
+                                         container->removeChildAt(0);
+                                     }
+                                 }));
+        container->addChildAt(d, 3);
+        EXPECT_EQ(order(*container), c.expected);
+        EXPECT_EQ(d->parent(), container.get());
+    }
+}
+
+TEST(DisplayObjectContainerTest, ChildMovedElsewhereDuringItsRemovalStaysThere) {
+    struct Case {
+        const char* moveOn;
+        Log expected;  // the child's "removedFromStage" notifications
+    };
+    // Moved during "removed", it leaves the stage once, through the move; moved
+    // during "removedFromStage", it hears that one and the move's own.
+    const Case cases[] = {{"removed", {"removedFromStage"}},
+                          {"removedFromStage", {"removedFromStage", "removedFromStage"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moveOn);
+        auto stage = std::make_shared<Stage>(100, 100);
+        auto container = sprite();
+        auto elsewhere = sprite();
+        stage->addChild(container);
+        stage->addChild(elsewhere);
+        auto child = named("c");
+        container->addChild(child);
+        Log log;
+        child->addEventListener("removedFromStage", note(log, "removedFromStage"));
+        int frames = 0;
+        child->addEventListener("enterFrame", Function::of([&frames] { ++frames; }));
+        bool moved = false;
+        child->addEventListener(c.moveOn, Function::of([&] {
+                                    if (moved) return;
+                                    moved = true;
+                                    elsewhere->addChild(child);
+                                }));
+        EXPECT_EQ(container->removeChildAt(0), child);
+        EXPECT_EQ(child->parent(), elsewhere.get());
+        EXPECT_EQ(elsewhere->getChildIndex(child), 0);
+        EXPECT_EQ(container->numChildren(), 0);
+        EXPECT_EQ(log, c.expected);
+        // Still registered on the stage that it is on.
+        stage->advanceTime(0.1);
+        EXPECT_EQ(frames, 1);
+    }
+}
+
+TEST(DisplayObjectContainerTest, ChildPlacedElsewhereByTheFormerParentsListenerIsTakenFromThere) {
+    auto container = sprite();
+    auto former = sprite();
+    auto third = sprite();
+    auto child = named("c");
+    former->addChild(child);
+    bool once = false;
+    former->addEventListener("removed", Function::of([&] {
+                                 if (once) return;
+                                 once = true;
+                                 third->addChild(child);
+                             }));
+    container->addChild(child);
+    EXPECT_EQ(child->parent(), container.get());
+    EXPECT_EQ(order(*container), "c");
+    EXPECT_EQ(third->numChildren(), 0);
+    EXPECT_EQ(former->numChildren(), 0);
+}
+
+TEST(DisplayObjectContainerTest, AddedListenerThatTakesTheChildAwayStopsAddedToStage) {
+    auto stage = std::make_shared<Stage>(100, 100);
+    auto child = named("c");
+    Log log;
+    child->addEventListener("addedToStage", note(log, "addedToStage"));
+    child->addEventListener("added", Function::of([&child] { child->removeFromParent(); }));
+    stage->addChild(child);
+    EXPECT_EQ(child->parent(), nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace

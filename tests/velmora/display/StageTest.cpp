@@ -1,0 +1,320 @@
+#include "velmora/display/Stage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/IllegalOperationError.h"
+#include "native/TypeError.h"
+#include "native/Value.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/TestLeaf.h"
+#include "velmora/events/EnterFrameEvent.h"
+
+namespace {
+
+using displaytest::leaf;
+using displaytest::Log;
+using displaytest::note;
+using displaytest::sprite;
+using native::Function;
+using native::geom::Point;
+using velmora::display::DisplayObject;
+using velmora::display::Stage;
+using velmora::events::Event;
+
+TEST(StageTest, RefusesToBePlacedResizedOrFiltered) {
+    struct Case {
+        const char* what;
+        void (*call)(Stage&);
+        const char* message;
+    };
+    // The current value is refused as well.
+    const Case cases[] = {
+        {"width", [](Stage& s) { s.setWidth(320); }, "Cannot set width of stage"},
+        {"height", [](Stage& s) { s.setHeight(1); }, "Cannot set height of stage"},
+        {"x", [](Stage& s) { s.setX(0); }, "Cannot set x-coordinate of stage"},
+        {"y", [](Stage& s) { s.setY(5); }, "Cannot set y-coordinate of stage"},
+        {"scaleX", [](Stage& s) { s.setScaleX(1); }, "Cannot scale stage"},
+        {"scaleY", [](Stage& s) { s.setScaleY(2); }, "Cannot scale stage"},
+        {"rotation", [](Stage& s) { s.setRotation(0.5); }, "Cannot rotate stage"},
+        {"skewX", [](Stage& s) { s.setSkewX(0); }, "Cannot skew stage"},
+        {"skewY", [](Stage& s) { s.setSkewY(0.1); }, "Cannot skew stage"},
+        {"filter", [](Stage& s) { s.setFilter(nullptr); },
+         "Cannot add filter to stage. Add it to 'root' instead!"},
+    };
+    for (const auto& c : cases) {
+        auto stage = std::make_shared<Stage>(320, 480);
+        try {
+            c.call(*stage);
+            ADD_FAILURE() << c.what;
+        } catch (const native::IllegalOperationError& e) {
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.errorID(), 0);
+        }
+        EXPECT_EQ(stage->x(), 0);
+        EXPECT_EQ(stage->y(), 0);
+        EXPECT_EQ(stage->scaleX(), 1);
+        EXPECT_EQ(stage->scaleY(), 1);
+        EXPECT_EQ(stage->rotation(), 0);
+        EXPECT_EQ(stage->skewY(), 0);
+    }
+}
+
+TEST(StageTest, KeepsSizeColourAndReportsItsContentAsWidth) {
+    auto stage = std::make_shared<Stage>(320, 480, 0x336699);
+    EXPECT_EQ(stage->stageWidth(), 320);
+    EXPECT_EQ(stage->stageHeight(), 480);
+    EXPECT_EQ(stage->color(), 0x336699u);
+    EXPECT_EQ(stage->qualifiedClassName(), "velmora.display::Stage");
+    stage->addChild(leaf(50, 20, 10, 0));
+    EXPECT_EQ(stage->width(), 50);
+    EXPECT_EQ(stage->height(), 20);
+    stage->setStageWidth(640);
+    stage->setColor(0xffffff);
+    EXPECT_EQ(stage->stageWidth(), 640);
+    EXPECT_EQ(stage->color(), 0xffffffu);
+}
+
+TEST(StageTest, HitTestCoversTheStageEdgesIncluded) {
+    auto stage = std::make_shared<Stage>(320, 480);
+    auto child = leaf(10, 10, 100, 100);
+    stage->addChild(child);
+    struct Case {
+        double x, y;
+        DisplayObject* expected;
+    };
+    const Case cases[] = {
+        {0, 0, stage.get()}, {320, 480, stage.get()}, {-0.5, 10, nullptr},     {10, 480.5, nullptr},
+        {320.5, 0, nullptr}, {10, -1, nullptr},       {105, 105, child.get()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stage->hitTest(Point(c.x, c.y), true), c.expected) << c.x << "," << c.y;
+    }
+    stage->setTouchable(false);
+    EXPECT_EQ(stage->hitTest(Point(10, 10), true), nullptr);
+    EXPECT_EQ(stage->hitTest(Point(10, 10)), stage.get());
+}
+
+TEST(StageTest, CameraSitsInFrontOfTheCentreAtTheFocalLength) {
+    auto stage = std::make_shared<Stage>(320, 480);
+    // 320 / (2 · tan 0.5) = 160 / 0.54630248984379.
+    const double f = 292.8780354739923;
+    EXPECT_EQ(stage->fieldOfView(), 1.0);
+    EXPECT_NEAR(stage->focalLength(), f, 1e-9);
+    stage->setFocalLength(stage->focalLength());
+    EXPECT_NEAR(stage->fieldOfView(), 1.0, 1e-15);
+
+    auto camera = stage->cameraPosition();
+    EXPECT_EQ(camera->x, 160);
+    EXPECT_EQ(camera->y, 240);
+    EXPECT_NEAR(camera->z, -f, 1e-9);
+    EXPECT_EQ(stage->cameraPosition(), camera);  // the stage's own vector
+
+    // The offset point is the stage's own; the setter copies.
+    auto offset = std::make_shared<Point>(10, -20);
+    stage->setProjectionOffset(offset);
+    offset->x = 99;
+    EXPECT_EQ(stage->projectionOffset()->x, 10);
+    EXPECT_EQ(stage->cameraPosition()->x, 170);
+    EXPECT_EQ(stage->cameraPosition()->y, 220);
+    stage->projectionOffset()->setTo(0, 0);
+    EXPECT_EQ(stage->cameraPosition()->x, 160);
+    try {
+        stage->setProjectionOffset(nullptr);
+        FAIL();
+    } catch (const native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    }
+
+    // In a child's space: the child at (100, 0) scaled by 2 sees ((160 − 100) / 2, 240 / 1).
+    auto child = sprite(100, 0);
+    child->setScaleX(2);
+    stage->addChild(child);
+    auto inChild = stage->getCameraPosition(child.get());
+    EXPECT_NEAR(inChild->x, 30, 1e-12);
+    EXPECT_NEAR(inChild->y, 240, 1e-12);
+    EXPECT_NEAR(inChild->z, -f, 1e-9);
+
+    stage->setFieldOfView(2 * std::atan(1.0));  // 90°: the focal length is half the width
+    EXPECT_NEAR(stage->focalLength(), 160, 1e-12);
+}
+
+// A listener that notes the label and the frame's passed time.
+Function listenerFor(Log& log, const std::string& label) {
+    return Function::of([&log, label](std::shared_ptr<Event> event) {
+        auto* frame = dynamic_cast<velmora::events::EnterFrameEvent*>(event.get());
+        log.push_back(label + " " + std::to_string(frame ? frame->passedTime() : -1));
+    });
+}
+
+TEST(StageTest, DeliversEnterFrameInRegistrationOrderOncePerObject) {
+    auto stage = std::make_shared<Stage>(100, 100);
+    auto first = leaf();
+    auto second = leaf();
+    auto offStage = leaf();
+    stage->addChild(second);
+    stage->addChild(first);
+    Log log;
+    const Function secondListener = listenerFor(log, "second");
+    const Function secondAgain = note(log, "second again");
+    first->addEventListener("enterFrame", listenerFor(log, "first"));
+    second->addEventListener("enterFrame", secondListener);
+    second->addEventListener("enterFrame", secondAgain);
+    offStage->addEventListener("enterFrame", note(log, "off stage"));
+
+    stage->advanceTime(0.5);
+    EXPECT_EQ(log, (Log{"first 0.500000", "second 0.500000", "second again"}));
+
+    // Joining the stage starts the delivery with the next frame; leaving it ends it.
+    log.clear();
+    stage->addChild(offStage);
+    stage->removeChild(first);
+    stage->advanceTime(0.25);
+    EXPECT_EQ(log, (Log{"second 0.250000", "second again", "off stage"}));
+
+    // Losing one of two listeners keeps the object listed; losing both ends it.
+    log.clear();
+    second->removeEventListener("enterFrame", secondAgain);
+    stage->advanceTime(1);
+    second->removeEventListener("enterFrame", secondListener);
+    stage->advanceTime(1);
+    EXPECT_EQ(log, (Log{"second 1.000000", "off stage", "off stage"}));
+}
+
+TEST(StageTest, EveryReceiverOfAFrameSeesTheSameEventAndTheReceiversAreFixedFirst) {
+    auto stage = std::make_shared<Stage>(100, 100);
+    auto a = leaf();
+    auto b = leaf();
+    auto late = leaf();
+    stage->addChild(a);
+    stage->addChild(b);
+    stage->addChild(late);
+    std::vector<Event*> seen;
+    Log log;
+    const Function lateListener = note(log, "late");
+    a->addEventListener("enterFrame", Function::of([&](std::shared_ptr<Event> e) {
+                            seen.push_back(e.get());
+                            late->addEventListener("enterFrame",
+                                                   lateListener);   // first heard next frame
+                            b->removeEventListeners("enterFrame");  // b still gets this one
+                        }));
+    b->addEventListener("enterFrame", Function::of([&](std::shared_ptr<Event> e) {
+                            seen.push_back(e.get());
+                            log.push_back("b");
+                        }));
+    stage->advanceTime(0.1);
+    EXPECT_EQ(log, Log{});  // b's listeners were removed before its turn
+    ASSERT_EQ(seen.size(), 1u);
+    stage->advanceTime(0.1);
+    EXPECT_EQ(log, Log{"late"});
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
+TEST(StageTest, StageListensToItsOwnFramesLikeAnyObject) {
+    auto stage = std::make_shared<Stage>(100, 100);
+    Log log;
+    stage->addEventListener("enterFrame", note(log, "stage"));
+    stage->advanceTime(0.1);
+    EXPECT_EQ(log, Log{"stage"});
+}
+
+// Registration faults: a listener during the "addedToStage" broadcast, two
+// stages, and every way of dropping all listeners.
+
+TEST(StageTest, FirstEnterFrameListenerAddedDuringAddedToStageRegistersOnce) {
+    auto stage = std::make_shared<Stage>(100, 100);
+    auto parent = sprite();
+    auto child = leaf();
+    parent->addChild(child);
+    Log log;
+    child->addEventListener("addedToStage", note(log, "child on stage"));
+    parent->addEventListener("addedToStage", Function::of([&] {
+                                 child->addEventListener("enterFrame", note(log, "child frame"));
+                             }));
+    stage->addChild(parent);
+    EXPECT_EQ(log, Log{"child on stage"});
+    log.clear();
+    stage->advanceTime(0.1);
+    EXPECT_EQ(log, Log{"child frame"});
+    // One entry: one removal leaves nothing behind.
+    stage->removeChild(parent);
+    log.clear();
+    stage->advanceTime(0.1);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(StageTest, ObjectHearsTheFramesOfItsOwnStageOnly) {
+    auto one = std::make_shared<Stage>(100, 100);
+    auto two = std::make_shared<Stage>(100, 100);
+    auto object = leaf();
+    Log log;
+    object->addEventListener("enterFrame", note(log, "frame"));
+    two->addChild(object);
+    one->advanceTime(0.1);
+    EXPECT_TRUE(log.empty());
+    two->advanceTime(0.1);
+    EXPECT_EQ(log, Log{"frame"});
+
+    one->addChild(object);  // leaves two
+    log.clear();
+    two->advanceTime(0.1);
+    EXPECT_TRUE(log.empty());
+    one->advanceTime(0.1);
+    EXPECT_EQ(log, Log{"frame"});
+}
+
+TEST(StageTest, DroppingAllListenersEndsTheRegistration) {
+    struct Case {
+        const char* what;
+        void (*drop)(DisplayObject&);
+    };
+    const Case cases[] = {
+        {"null", [](DisplayObject& o) { o.removeEventListeners(); }},
+        {"empty type", [](DisplayObject& o) { o.removeEventListeners(std::string()); }},
+        {"enterFrame", [](DisplayObject& o) { o.removeEventListeners(std::string("enterFrame")); }},
+        {"dispose", [](DisplayObject& o) { o.dispose(); }},
+    };
+    for (const auto& c : cases) {
+        auto stage = std::make_shared<Stage>(100, 100);
+        auto object = leaf();
+        stage->addChild(object);
+        Log log;
+        object->addEventListener("enterFrame", note(log, "frame"));
+        c.drop(*object);
+        stage->advanceTime(0.1);
+        EXPECT_TRUE(log.empty()) << c.what;
+        // A fresh listener registers it again, once.
+        object->addEventListener("enterFrame", note(log, "frame"));
+        stage->advanceTime(0.1);
+        EXPECT_EQ(log, Log{"frame"}) << c.what;
+    }
+}
+
+TEST(StageTest, ListenersOutliveTheStageWithoutDanglingLinks) {
+    auto kept = leaf();
+    {
+        auto stage = std::make_shared<Stage>(100, 100);
+        auto dropped = leaf();
+        stage->addChild(kept);
+        stage->addChild(dropped);
+        kept->addEventListener("enterFrame", Function::of([] {}));
+        dropped->addEventListener("enterFrame", Function::of([] {}));
+        stage->addEventListener("enterFrame", Function::of([] {}));
+    }
+    EXPECT_EQ(kept->parent(), nullptr);
+    EXPECT_EQ(kept->stage(), nullptr);
+    kept->removeEventListeners();  // its former stage is gone: nothing to unregister from
+    auto next = std::make_shared<Stage>(100, 100);
+    Log log;
+    kept->addEventListener("enterFrame", note(log, "frame"));
+    next->addChild(kept);
+    next->advanceTime(0.1);
+    EXPECT_EQ(log, Log{"frame"});
+}
+
+}  // namespace
