@@ -204,10 +204,12 @@ void Context3D::releaseGl() {
         mDevice->makeCurrent();
         mProgram.reset();
         mTarget.reset();
-        for (auto& attribute : mAttributes)
+        for (auto& attribute : mAttributes) {
             attribute.buffer.reset();
-        for (auto& texture : mTextures)
+        }
+        for (auto& texture : mTextures) {
             texture.reset();
+        }
         mPrograms.clear();
         mAppliedProgram = nullptr;
         for (unsigned int sampler : mSamplerObjects) {

@@ -91,6 +91,13 @@ TEST(Context3DTest, DepthTestKeepsTheNearerSurface) {
     context->setDepthTest(true, "greater");
     context->drawTriangles(far1.indices);
     EXPECT_TRUE(near(Frame(*context).at(8, 8), GREEN));
+    // A clear resets the depth even while depth writes are off, as the
+    // framework has them during its frames.
+    context->setDepthTest(false, "always");
+    context->clear(0, 0, 0, 1);
+    context->setDepthTest(true, "less");
+    context->drawTriangles(far1.indices);
+    EXPECT_TRUE(near(Frame(*context).at(8, 8), GREEN));
 }
 
 TEST(Context3DTest, TrianglesClockwiseOnTheScreenFaceFront) {
