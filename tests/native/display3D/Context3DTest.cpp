@@ -39,6 +39,22 @@ TEST(Context3DTest, ColouredTriangleLandsInTheTopHalfTheRightWayUp) {
     EXPECT_TRUE(near(frame.at(1, 6), BLUE));
 }
 
+TEST(Context3DTest, ContextsLiveSideBySideEachWithItsOwnState) {
+    auto first = newContext();
+    auto second = newContext(8, 8);
+    Painter paintFirst(*first), paintSecond(*second);
+    first->clear(1, 0, 0, 1);
+    second->clear(0, 0, 1, 1);
+    second->setBlendFactors("one", "one");
+    paintFirst.fill(-1, 1, 0, -1, {0, 1, 0, 1});
+    paintSecond.fillAll({0, 1, 0, 1});
+    const Frame a(*first), b(*second);
+    EXPECT_TRUE(near(a.at(2, 8), GREEN));
+    EXPECT_TRUE(near(a.at(12, 8), RED));
+    EXPECT_EQ(b.width(), 8);
+    EXPECT_TRUE(near(b.at(4, 4), {0, 255, 255, 255}));
+}
+
 TEST(Context3DTest, ClipDepthFromZeroToWIsVisible) {
     struct Case {
         double z, w;
