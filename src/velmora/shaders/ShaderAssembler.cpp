@@ -179,6 +179,17 @@ std::shared_ptr<ByteArray> ShaderAssembler::assemble(const native::NullableStrin
     return _bytecode;
 }
 
+std::shared_ptr<native::display3D::Program3D> ShaderAssembler::assemble2(
+    const std::shared_ptr<native::display3D::Context3D>& ctx3d, std::uint32_t version,
+    const native::NullableString& vertexsrc, const native::NullableString& fragmentsrc) {
+    auto vertex = assemble(std::string(VERTEX), vertexsrc, version, false);
+    auto fragment = assemble(std::string(FRAGMENT), fragmentsrc, version, false);
+    if (!ctx3d) throw native::TypeError::nullReference();
+    auto program = ctx3d->createProgram();
+    program->upload(vertex, fragment);
+    return program;
+}
+
 void ShaderAssembler::assembleLine(Run& run, std::string_view line) {
     std::string_view text = AssemblyPatterns::trimOuterSpaces(line);
     std::size_t comment = text.find("//");

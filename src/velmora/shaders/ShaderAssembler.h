@@ -19,6 +19,8 @@
 
 #include "native/Object.h"
 #include "native/Value.h"
+#include "native/display3D/Context3D.h"
+#include "native/display3D/Program3D.h"
 #include "native/display3D/ShaderFormat.h"
 #include "native/utils/ByteArray.h"
 #include "velmora/shaders/OpCode.h"
@@ -47,6 +49,15 @@ public:
                                                        const native::NullableString& source,
                                                        std::uint32_t version = 1,
                                                        bool ignorelimits = false);
+
+    // Assembles both programs with `version` and the limits in force, then
+    // creates a program on `ctx3d` and uploads both buffers to it, whatever
+    // the assembly reported: the context's upload check refuses an empty or
+    // faulty buffer. A null context raises the null-reference error after
+    // both assemblies.
+    std::shared_ptr<native::display3D::Program3D> assemble2(
+        const std::shared_ptr<native::display3D::Context3D>& ctx3d, std::uint32_t version,
+        const native::NullableString& vertexsrc, const native::NullableString& fragmentsrc);
 
     // Logs the emitted fields and the running time of every call.
     bool verbose = false;
