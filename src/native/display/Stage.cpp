@@ -5,6 +5,7 @@
 
 #include "native/ArgumentError.h"
 #include "native/Number.h"
+#include "native/display/Stage3D.h"
 #include "native/display/StageAlign.h"
 #include "native/display/StageScaleMode.h"
 #include "native/events/Event.h"
@@ -40,6 +41,9 @@ Stage::Stage(std::int32_t stageWidth, std::int32_t stageHeight, double contentsS
     setContentsScaleFactor(contentsScaleFactor);
     mStageWidth = stageWidth;
     mStageHeight = stageHeight;
+    for (std::size_t i = 0; i < STAGE3D_COUNT; ++i) {
+        mStage3Ds.push_back(std::make_shared<Stage3D>());
+    }
 }
 
 void Stage::resize(std::int32_t stageWidth, std::int32_t stageHeight) {

@@ -11,6 +11,7 @@
 //   stage->resize(1024, 768);   // "resize", target the stage
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,7 +26,9 @@ class Stage3D;
 class Stage : public DisplayObjectContainer {
 public:
     // A stage of the window's size in pixels (0 or more each), with the
-    // host's defaults: colour white, scale mode "showAll", centred.
+    // host's defaults: colour white, scale mode "showAll", centred, and
+    // STAGE3D_COUNT GPU layers without contexts.
+    static constexpr std::size_t STAGE3D_COUNT = 4;
     Stage(std::int32_t stageWidth, std::int32_t stageHeight, double contentsScaleFactor = 1);
 
     std::string qualifiedClassName() const override { return "native.display::Stage"; }
@@ -52,7 +55,7 @@ public:
     double contentsScaleFactor() const { return mContentsScaleFactor; }
     void setContentsScaleFactor(double factor);
 
-    // The GPU layers, bottom first.
+    // The GPU layers, bottom first; the same layers for the stage's lifetime.
     const std::vector<std::shared_ptr<Stage3D>>& stage3Ds() const { return mStage3Ds; }
 
 private:
@@ -62,7 +65,6 @@ private:
     std::string mScaleMode;
     std::string mAlign;
     double mContentsScaleFactor = 1;
-    // GPU layers: none until the GPU layer class is wired in.
     std::vector<std::shared_ptr<Stage3D>> mStage3Ds;
 };
 

@@ -12,6 +12,7 @@
 #include "native/ArgumentError.h"
 #include "native/Value.h"
 #include "native/display/Sprite.h"
+#include "native/display/Stage3D.h"
 #include "native/display/StageAlign.h"
 #include "native/display/StageScaleMode.h"
 #include "native/events/KeyboardEvent.h"
@@ -34,6 +35,15 @@ TEST(StageTest, StartsWithTheHostDefaults) {
     EXPECT_EQ(stage.numChildren(), 0);
     EXPECT_EQ(stage.qualifiedClassName(), "native.display::Stage");
     EXPECT_EQ(Stage(0, 0, 2).contentsScaleFactor(), 2.0);
+    // Four distinct GPU layers, none holding a context yet.
+    const auto& layers = stage.stage3Ds();
+    ASSERT_EQ(layers.size(), 4u);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        ASSERT_TRUE(layers[i]);
+        EXPECT_EQ(layers[i]->context3D(), nullptr);
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(layers[i], layers[j]);
+    }
 }
 
 TEST(StageTest, SettersTakeTheNamedValuesAndRefuseOthers) {
