@@ -2,40 +2,21 @@
 // "enterFrame" to 10,000 listening objects, broadcasting an event through a
 // tree of 10,000 objects, rebuilding the matrices and bounds of 100,000
 // objects, and hit-testing a point against 10,000 objects. Allocations inside
-// the timed loop are counted by the global operator new below and reported per
-// iteration; once warm they are 0.
+// the timed loop are counted and reported per iteration; once warm they are 0.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "native/Value.h"
 #include "native/geom/Matrix.h"
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
+#include "support/AllocationCounter.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -94,13 +75,7 @@ std::vector<std::shared_ptr<Leaf>> fill(velmora::display::DisplayObjectContainer
 // Runs the timed loop and reports the allocations made inside it.
 template <class Body>
 void timed(benchmark::State& state, int objects, Body body) {
-    body();  // warms the shared lists and the event pool
-    const long long before = gAllocations.load();
-    for (auto _ : state)
-        body();
-    state.counters["allocs_per_iter"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
-                           static_cast<double>(state.iterations()));
+    bench_support::timedCountingAllocations(state, body);
     state.counters["per_object"] = benchmark::Counter(
         objects, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -1,34 +1,16 @@
 // Cost of the framework's event dispatch: per listener for one type with
 // 10,000 listeners, and per pooled dispatchEventWith (plain and bubbling up a
-// chain of ten). Allocations inside the timed loop are counted by the global
-// operator new below and reported per iteration; once the pools are warm they are 0.
+// chain of ten). Allocations inside the timed loop are counted and reported per
+// iteration; once the pools are warm they are 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "native/Value.h"
+#include "support/AllocationCounter.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/EventDispatcher.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -37,17 +19,7 @@ using velmora::events::EventDispatcher;
 
 constexpr int kListeners = 10000;
 
-// Runs the timed loop and reports the allocations made inside it.
-template <class Body>
-void timed(benchmark::State& state, Body body) {
-    body();  // warms the pools
-    const long long before = gAllocations.load();
-    for (auto _ : state)
-        body();
-    state.counters["allocs_per_iter"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
-                           static_cast<double>(state.iterations()));
-}
+using bench_support::timedCountingAllocations;
 
 struct Node : EventDispatcher {
     bool isDisplayObject() const override { return true; }
@@ -64,7 +36,7 @@ void BM_DispatchToManyListeners(benchmark::State& state) {
                             }));
     }
     auto event = std::make_shared<Event>("tick");
-    timed(state, [&] { d->dispatchEvent(event); });
+    timedCountingAllocations(state, [&] { d->dispatchEvent(event); });
     benchmark::DoNotOptimize(calls);
     state.counters["per_listener"] = benchmark::Counter(
         kListeners, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -77,7 +49,8 @@ void BM_DispatchEventWithPooled(benchmark::State& state) {
     d->addEventListener(
         Event::REMOVE_FROM_JUGGLER,
         native::Function::of([&sum](std::shared_ptr<Event>, double data) { sum += data; }));
-    timed(state, [&] { d->dispatchEventWith(Event::REMOVE_FROM_JUGGLER, false, 0.5); });
+    timedCountingAllocations(state,
+                             [&] { d->dispatchEventWith(Event::REMOVE_FROM_JUGGLER, false, 0.5); });
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_DispatchEventWithPooled);
@@ -90,7 +63,7 @@ void BM_DispatchEventWithBubbling(benchmark::State& state) {
     }
     int calls = 0;
     nodes.front()->addEventListener(Event::ADDED, native::Function::of([&calls] { ++calls; }));
-    timed(state, [&] { nodes.back()->dispatchEventWith(Event::ADDED, true); });
+    timedCountingAllocations(state, [&] { nodes.back()->dispatchEventWith(Event::ADDED, true); });
     benchmark::DoNotOptimize(calls);
 }
 BENCHMARK(BM_DispatchEventWithBubbling);
