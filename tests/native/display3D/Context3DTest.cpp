@@ -606,6 +606,12 @@ TEST(Context3DTest, MisuseRaisesAClearErrorAndLeavesTheContextUsable) {
                  std::make_shared<native::geom::Rectangle>(0, std::nan(""), 4, 4));
          },
          "ArgumentError", "Invalid scissor rectangle"},
+        {"scissor rectangle whose right edge is NaN",
+         [](Scene& s) {
+             s.context->setScissorRectangle(
+                 std::make_shared<native::geom::Rectangle>(-HUGE_VAL, 0, HUGE_VAL, 4));
+         },
+         "ArgumentError", "Invalid scissor rectangle"},
         {"back buffer side 0",
          [](Scene& s) { s.context->configureBackBuffer(0, 16, 0, false, false); }, "ArgumentError",
          "Invalid back buffer size 0 x 16"},
