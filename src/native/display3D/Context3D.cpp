@@ -466,8 +466,10 @@ void Context3D::setCulling(const std::string& triangleFaceToCull) {
 }
 
 void Context3D::setScissorRectangle(const std::shared_ptr<geom::Rectangle>& rectangle) {
+    // The far edges count too: infinite sides of opposite signs add up to NaN.
     if (rectangle && (std::isnan(rectangle->x) || std::isnan(rectangle->y) ||
-                      std::isnan(rectangle->width) || std::isnan(rectangle->height))) {
+                      std::isnan(rectangle->x + rectangle->width) ||
+                      std::isnan(rectangle->y + rectangle->height))) {
         throw ArgumentError("Invalid scissor rectangle: " + rectangle->toString());
     }
     prepare();

@@ -67,10 +67,14 @@ public:
             const F::RegisterFile* file = F::findRegisterFile(s.type, mProgram.fragment);
             const std::uint32_t last = mProgram.fragment ? ShaderDecoder::FRAGMENT_CONSTANTS - 1
                                                          : ShaderDecoder::VERTEX_CONSTANTS - 1;
-            // Out-of-range addresses read the nearest register of the file.
-            reg = std::string(file->name) + "[clamp(int(" + registerRef(s.indexType, s.index) +
-                  "." + COMPONENTS[s.indexComponent] + ") + " + std::to_string(s.offset + row) +
-                  ", 0, " + std::to_string(last) + ")]";
+            // Out-of-range addresses read the nearest register of the file. The
+            // index is bounded before it becomes an int, whose conversion is
+            // undefined beyond the int range; the bound lies far enough outside
+            // the file that no offset brings an address back into it.
+            reg = std::string(file->name) + "[clamp(int(clamp(" +
+                  registerRef(s.indexType, s.index) + "." + COMPONENTS[s.indexComponent] +
+                  ", -512.0, 512.0)) + " + std::to_string(s.offset + row) + ", 0, " +
+                  std::to_string(last) + ")]";
         } else {
             reg = registerRef(s.type, s.index + row);
         }

@@ -181,8 +181,16 @@ TEST(Context3DTest, RelativeAddressingReadsTheIndexComponentPlusTheOffset) {
         double index;
         Rgba expected;
     };
-    // vc[va1.y + 2]: 1.7 reads vc3; beyond the file reads the last register.
-    const Case cases[] = {{1.7, {51, 102, 153, 204}}, {0, RED}, {500, GREEN}, {-9, WHITE}};
+    // vc[va1.y + 2]: 1.7 reads vc3; beyond the file reads the nearest register,
+    // also where the index lies beyond the range of a 32-bit integer.
+    const Case cases[] = {{1.7, {51, 102, 153, 204}},
+                          {0, RED},
+                          {500, GREEN},
+                          {-9, WHITE},
+                          {1e10, GREEN},
+                          {-1e10, WHITE},
+                          {HUGE_VAL, GREEN},
+                          {-HUGE_VAL, WHITE}};
     auto context = newContext();
     Mesh quad = fullQuad(*context);
     auto index = context->createVertexBuffer(4, 2);
@@ -596,6 +604,12 @@ TEST(Context3DTest, MisuseRaisesAClearErrorAndLeavesTheContextUsable) {
          [](Scene& s) {
              s.context->setScissorRectangle(
                  std::make_shared<native::geom::Rectangle>(0, std::nan(""), 4, 4));
+         },
+         "ArgumentError", "Invalid scissor rectangle"},
+        {"scissor rectangle whose right edge is NaN",
+         [](Scene& s) {
+             s.context->setScissorRectangle(
+                 std::make_shared<native::geom::Rectangle>(-HUGE_VAL, 0, HUGE_VAL, 4));
          },
          "ArgumentError", "Invalid scissor rectangle"},
         {"back buffer side 0",
