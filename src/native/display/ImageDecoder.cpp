@@ -88,6 +88,9 @@ void onPngRead(png_structp png, png_bytep out, png_size_t length) {
 bool readPng(PngRead* read) {
     if (setjmp(png_jmpbuf(read->png))) return false;
     png_set_read_fn(read->png, read, onPngRead);
+    // A checksum error in an ancillary chunk would otherwise drop the chunk
+    // quietly; a damaged transparency chunk would then turn into opaque pixels.
+    png_set_crc_action(read->png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
     png_read_info(read->png, read->info);
 
     const png_uint_32 width = png_get_image_width(read->png, read->info);

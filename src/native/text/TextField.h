@@ -43,10 +43,11 @@ public:
     const TextFormat& defaultTextFormat() const { return mDefaultFormat; }
     void setDefaultTextFormat(const TextFormat& format);
 
-    // The size in pixels, at most MAX_SIZE; NaN, infinite or negative values
-    // are an ArgumentError. An auto-sized field sets its own height, and its
-    // own width unless it wraps words.
-    static constexpr double MAX_SIZE = 1e7;
+    // The size in pixels, at most MAX_SIZE (the largest 32-bit integer, which
+    // callers set for a side without limit); NaN, infinite, negative or larger
+    // values are an ArgumentError. An auto-sized field sets its own height, and
+    // its own width unless it wraps words.
+    static constexpr double MAX_SIZE = 2147483647;
     double width() const { return mWidth; }
     void setWidth(double width);
     double height() const { return mHeight; }

@@ -116,6 +116,8 @@ TEST(ImageDecoderTest, BadDataRaisesAClearError) {
     // The start-of-frame segment: FF C0, length, precision, height, width.
     const std::size_t frame = find(jpeg, 0xFF, 0xC0);
     const std::size_t pixelData = find(png, 'I', 'D') + 4;
+    const Bytes palette = bytesOf(fixtures::PALETTE_2X2);
+    const std::size_t alphaTable = find(palette, 't', 'R') + 4;
     struct Case {
         const char* name;
         Bytes data;
@@ -132,6 +134,9 @@ TEST(ImageDecoderTest, BadDataRaisesAClearError) {
         {"png without end marker", cut(png, png.size() - 12), "Cannot decode PNG image: "},
         {"png with a damaged pixel chunk",
          patched(png, pixelData + 3, {static_cast<std::uint8_t>(png[pixelData + 3] ^ 0x55)}),
+         "Cannot decode PNG image: "},
+        // Dropping the table would leave whole but opaque pixels.
+        {"png with a damaged transparency table", patched(palette, alphaTable, {0x7F}),
          "Cannot decode PNG image: "},
         {"png of width 0", bytesOf(fixtures::PNG_ZERO_WIDTH), "Cannot decode PNG image: "},
         {"png too wide", bytesOf(fixtures::PNG_TOO_WIDE),

@@ -50,6 +50,7 @@ TEST(TextFieldTest, MeasuresTextWithFixedMetrics) {
         {"leading spaces stay with the first word", "  abcdefgh", true, 40, 36, 30},
         {"no room: a character per line", "abc", true, 2, 6, 45},
         {"wrap with room to spare", "ab cd", true, 100, 30, 15},
+        {"widest field", "ab cd", true, 2147483647, 30, 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +143,7 @@ TEST(TextFieldTest, RefusesBadValuesAndKeepsItsState) {
         {"NaN width", [&] { field.setWidth(NaN); }},
         {"negative width", [&] { field.setWidth(-1); }},
         {"infinite height", [&] { field.setHeight(INFINITY); }},
-        {"huge height", [&] { field.setHeight(1e8); }},
+        {"height past the largest", [&] { field.setHeight(2147483648.0); }},
         {"unknown alignment",
          [&] {
              TextFormat format;
@@ -158,6 +159,8 @@ TEST(TextFieldTest, RefusesBadValuesAndKeepsItsState) {
         EXPECT_EQ(field.width(), 100.0);
         EXPECT_EQ(field.height(), 100.0);
     }
+    field.setHeight(2147483647);
+    EXPECT_EQ(field.height(), 2147483647.0);
 }
 
 TEST(TextFieldTest, ColoursDropTheirTopByte) {
