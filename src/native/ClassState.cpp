@@ -17,7 +17,8 @@ bool ClassState::addResetHook(std::function<void()> hook) {
 }
 
 void ClassState::resetAll() {
-    for (auto& h : hooks()) h();
+    for (auto& h : hooks())
+        h();
 }
 
 }  // namespace native

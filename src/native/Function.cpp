@@ -11,9 +11,13 @@ struct Function::BodyImpl : Function::Impl {
     Value invoke(std::span<const Value> args) const override { return body(args); }
 };
 
-int Function::length() const { return mImpl ? mImpl->length : 0; }
+int Function::length() const {
+    return mImpl ? mImpl->length : 0;
+}
 
-bool Function::alive() const { return mImpl && mImpl->alive(); }
+bool Function::alive() const {
+    return mImpl && mImpl->alive();
+}
 
 Function Function::weakened() const {
     if (!mImpl) return *this;

@@ -21,12 +21,16 @@ void Log::write(const std::string& entry) {
     std::fflush(stdout);
 }
 
-void Log::setSink(Sink s) { sink() = std::move(s); }
+void Log::setSink(Sink s) {
+    sink() = std::move(s);
+}
 
 LogCapture::LogCapture() : mPrevious(sink()) {
     Log::setSink([this](const std::string& entry) { mEntries.push_back(entry); });
 }
 
-LogCapture::~LogCapture() { Log::setSink(std::move(mPrevious)); }
+LogCapture::~LogCapture() {
+    Log::setSink(std::move(mPrevious));
+}
 
 }  // namespace native

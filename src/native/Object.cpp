@@ -2,7 +2,9 @@
 
 namespace native {
 
-std::string Object::toString() const { return "[object " + shortClassName(qualifiedClassName()) + "]"; }
+std::string Object::toString() const {
+    return "[object " + shortClassName(qualifiedClassName()) + "]";
+}
 
 std::string shortClassName(const std::string& qualifiedName) {
     auto pos = qualifiedName.rfind("::");

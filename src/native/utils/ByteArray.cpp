@@ -53,7 +53,9 @@ void ByteArray::writeUnsignedInt(std::uint32_t v) {
     put(b, 4);
 }
 
-void ByteArray::writeBytes(std::span<const std::uint8_t> bytes) { put(bytes.data(), bytes.size()); }
+void ByteArray::writeBytes(std::span<const std::uint8_t> bytes) {
+    put(bytes.data(), bytes.size());
+}
 
 std::uint8_t ByteArray::at(std::uint32_t index) const {
     if (index >= mBytes.size())

@@ -140,6 +140,10 @@ void EventLoop::advance(double ms) {
         throw RangeError("The clock cannot advance by " + numberToString(ms));
     }
     const double target = state().manualTime + ms;
+    if (std::isinf(target)) {
+        throw RangeError("The clock cannot advance by " + numberToString(ms) + " from " +
+                         numberToString(state().manualTime));
+    }
     runDueTimers();  // the turn at the current time
     while (state().manualTime < target) {
         // The next turn: the earliest due time after the clock, else the target.

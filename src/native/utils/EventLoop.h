@@ -55,7 +55,8 @@ public:
     // at the end, so that every timer runs with the clock at its due time. A
     // timer created during a turn and due by then runs at the next turn (which
     // keeps a timer that re-arms itself with 0 ms from holding the clock).
-    // Errors as for setTime.
+    // Errors as for setTime; a step that would carry the clock beyond the
+    // largest double is a RangeError too.
     static void advance(double ms);
 };
 

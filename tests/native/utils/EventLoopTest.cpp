@@ -175,6 +175,12 @@ TEST(EventLoopTest, ManualClockRefusesBadMoves) {
     EXPECT_EQ(EventLoop::now(), 10);
     EventLoop::setTime(1234.99);
     EXPECT_EQ(getTimer(), 1234);
+
+    // Finite steps whose sum leaves the double range would make the clock infinite.
+    constexpr double kMax = std::numeric_limits<double>::max();
+    EventLoop::setTime(kMax);
+    EXPECT_THROW(EventLoop::advance(kMax), native::RangeError);
+    EXPECT_EQ(EventLoop::now(), kMax);
 }
 
 TEST(EventLoopTest, RealClockAndReset) {
