@@ -149,7 +149,8 @@ TEST_F(Stage3DTest, SixRefusedSoftwareContextsInARowLeaveOneLiveContext) {
                                 if (next < profiles.size()) native::utils::setTimeout(request, 1);
                             }));
     request();
-    for (int ms = 0; ms < 20; ++ms) EventLoop::advance(1);
+    for (int ms = 0; ms < 20; ++ms)
+        EventLoop::advance(1);
     ASSERT_EQ(answers.contexts.size(), 6u);
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(answers.contexts[i]->driverInfo(), "Disposed") << i;
