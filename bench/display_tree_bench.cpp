@@ -5,7 +5,6 @@
 // the timed loop are counted and reported per iteration; once warm they are 0.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/utils/RectangleUtil.h"
 
 namespace {
 
@@ -32,24 +32,12 @@ class Leaf : public DisplayObject {
 public:
     std::shared_ptr<Rectangle> getBounds(DisplayObject* targetSpace,
                                          const std::shared_ptr<Rectangle>& resultRect) override {
-        auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
-        const Matrix& m = *getTransformationMatrix(targetSpace, mMatrix);
-        double minX = 1e308, minY = 1e308, maxX = -1e308, maxY = -1e308;
-        for (double x : {0.0, 10.0}) {
-            for (double y : {0.0, 10.0}) {
-                const double tx = m.a * x + m.c * y + m.tx;
-                const double ty = m.b * x + m.d * y + m.ty;
-                minX = std::min(minX, tx);
-                maxX = std::max(maxX, tx);
-                minY = std::min(minY, ty);
-                maxY = std::max(maxY, ty);
-            }
-        }
-        result->setTo(minX, minY, maxX - minX, maxY - minY);
-        return result;
+        return velmora::utils::RectangleUtil::getBounds(
+            kSize, *getTransformationMatrix(targetSpace, mMatrix), resultRect);
     }
 
 private:
+    static inline const Rectangle kSize{0, 0, 10, 10};
     std::shared_ptr<Matrix> mMatrix = std::make_shared<Matrix>();
 };
 

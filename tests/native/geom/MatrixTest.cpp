@@ -4,14 +4,15 @@
 
 #include <numbers>
 
+#include "support/MatrixExpectations.h"
+
 namespace {
 
 using native::geom::Matrix;
 using native::geom::Point;
 
-struct Six {
-    double a, b, c, d, tx, ty;
-};
+using testsupport::expectMatrixNear;
+using testsupport::Six;
 
 Matrix make(Six s) {
     return Matrix(s.a, s.b, s.c, s.d, s.tx, s.ty);
@@ -24,16 +25,6 @@ void expectMatrix(const Matrix& m, Six e) {
     EXPECT_EQ(m.d, e.d);
     EXPECT_EQ(m.tx, e.tx);
     EXPECT_EQ(m.ty, e.ty);
-}
-
-void expectMatrixNear(const Matrix& m, Six e) {
-    constexpr double tolerance = 1e-12;
-    EXPECT_NEAR(m.a, e.a, tolerance);
-    EXPECT_NEAR(m.b, e.b, tolerance);
-    EXPECT_NEAR(m.c, e.c, tolerance);
-    EXPECT_NEAR(m.d, e.d, tolerance);
-    EXPECT_NEAR(m.tx, e.tx, tolerance);
-    EXPECT_NEAR(m.ty, e.ty, tolerance);
 }
 
 TEST(MatrixTest, StartsAsIdentityAndWritesItselfInTheHostsForm) {

@@ -11,6 +11,7 @@
 
 #include "native/ArgumentError.h"
 #include "native/IllegalOperationError.h"
+#include "support/MatrixExpectations.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
@@ -31,18 +32,8 @@ using velmora::display::DisplayObject;
 using velmora::display::Stage;
 constexpr double pi = std::numbers::pi;
 
-struct Six {
-    double a, b, c, d, tx, ty;
-};
-
-void expectMatrixNear(const Matrix& m, Six e, double tolerance = 1e-12) {
-    EXPECT_NEAR(m.a, e.a, tolerance);
-    EXPECT_NEAR(m.b, e.b, tolerance);
-    EXPECT_NEAR(m.c, e.c, tolerance);
-    EXPECT_NEAR(m.d, e.d, tolerance);
-    EXPECT_NEAR(m.tx, e.tx, tolerance);
-    EXPECT_NEAR(m.ty, e.ty, tolerance);
-}
+using testsupport::expectMatrixNear;
+using testsupport::Six;
 
 // A display object that supplies neither render nor getBounds.
 struct Bare : DisplayObject {};

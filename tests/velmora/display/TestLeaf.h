@@ -3,7 +3,6 @@
 // disposals write into.
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/utils/RectangleUtil.h"
 
 namespace displaytest {
 
@@ -26,22 +26,11 @@ public:
 
     std::shared_ptr<Rectangle> getBounds(DisplayObject* targetSpace,
                                          const std::shared_ptr<Rectangle>& resultRect) override {
-        auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
         getTransformationMatrix(targetSpace, mMatrix);
-        const Matrix& m = *mMatrix;
-        double minX = 1e308, minY = 1e308, maxX = -1e308, maxY = -1e308;
-        for (double x : {mBounds.left(), mBounds.right()}) {
-            for (double y : {mBounds.top(), mBounds.bottom()}) {
-                const double tx = m.a * x + m.c * y + m.tx;
-                const double ty = m.b * x + m.d * y + m.ty;
-                minX = std::min(minX, tx);
-                maxX = std::max(maxX, tx);
-                minY = std::min(minY, ty);
-                maxY = std::max(maxY, ty);
-            }
-        }
-        result->setTo(minX, minY, maxX - minX, maxY - minY);
-        return result;
+        // The own rectangle's corner moved to the origin, then the matrix.
+        mShifted.setTo(1, 0, 0, 1, mBounds.x, mBounds.y);
+        mShifted.concat(*mMatrix);
+        return velmora::utils::RectangleUtil::getBounds(mBounds, mShifted, resultRect);
     }
 
     void dispose() override {
@@ -52,6 +41,7 @@ public:
 private:
     Rectangle mBounds;
     std::shared_ptr<Matrix> mMatrix = std::make_shared<Matrix>();
+    Matrix mShifted;
     Log* mLog;
     std::string mLabel;
 };
