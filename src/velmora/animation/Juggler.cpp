@@ -1,0 +1,136 @@
+#include "velmora/animation/Juggler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "native/Value.h"
+#include "velmora/events/EventDispatcher.h"
+
+namespace velmora::animation {
+
+namespace {
+
+// Counts a running advance for as long as it runs, exceptions included.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : mDepth(depth) { ++mDepth; }
+    ~DepthGuard() { --mDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& mDepth;
+};
+
+}  // namespace
+
+Juggler::Juggler() : mOnRemove(native::Function::bind(this, &Juggler::onRemove)) {}
+
+Juggler::~Juggler() {
+    for (const auto& object : mObjects) {
+        if (auto* dispatcher = asDispatcher(object.get())) {
+            dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
+        }
+    }
+}
+
+events::EventDispatcher* Juggler::asDispatcher(IAnimatable* object) {
+    return dynamic_cast<events::EventDispatcher*>(object);
+}
+
+void Juggler::add(const std::shared_ptr<IAnimatable>& object) {
+    if (!object || contains(object) || isReachableFrom(object.get())) return;
+    mObjects.push_back(object);
+    if (auto* dispatcher = asDispatcher(object.get())) {
+        dispatcher->addEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
+    }
+}
+
+bool Juggler::isReachableFrom(const IAnimatable* object) const {
+    if (object == this) return true;
+    const auto* start = dynamic_cast<const Juggler*>(object);
+    if (!start) return false;
+    // Jugglers never hold each other in a cycle (this check keeps it so), but
+    // one juggler may be listed in several: visit each once.
+    std::vector<const Juggler*> pending{start};
+    std::vector<const Juggler*> visited;
+    while (!pending.empty()) {
+        const Juggler* juggler = pending.back();
+        pending.pop_back();
+        if (std::find(visited.begin(), visited.end(), juggler) != visited.end()) continue;
+        visited.push_back(juggler);
+        for (const auto& entry : juggler->mObjects) {
+            if (entry.get() == this) return true;
+            if (const auto* inner = dynamic_cast<const Juggler*>(entry.get())) {
+                pending.push_back(inner);
+            }
+        }
+    }
+    return false;
+}
+
+bool Juggler::contains(const std::shared_ptr<IAnimatable>& object) const {
+    return std::find(mObjects.begin(), mObjects.end(), object) != mObjects.end();
+}
+
+void Juggler::remove(const std::shared_ptr<IAnimatable>& object) {
+    if (!object) return;
+    if (auto* dispatcher = asDispatcher(object.get())) {
+        dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
+    }
+    auto it = std::find(mObjects.begin(), mObjects.end(), object);
+    if (it != mObjects.end()) it->reset();
+}
+
+void Juggler::purge() {
+    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
+        if (auto* dispatcher = asDispatcher(it->get())) {
+            dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
+        }
+        it->reset();
+    }
+}
+
+void Juggler::advanceTime(double time) {
+    if (!std::isfinite(time)) return;
+    const std::size_t n = mObjects.size();
+    mElapsedTime += time;
+    if (n == 0) return;
+
+    if (mAdvancing > 0) {
+        // An animatable advances this juggler from inside its own advance: run
+        // the listed objects once more but move nothing, so that the outer
+        // walk's indices stay valid; the outer walk closes the gaps.
+        DepthGuard guard(mAdvancing);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (auto object = mObjects[i]) object->advanceTime(time);
+        }
+        return;
+    }
+
+    DepthGuard guard(mAdvancing);
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!mObjects[i]) continue;
+        if (w != i) mObjects[w] = std::move(mObjects[i]);
+        // Held while it runs: it may remove itself, dropping the list's reference.
+        std::shared_ptr<IAnimatable> object = mObjects[w];
+        ++w;
+        object->advanceTime(time);
+    }
+    if (w == n) return;
+
+    const std::size_t m = mObjects.size();
+    for (std::size_t k = n; k < m; ++k)
+        mObjects[w + (k - n)] = std::move(mObjects[k]);
+    mObjects.resize(w + (m - n));
+}
+
+void Juggler::onRemove(std::shared_ptr<events::Event> event) {
+    events::EventDispatcher* target = event ? event->target() : nullptr;
+    std::shared_ptr<IAnimatable> object;
+    if (target) object = std::dynamic_pointer_cast<IAnimatable>(target->weak_from_this().lock());
+    remove(object);
+}
+
+}  // namespace velmora::animation
