@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once plainly, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second build tree.
+# UndefinedBehaviorSanitizer in a second build tree. The plain build also
+# checks that every header compiles on its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,6 +11,8 @@ ROOT=$(pwd)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$JOBS"
+# Every header compiles on its own (one generated translation unit each).
+cmake --build build/release -j "$JOBS" --target header_check
 (cd build/release && ctest --output-on-failure -j "$JOBS" --timeout 600)
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON

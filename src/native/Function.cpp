@@ -1,9 +1,5 @@
 #include "native/Function.h"
 
-#include <cstring>
-
-#include "native/Value.h"
-
 namespace native {
 
 struct Function::BodyImpl : Function::Impl {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "native/Function.h"
+
 namespace native {
 
 namespace {
@@ -10,6 +12,10 @@ namespace {
 // a join needs.
 constexpr std::size_t kMaxJoinDepth = 64;
 }  // namespace
+
+Value::Value(const Function& f) {
+    if (f) mData = f.mImpl;
+}
 
 Value Value::array(std::initializer_list<Value> items) {
     return Value(std::make_shared<Array>(items));
@@ -112,8 +118,8 @@ std::shared_ptr<Object> Value::asObject() const {
 }
 
 Function Value::asFunction() const {
-    auto p = std::get_if<Function>(&mData);
-    return p ? *p : Function();
+    auto p = std::get_if<std::shared_ptr<const detail::FunctionImpl>>(&mData);
+    return p ? Function(*p) : Function();
 }
 
 Value::ArrayRef Value::asArray() const {
@@ -135,7 +141,7 @@ bool Value::strictEquals(const Value& other) const {
             return std::get<std::shared_ptr<Object>>(mData) ==
                    std::get<std::shared_ptr<Object>>(other.mData);
         case Kind::Function:
-            return std::get<Function>(mData) == std::get<Function>(other.mData);
+            return asFunction() == other.asFunction();
         case Kind::Array:
             return std::get<ArrayRef>(mData) == std::get<ArrayRef>(other.mData);
         default:

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "native/Function.h"
+
 namespace {
 
 struct Thing : native::Object {

@@ -5,39 +5,9 @@
 
 #include "native/TypeError.h"
 #include "native/Value.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace native::events {
-
-namespace {
-
-// Makes the dispatcher the event's target for the time of one dispatch and
-// restores the previous targets afterwards, also when a listener throws, so
-// that a nested dispatch of the same event leaves the outer one intact.
-class TargetScope {
-public:
-    TargetScope(Object*& target, Object*& currentTarget, Object* dispatcher)
-        : mTarget(target),
-          mCurrentTarget(currentTarget),
-          mPreviousTarget(target),
-          mPreviousCurrentTarget(currentTarget) {
-        mTarget = dispatcher;
-        mCurrentTarget = dispatcher;
-    }
-    ~TargetScope() {
-        mTarget = mPreviousTarget;
-        mCurrentTarget = mPreviousCurrentTarget;
-    }
-    TargetScope(const TargetScope&) = delete;
-    TargetScope& operator=(const TargetScope&) = delete;
-
-private:
-    Object*& mTarget;
-    Object*& mCurrentTarget;
-    Object* mPreviousTarget;
-    Object* mPreviousCurrentTarget;
-};
-
-}  // namespace
 
 const EventDispatcher::Registration* EventDispatcher::find(const List& list,
                                                            const Function& listener,
@@ -111,7 +81,17 @@ bool EventDispatcher::dispatchEvent(const std::shared_ptr<Event>& event) {
     const auto self = weak_from_this().lock();
     event->mStopPropagation = false;
     event->mStopImmediate = false;
-    TargetScope scope(event->mTarget, event->mCurrentTarget, this);
+    // The dispatcher is the event's target while its listeners run; the
+    // previous targets come back afterwards, also when a listener throws, so
+    // that a nested dispatch of the same event leaves the outer one intact.
+    Object* const previousTarget = event->mTarget;
+    Object* const previousCurrentTarget = event->mCurrentTarget;
+    event->mTarget = this;
+    event->mCurrentTarget = this;
+    const auto restoreTargets = utils::ScopeGuard([&event, previousTarget, previousCurrentTarget] {
+        event->mTarget = previousTarget;
+        event->mCurrentTarget = previousCurrentTarget;
+    });
 
     auto found = mListeners.find(event->type());
     if (found != mListeners.end()) {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "native/Value.h"
+#include "native/NullableString.h"
 
 namespace native::text {
 

@@ -10,9 +10,20 @@ namespace velmora::events {
 
 namespace {
 
-std::vector<std::shared_ptr<Event>>& eventPool() {
-    static std::vector<std::shared_ptr<Event>> pool;
-    static const bool registered = native::ClassState::addResetHook([] { pool.clear(); });
+// Events given back for reuse. The free list keeps room for every event that
+// fromPool handed out, so giving one of them back never allocates: that
+// happens in a guard, possibly while a listener's exception is on its way out.
+struct EventPool {
+    std::vector<std::shared_ptr<Event>> free;
+    std::size_t handedOut = 0;
+};
+
+EventPool& eventPool() {
+    static EventPool pool;
+    static const bool registered = native::ClassState::addResetHook([] {
+        pool.free.clear();
+        pool.handedOut = 0;
+    });
     (void)registered;
     return pool;
 }
@@ -52,19 +63,34 @@ Event& Event::reset(std::string_view type, bool bubbles, const native::Value& da
 std::shared_ptr<Event> Event::fromPool(std::string_view type, bool bubbles,
                                        const native::Value& data) {
     auto& pool = eventPool();
-    if (pool.empty()) return std::make_shared<Event>(type, bubbles, data);
-    auto event = std::move(pool.back());
-    pool.pop_back();
-    event->reset(type, bubbles, data);
+    std::shared_ptr<Event> event;
+    if (pool.free.empty()) {
+        pool.free.reserve(pool.handedOut + 1);
+        event = std::make_shared<Event>(type, bubbles, data);
+    } else {
+        event = std::move(pool.free.back());
+        pool.free.pop_back();
+        event->reset(type, bubbles, data);
+    }
+    event->mHandedOut = true;
+    ++pool.handedOut;
     return event;
 }
 
 void Event::toPool(const std::shared_ptr<Event>& event) {
     if (!event) throw native::TypeError::nullReference();
+    auto& pool = eventPool();
+    if (event->mHandedOut) {
+        event->mHandedOut = false;
+        if (pool.handedOut > 0) --pool.handedOut;
+    } else {
+        // An event made elsewhere needs room of its own.
+        pool.free.reserve(pool.free.size() + pool.handedOut + 1);
+    }
     event->mCurrentTarget.set(nullptr);
     event->mTarget.set(nullptr);
     event->mData = nullptr;
-    eventPool().push_back(event);
+    pool.free.push_back(event);
 }
 
 }  // namespace velmora::events

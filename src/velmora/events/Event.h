@@ -105,6 +105,8 @@ private:
     bool mStopsPropagation = false;
     bool mStopsImmediatePropagation = false;
     native::Value mData;
+    // Taken by fromPool and not yet given back: its place in the pool is reserved.
+    bool mHandedOut = false;
 };
 
 }  // namespace velmora::events

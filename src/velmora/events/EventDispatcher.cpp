@@ -4,7 +4,9 @@
 #include <span>
 
 #include "native/ClassState.h"
+#include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace velmora::events {
 
@@ -12,10 +14,38 @@ namespace {
 
 using BubbleChain = std::vector<std::shared_ptr<EventDispatcher>>;
 
-// Emptied chains, reused so that bubbling allocates nothing once warm.
-std::vector<BubbleChain>& bubbleChains() {
-    static std::vector<BubbleChain> pool;
-    static const bool registered = native::ClassState::addResetHook([] { pool.clear(); });
+// Emptied chains, reused so that bubbling allocates nothing once warm. The
+// free list keeps room for every chain in use, so giving one back never
+// allocates: that happens in a guard, possibly while a listener's exception
+// is on its way out.
+struct ChainPool {
+    std::vector<BubbleChain> free;
+    std::size_t inUse = 0;
+
+    BubbleChain take() {
+        BubbleChain chain;
+        if (free.empty()) {
+            free.reserve(inUse + 1);
+        } else {
+            chain = std::move(free.back());
+            free.pop_back();
+        }
+        ++inUse;
+        return chain;
+    }
+    void giveBack(BubbleChain& chain) noexcept {
+        chain.clear();
+        free.push_back(std::move(chain));
+        if (inUse > 0) --inUse;
+    }
+};
+
+ChainPool& bubbleChains() {
+    static ChainPool pool;
+    static const bool registered = native::ClassState::addResetHook([] {
+        pool.free.clear();
+        pool.inUse = 0;
+    });
     (void)registered;
     return pool;
 }
@@ -23,7 +53,7 @@ std::vector<BubbleChain>& bubbleChains() {
 }  // namespace
 
 std::size_t EventDispatcher::pooledBubbleChains() {
-    return bubbleChains().size();
+    return bubbleChains().free.size();
 }
 
 const EventDispatcher::Listeners* EventDispatcher::findListeners(std::string_view type) const {
@@ -33,8 +63,13 @@ const EventDispatcher::Listeners* EventDispatcher::findListeners(std::string_vie
 }
 
 std::shared_ptr<EventDispatcher> EventDispatcher::strongSelf() {
-    // Throws std::bad_weak_ptr for a dispatcher that no shared_ptr owns.
-    return std::static_pointer_cast<EventDispatcher>(shared_from_this());
+    auto self = weak_from_this().lock();
+    if (!self) {
+        throw native::IllegalOperationError(
+            "An object on the path of a bubbling event must be owned by a std::shared_ptr: " +
+            qualifiedClassName());
+    }
+    return std::static_pointer_cast<EventDispatcher>(std::move(self));
 }
 
 void EventDispatcher::addEventListener(std::string_view type, const native::Function& listener) {
@@ -87,13 +122,21 @@ void EventDispatcher::dispatchEvent(const std::shared_ptr<Event>& event) {
 
     // Listeners may drop the last other reference to this dispatcher.
     auto self = weak_from_this().lock();
-    auto previousTarget = event->mTarget;
+    const Event::DispatcherRef previousTarget = event->mTarget;
+    const Event::DispatcherRef previousCurrentTarget = event->mCurrentTarget;
+    // A listener's exception leaves the event with the targets it had before,
+    // so that a dispatch that sent it on and catches the error still sees its own.
+    auto restoreOnThrow = native::utils::ScopeGuard([&] {
+        event->mTarget = previousTarget;
+        event->mCurrentTarget = previousCurrentTarget;
+    });
     event->setTarget(this);
     if (bubbles && isDisplayObject()) {
         bubbleEvent(event);
     } else {
         invokeEvent(event);
     }
+    restoreOnThrow.dismiss();
     if (previousTarget.get()) event->mTarget = previousTarget;
 }
 
@@ -126,11 +169,8 @@ bool EventDispatcher::invokeEvent(const std::shared_ptr<Event>& event) {
 
 void EventDispatcher::bubbleEvent(const std::shared_ptr<Event>& event) {
     auto& pool = bubbleChains();
-    BubbleChain chain;
-    if (!pool.empty()) {
-        chain = std::move(pool.back());
-        pool.pop_back();
-    }
+    BubbleChain chain = pool.take();
+    const auto giveBack = native::utils::ScopeGuard([&] { pool.giveBack(chain); });
     // The whole path is fixed, and held, before any listener runs.
     chain.push_back(strongSelf());
     for (EventDispatcher* p = bubbleParent(); p; p = p->bubbleParent()) {
@@ -139,16 +179,15 @@ void EventDispatcher::bubbleEvent(const std::shared_ptr<Event>& event) {
     for (const auto& element : chain) {
         if (element->invokeEvent(event)) break;
     }
-    chain.clear();
-    bubbleChains().push_back(std::move(chain));
 }
 
 void EventDispatcher::dispatchEventWith(std::string_view type, bool bubbles,
                                         const native::Value& data) {
     if (!bubbles && !hasEventListener(type)) return;
     auto event = Event::fromPool(type, bubbles, data);
+    // Back to the pool as soon as the dispatch returns or a listener throws.
+    const auto giveBack = native::utils::ScopeGuard([&event] { Event::toPool(event); });
     dispatchEvent(event);
-    Event::toPool(event);
 }
 
 bool EventDispatcher::hasEventListener(std::string_view type) const {

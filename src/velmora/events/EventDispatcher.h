@@ -39,8 +39,13 @@ public:
     // Unregisters every listener of the type, or of every type for null or "".
     virtual void removeEventListeners(const native::NullableString& type = std::nullopt);
     // Sets the event's target and calls the listeners; a bubbling event sent by
-    // a display object reaches its parents too. A target that the event had
-    // before is put back afterwards. A null event raises the null-reference error.
+    // a display object reaches its parents too, and each object on the way must
+    // be owned by a std::shared_ptr (else IllegalOperationError). A target that
+    // the event had before is put back afterwards. A listener's exception passes
+    // out after the event got back the target and current target it had, and the
+    // bubble chain (and a pooled event of dispatchEventWith) went back to its
+    // pool; what listeners changed before it stays. A null event raises the
+    // null-reference error.
     virtual void dispatchEvent(const std::shared_ptr<Event>& event);
     // For the events package: calls this object's listeners for the event's
     // type, those present when it started. Returns whether propagation stops.

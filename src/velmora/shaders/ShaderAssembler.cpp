@@ -6,8 +6,14 @@
 #include "native/Log.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
+#include "native/display3D/Context3D.h"
+#include "native/display3D/Program3D.h"
+#include "native/utils/ByteArray.h"
 #include "native/utils/getTimer.h"
 #include "velmora/shaders/AssemblyPatterns.h"
+#include "velmora/shaders/OpCode.h"
+#include "velmora/shaders/Register.h"
+#include "velmora/shaders/Sampler.h"
 
 namespace velmora::shaders {
 

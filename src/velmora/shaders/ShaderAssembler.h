@@ -15,19 +15,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "native/NullableString.h"
 #include "native/Object.h"
-#include "native/Value.h"
-#include "native/display3D/Context3D.h"
-#include "native/display3D/Program3D.h"
 #include "native/display3D/ShaderFormat.h"
-#include "native/utils/ByteArray.h"
-#include "velmora/shaders/OpCode.h"
-#include "velmora/shaders/Register.h"
-#include "velmora/shaders/Sampler.h"
+
+namespace native::display3D {
+class Context3D;
+class Program3D;
+}  // namespace native::display3D
+namespace native::utils {
+class ByteArray;
+}  // namespace native::utils
 
 namespace velmora::shaders {
+
+class OpCode;
 
 class ShaderAssembler : public native::Object {
 public:

@@ -3,7 +3,7 @@
 //   velmora::utils::ScaleMode::isValid("none") == true
 #pragma once
 
-#include "native/Value.h"
+#include "native/NullableString.h"
 
 namespace velmora::utils {
 

@@ -3,7 +3,7 @@
 //   velmora::utils::VAlign::isValid("top") == true
 #pragma once
 
-#include "native/Value.h"
+#include "native/NullableString.h"
 
 namespace velmora::utils {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "native/Value.h"
+#include "native/NullableString.h"
 
 namespace velmora::utils {
 

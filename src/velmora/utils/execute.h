@@ -9,7 +9,7 @@
 #include <array>
 #include <span>
 
-#include "native/Value.h"
+#include "native/Function.h"
 
 namespace velmora::utils {
 

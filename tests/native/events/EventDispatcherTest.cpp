@@ -242,6 +242,41 @@ TEST(EventDispatcherTest, BadInputAndThrowingListeners) {
     EXPECT_EQ(e->target(), nullptr);
 }
 
+TEST(EventDispatcherTest, NestedDispatchThatThrowsGivesTheOuterOneItsTargetsBack) {
+    EventDispatcher outer;
+    EventDispatcher inner;
+    std::vector<std::string> calls;
+    std::vector<const native::Object*> targets;
+    bool fail = true;
+    inner.addEventListener("ping", Function::of([&] {
+                               calls.push_back("inner");
+                               if (fail) throw native::Error("boom");
+                           }));
+    outer.addEventListener("ping", Function::of([&](std::shared_ptr<Event> e) {
+                               try {
+                                   inner.dispatchEvent(e);
+                               } catch (const native::Error&) {
+                                   calls.push_back("caught");
+                               }
+                               targets.push_back(e->target());
+                               targets.push_back(e->currentTarget());
+                           }));
+    auto e = event();
+    EXPECT_TRUE(outer.dispatchEvent(e));
+    EXPECT_EQ(calls, (std::vector<std::string>{"inner", "caught"}));
+    EXPECT_EQ(targets, (std::vector<const native::Object*>{&outer, &outer}));
+    EXPECT_EQ(e->target(), nullptr);
+    EXPECT_EQ(e->currentTarget(), nullptr);
+
+    // The next dispatch of the same event works as usual.
+    fail = false;
+    calls.clear();
+    targets.clear();
+    outer.dispatchEvent(e);
+    EXPECT_EQ(calls, (std::vector<std::string>{"inner"}));
+    EXPECT_EQ(targets, (std::vector<const native::Object*>{&outer, &outer}));
+}
+
 TEST(EventDispatcherTest, ListenerThatReleasesTheLastOwnerOfTheDispatcher) {
     auto d = std::make_shared<EventDispatcher>();
     std::weak_ptr<EventDispatcher> watch = d;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
 #include "velmora/events/Event.h"
@@ -310,6 +311,120 @@ TEST(EventDispatcherTest, ListenerErrorLeavesTheDispatchAndLaterDispatchesWork) 
     t.leaf->dispatchEventWith("x", true);
     EXPECT_EQ(log, (std::vector<std::string>{"leaf2", "root"}));
     EXPECT_THROW(t.leaf->dispatchEvent(nullptr), native::TypeError);
+}
+
+TEST(EventDispatcherTest, ListenerErrorGivesBackChainAndEventAndKeepsWhatListenersChanged) {
+    Tree t;
+    std::vector<std::string> log;
+    EventPtr seen;
+    bool fail = true;
+    auto late = logger(log, "late@root");
+    t.leaf->addEventListener("x", Function::of([&](EventPtr e) {
+                                 seen = e;
+                                 log.push_back("leaf");
+                             }));
+    t.mid->addEventListener("x", Function::of([&] {
+                                log.push_back("mid");
+                                t.root->addEventListener("x", late);  // stays after the throw
+                                if (fail) throw std::runtime_error("listener failed");
+                            }));
+    ASSERT_EQ(EventDispatcher::pooledBubbleChains(), 0u);
+
+    EXPECT_THROW(t.leaf->dispatchEventWith("x", true, "payload"), std::runtime_error);
+    EXPECT_EQ(log, (std::vector<std::string>{"leaf", "mid"}));
+    EXPECT_EQ(EventDispatcher::pooledBubbleChains(), 1u);
+    EXPECT_TRUE(t.root->hasEventListener("x"));
+    // The pooled event is back in the pool, cleared.
+    EXPECT_EQ(seen->target(), nullptr);
+    EXPECT_EQ(seen->currentTarget(), nullptr);
+    EXPECT_TRUE(seen->data().isNull());
+    auto reused = Event::fromPool("probe");
+    EXPECT_EQ(reused, seen);
+    Event::toPool(reused);
+
+    // The next dispatch works, on the same chain and event.
+    fail = false;
+    log.clear();
+    t.leaf->dispatchEventWith("x", true);
+    EXPECT_EQ(log, (std::vector<std::string>{"leaf", "mid", "late@root"}));
+    EXPECT_EQ(seen, reused);
+    EXPECT_EQ(EventDispatcher::pooledBubbleChains(), 1u);
+}
+
+TEST(EventDispatcherTest, ListenerErrorRestoresTheEventsTargets) {
+    // first's listener sends the event on to second, whose listener throws.
+    struct Case {
+        const char* label;
+        bool catchInFirst;
+        bool bubbles;
+    };
+    for (const auto& c : {Case{"caught by the outer listener", true, false},
+                          Case{"caught by the outer listener, bubbling", true, true},
+                          Case{"left to the caller", false, false},
+                          Case{"left to the caller, bubbling", false, true}}) {
+        SCOPED_TRACE(c.label);
+        auto first = std::make_shared<Node>("first");
+        auto second = std::make_shared<Node>("second");
+        std::vector<std::string> log;
+        auto name = [](EventDispatcher* d) {
+            return d ? static_cast<Node*>(d)->name : std::string("null");
+        };
+        second->addEventListener("x", Function::of([] { throw std::runtime_error("failed"); }));
+        first->addEventListener(
+            "x", Function::of([&](EventPtr e) {
+                try {
+                    second->dispatchEvent(e);
+                } catch (const std::runtime_error&) {
+                    if (!c.catchInFirst) throw;
+                }
+                log.push_back(name(e->target()) + ">" + name(e->currentTarget()));
+            }));
+        auto event = std::make_shared<Event>("x", c.bubbles);
+        if (c.catchInFirst) {
+            first->dispatchEvent(event);
+            EXPECT_EQ(log, std::vector<std::string>{"first>first"});
+            // A completed dispatch keeps its target, as one without errors does.
+            EXPECT_EQ(event->target(), first.get());
+            EXPECT_EQ(event->currentTarget(), first.get());
+        } else {
+            EXPECT_THROW(first->dispatchEvent(event), std::runtime_error);
+            EXPECT_TRUE(log.empty());
+            EXPECT_EQ(event->target(), nullptr);
+            EXPECT_EQ(event->currentTarget(), nullptr);
+        }
+        // The next dispatch works and sets the targets as usual.
+        second->removeEventListeners();
+        second->addEventListener(
+            "x", Function::of([&](EventPtr e) {
+                log.push_back(name(e->target()) + ">" + name(e->currentTarget()));
+            }));
+        log.clear();
+        first->dispatchEvent(event);
+        EXPECT_EQ(log, (std::vector<std::string>{"second>second", "first>second"}));
+        if (c.bubbles) {
+            EXPECT_EQ(EventDispatcher::pooledBubbleChains(), 2u);
+        }
+    }
+}
+
+TEST(EventDispatcherTest, BubblingFromAnObjectThatNoSharedPtrOwnsRaisesAClearError) {
+    Tree t;
+    Node unowned("unowned");
+    auto orphanParent = std::make_unique<Node>("unowned parent");
+    auto child = std::make_shared<Node>("child");
+    child->parent = orphanParent.get();
+    for (Node* start : {&unowned, child.get()}) {
+        SCOPED_TRACE(start->name);
+        EXPECT_THROW(start->dispatchEventWith("x", true), native::IllegalOperationError);
+        EXPECT_EQ(EventDispatcher::pooledBubbleChains(), 1u);
+    }
+    // The pool's event came back too: the next pooled dispatch takes the same one.
+    auto parked = Event::fromPool("parked");
+    Event::toPool(parked);
+    EventPtr seen;
+    t.leaf->addEventListener("x", Function::of([&](EventPtr e) { seen = e; }));
+    t.leaf->dispatchEventWith("x", true);
+    EXPECT_EQ(seen, parked);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/Log.h"
+#include "native/utils/ByteArray.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 namespace {

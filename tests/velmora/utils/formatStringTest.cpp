@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "native/Function.h"
+
 namespace {
 
 using velmora::utils::formatString;
