@@ -118,4 +118,19 @@ TEST_F(VelmoraProgramsTest, InstancesOnOneLayerShareTheCacheInstalledLast) {
     EXPECT_FALSE(disposed(*kept));
 }
 
+TEST_F(VelmoraProgramsTest, ALayersSharedStateGoesWithTheLayer) {
+    std::weak_ptr<Program3D> program;
+    {
+        auto stage = std::make_shared<native::display::Stage>(8, 8);
+        auto other = Velmora::create(nullptr, stage);
+        settle();
+        program = other->registerProgramFromSource("p", VERTEX, FRAGMENT);
+        other->dispose();
+    }
+    // The layer is gone; the next construction drops its entry.
+    EXPECT_FALSE(program.expired());
+    make();
+    EXPECT_TRUE(program.expired());
+}
+
 }  // namespace
