@@ -186,6 +186,14 @@ TEST_F(VelmoraTest, AViewportChangeIsAppliedAtTheNextFrame) {
     EXPECT_EQ(layer()->x(), 0);
     velmora->setAntiAliasing(2);
     EXPECT_EQ(layer()->x(), 16);
+
+    // The native pixel density counts only with high-resolution support.
+    nativeStage->setContentsScaleFactor(2);
+    velmora->render();
+    EXPECT_EQ(velmora->backBufferPixelsPerPoint(), 1);
+    velmora->setSupportHighResolutions(true);
+    EXPECT_EQ(velmora->backBufferPixelsPerPoint(), 2);
+    EXPECT_DOUBLE_EQ(velmora->contentScaleFactor(), 2 * 99.7 / 64);
 }
 
 TEST_F(VelmoraTest, DisposeReleasesWhatItOwnsOnce) {
