@@ -1,0 +1,46 @@
+// What every instance and every drawing class shares per GPU layer: the cache
+// of shader programs by name and the current render target. Velmora keeps one
+// per GPU layer and hands it out through contextData(); the classes that
+// draw keep their per-layer state here too.
+//
+//   ContextData* data = Velmora::current()->contextData();
+//   auto program = data->programs->find("quad");   // or Velmora::getProgram
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace native::display3D {
+class Program3D;
+}
+namespace velmora::textures {
+class Texture;
+}
+
+namespace velmora::core {
+
+// Looked up by std::string_view without building a key.
+struct ProgramNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
+// Shader programs by name; the cache owns them.
+using ProgramCache = std::unordered_map<std::string, std::shared_ptr<native::display3D::Program3D>,
+                                        ProgramNameHash, std::equal_to<>>;
+
+struct ContextData {
+    // Replaced, not emptied, when a context is set up: the programs of the
+    // former context are not disposed through it.
+    std::shared_ptr<ProgramCache> programs;
+    // Null: drawing goes to the back buffer.
+    std::shared_ptr<textures::Texture> renderTarget;
+};
+
+}  // namespace velmora::core

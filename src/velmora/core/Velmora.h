@@ -1,0 +1,225 @@
+// The framework's main class: binds one display tree to a native stage and
+// one of its GPU layers. It asks the layer for a GPU context, sets it up when
+// it arrives (again after a device loss), creates the root object from the
+// root class, and draws the tree into the layer's back buffer. The newest
+// instance (or the last one that drew) is Velmora::current(), through which
+// the rest of the framework reaches the context, the profile and the
+// per-layer shared state.
+//
+//   auto velmora = Velmora::create(gameSceneClass, nativeStage, nullptr, nullptr, "auto",
+//                                  "baseline");
+//   velmora->addEventListener("rootCreated", ...);   // once the context is set up
+//   velmora->render();                                // one frame
+//   velmora->dispose();
+//
+// Instances are made by create() and stay in Velmora::all() until disposed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/Value.h"
+#include "native/geom/Rectangle.h"
+#include "velmora/core/ContextData.h"
+#include "velmora/events/EventDispatcher.h"
+
+namespace native {
+class Class;
+}
+namespace native::display {
+class Sprite;
+class Stage;
+class Stage3D;
+}  // namespace native::display
+namespace native::display3D {
+class Context3D;
+class Program3D;
+}  // namespace native::display3D
+namespace native::events {
+class ErrorEvent;
+class Event;
+}  // namespace native::events
+namespace native::utils {
+class ByteArray;
+}
+namespace velmora::animation {
+class Juggler;
+}
+namespace velmora::display {
+class DisplayObject;
+class Stage;
+}  // namespace velmora::display
+
+namespace velmora::core {
+
+class RenderSupport;
+
+class Velmora : public events::EventDispatcher {
+    struct Token {};
+
+public:
+    using Rectangle = native::geom::Rectangle;
+
+    static constexpr const char* VERSION = "1.7";
+
+    // A new instance on the native stage, drawing into stage3D (null: the
+    // stage's first GPU layer) over viewPort (null: the whole native stage;
+    // the rectangle itself is kept). profile is one profile name; it must be
+    // the profile of the layer's context when that context is live, which
+    // the instance then shares. Raises ArgumentError for a null stage or a
+    // profile that is not a string (or is "auto" while sharing), and passes
+    // on the layer's error for a refused request; a failed construction
+    // leaves Velmora::all(), current() and the layer as they were.
+    static std::shared_ptr<Velmora> create(
+        std::shared_ptr<native::Class> rootClass, std::shared_ptr<native::display::Stage> stage,
+        std::shared_ptr<Rectangle> viewPort = nullptr,
+        std::shared_ptr<native::display::Stage3D> stage3D = nullptr,
+        const std::string& renderMode = "auto",
+        const native::Value& profile = "baselineConstrained");
+
+    explicit Velmora(Token);
+    ~Velmora() override;
+
+    std::string qualifiedClassName() const override { return "velmora.core::Velmora"; }
+
+    // Stops, detaches from the native stage and the GPU layer, disposes the
+    // stage, the render support and (unless shared) the context, and leaves
+    // all() and, if it was current, current(). The juggler and the layer's
+    // shared state stay. Safe to call twice.
+    void dispose();
+    void makeCurrent();
+    // Draws one frame when the context is valid: viewport, "render" event,
+    // projection, clear to the stage colour and present (both only with a
+    // context of its own).
+    void render();
+    // Stops advancing; with suspendRendering, rendering stops too.
+    void stop(bool suspendRendering = false);
+    // Stops with rendering suspended, logs the message and dispatches
+    // "fatalError" with it.
+    void stopWithFatalError(const std::string& message);
+
+    // --- Shader programs of the GPU layer, by name ----------------------------------------
+    bool hasProgram(std::string_view name) const;
+    // Null when there is none.
+    std::shared_ptr<native::display3D::Program3D> getProgram(std::string_view name) const;
+    // Disposes and removes the program; an unknown name does nothing.
+    void deleteProgram(std::string_view name);
+    // Assembles both texts into a new program of the current instance's
+    // context and stores it under the name, disposing the one there before.
+    std::shared_ptr<native::display3D::Program3D> registerProgramFromSource(
+        std::string_view name, const std::string& vertexShader, const std::string& fragmentShader);
+    // Uploads shader bytecode into a new program of this instance's context
+    // (the null-reference error without one) and stores it under the name,
+    // disposing the one there before.
+    std::shared_ptr<native::display3D::Program3D> registerProgram(
+        std::string_view name, const std::shared_ptr<native::utils::ByteArray>& vertexShader,
+        const std::shared_ptr<native::utils::ByteArray>& fragmentShader);
+
+    // --- Properties ---------------------------------------------------------------------------
+    const std::shared_ptr<display::Stage>& stage() const { return mStage; }
+    const std::shared_ptr<native::display::Stage3D>& stage3D() const { return mStage3D; }
+    const std::shared_ptr<native::display::Stage>& nativeStage() const { return mNativeStage; }
+    const std::shared_ptr<native::display::Sprite>& nativeOverlay() const { return mNativeOverlay; }
+    const std::shared_ptr<display::DisplayObject>& root() const { return mRoot; }
+    const std::shared_ptr<native::Class>& rootClass() const { return mRootClass; }
+    // Stored while no root class is set (and the root made at once when a
+    // context exists); ignored while a root class waits for its root; an
+    // Error once the root exists.
+    void setRootClass(std::shared_ptr<native::Class> value);
+    const std::shared_ptr<animation::Juggler>& juggler() const { return mJuggler; }
+    const std::shared_ptr<native::display3D::Context3D>& context() const { return mContext; }
+    // The layer's shared state, or null when the layer has none.
+    ContextData* contextData() const;
+    bool isStarted() const { return mStarted; }
+    // The profile of the context in use; null before one was granted.
+    const native::NullableString& profile() const { return mProfile; }
+    bool shareContext() const { return mShareContext; }
+    void setShareContext(bool value) { mShareContext = value; }
+    // The viewport in native-stage coordinates (the object itself; changes to
+    // it apply at the next render). The setter stores a copy; null raises the
+    // null-reference error.
+    const std::shared_ptr<Rectangle>& viewPort() const { return mViewPort; }
+    void setViewPort(const std::shared_ptr<Rectangle>& value);
+    std::int32_t antiAliasing() const { return mAntiAliasing; }
+    // A new value is applied at once while the context is valid.
+    void setAntiAliasing(std::int32_t value);
+    bool supportHighResolutions() const { return mSupportHighResolutions; }
+    void setSupportHighResolutions(bool value);
+    bool enableErrorChecking() const { return mEnableErrorChecking; }
+    void setEnableErrorChecking(bool value);
+    // Back-buffer pixels per stage unit.
+    double contentScaleFactor() const;
+    // A context is set and has not been disposed.
+    bool contextValid() const;
+    // The clipped viewport's size in native-stage points (the null-reference
+    // error before the first viewport was applied), and the pixels per point.
+    std::int32_t backBufferWidth() const;
+    std::int32_t backBufferHeight() const;
+    std::int32_t backBufferPixelsPerPoint() const;
+
+    // --- Class-wide ---------------------------------------------------------------------------
+    // The newest instance, or the last that ran makeCurrent; null once it is disposed.
+    static const std::shared_ptr<Velmora>& current();
+    // The undisposed instances in order of construction.
+    static const std::vector<std::shared_ptr<Velmora>>& all();
+    // The current instance's context, juggler and content scale factor (null,
+    // null and 1 without a current instance).
+    static const std::shared_ptr<native::display3D::Context3D>& currentContext();
+    static std::shared_ptr<animation::Juggler> currentJuggler();
+    static double currentContentScaleFactor();
+    // Whether a new context after a loss is set up again (the default) or is
+    // a fatal error. IllegalOperationError while an instance is current.
+    static bool handleLostContext();
+    static void setHandleLostContext(bool value);
+
+private:
+    class Negotiation;
+
+    void construct(std::shared_ptr<native::Class> rootClass,
+                   std::shared_ptr<native::display::Stage> stage,
+                   std::shared_ptr<Rectangle> viewPort,
+                   std::shared_ptr<native::display::Stage3D> stage3D, const std::string& renderMode,
+                   const std::string& profile);
+    void requestContext3D(const std::string& renderMode, const std::string& profile);
+    void initialize();
+    void initializeGraphicsAPI();
+    void initializeRoot();
+    void updateViewPort(bool forceUpdate = false);
+    void configureBackBuffer(std::int32_t width, std::int32_t height, std::int32_t antiAlias,
+                             bool enableDepthAndStencil, bool wantsBestResolution = false);
+    void onContextCreated(std::shared_ptr<native::events::Event> event);
+    void onStage3DError(std::shared_ptr<native::events::ErrorEvent> event);
+    ProgramCache& programs() const;
+
+    std::shared_ptr<native::display::Stage3D> mStage3D;
+    std::shared_ptr<display::Stage> mStage;
+    std::shared_ptr<native::Class> mRootClass;
+    std::shared_ptr<display::DisplayObject> mRoot;
+    std::shared_ptr<animation::Juggler> mJuggler;
+    std::unique_ptr<RenderSupport> mSupport;
+    std::int32_t mAntiAliasing = 0;
+    bool mEnableErrorChecking = false;
+    double mLastFrameTimestamp = 0;
+    bool mShareContext = false;
+    native::NullableString mProfile;
+    std::shared_ptr<native::display3D::Context3D> mContext;
+    bool mStarted = false;
+    bool mRendering = false;
+    bool mSupportHighResolutions = false;
+    std::shared_ptr<Rectangle> mViewPort;
+    std::shared_ptr<Rectangle> mPreviousViewPort;
+    std::shared_ptr<Rectangle> mClippedViewPort;
+    std::shared_ptr<native::display::Stage> mNativeStage;
+    std::shared_ptr<native::display::Sprite> mNativeOverlay;
+    double mNativeStageContentScaleFactor = 1.0;
+    // The pending start-up of a shared context (0: none), cancelled by dispose.
+    std::uint32_t mStartUpTimer = 0;
+    // The running context request, ended by dispose.
+    std::shared_ptr<Negotiation> mNegotiation;
+    bool mDisposed = false;
+};
+
+}  // namespace velmora::core

@@ -1,0 +1,351 @@
+#include "velmora/core/Velmora.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/ArgumentError.h"
+#include "native/Error.h"
+#include "native/IllegalOperationError.h"
+#include "native/Log.h"
+#include "native/TypeError.h"
+#include "native/display/Sprite.h"
+#include "native/display/Stage3D.h"
+#include "native/geom/Point.h"
+#include "native/geom/Rectangle.h"
+#include "velmora/animation/Juggler.h"
+#include "velmora/core/VelmoraTestSupport.h"
+#include "velmora/display/Stage.h"
+
+namespace {
+
+using coretest::EventLoop;
+using native::display::Stage3D;
+using native::geom::Rectangle;
+using velmora::core::Velmora;
+
+class VelmoraTest : public coretest::HeadlessStage {};
+
+TEST_F(VelmoraTest, ConstructionRegistersTheNewestAsCurrent) {
+    nativeStage->setColor(0x123456);
+    auto a = make();
+    EXPECT_EQ(Velmora::all(), std::vector<std::shared_ptr<Velmora>>{a});
+    EXPECT_EQ(Velmora::current(), a);
+    auto viewPort = std::make_shared<Rectangle>(10, 20, 99.7, 50.9);
+    auto b = make("baseline", viewPort);
+    EXPECT_EQ(Velmora::all(), (std::vector<std::shared_ptr<Velmora>>{a, b}));
+    EXPECT_EQ(Velmora::current(), b);
+
+    // The stage takes the viewport's size, truncated, and the native stage's colour.
+    EXPECT_EQ(a->stage()->stageWidth(), 64);
+    EXPECT_EQ(a->stage()->stageHeight(), 48);
+    EXPECT_EQ(b->stage()->stageWidth(), 99);
+    EXPECT_EQ(b->stage()->stageHeight(), 50);
+    EXPECT_EQ(b->stage()->color(), 0x123456u);
+    // The caller's rectangle itself is kept; the setter stores a copy.
+    EXPECT_EQ(b->viewPort(), viewPort);
+    b->setViewPort(viewPort);
+    EXPECT_NE(b->viewPort(), viewPort);
+    EXPECT_EQ(b->viewPort()->width, 99.7);
+
+    EXPECT_EQ(a->stage3D(), layer());
+    EXPECT_EQ(nativeStage->getChildAt(nativeStage->numChildren() - 1), b->nativeOverlay());
+    EXPECT_EQ(nativeStage->scaleMode(), "noScale");
+    EXPECT_EQ(nativeStage->align(), "TL");
+    EXPECT_FALSE(a->contextValid());
+    EXPECT_FALSE(a->profile().has_value());
+    EXPECT_EQ(a->context(), nullptr);
+    EXPECT_FALSE(a->shareContext());
+    EXPECT_FALSE(a->isStarted());
+    EXPECT_THROW(a->backBufferWidth(), native::TypeError);
+
+    a->dispose();
+    EXPECT_EQ(Velmora::all(), std::vector<std::shared_ptr<Velmora>>{b});
+    EXPECT_EQ(Velmora::current(), b);
+    b->dispose();
+    EXPECT_TRUE(Velmora::all().empty());
+    EXPECT_EQ(Velmora::current(), nullptr);
+    EXPECT_EQ(Velmora::currentContext(), nullptr);
+    EXPECT_EQ(Velmora::currentJuggler(), nullptr);
+    EXPECT_EQ(Velmora::currentContentScaleFactor(), 1.0);
+}
+
+TEST_F(VelmoraTest, ARefusedConstructionLeavesEverythingAsItWas) {
+    auto first = make();
+    settle();
+    first->registerProgramFromSource("kept", "mov op, va0", "mov oc, fc0");
+    struct Case {
+        const char* what;
+        std::function<void()> construct;
+        const char* message;
+    };
+    auto otherStage = std::make_shared<native::display::Stage>(32, 32);
+    const Case cases[] = {
+        {"no stage", [&] { Velmora::create(rootClass, nullptr); }, "Stage must not be null"},
+        {"null profile", [&] { make(native::Value()); },
+         "Profile must be of type 'String' or 'Array'"},
+        {"number profile", [&] { make(3); }, "Profile must be of type 'String' or 'Array'"},
+        {"sharing with auto", [&] { make("auto"); },
+         "When sharing the context3D, the actual profile has to be supplied"},
+        // The layer refuses the name at once; the error passes out.
+        {"refused request",
+         [&] { Velmora::create(rootClass, otherStage, nullptr, nullptr, "auto", "best"); },
+         "Invalid profile: \"best\""},
+    };
+    const int overlayChildren = otherStage->numChildren();
+    for (const Case& c : cases) {
+        try {
+            c.construct();
+            ADD_FAILURE() << c.what << ": constructed";
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.what;
+        }
+        EXPECT_EQ(Velmora::all(), std::vector<std::shared_ptr<Velmora>>{first}) << c.what;
+        EXPECT_EQ(Velmora::current(), first) << c.what;
+        EXPECT_TRUE(first->hasProgram("kept")) << c.what;
+        EXPECT_EQ(otherStage->numChildren(), overlayChildren) << c.what;
+    }
+    // Nothing of the refused instance listens on the other layer.
+    otherStage->stage3Ds().front()->requestContext3D("auto", std::string("baseline"));
+    settle();
+    EXPECT_EQ(Velmora::current(), first);
+}
+
+TEST_F(VelmoraTest, TheContextArrivesAndIsSetUp) {
+    native::LogCapture log;
+    auto velmora = make("baselineExtended", std::make_shared<Rectangle>(-8, 4, 40.6, 100));
+    record(*velmora);
+    EXPECT_FALSE(velmora->contextValid());
+    settle();
+
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_EQ(velmora->context(), layer()->context3D());
+    EXPECT_EQ(Velmora::currentContext(), velmora->context());
+    EXPECT_EQ(velmora->profile(), native::NullableString("baselineExtended"));
+    EXPECT_EQ(events, (std::vector<std::string>{"context3DCreate", "rootCreated"}));
+    ASSERT_EQ(log.entries().size(), 2u);
+    EXPECT_EQ(log.entries()[0], "[Velmora] Initialization complete.");
+    EXPECT_EQ(log.entries()[1], "[Velmora] Display Driver: " + velmora->context()->driverInfo());
+
+    ASSERT_NE(velmora->root(), nullptr);
+    EXPECT_EQ(velmora->stage()->getChildAt(0), velmora->root());
+    // The viewport (-8, 4, 40.6, 100) clipped to the 64 × 48 native stage.
+    EXPECT_EQ(velmora->backBufferWidth(), 32);
+    EXPECT_EQ(velmora->backBufferHeight(), 44);
+    EXPECT_EQ(velmora->backBufferPixelsPerPoint(), 1);
+    EXPECT_EQ(layer()->x(), 0);
+    EXPECT_EQ(layer()->y(), 4);
+}
+
+TEST_F(VelmoraTest, FramesClearToTheStageColourAndPresent) {
+    auto velmora = make();
+    record(*velmora);
+    settle();
+    int presented = 0;
+    velmora->context()->setPresenter([&](auto, int width, int height) {
+        ++presented;
+        EXPECT_EQ(width, 64);
+        EXPECT_EQ(height, 48);
+    });
+    velmora->stage()->setColor(0x336699);
+    events.clear();
+    velmora->render();
+    EXPECT_EQ(events, std::vector<std::string>{"render"});
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(pixel(*velmora->context(), 63, 47), 0xFF336699u);
+
+    velmora->stage()->setColor(0xFF0000);
+    velmora->render();
+    EXPECT_EQ(presented, 2);
+    EXPECT_EQ(pixel(*velmora->context()), 0xFFFF0000u);
+}
+
+TEST_F(VelmoraTest, AViewportChangeIsAppliedAtTheNextFrame) {
+    auto velmora = make();
+    settle();
+    velmora->render();
+    EXPECT_EQ(velmora->backBufferWidth(), 64);
+
+    // Changed in place: the next frame applies it.
+    velmora->viewPort()->setTo(16, 8, 99.7, 20);
+    velmora->render();
+    EXPECT_EQ(velmora->backBufferWidth(), 48);
+    EXPECT_EQ(velmora->backBufferHeight(), 20);
+    EXPECT_EQ(layer()->x(), 16);
+    EXPECT_EQ(layer()->y(), 8);
+    EXPECT_DOUBLE_EQ(velmora->contentScaleFactor(), 99.7 / 64);
+    EXPECT_DOUBLE_EQ(Velmora::currentContentScaleFactor(), 99.7 / 64);
+
+    // Equal values apply nothing; a new anti-aliasing level applies at once.
+    layer()->setX(0);
+    velmora->setViewPort(std::make_shared<Rectangle>(16, 8, 99.7, 20));
+    velmora->render();
+    EXPECT_EQ(layer()->x(), 0);
+    velmora->setAntiAliasing(2);
+    EXPECT_EQ(layer()->x(), 16);
+
+    // The native pixel density counts only with high-resolution support.
+    nativeStage->setContentsScaleFactor(2);
+    velmora->render();
+    EXPECT_EQ(velmora->backBufferPixelsPerPoint(), 1);
+    velmora->setSupportHighResolutions(true);
+    EXPECT_EQ(velmora->backBufferPixelsPerPoint(), 2);
+    EXPECT_DOUBLE_EQ(velmora->contentScaleFactor(), 2 * 99.7 / 64);
+}
+
+TEST_F(VelmoraTest, DisposeReleasesWhatItOwnsOnce) {
+    auto velmora = make();
+    settle();
+    auto context = velmora->context();
+    auto juggler = velmora->juggler();
+    auto overlay = velmora->nativeOverlay();
+
+    velmora->dispose();
+    velmora->dispose();
+    EXPECT_EQ(rootDisposals, 1);
+    EXPECT_EQ(context->driverInfo(), "Disposed");
+    EXPECT_EQ(overlay->parent(), nullptr);
+    EXPECT_TRUE(Velmora::all().empty());
+    EXPECT_EQ(Velmora::current(), nullptr);
+    EXPECT_EQ(velmora->juggler(), juggler);
+    EXPECT_FALSE(velmora->contextValid());
+
+    // Detached from the layer: a new context there is not taken up.
+    record(*velmora);
+    layer()->requestContext3D("auto", std::string("baseline"));
+    settle();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(velmora->context(), context);
+}
+
+TEST_F(VelmoraTest, ALiveContextOnTheLayerIsSharedAndNeverClearedOrPresented) {
+    layer()->requestContext3D("auto", std::string("standard"));
+    settle();
+    auto shared = layer()->context3D();
+    shared->configureBackBuffer(64, 48, 0, true, false);
+    shared->clear(0, 0, 1, 1);
+    int presented = 0;
+    shared->setPresenter([&](auto, int, int) { ++presented; });
+
+    auto velmora = make("standard");
+    record(*velmora);
+    EXPECT_TRUE(velmora->shareContext());
+    EXPECT_EQ(velmora->profile(), native::NullableString("standard"));
+    EXPECT_FALSE(velmora->contextValid());
+    EventLoop::advance(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"context3DCreate", "rootCreated"}));
+    EXPECT_EQ(velmora->context(), shared);
+
+    velmora->stage()->setColor(0xFF0000);
+    velmora->render();
+    EXPECT_EQ(presented, 0);
+    EXPECT_EQ(pixel(*shared), 0xFF0000FFu);
+
+    velmora->dispose();
+    EXPECT_NE(shared->driverInfo(), "Disposed");
+}
+
+TEST_F(VelmoraTest, DisposingASharingInstanceCancelsItsPendingStartUp) {
+    layer()->requestContext3D("auto", std::string("baseline"));
+    settle();
+    auto velmora = make("baseline");
+    record(*velmora);
+    velmora->dispose();
+    EventLoop::advance(5);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(Velmora::current(), nullptr);
+}
+
+TEST_F(VelmoraTest, ALostContextIsSetUpAgainWithAFreshProgramCache) {
+    auto velmora = make();
+    record(*velmora);
+    settle();
+    auto root = velmora->root();
+    velmora->registerProgramFromSource("quad", "mov op, va0", "mov oc, fc0");
+    velmora->stage()->setColor(0x00FF00);
+    events.clear();
+
+    layer()->simulateDeviceLoss();
+    EXPECT_FALSE(velmora->contextValid());
+    auto other = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+    velmora->render();  // nothing while the context is lost
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(Velmora::current(), other);
+    other->dispose();
+
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_EQ(velmora->context(), layer()->context3D());
+    EXPECT_EQ(events, std::vector<std::string>{"context3DCreate"});
+    EXPECT_EQ(velmora->root(), root);
+    EXPECT_FALSE(velmora->hasProgram("quad"));
+    velmora->render();
+    EXPECT_EQ(pixel(*velmora->context()), 0xFF00FF00u);
+}
+
+TEST_F(VelmoraTest, WithoutLostContextHandlingANewContextIsAFatalError) {
+    Velmora::setHandleLostContext(false);
+    auto velmora = make();
+    record(*velmora);
+    settle();
+    EXPECT_THROW(Velmora::setHandleLostContext(true), native::IllegalOperationError);
+    auto lost = velmora->context();
+    // A listener of lower priority does not hear of the new context.
+    int heard = 0;
+    layer()->addEventListener("context3DCreate", native::Function::of([&] { ++heard; }));
+    events.clear();
+    native::LogCapture log;
+
+    layer()->simulateDeviceLoss();
+    settle();
+    EXPECT_EQ(events, std::vector<std::string>{"fatalError"});
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(velmora->context(), lost);
+    EXPECT_EQ(log.entries(),
+              (std::vector<std::string>{
+                  "[Velmora] The application lost the device context!",
+                  "[Velmora] Enable 'Velmora.handleLostContext' to avoid this error."}));
+
+    velmora->dispose();
+    Velmora::setHandleLostContext(true);
+    EXPECT_TRUE(Velmora::handleLostContext());
+}
+
+TEST_F(VelmoraTest, TheRootClassIsUsedOnceAndGuarded) {
+    auto velmora = Velmora::create(nullptr, nativeStage, nullptr, nullptr, "auto", "baseline");
+    record(*velmora);
+    settle();
+    EXPECT_EQ(events, std::vector<std::string>{"context3DCreate"});
+    EXPECT_EQ(velmora->root(), nullptr);
+
+    // A factory that makes no display object.
+    auto point = std::make_shared<native::Class>(
+        "native.geom::Point", [] { return std::make_shared<native::geom::Point>(); });
+    try {
+        velmora->setRootClass(point);
+        ADD_FAILURE() << "accepted";
+    } catch (const native::Error& e) {
+        EXPECT_EQ(e.message(), "Invalid root class: [class Point]");
+    }
+    EXPECT_EQ(velmora->root(), nullptr);
+
+    auto velmora2 = Velmora::create(nullptr, nativeStage, nullptr, nullptr, "auto", "baseline");
+    settle();
+    events.clear();
+    record(*velmora2);
+    velmora2->setRootClass(rootClass);
+    ASSERT_NE(velmora2->root(), nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{"rootCreated"});
+    try {
+        velmora2->setRootClass(point);
+        ADD_FAILURE() << "accepted";
+    } catch (const native::Error& e) {
+        EXPECT_EQ(e.message(), "Root class may not change after root has been instantiated");
+    }
+    EXPECT_EQ(velmora2->rootClass(), rootClass);
+}
+
+}  // namespace
