@@ -92,8 +92,8 @@ public:
     void dispose();
     void makeCurrent();
     // Draws one frame when the context is valid: viewport, "render" event,
-    // projection, clear to the stage colour and present (both only with a
-    // context of its own).
+    // projection, clear to the stage colour (only with a context of its
+    // own), the stage's tree, and present (again only with its own context).
     void render();
     // Stops advancing; with suspendRendering, rendering stops too.
     void stop(bool suspendRendering = false);
