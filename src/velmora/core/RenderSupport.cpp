@@ -338,15 +338,8 @@ void RenderSupport::applyClipRect() {
 void RenderSupport::pushMask(display::DisplayObject& mask) {
     mMasks.push_back(&mask);
     ++mStencilReferenceValue;
-    const auto& context = Velmora::currentContext();
-    if (!context) return;
-    const Scratch& s = scratch();
-    finishQuadBatch();
     // Pixels inside every earlier mask that this one covers go up by one.
-    context->setStencilActions(s.frontAndBack, s.equal, s.incrementSaturate, s.keep, s.keep);
-    drawMask(mask);
-    context->setStencilReferenceValue(mStencilReferenceValue, 0xFF, 0xFF);
-    context->setStencilActions(s.frontAndBack, s.equal, s.keep, s.keep, s.keep);
+    stencilMask(mask, scratch().incrementSaturate);
 }
 
 void RenderSupport::popMask() {
@@ -354,12 +347,19 @@ void RenderSupport::popMask() {
     display::DisplayObject& mask = *mMasks.back();
     mMasks.pop_back();
     --mStencilReferenceValue;
+    // Its pixels go back down by one.
+    stencilMask(mask, scratch().decrementSaturate);
+}
+
+void RenderSupport::stencilMask(display::DisplayObject& mask, const std::string& action) {
     const auto& context = Velmora::currentContext();
     if (!context) return;
     const Scratch& s = scratch();
     finishQuadBatch();
-    context->setStencilActions(s.frontAndBack, s.equal, s.decrementSaturate, s.keep, s.keep);
+    context->setStencilActions(s.frontAndBack, s.equal, action, s.keep, s.keep);
     drawMask(mask);
+    // From now on only pixels inside all masks in force are drawn, and the
+    // stencil buffer stays as it is.
     context->setStencilReferenceValue(mStencilReferenceValue, 0xFF, 0xFF);
     context->setStencilActions(s.frontAndBack, s.equal, s.keep, s.keep, s.keep);
 }
@@ -389,7 +389,7 @@ void RenderSupport::setStencilReferenceValue(std::uint32_t value) {
 // --- Blending --------------------------------------------------------------------------------
 
 void RenderSupport::setBlendMode(std::string_view value) {
-    if (value == AUTO) return;
+    if (value == AUTO || value == mBlendMode) return;
     mBlendMode.assign(value);
 }
 

@@ -229,6 +229,9 @@ private:
     static std::shared_ptr<display::QuadBatch> createQuadBatch();
     // Drops surplus batches: at least 16, more than twice as many as were used.
     void trimQuadBatches();
+    // Draws the mask with the stencil action for passing pixels, then tests
+    // against the reference value with every action "keep".
+    void stencilMask(display::DisplayObject& mask, const std::string& action);
     // Renders the mask at its place with parent alpha 0 and draws it.
     void drawMask(display::DisplayObject& mask);
     display::QuadBatch& currentBatch() {

@@ -171,8 +171,9 @@ void QuadBatch::syncBuffers() {
     if (!mVertexBuffer) {
         createBuffers();
     } else {
-        // Whole capacity: the buffer mirrors the data.
-        mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, mVertexData.numVertices());
+        // The live quads only: a draw never reads the vertices beyond them,
+        // and a batch reused every frame is often far from full.
+        mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, mNumQuads * 4);
         mSyncRequired = false;
     }
 }
