@@ -54,7 +54,7 @@ protected:
     }
 };
 
-struct ProcessorTest : ::testing::Test {
+struct TouchProcessorTest : ::testing::Test {
     TouchTree tree;
     Deliveries deliveries;
     std::shared_ptr<RecordingProcessor> processor =
@@ -73,7 +73,7 @@ struct ProcessorTest : ::testing::Test {
     }
 };
 
-TEST_F(ProcessorTest, APassTakesOneRecordPerIdOldestFirst) {
+TEST_F(TouchProcessorTest, APassTakesOneRecordPerIdOldestFirst) {
     processor->enqueue(0, TouchPhase::BEGAN, 110, 110);
     frame();
 
@@ -93,7 +93,7 @@ TEST_F(ProcessorTest, APassTakesOneRecordPerIdOldestFirst) {
     EXPECT_EQ(processor->numCurrentTouches(), 1);
 }
 
-TEST_F(ProcessorTest, PhasesFromBeganThroughStationaryToEnded) {
+TEST_F(TouchProcessorTest, PhasesFromBeganThroughStationaryToEnded) {
     processor->enqueue(0, TouchPhase::BEGAN, 110, 110);
     EXPECT_EQ(frame(), (Passes{{"a<a 0:began", "g<a 0:began", "stage<a 0:began"}}));
     EXPECT_EQ(frame(), Passes{});  // no input, no pass: touch 0 is still "began"
@@ -114,7 +114,7 @@ TEST_F(ProcessorTest, PhasesFromBeganThroughStationaryToEnded) {
     EXPECT_EQ(processor->numCurrentTouches(), 0);
 }
 
-TEST_F(ProcessorTest, HoveringPointerTellsTheObjectsItLeftAlongTheirOldChain) {
+TEST_F(TouchProcessorTest, HoveringPointerTellsTheObjectsItLeftAlongTheirOldChain) {
     bool aInteracts = true;
     tree.a->addEventListener(TouchEvent::TOUCH,
                              native::Function::of([&](std::shared_ptr<TouchEvent> event) {
@@ -136,7 +136,7 @@ TEST_F(ProcessorTest, HoveringPointerTellsTheObjectsItLeftAlongTheirOldChain) {
     EXPECT_EQ(takePasses().back(), "0:hover@185,-1>null");
 }
 
-TEST_F(ProcessorTest, MouseLeavingTheStageHoversOneUnitBeyondTheNearestEdge) {
+TEST_F(TouchProcessorTest, MouseLeavingTheStageHoversOneUnitBeyondTheNearestEdge) {
     struct Case {
         double x, y;
         const char* expected;
@@ -167,7 +167,7 @@ TEST_F(ProcessorTest, MouseLeavingTheStageHoversOneUnitBeyondTheNearestEdge) {
     EXPECT_TRUE(takePasses().empty());
 }
 
-TEST_F(ProcessorTest, TapCountFollowsTimeAndDistance) {
+TEST_F(TouchProcessorTest, TapCountFollowsTimeAndDistance) {
     struct Case {
         double dx;
         double gap;  // seconds between the two begins
@@ -199,7 +199,7 @@ TEST_F(ProcessorTest, TapCountFollowsTimeAndDistance) {
     }
 }
 
-TEST_F(ProcessorTest, ATripleTapCountsOneTwoThree) {
+TEST_F(TouchProcessorTest, ATripleTapCountsOneTwoThree) {
     std::vector<int> counts;
     tree.a->addEventListener(TouchEvent::TOUCH,
                              native::Function::of([&](std::shared_ptr<TouchEvent> event) {
@@ -215,7 +215,7 @@ TEST_F(ProcessorTest, ATripleTapCountsOneTwoThree) {
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(ProcessorTest, CancellingEndsTouchesThatAreDownAndForgetsEverything) {
+TEST_F(TouchProcessorTest, CancellingEndsTouchesThatAreDownAndForgetsEverything) {
     processor->enqueue(0, TouchPhase::BEGAN, 110, 110);
     processor->enqueue(1, TouchPhase::HOVER, 185, 125);
     frame();
@@ -242,7 +242,7 @@ TEST_F(ProcessorTest, CancellingEndsTouchesThatAreDownAndForgetsEverything) {
     EXPECT_EQ(processor->numCurrentTouches(), 0);
 }
 
-TEST_F(ProcessorTest, CancelledTouchIsMarked) {
+TEST_F(TouchProcessorTest, CancelledTouchIsMarked) {
     std::vector<std::string> seen;
     tree.a->addEventListener(TouchEvent::TOUCH,
                              native::Function::of([&](std::shared_ptr<TouchEvent> e) {
@@ -256,7 +256,7 @@ TEST_F(ProcessorTest, CancelledTouchIsMarked) {
     EXPECT_EQ(seen, (std::vector<std::string>{"began", "ended cancelled"}));
 }
 
-TEST_F(ProcessorTest, SimulatedMultitouchMirrorsTheMouseThroughTheMarkerCentre) {
+TEST_F(TouchProcessorTest, SimulatedMultitouchMirrorsTheMouseThroughTheMarkerCentre) {
     const int children = tree.stage->numChildren();
     processor->setSimulateMultitouch(true);
     processor->setSimulateMultitouch(true);
@@ -312,7 +312,7 @@ TEST_F(ProcessorTest, SimulatedMultitouchMirrorsTheMouseThroughTheMarkerCentre) 
     EXPECT_FALSE(processor->simulateMultitouch());
 }
 
-TEST_F(ProcessorTest, KeyStateOfThePassGoesIntoTheEvent) {
+TEST_F(TouchProcessorTest, KeyStateOfThePassGoesIntoTheEvent) {
     std::vector<std::string> flags;
     tree.stage->addEventListener(TouchEvent::TOUCH,
                                  native::Function::of([&](std::shared_ptr<TouchEvent> e) {
@@ -333,7 +333,7 @@ TEST_F(ProcessorTest, KeyStateOfThePassGoesIntoTheEvent) {
     EXPECT_EQ(flags, (std::vector<std::string>{"shift-", "shiftctrl", "--"}));
 }
 
-TEST_F(ProcessorTest, RecordQueuedByAListenerIsAppliedInALaterPassOfTheSameFrame) {
+TEST_F(TouchProcessorTest, RecordQueuedByAListenerIsAppliedInALaterPassOfTheSameFrame) {
     bool queued = false;
     tree.a->addEventListener(TouchEvent::TOUCH, native::Function::of([&] {
                                  if (queued) return;
@@ -345,7 +345,7 @@ TEST_F(ProcessorTest, RecordQueuedByAListenerIsAppliedInALaterPassOfTheSameFrame
                                {"c<c 1:began", "stage<c 0:stationary 1:began"}}));
 }
 
-TEST_F(ProcessorTest, RootDecidesWhatIsHit) {
+TEST_F(TouchProcessorTest, RootDecidesWhatIsHit) {
     // The stage position is taken as the root's own position.
     processor->setRoot(tree.c);
     processor->enqueue(0, TouchPhase::BEGAN, 10, 10);
@@ -358,7 +358,7 @@ TEST_F(ProcessorTest, RootDecidesWhatIsHit) {
     EXPECT_THROW(processor->advanceTime(FRAME), native::TypeError);
 }
 
-TEST_F(ProcessorTest, UnknownPhaseIsRefusedAndNothingIsQueued) {
+TEST_F(TouchProcessorTest, UnknownPhaseIsRefusedAndNothingIsQueued) {
     for (const char* phase : {"tap", "", "Began", "began "}) {
         SCOPED_TRACE(phase);
         try {
@@ -372,7 +372,7 @@ TEST_F(ProcessorTest, UnknownPhaseIsRefusedAndNothingIsQueued) {
     EXPECT_EQ(processor->numCurrentTouches(), 0);
 }
 
-TEST_F(ProcessorTest, NullStageIsANullReference) {
+TEST_F(TouchProcessorTest, NullStageIsANullReference) {
     try {
         TouchProcessor broken(nullptr);
         FAIL() << "expected the null-reference error";
@@ -381,7 +381,7 @@ TEST_F(ProcessorTest, NullStageIsANullReference) {
     }
 }
 
-TEST_F(ProcessorTest, DisposeTakesTheMarkerOffTheStageAndStopsListeningForKeys) {
+TEST_F(TouchProcessorTest, DisposeTakesTheMarkerOffTheStageAndStopsListeningForKeys) {
     const int children = tree.stage->numChildren();
     processor->setSimulateMultitouch(true);
     auto marker = tree.stage->getChildAt(children);
@@ -394,13 +394,13 @@ TEST_F(ProcessorTest, DisposeTakesTheMarkerOffTheStageAndStopsListeningForKeys) 
     EXPECT_FALSE(tree.stage->hasEventListener(KeyboardEvent::KEY_UP));
 }
 
-TEST_F(ProcessorTest, DestroyedProcessorLeavesNoListenerOnTheStage) {
+TEST_F(TouchProcessorTest, DestroyedProcessorLeavesNoListenerOnTheStage) {
     processor.reset();
     EXPECT_FALSE(tree.stage->hasEventListener(KeyboardEvent::KEY_DOWN));
     tree.key(KeyboardEvent::KEY_DOWN, 17);  // would reach a freed processor otherwise
 }
 
-TEST_F(ProcessorTest, ClockIgnoresTimesThatAreNotFinite) {
+TEST_F(TouchProcessorTest, ClockIgnoresTimesThatAreNotFinite) {
     std::vector<std::string> seen;
     tree.stage->addEventListener(TouchEvent::TOUCH,
                                  native::Function::of([&](std::shared_ptr<TouchEvent> e) {
@@ -421,7 +421,7 @@ TEST_F(ProcessorTest, ClockIgnoresTimesThatAreNotFinite) {
     EXPECT_EQ(seen, (std::vector<std::string>{"0.125 x1", "0.125 x2", "0.125 x3", "0.625 x1"}));
 }
 
-TEST_F(ProcessorTest, ObjectsOfAPassStayAliveWhenAListenerDropsThem) {
+TEST_F(TouchProcessorTest, ObjectsOfAPassStayAliveWhenAListenerDropsThem) {
     // a's listener takes the whole group out of the tree and every other
     // reference is dropped; g, the stage and b are still called.
     std::weak_ptr<DisplayObject> weakA = tree.a;
@@ -447,7 +447,7 @@ TEST_F(ProcessorTest, ObjectsOfAPassStayAliveWhenAListenerDropsThem) {
     EXPECT_TRUE(weakG.expired());
 }
 
-TEST_F(ProcessorTest, AListenerMayDropTheProcessorDuringItsPass) {
+TEST_F(TouchProcessorTest, AListenerMayDropTheProcessorDuringItsPass) {
     std::weak_ptr<TouchProcessor> weak = processor;
     auto* raw = processor.get();
     tree.a->addEventListener(TouchEvent::TOUCH, native::Function::of([&] { processor.reset(); }));
@@ -458,7 +458,7 @@ TEST_F(ProcessorTest, AListenerMayDropTheProcessorDuringItsPass) {
     EXPECT_TRUE(weak.expired());
 }
 
-TEST_F(ProcessorTest, AThrowingListenerStillLeavesThePassFinished) {
+TEST_F(TouchProcessorTest, AThrowingListenerStillLeavesThePassFinished) {
     tree.a->addEventListener(TouchEvent::TOUCH,
                              native::Function::of([] { throw std::runtime_error("listener"); }));
     processor->enqueue(0, TouchPhase::BEGAN, 110, 110);
@@ -472,7 +472,7 @@ TEST_F(ProcessorTest, AThrowingListenerStillLeavesThePassFinished) {
     EXPECT_EQ(frame(), (Passes{{"c<c 1:moved", "stage<c 1:moved"}}));
 }
 
-TEST_F(ProcessorTest, ListenerCancellingOnEveryEventEndsTheFrameCleanly) {
+TEST_F(TouchProcessorTest, ListenerCancellingOnEveryEventEndsTheFrameCleanly) {
     // Also the cancellation's own event reaches this listener: it must not start over.
     tree.a->addEventListener(TouchEvent::TOUCH,
                              native::Function::of([&] { processor->cancelTouches(); }));
