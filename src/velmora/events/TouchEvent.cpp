@@ -14,9 +14,10 @@ namespace velmora::events {
 
 namespace {
 
-// Emptied walk lists, reused so that dispatching allocates nothing once warm;
-// a stack, because a listener may dispatch another touch event.
-std::vector<Touch::BubbleChain>& walkLists() {
+// Emptied lists of dispatchers (walks along a chain, visited lists), reused
+// so that a pass allocates only its event once warm. A stack: a listener may
+// dispatch another touch event.
+std::vector<Touch::BubbleChain>& dispatcherLists() {
     static std::vector<Touch::BubbleChain> pool;
     static const bool registered = native::ClassState::addResetHook([] { pool.clear(); });
     (void)registered;
@@ -26,6 +27,19 @@ std::vector<Touch::BubbleChain>& walkLists() {
 native::Value checkedTouches(const native::Value::ArrayRef& touches) {
     if (!touches) throw native::TypeError::nullReference();
     return native::Value(touches);
+}
+
+Touch::BubbleChain takeList() {
+    auto& pool = dispatcherLists();
+    if (pool.empty()) return {};
+    auto list = std::move(pool.back());
+    pool.pop_back();
+    return list;
+}
+
+void giveBack(Touch::BubbleChain& list) {
+    list.clear();
+    dispatcherLists().push_back(std::move(list));
 }
 
 // A display object with its hand cursor on hears every touch event that
@@ -43,7 +57,10 @@ void followTouchWithHandCursor(display::DisplayObject& object, Event& event) {
 
 TouchEvent::TouchEvent(std::string_view type, const native::Value::ArrayRef& touches, bool shiftKey,
                        bool ctrlKey, bool bubbles)
-    : Event(type, bubbles, checkedTouches(touches)), mShiftKey(shiftKey), mCtrlKey(ctrlKey) {
+    : Event(type, bubbles, checkedTouches(touches)),
+      mShiftKey(shiftKey),
+      mCtrlKey(ctrlKey),
+      mVisitedObjects(takeList()) {
     // Installed where touch events come into being; the handler is a plain
     // function pointer, so setting it again costs nothing.
     display::DisplayObject::setHandCursorHandler(&followTouchWithHandCursor);
@@ -51,6 +68,10 @@ TouchEvent::TouchEvent(std::string_view type, const native::Value::ArrayRef& tou
         auto touch = value.as<Touch>();
         if (touch && touch->timestamp() > mTimestamp) mTimestamp = touch->timestamp();
     }
+}
+
+TouchEvent::~TouchEvent() {
+    giveBack(mVisitedObjects);
 }
 
 template <class Visit>
@@ -111,12 +132,7 @@ void TouchEvent::dispatch(const Touch::BubbleChain& chain) {
     // The walk reads its own copy of the chain, so a listener that retargets
     // the touch (which rebuilds its chain) or drops an object changes nothing
     // under it.
-    auto& pool = walkLists();
-    Touch::BubbleChain walk;
-    if (!pool.empty()) {
-        walk = std::move(pool.back());
-        pool.pop_back();
-    }
+    Touch::BubbleChain walk = takeList();
     walk.assign(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(count));
 
     EventDispatcher* previousTarget = target();
@@ -125,8 +141,7 @@ void TouchEvent::dispatch(const Touch::BubbleChain& chain) {
     setTarget(walk.front().get());
     auto restore = native::utils::ScopeGuard([&] {
         setTarget(previousTarget);
-        walk.clear();
-        walkLists().push_back(std::move(walk));
+        giveBack(walk);
     });
 
     for (const auto& object : walk) {

@@ -36,6 +36,9 @@ public:
     TouchEvent(std::string_view type, const native::Value::ArrayRef& touches, bool shiftKey = false,
                bool ctrlKey = false, bool bubbles = true);
 
+    // Gives the visited list's storage back for the next event.
+    ~TouchEvent() override;
+
     std::string qualifiedClassName() const override { return "velmora.events::TouchEvent"; }
 
     // The touches that touch target (in phase, unless it is null), in the
@@ -76,7 +79,7 @@ private:
     bool mCtrlKey;
     double mTimestamp = -1;
     // Held, so an object reached once is never mistaken for a new one at its address.
-    std::vector<std::shared_ptr<EventDispatcher>> mVisitedObjects;
+    Touch::BubbleChain mVisitedObjects;
 };
 
 }  // namespace velmora::events
