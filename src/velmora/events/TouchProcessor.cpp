@@ -49,10 +49,14 @@ TouchProcessor::TouchProcessor(const std::shared_ptr<display::Stage>& stage)
 }
 
 TouchProcessor::~TouchProcessor() {
-    if (mListening) {
-        mStage->removeEventListener(KeyboardEvent::KEY_DOWN, keyListener());
-        mStage->removeEventListener(KeyboardEvent::KEY_UP, keyListener());
-    }
+    stopListening();
+}
+
+void TouchProcessor::stopListening() {
+    if (!mListening) return;
+    mStage->removeEventListener(KeyboardEvent::KEY_DOWN, keyListener());
+    mStage->removeEventListener(KeyboardEvent::KEY_UP, keyListener());
+    mListening = false;
 }
 
 native::Function TouchProcessor::keyListener() {
@@ -61,11 +65,7 @@ native::Function TouchProcessor::keyListener() {
 }
 
 void TouchProcessor::dispose() {
-    if (mListening) {
-        mStage->removeEventListener(KeyboardEvent::KEY_DOWN, keyListener());
-        mStage->removeEventListener(KeyboardEvent::KEY_UP, keyListener());
-        mListening = false;
-    }
+    stopListening();
     // Off the stage as well, so that no disposed marker stays in the tree.
     if (mTouchMarker) {
         auto marker = std::move(mTouchMarker);

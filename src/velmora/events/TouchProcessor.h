@@ -121,6 +121,7 @@ private:
     void removeEndedTouches();
     void onKey(std::shared_ptr<Event> event);
     native::Function keyListener();
+    void stopListening();
 
     std::shared_ptr<display::Stage> mStage;
     std::shared_ptr<display::DisplayObject> mRoot;
