@@ -1,0 +1,52 @@
+// The on-screen aid of simulated multitouch: a sprite with two markers, the
+// real one that follows the mouse and the mock one at its mirror image
+// through a centre point, which is where the simulated second touch lies.
+// The touch processor owns it, keeps it on the stage and moves it. Neither
+// marker receives touches. The markers carry only their positions here; the
+// circle image that shows them comes with the textures.
+//
+//   auto marker = TouchMarker::create();
+//   marker->moveCenter(400, 300);
+//   marker->moveMarker(100, 100);         // mock marker at (700, 500)
+//   marker->moveMarker(110, 105, true);   // the centre moves along: mock at (710, 505)
+#pragma once
+
+#include <memory>
+
+#include "native/geom/Point.h"
+#include "velmora/display/Sprite.h"
+
+namespace velmora::events {
+
+class TouchMarker : public display::Sprite {
+public:
+    // A marker with both markers at (0, 0) and the centre at (0, 0). Made
+    // here rather than by the constructor: adding a child bubbles "added"
+    // through its parent, which must already be owned by a shared_ptr.
+    static std::shared_ptr<TouchMarker> create();
+
+    std::string qualifiedClassName() const override { return "velmora.events::TouchMarker"; }
+
+    // Puts the real marker at (x, y) and the mock marker at its mirror image
+    // through the centre; withCenter first moves the centre by the real
+    // marker's displacement, so both markers move in parallel.
+    virtual void moveMarker(double x, double y, bool withCenter = false);
+    // Moves the centre; the real marker stays and the mock marker is mirrored anew.
+    virtual void moveCenter(double x, double y);
+
+    virtual double realX() const;
+    virtual double realY() const;
+    virtual double mockX() const;
+    virtual double mockY() const;
+
+protected:
+    TouchMarker();
+
+private:
+    native::geom::Point mCenter;
+    // Children 0 and 1.
+    std::shared_ptr<display::DisplayObject> mRealMarker;
+    std::shared_ptr<display::DisplayObject> mMockMarker;
+};
+
+}  // namespace velmora::events
