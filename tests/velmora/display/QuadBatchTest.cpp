@@ -10,6 +10,7 @@
 
 #include "native/Error.h"
 #include "native/display/Stage3D.h"
+#include "native/display3D/Program3D.h"
 #include "native/display3D/textures/Texture.h"
 #include "native/geom/Matrix3D.h"
 #include "velmora/core/RenderPathTestSupport.h"
@@ -236,7 +237,18 @@ TEST_F(QuadBatchTest, ProgramNamesAndTheTintedProgramUnderForcedTint) {
         EXPECT_EQ(batch.tinted(), forced);
         velmora::core::RenderSupport support;
         batch.renderCustom(support.mvpMatrix3D());
-        EXPECT_TRUE(velmora->hasProgram(forced ? "QB_i.1" : "QB_i.0"));
+        const auto program = velmora->getProgram(forced ? "QB_i.1" : "QB_i.0");
+        ASSERT_TRUE(program);
+        // The texts by hand link to the same program.
+        const auto expected =
+            forced ? velmora->registerProgramFromSource(
+                         "tinted", "m44 op, va0, vc1 \nmul v0, va1, vc0 \nmov v1, va2      \n",
+                         "tex ft1,  v1, fs0 <2d,clamp,linear,mipnone> \n"
+                         "mul  oc, ft1,  v0       \n")
+                   : velmora->registerProgramFromSource(
+                         "untinted", "m44 op, va0, vc1 \nmov v1, va2      \n",
+                         "tex  oc,  v1, fs0 <2d,clamp,linear,mipnone> \n");
+        EXPECT_EQ(expected->linked(), program->linked());
         support.dispose();
     }
 }
