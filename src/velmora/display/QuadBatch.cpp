@@ -61,25 +61,30 @@ QuadBatch::QuadBatch() : mVertexData(0, true) {
     const auto& current = Velmora::current();
     if (!current || !current->stage3D()) throw native::TypeError::nullReference();
     mLayer = current->stage3D();
-    // Not owning: the destructor and dispose take the listener away again.
-    current->stage3D()->addEventListener(native::events::Event::CONTEXT3D_CREATE,
-                                         native::Function::bind(this, &QuadBatch::onContextCreated),
+    mContextListener = std::make_shared<ContextListener>(ContextListener{this});
+    current->stage3D()->addEventListener(native::events::Event::CONTEXT3D_CREATE, contextListener(),
                                          false, 0, true);
 }
 
 QuadBatch::~QuadBatch() {
+    stopListening();
+}
+
+native::Function QuadBatch::contextListener() const {
+    return native::Function::bindWeak(mContextListener, &ContextListener::onContextCreated);
+}
+
+void QuadBatch::stopListening() {
+    if (!mContextListener) return;
     if (auto layer = mLayer.lock()) {
-        layer->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
-                                   native::Function::bind(this, &QuadBatch::onContextCreated));
+        layer->removeEventListener(native::events::Event::CONTEXT3D_CREATE, contextListener());
     }
+    mLayer.reset();
+    mContextListener.reset();
 }
 
 void QuadBatch::dispose() {
-    if (auto layer = mLayer.lock()) {
-        layer->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
-                                   native::Function::bind(this, &QuadBatch::onContextCreated));
-    }
-    mLayer.reset();
+    stopListening();
     destroyBuffers();
     mVertexData.setNumVertices(0);
     mIndexData.clear();
@@ -87,8 +92,8 @@ void QuadBatch::dispose() {
     DisplayObject::dispose();
 }
 
-void QuadBatch::onContextCreated() {
-    createBuffers();
+void QuadBatch::ContextListener::onContextCreated() {
+    batch->createBuffers();
 }
 
 // --- Copy ----------------------------------------------------------------------------------

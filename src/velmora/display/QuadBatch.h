@@ -152,7 +152,14 @@ protected:
     virtual void onVertexDataChanged() { mSyncRequired = true; }
 
 private:
-    void onContextCreated();
+    // What the layer calls; it outlives the batch only inside a dispatch
+    // that began before the batch went, which then skips it.
+    struct ContextListener {
+        QuadBatch* batch;
+        void onContextCreated();
+    };
+    native::Function contextListener() const;
+    void stopListening();
     void expand();
     void createBuffers();
     void destroyBuffers();
@@ -172,8 +179,10 @@ private:
     std::vector<std::uint32_t> mIndexData;
     std::shared_ptr<native::display3D::IndexBuffer3D> mIndexBuffer;
     utils::VertexData mVertexData;
-    // The layer whose "context3DCreate" this batch hears.
+    // The layer whose "context3DCreate" this batch hears, and the listener
+    // held weakly there.
     std::weak_ptr<native::display::Stage3D> mLayer;
+    std::shared_ptr<ContextListener> mContextListener;
 };
 
 }  // namespace velmora::display

@@ -269,6 +269,19 @@ TEST_F(QuadBatchTest, DisposeStopsListeningOnTheLayerItRegisteredOn) {
     second->dispose();
 }
 
+TEST_F(QuadBatchTest, ABatchDroppedWhileANewContextIsAnnouncedIsSkipped) {
+    auto batch = std::make_shared<QuadBatch>();
+    Quad quad(2, 2);
+    batch->addQuad(quad, 1.0, nullptr, std::nullopt, nullptr, "normal");
+    // A listener that runs before the batch's drops the last reference.
+    layer()->addEventListener("context3DCreate", native::Function::of([&] { batch.reset(); }),
+                              false, 50);
+    layer()->simulateDeviceLoss();
+    settle();
+    EXPECT_EQ(batch, nullptr);
+    EXPECT_TRUE(velmora->contextValid());
+}
+
 TEST_F(QuadBatchTest, ABatchRendersMergedOrOnItsOwnAndClonesItsLiveQuads) {
     auto batch = std::make_shared<QuadBatch>();
     Quad quad(4, 4, 0xFF0000);
