@@ -35,11 +35,12 @@ public:
     // The camera at (stageWidth / 2 + offset x, stageHeight / 2 + offset y,
     // −focalLength) of the stage, in space's 3D coordinates (null: the stage's).
     virtual std::shared_ptr<Vector3D> getCameraPosition(
-        DisplayObject* space = nullptr, const std::shared_ptr<Vector3D>& result = nullptr);
+        DisplayObjectRef space = nullptr, const std::shared_ptr<Vector3D>& result = nullptr);
+    Vector3D& getCameraPosition(DisplayObjectRef space, Vector3D& result);
 
     // The object under a point in stage coordinates; the stage itself where no
     // child is hit; null outside 0 … stageWidth × 0 … stageHeight (edges included).
-    DisplayObject* hitTest(const Point& localPoint, bool forTouch = false) override;
+    DisplayObject* hitTestAt(Point2D localPoint, bool forTouch = false) override;
 
     // Refused with IllegalOperationError, whatever the value.
     void setWidth(double value) override;
