@@ -30,15 +30,12 @@ using velmora::display::Stage;
 // A leaf of fixed size in place of quads and images.
 class Leaf : public DisplayObject {
 public:
-    std::shared_ptr<Rectangle> getBounds(DisplayObject* targetSpace,
-                                         const std::shared_ptr<Rectangle>& resultRect) override {
-        return velmora::utils::RectangleUtil::getBounds(
-            kSize, *getTransformationMatrix(targetSpace, mMatrix), resultRect);
+    Rect2D boundsIn(velmora::display::DisplayObjectRef targetSpace) override {
+        return velmora::utils::RectangleUtil::getBounds(kSize, transformationTo(targetSpace));
     }
 
 private:
-    static inline const Rectangle kSize{0, 0, 10, 10};
-    std::shared_ptr<Matrix> mMatrix = std::make_shared<Matrix>();
+    static constexpr Rect2D kSize{0, 0, 10, 10};
 };
 
 // groups sprites of perGroup leaves each under root, the leaves side by side

@@ -12,13 +12,14 @@
 #include "native/display3D/Context3D.h"
 #include "native/display3D/Program3D.h"
 #include "native/display3D/textures/TextureBase.h"
-#include "native/geom/Point.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Stage.h"
+#include "velmora/geom/Matrix2D.h"
+#include "velmora/geom/Point2D.h"
 #include "velmora/shaders/ShaderAssembler.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/Color.h"
@@ -40,14 +41,9 @@ struct Scratch {
     // Only the entries of the perspective projection are ever written; the
     // others stay 0.
     std::array<double, 16> matrixData{};
-    // The clip state's computation; the scissor object is handed to the context.
-    native::geom::Point point;
-    native::geom::Rectangle clipRect;
-    native::geom::Rectangle bufferRect;
+    // The object handed to the context as the scissor rectangle.
     std::shared_ptr<native::geom::Rectangle> scissorRect =
         std::make_shared<native::geom::Rectangle>();
-    // A mask's place on the stage.
-    std::shared_ptr<native::geom::Matrix> maskMatrix = std::make_shared<native::geom::Matrix>();
     // Names handed to the context, made once.
     const std::string frontAndBack = "frontAndBack";
     const std::string equal = "equal";
@@ -270,16 +266,16 @@ void RenderSupport::setRenderTarget(const std::shared_ptr<textures::Texture>& ta
 
 // --- Clipping --------------------------------------------------------------------------------
 
-const RenderSupport::Rectangle& RenderSupport::pushClipRect(const Rectangle& rectangle,
-                                                            bool intersectWithCurrent) {
+const RenderSupport::Rect2D& RenderSupport::pushClipRect(const Rect2D& rectangle,
+                                                         bool intersectWithCurrent) {
     if (mClipRectStack.size() <= static_cast<std::size_t>(mClipRectStackSize)) {
         mClipRectStack.emplace_back();
     }
     const auto index = static_cast<std::size_t>(mClipRectStackSize);
-    Rectangle& entry = mClipRectStack[index];
-    entry.copyFrom(rectangle);
+    Rect2D& entry = mClipRectStack[index];
+    entry = rectangle;
     if (intersectWithCurrent && mClipRectStackSize > 0) {
-        utils::RectangleUtil::intersect(entry, mClipRectStack[index - 1], entry);
+        entry = utils::RectangleUtil::intersect(entry, mClipRectStack[index - 1]);
     }
     ++mClipRectStackSize;
     applyClipRect();
@@ -300,7 +296,7 @@ void RenderSupport::applyClipRect() {
         context->setScissorRectangle(nullptr);
         return;
     }
-    const Rectangle& clip = mClipRectStack[static_cast<std::size_t>(mClipRectStackSize - 1)];
+    const Rect2D& clip = mClipRectStack[static_cast<std::size_t>(mClipRectStackSize - 1)];
 
     double width = 0;
     double height = 0;
@@ -316,21 +312,21 @@ void RenderSupport::applyClipRect() {
         height = Velmora::current()->backBufferHeight();
     }
 
-    Scratch& s = scratch();
-    MatrixUtil::transformCoords(mProjectionMatrix, clip.x, clip.y, s.point);
-    s.clipRect.x = width * (0.5 * s.point.x + 0.5);
-    s.clipRect.y = height * (0.5 - 0.5 * s.point.y);
-    MatrixUtil::transformCoords(mProjectionMatrix, clip.right(), clip.bottom(), s.point);
-    s.clipRect.setRight(width * (0.5 * s.point.x + 0.5));
-    s.clipRect.setBottom(height * (0.5 - 0.5 * s.point.y));
-
-    s.bufferRect.setTo(0, 0, width, height);
-    Rectangle& scissor = *s.scissorRect;
-    utils::RectangleUtil::intersect(s.clipRect, s.bufferRect, scissor);
+    const auto projection = geom::Matrix2D::of(mProjectionMatrix);
+    const geom::Point2D topLeft = MatrixUtil::transformCoords(projection, clip.x, clip.y);
+    const geom::Point2D bottomRight =
+        MatrixUtil::transformCoords(projection, clip.right(), clip.bottom());
+    const double left = width * (0.5 * topLeft.x + 0.5);
+    const double top = height * (0.5 - 0.5 * topLeft.y);
+    const Rect2D pixels{left, top, width * (0.5 * bottomRight.x + 0.5) - left,
+                        height * (0.5 - 0.5 * bottomRight.y) - top};
+    Rect2D scissor = utils::RectangleUtil::intersect(pixels, Rect2D{0, 0, width, height});
     // Nothing of an empty clip may show; a sub-pixel one keeps its fractions
     // and the context draws the pixels whose centres it holds.
-    if (!(scissor.width > 0 && scissor.height > 0)) scissor.setEmpty();
-    context->setScissorRectangle(s.scissorRect);
+    if (!(scissor.width > 0 && scissor.height > 0)) scissor = Rect2D{};
+    const auto& handed = scratch().scissorRect;
+    scissor.copyTo(*handed);
+    context->setScissorRectangle(handed);
 }
 
 // --- Stencil masks ---------------------------------------------------------------------------
@@ -367,9 +363,7 @@ void RenderSupport::stencilMask(display::DisplayObject& mask, const std::string&
 void RenderSupport::drawMask(display::DisplayObject& mask) {
     pushMatrix();
     if (display::Stage* stage = mask.stage()) {
-        const auto& matrix = scratch().maskMatrix;
-        mask.getTransformationMatrix(stage, matrix);
-        mModelViewMatrix.copyFrom(*matrix);
+        mask.transformationTo(stage).copyTo(mModelViewMatrix);
     } else {
         transformMatrix(mask);
     }

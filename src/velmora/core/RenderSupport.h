@@ -31,6 +31,7 @@
 #include "native/geom/Matrix3D.h"
 #include "native/geom/Rectangle.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/geom/Rect2D.h"
 
 namespace native::display3D {
 class Program3D;
@@ -52,6 +53,7 @@ public:
     using Matrix3D = native::geom::Matrix3D;
     using Vector3D = native::geom::Vector3D;
     using Rectangle = native::geom::Rectangle;
+    using Rect2D = velmora::geom::Rect2D;
 
     // The context-data entry that holds the render target.
     static constexpr const char* RENDER_TARGET_NAME = "Velmora.renderTarget";
@@ -134,8 +136,10 @@ public:
     // Pushes the rectangle (in the space of the 2D projection), cut to the one
     // below it unless intersectWithCurrent is false, and scissors to it.
     // Returns the stack's entry itself: an empty one means nothing can show.
-    virtual const Rectangle& pushClipRect(const Rectangle& rectangle,
-                                          bool intersectWithCurrent = true);
+    virtual const Rect2D& pushClipRect(const Rect2D& rectangle, bool intersectWithCurrent = true);
+    const Rect2D& pushClipRect(const Rectangle& rectangle, bool intersectWithCurrent = true) {
+        return pushClipRect(Rect2D::of(rectangle), intersectWithCurrent);
+    }
     // Nothing on an empty stack.
     virtual void popClipRect();
     // Draws the pending quads, then hands the innermost clip rectangle to the
@@ -251,7 +255,7 @@ private:
     std::int32_t mMatrixStack3DSize = 0;
     std::int32_t mDrawCount = 0;
     std::string mBlendMode;
-    std::vector<Rectangle> mClipRectStack;
+    std::vector<Rect2D> mClipRectStack;
     std::int32_t mClipRectStackSize = 0;
     std::vector<std::shared_ptr<display::QuadBatch>> mQuadBatches;
     std::int32_t mCurrentQuadBatchID = 0;

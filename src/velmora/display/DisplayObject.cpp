@@ -1,12 +1,10 @@
 #include "velmora/display/DisplayObject.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
-#include <vector>
 
 #include "native/ArgumentError.h"
-#include "native/ClassState.h"
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
 #include "velmora/display/DisplayObjectContainer.h"
@@ -29,29 +27,13 @@ using native::geom::Rectangle;
 using native::geom::Vector3D;
 using utils::MathUtil;
 using utils::MatrixUtil;
+using Matrix2D = geom::Matrix2D;
+using Point2D = geom::Point2D;
+using Rect2D = geom::Rect2D;
 
 constexpr const char* TOUCH = "touch";
-
-// Scratch objects shared by all display objects. None of them is re-entrant:
-// each operation reads its inputs before it calls anything that may use them.
-struct Scratch {
-    std::vector<DisplayObject*> ancestors;
-    std::shared_ptr<Point> helperPoint = std::make_shared<Point>();
-    std::shared_ptr<Vector3D> helperPoint3D = std::make_shared<Vector3D>();
-    std::shared_ptr<Vector3D> cameraPoint3D = std::make_shared<Vector3D>();
-    std::shared_ptr<Rectangle> helperRect = std::make_shared<Rectangle>();
-    std::shared_ptr<Matrix> helperMatrix = std::make_shared<Matrix>();
-    std::shared_ptr<Matrix> helperMatrixAlt = std::make_shared<Matrix>();
-    std::shared_ptr<Matrix3D> helperMatrix3D = std::make_shared<Matrix3D>();
-    std::shared_ptr<Matrix3D> helperMatrixAlt3D = std::make_shared<Matrix3D>();
-};
-
-Scratch& scratch() {
-    static Scratch s;
-    static const bool registered = native::ClassState::addResetHook([] { s.ancestors.clear(); });
-    (void)registered;
-    return s;
-}
+constexpr const char* MASK_CYCLE =
+    "An object cannot be masked by itself or by an object that it masks";
 
 DisplayObject::HandCursorHandler& handCursorHandler() {
     static DisplayObject::HandCursorHandler handler = nullptr;
@@ -62,20 +44,28 @@ bool isEquivalent(double a, double b, double epsilon = 0.0001) {
     return a - epsilon < b && a + epsilon > b;
 }
 
+int depthOf(DisplayObject* object) {
+    int depth = 0;
+    for (; object; object = object->parent())
+        ++depth;
+    return depth;
+}
+
 // The nearest object that is object1 or one of its ancestors and also object2
-// or one of its ancestors.
+// or one of its ancestors: both walk up to the same depth, then up together.
 DisplayObject* findCommonParent(DisplayObject* object1, DisplayObject* object2) {
-    auto& ancestors = scratch().ancestors;
-    for (DisplayObject* current = object1; current; current = current->parent()) {
-        ancestors.push_back(current);
+    int depth1 = depthOf(object1);
+    int depth2 = depthOf(object2);
+    for (; depth1 > depth2; --depth1)
+        object1 = object1->parent();
+    for (; depth2 > depth1; --depth2)
+        object2 = object2->parent();
+    while (object1 != object2) {
+        object1 = object1->parent();
+        object2 = object2->parent();
     }
-    DisplayObject* current = object2;
-    while (current && std::find(ancestors.begin(), ancestors.end(), current) == ancestors.end()) {
-        current = current->parent();
-    }
-    ancestors.clear();
-    if (!current) throw native::ArgumentError("Object not connected to target");
-    return current;
+    if (!object1) throw native::ArgumentError("Object not connected to target");
+    return object1;
 }
 
 // The two matrix kinds that a path through the tree can be built in.
@@ -83,25 +73,21 @@ template <class M>
 struct Space;
 
 template <>
-struct Space<Matrix> {
-    static const Matrix& of(DisplayObject& object) { return object.transformationMatrix(); }
-    static void append(Matrix& result, const Matrix& next) { result.concat(next); }
-    static void fromChild(DisplayObject& child, DisplayObject* space,
-                          const std::shared_ptr<Matrix>& result) {
-        child.getTransformationMatrix(space, result);
-    }
-    static Matrix& helper() { return *scratch().helperMatrix; }
+struct Space<Matrix2D> {
+    static const Matrix2D& of(DisplayObject& object) { return object.matrix(); }
+    static void identity(Matrix2D& m) { m.identity(); }
+    static void copy(Matrix2D& m, const Matrix2D& from) { m = from; }
+    static void append(Matrix2D& result, const Matrix2D& next) { result.concat(next); }
+    static void invert(Matrix2D& m) { m.invert(); }
 };
 
 template <>
 struct Space<Matrix3D> {
     static const Matrix3D& of(DisplayObject& object) { return object.transformationMatrix3D(); }
+    static void identity(Matrix3D& m) { m.identity(); }
+    static void copy(Matrix3D& m, const Matrix3D& from) { m.copyFrom(from); }
     static void append(Matrix3D& result, const Matrix3D& next) { result.append(next); }
-    static void fromChild(DisplayObject& child, DisplayObject* space,
-                          const std::shared_ptr<Matrix3D>& result) {
-        child.getTransformationMatrix3D(space, result);
-    }
-    static Matrix3D& helper() { return *scratch().helperMatrix3D; }
+    static void invert(Matrix3D& m) { m.invert(); }
 };
 
 // The product of the matrices from object up to, not including, end.
@@ -113,36 +99,71 @@ void appendUpTo(M& result, DisplayObject* object, const DisplayObject* end) {
 }
 
 // The matrix from object's space into targetSpace's (null: the space into
-// which the topmost ancestor's own matrix maps it).
+// which the topmost ancestor's own matrix maps it), written into result. The
+// far side of a path through a common ancestor is built in a local matrix, so
+// nothing here is shared between calls.
 template <class M>
-std::shared_ptr<M> transformationBetween(DisplayObject* object, DisplayObject* targetSpace,
-                                         const std::shared_ptr<M>& resultMatrix) {
-    auto result = resultMatrix ? resultMatrix : std::make_shared<M>();
-    result->identity();
-    if (targetSpace == object) return result;
+void transformationBetween(DisplayObject* object, DisplayObject* targetSpace, M& result) {
+    Space<M>::identity(result);
+    if (targetSpace == object) return;
     DisplayObject* parent = object->parent();
     if (targetSpace == parent || (!targetSpace && !parent)) {
-        result->copyFrom(Space<M>::of(*object));
-        return result;
+        Space<M>::copy(result, Space<M>::of(*object));
+        return;
     }
     if (!targetSpace || targetSpace == object->base()) {
-        appendUpTo(*result, object, targetSpace);
-        return result;
+        appendUpTo(result, object, targetSpace);
+        return;
     }
     if (targetSpace->parent() == object) {
-        Space<M>::fromChild(*targetSpace, object, result);
-        result->invert();
-        return result;
+        transformationBetween(targetSpace, object, result);
+        Space<M>::invert(result);
+        return;
     }
     DisplayObject* common = findCommonParent(object, targetSpace);
-    appendUpTo(*result, object, common);
-    if (common == targetSpace) return result;
-    M& far = Space<M>::helper();
-    far.identity();
+    appendUpTo(result, object, common);
+    if (common == targetSpace) return;
+    M far;
+    Space<M>::identity(far);
     appendUpTo(far, targetSpace, common);
-    far.invert();
-    Space<M>::append(*result, far);
+    Space<M>::invert(far);
+    Space<M>::append(result, far);
+}
+
+Stage& stageOf(DisplayObject& object) {
+    Stage* onStage = object.stage();
+    if (!onStage) throw native::IllegalOperationError("Object not connected to stage");
+    return *onStage;
+}
+
+// The stage point onto which the camera projects a 3D point of object.
+Point2D projectToStage(DisplayObject& object, const Vector3D& localPoint) {
+    Stage& onStage = stageOf(object);
+    Matrix3D toStage;
+    object.transformationTo(&onStage, toStage);
+    Vector3D onPlane;
+    MatrixUtil::transformPoint3D(toStage, localPoint, onPlane);
+    Point2D result;
+    return MathUtil::intersectLineWithXYPlane(*onStage.cameraPosition(), onPlane, result);
+}
+
+// A stage point at depth 0 in object's 3D coordinates.
+Vector3D unprojectFromStage(DisplayObject& object, Point2D globalPoint) {
+    Stage& onStage = stageOf(object);
+    Matrix3D fromStage;
+    object.transformationTo(&onStage, fromStage);
+    fromStage.invert();
+    Vector3D result;
+    MatrixUtil::transformCoords3D(fromStage, globalPoint.x, globalPoint.y, 0, result);
     return result;
+}
+
+// Marks for the search for mask cycles: the search counts up, and an object
+// carries the count of the last search that reached it, so shared masks are
+// walked once. A count of 64 bits never wraps, so the marks need no reset.
+std::uint64_t& searchCount() {
+    static std::uint64_t count = 0;
+    return count;
 }
 
 }  // namespace
@@ -154,7 +175,14 @@ DisplayObject::~DisplayObject() {
 }
 
 std::shared_ptr<DisplayObject> DisplayObject::sharedSelf() {
-    return std::static_pointer_cast<DisplayObject>(shared_from_this());
+    // shared_from_this, not weak_from_this().lock(): the stage asks this of
+    // every enter-frame receiver every frame, and the weak copy costs two more
+    // atomic counts.
+    try {
+        return std::static_pointer_cast<DisplayObject>(shared_from_this());
+    } catch (const std::bad_weak_ptr&) {
+        throw native::IllegalOperationError("Display object not owned by a shared_ptr");
+    }
 }
 
 events::EventDispatcher* DisplayObject::bubbleParent() const {
@@ -196,6 +224,9 @@ void DisplayObject::removeEventListeners(const native::NullableString& type) {
 void DisplayObject::dispatchEvent(const std::shared_ptr<events::Event>& event) {
     if (!event) throw native::TypeError::nullReference();
     if (event->type() == events::Event::REMOVED_FROM_STAGE && !stage()) return;
+    // The bubble chain holds every object on the way; the ancestors of an
+    // object are owned by their own parents or callers already.
+    if (event->bubbles() && weak_from_this().expired()) sharedSelf();
     EventDispatcher::dispatchEvent(event);
 }
 
@@ -223,6 +254,14 @@ void DisplayObject::removeEnterFrameListenerFromStage() {
     if (!mEnterFrameStage) return;
     mEnterFrameStage->removeEnterFrameListener(this);
     mEnterFrameStage = nullptr;
+}
+
+void DisplayObject::syncEnterFrameRegistration() {
+    if (!hasEventListener(events::Event::ENTER_FRAME)) {
+        removeEnterFrameListenerFromStage();
+    } else {
+        addEnterFrameListenerToStage();
+    }
 }
 
 void DisplayObject::setUseHandCursor(bool value) {
@@ -254,9 +293,11 @@ void DisplayObject::dispose() {
 }
 
 void DisplayObject::removeFromParent(bool dispose) {
-    auto self = sharedSelf();  // the parent's reference may be the last one
+    // The parent's reference may be the last one. An object with a parent is
+    // always owned: the parent holds it.
+    const auto self = weak_from_this().lock();
     if (mParent) {
-        mParent->removeChild(self, dispose);
+        mParent->removeChild(this, dispose);
     } else if (dispose) {
         this->dispose();
     }
@@ -348,19 +389,35 @@ void DisplayObject::setFilter(std::shared_ptr<filters::FragmentFilter> value) {
     mFilter = std::move(value);
 }
 
-void DisplayObject::setMask(const std::shared_ptr<DisplayObject>& value) {
-    if (value == mMask) return;
-    // A chain of masks that leads back to this object would make disposal and
-    // mask tests recurse without end (and the objects own each other).
-    for (const DisplayObject* current = value.get(); current; current = current->mMask.get()) {
-        if (current == this) {
-            throw native::ArgumentError(
-                "An object cannot be masked by itself or by an object that it masks");
-        }
-    }
+void DisplayObject::setMask(DisplayObjectRef value) {
+    if (value.get() == mMask.get()) return;
+    // Both checks come before anything changes.
+    std::shared_ptr<DisplayObject> mask = value ? value->sharedSelf() : nullptr;
+    if (mask) refuseMaskCycleFrom(mask.get());
     if (mMask) mMask->mIsMask = false;
-    if (value) value->mIsMask = true;
-    mMask = value;
+    if (mask) mask->mIsMask = true;
+    mMask = std::move(mask);
+}
+
+void DisplayObject::refuseMaskCycleFrom(DisplayObject* start) {
+    // Hit tests, disposal and drawing follow an object's mask and a
+    // container's children; were this object reachable from start along them,
+    // a link from this object to start would make those walks recurse without
+    // end (and the objects would own each other).
+    const std::uint64_t mark = ++searchCount();
+    const auto reaches = [this, mark](const auto& self, DisplayObject* object) -> bool {
+        if (object == this) return true;
+        if (object->mSearchMark == mark) return false;
+        object->mSearchMark = mark;
+        if (object->mMask && self(self, object->mMask.get())) return true;
+        if (auto* container = dynamic_cast<DisplayObjectContainer*>(object)) {
+            for (const auto& child : container->mChildren) {
+                if (self(self, child.get())) return true;
+            }
+        }
+        return false;
+    };
+    if (reaches(reaches, start)) throw native::ArgumentError(MASK_CYCLE);
 }
 
 bool DisplayObject::hasVisibleArea() const {
@@ -368,11 +425,11 @@ bool DisplayObject::hasVisibleArea() const {
 }
 
 double DisplayObject::width() {
-    return getBounds(mParent, scratch().helperRect)->width;
+    return boundsIn(mParent).width;
 }
 
 double DisplayObject::height() {
-    return getBounds(mParent, scratch().helperRect)->height;
+    return boundsIn(mParent).height;
 }
 
 void DisplayObject::setWidth(double value) {
@@ -401,25 +458,25 @@ void DisplayObject::alignPivot(std::string_view hAlign, std::string_view vAlign)
     if (vAlign != VAlign::TOP && vAlign != VAlign::CENTER && vAlign != VAlign::BOTTOM) {
         throw native::ArgumentError("Invalid vertical alignment: " + std::string(vAlign));
     }
-    const auto rect = getBounds(this);
+    const Rect2D rect = boundsIn(this);
     mOrientationChanged = true;
-    mPivotX = hAlign == HAlign::LEFT     ? rect->x
-              : hAlign == HAlign::CENTER ? rect->x + rect->width / 2
-                                         : rect->x + rect->width;
-    mPivotY = vAlign == VAlign::TOP      ? rect->y
-              : vAlign == VAlign::CENTER ? rect->y + rect->height / 2
-                                         : rect->y + rect->height;
+    mPivotX = hAlign == HAlign::LEFT     ? rect.x
+              : hAlign == HAlign::CENTER ? rect.x + rect.width / 2
+                                         : rect.x + rect.width;
+    mPivotY = vAlign == VAlign::TOP      ? rect.y
+              : vAlign == VAlign::CENTER ? rect.y + rect.height / 2
+                                         : rect.y + rect.height;
 }
 
 // The transformation matrix -----------------------------------------------------
 
-const DisplayObject::Matrix& DisplayObject::transformationMatrix() {
+const DisplayObject::Matrix2D& DisplayObject::matrix() {
     if (!mOrientationChanged) return mTransformationMatrix;
     mOrientationChanged = false;
-    Matrix& m = mTransformationMatrix;
+    Matrix2D& m = mTransformationMatrix;
     if (mSkewX == 0 && mSkewY == 0) {
         if (mRotation == 0) {
-            m.setTo(mScaleX, 0, 0, mScaleY, mX - mPivotX * mScaleX, mY - mPivotY * mScaleY);
+            m = {mScaleX, 0, 0, mScaleY, mX - mPivotX * mScaleX, mY - mPivotY * mScaleY};
         } else {
             const double cos = std::cos(mRotation);
             const double sin = std::sin(mRotation);
@@ -427,14 +484,20 @@ const DisplayObject::Matrix& DisplayObject::transformationMatrix() {
             const double b = mScaleX * sin;
             const double c = mScaleY * -sin;
             const double d = mScaleY * cos;
-            m.setTo(a, b, c, d, mX - mPivotX * a - mPivotY * c, mY - mPivotX * b - mPivotY * d);
+            m = {a, b, c, d, mX - mPivotX * a - mPivotY * c, mY - mPivotX * b - mPivotY * d};
         }
     } else {
-        m.identity();
-        m.scale(mScaleX, mScaleY);
+        // Scale, skew, rotate and move, each after the steps before it, as the
+        // host matrix's scale, rotate and translate compute them.
+        m = Matrix2D{};
+        m = {m.a * mScaleX, m.b * mScaleY,  m.c * mScaleX,
+             m.d * mScaleY, m.tx * mScaleX, m.ty * mScaleY};
         MatrixUtil::skew(m, mSkewX, mSkewY);
-        m.rotate(mRotation);
-        m.translate(mX, mY);
+        const double cos = std::cos(mRotation);
+        const double sin = std::sin(mRotation);
+        m.concat({cos, sin, -sin, cos, 0, 0});
+        m.tx += mX;
+        m.ty += mY;
         if (mPivotX != 0 || mPivotY != 0) {
             m.tx = mX - m.a * mPivotX - m.c * mPivotY;
             m.ty = mY - m.b * mPivotX - m.d * mPivotY;
@@ -443,10 +506,10 @@ const DisplayObject::Matrix& DisplayObject::transformationMatrix() {
     return m;
 }
 
-void DisplayObject::setTransformationMatrix(const Matrix& matrix) {
+void DisplayObject::setMatrix(const Matrix2D& matrix) {
     const double quarter = std::numbers::pi * 0.25;
     mOrientationChanged = false;
-    mTransformationMatrix.copyFrom(matrix);
+    mTransformationMatrix = matrix;
     mPivotX = mPivotY = 0;
     mX = matrix.tx;
     mY = matrix.ty;
@@ -466,103 +529,146 @@ void DisplayObject::setTransformationMatrix(const Matrix& matrix) {
     }
 }
 
+const DisplayObject::Matrix& DisplayObject::transformationMatrix() {
+    if (!mHostMatrix) mHostMatrix = std::make_unique<Matrix>();
+    matrix().copyTo(*mHostMatrix);
+    return *mHostMatrix;
+}
+
+void DisplayObject::setTransformationMatrix(const Matrix& value) {
+    setMatrix(Matrix2D::of(value));
+}
+
 const DisplayObject::Matrix3D& DisplayObject::transformationMatrix3D() {
     if (!mTransformationMatrix3D) mTransformationMatrix3D = std::make_unique<Matrix3D>();
-    MatrixUtil::convertTo3D(transformationMatrix(), *mTransformationMatrix3D);
+    MatrixUtil::convertTo3D(matrix(), *mTransformationMatrix3D);
     return *mTransformationMatrix3D;
 }
 
 // Spaces ------------------------------------------------------------------------
 
+DisplayObject::Matrix2D DisplayObject::transformationTo(DisplayObjectRef targetSpace) {
+    Matrix2D result;
+    transformationBetween(this, targetSpace.get(), result);
+    return result;
+}
+
+DisplayObject::Matrix3D& DisplayObject::transformationTo(DisplayObjectRef targetSpace,
+                                                         Matrix3D& result) {
+    transformationBetween(this, targetSpace.get(), result);
+    return result;
+}
+
+DisplayObject::Point2D DisplayObject::toGlobal(Point2D localPoint) {
+    if (is3D()) return projectToStage(*this, Vector3D(localPoint.x, localPoint.y, 0));
+    return MatrixUtil::transformPoint(transformationTo(base()), localPoint);
+}
+
+DisplayObject::Point2D DisplayObject::toLocal(Point2D globalPoint) {
+    if (is3D()) {
+        const Vector3D onObject = unprojectFromStage(*this, globalPoint);
+        Vector3D camera;
+        stageOf(*this).getCameraPosition(this, camera);
+        Point2D result;
+        return MathUtil::intersectLineWithXYPlane(camera, onObject, result);
+    }
+    Matrix2D toLocal = transformationTo(base());
+    toLocal.invert();
+    return MatrixUtil::transformPoint(toLocal, globalPoint);
+}
+
 std::shared_ptr<DisplayObject::Matrix> DisplayObject::getTransformationMatrix(
-    DisplayObject* targetSpace, const std::shared_ptr<Matrix>& resultMatrix) {
-    return transformationBetween(this, targetSpace, resultMatrix);
+    DisplayObjectRef targetSpace, const std::shared_ptr<Matrix>& resultMatrix) {
+    auto result = resultMatrix ? resultMatrix : std::make_shared<Matrix>();
+    result->identity();
+    transformationTo(targetSpace).copyTo(*result);
+    return result;
 }
 
 std::shared_ptr<DisplayObject::Matrix3D> DisplayObject::getTransformationMatrix3D(
-    DisplayObject* targetSpace, const std::shared_ptr<Matrix3D>& resultMatrix) {
-    return transformationBetween(this, targetSpace, resultMatrix);
+    DisplayObjectRef targetSpace, const std::shared_ptr<Matrix3D>& resultMatrix) {
+    auto result = resultMatrix ? resultMatrix : std::make_shared<Matrix3D>();
+    transformationTo(targetSpace, *result);
+    return result;
 }
 
 std::shared_ptr<DisplayObject::Point> DisplayObject::localToGlobal(
     const Point& localPoint, const std::shared_ptr<Point>& resultPoint) {
-    auto& s = scratch();
-    if (is3D()) {
-        s.helperPoint3D->setTo(localPoint.x, localPoint.y, 0);
-        return local3DToGlobal(*s.helperPoint3D, resultPoint);
-    }
-    getTransformationMatrix(base(), s.helperMatrixAlt);
-    return MatrixUtil::transformPoint(*s.helperMatrixAlt, localPoint, resultPoint);
+    const Point2D global = toGlobal(Point2D::of(localPoint));
+    auto result = resultPoint ? resultPoint : std::make_shared<Point>();
+    global.copyTo(*result);
+    return result;
 }
 
 std::shared_ptr<DisplayObject::Point> DisplayObject::globalToLocal(
     const Point& globalPoint, const std::shared_ptr<Point>& resultPoint) {
-    auto& s = scratch();
-    if (is3D()) {
-        globalToLocal3D(globalPoint, s.helperPoint3D);
-        // The camera in this object's space, beside the point, which is still needed.
-        stage()->getCameraPosition(this, s.cameraPoint3D);
-        return MathUtil::intersectLineWithXYPlane(*s.cameraPoint3D, *s.helperPoint3D, resultPoint);
-    }
-    getTransformationMatrix(base(), s.helperMatrixAlt);
-    s.helperMatrixAlt->invert();
-    return MatrixUtil::transformPoint(*s.helperMatrixAlt, globalPoint, resultPoint);
+    const Point2D local = toLocal(Point2D::of(globalPoint));
+    auto result = resultPoint ? resultPoint : std::make_shared<Point>();
+    local.copyTo(*result);
+    return result;
 }
 
 std::shared_ptr<DisplayObject::Point> DisplayObject::local3DToGlobal(
     const Vector3D& localPoint, const std::shared_ptr<Point>& resultPoint) {
-    Stage* onStage = stage();
-    if (!onStage) throw native::IllegalOperationError("Object not connected to stage");
-    auto& s = scratch();
-    getTransformationMatrix3D(onStage, s.helperMatrixAlt3D);
-    MatrixUtil::transformPoint3D(*s.helperMatrixAlt3D, localPoint, *s.helperPoint3D);
-    return MathUtil::intersectLineWithXYPlane(*onStage->cameraPosition(), *s.helperPoint3D,
-                                              resultPoint);
+    const Point2D global = projectToStage(*this, localPoint);
+    auto result = resultPoint ? resultPoint : std::make_shared<Point>();
+    global.copyTo(*result);
+    return result;
 }
 
 std::shared_ptr<DisplayObject::Vector3D> DisplayObject::globalToLocal3D(
     const Point& globalPoint, const std::shared_ptr<Vector3D>& resultPoint) {
-    Stage* onStage = stage();
-    if (!onStage) throw native::IllegalOperationError("Object not connected to stage");
-    auto& s = scratch();
-    getTransformationMatrix3D(onStage, s.helperMatrixAlt3D);
-    s.helperMatrixAlt3D->invert();
-    return MatrixUtil::transformCoords3D(*s.helperMatrixAlt3D, globalPoint.x, globalPoint.y, 0,
-                                         resultPoint);
+    const Vector3D local = unprojectFromStage(*this, Point2D::of(globalPoint));
+    auto result = resultPoint ? resultPoint : std::make_shared<Vector3D>();
+    result->x = local.x;
+    result->y = local.y;
+    result->z = local.z;
+    result->w = local.w;
+    return result;
 }
 
 // Bounds, hit tests, drawing ----------------------------------------------------
 
-std::shared_ptr<DisplayObject::Rectangle> DisplayObject::getBounds(
-    DisplayObject*, const std::shared_ptr<Rectangle>&) {
+DisplayObject::Rect2D DisplayObject::boundsIn(DisplayObjectRef) {
     throw utils::AbstractMethodError();
+}
+
+std::shared_ptr<DisplayObject::Rectangle> DisplayObject::getBounds(
+    DisplayObjectRef targetSpace, const std::shared_ptr<Rectangle>& resultRect) {
+    const Rect2D bounds = boundsIn(targetSpace);
+    auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
+    bounds.copyTo(*result);
+    return result;
 }
 
 void DisplayObject::render(core::RenderSupport&, double) {
     throw utils::AbstractMethodError();
 }
 
-DisplayObject* DisplayObject::hitTest(const Point& localPoint, bool forTouch) {
+DisplayObject* DisplayObject::hitTestAt(Point2D localPoint, bool forTouch) {
     if (forTouch && (!visible() || !touchable())) return nullptr;
-    // The point may be a scratch point of the caller that a mask's own hit
-    // test overwrites, so the test goes on with a copy.
-    const Point point(localPoint.x, localPoint.y);
-    if (mMask && !hitTestMask(point)) return nullptr;
-    auto& rect = scratch().helperRect;
-    return getBounds(this, rect)->containsPoint(point) ? this : nullptr;
+    if (mMask && !hitTestMaskAt(localPoint)) return nullptr;
+    return boundsIn(this).contains(localPoint) ? this : nullptr;
+}
+
+DisplayObject* DisplayObject::hitTest(const Point& localPoint, bool forTouch) {
+    return hitTestAt(Point2D::of(localPoint), forTouch);
+}
+
+bool DisplayObject::hitTestMaskAt(Point2D localPoint) {
+    if (!mMask) return true;
+    Matrix2D toMask;
+    if (mMask->stage()) {
+        toMask = transformationTo(mMask);
+    } else {
+        toMask = mMask->matrix();
+        toMask.invert();
+    }
+    return mMask->hitTestAt(MatrixUtil::transformPoint(toMask, localPoint), true) != nullptr;
 }
 
 bool DisplayObject::hitTestMask(const Point& localPoint) {
-    if (!mMask) return true;
-    auto& s = scratch();
-    if (mMask->stage()) {
-        getTransformationMatrix(mMask.get(), s.helperMatrixAlt);
-    } else {
-        s.helperMatrixAlt->copyFrom(mMask->transformationMatrix());
-        s.helperMatrixAlt->invert();
-    }
-    MatrixUtil::transformPoint(*s.helperMatrixAlt, localPoint, *s.helperPoint);
-    return mMask->hitTest(*s.helperPoint, true) != nullptr;
+    return hitTestMaskAt(Point2D::of(localPoint));
 }
 
 }  // namespace velmora::display

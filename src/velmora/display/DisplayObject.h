@@ -1,9 +1,23 @@
 // The abstract node of the display tree: placement in the parent (position,
 // pivot, scale, skew, rotation) with a cached transformation matrix, alpha,
 // visibility, touchability, blend mode, name, mask and filter, the link to its
-// parent, coordinate conversions, bounds and hit tests. Display objects live in
-// std::shared_ptr (bubbling and broadcasts hold them strongly while they run);
-// a container owns its children, a child names its parent by a raw pointer.
+// parent, coordinate conversions, bounds and hit tests.
+//
+// Ownership: display objects live in std::shared_ptr. A container owns its
+// children and an object owns its mask; a child names its parent by a raw
+// pointer. Queries answer raw pointers (hitTest, parent, base, root, stage) or
+// shared_ptrs (getChildAt, mask), and every call takes either (see
+// DisplayObjectRef); sharedSelf() leads from an object to its owning handle.
+// What must hold an object (a container for its child, an object for its mask,
+// a bubble chain or a broadcast for its receivers) takes that handle, and an
+// object that no shared_ptr owns is refused there with IllegalOperationError.
+//
+// Geometry: the tree computes in the value types of velmora::geom (matrix(),
+// transformationTo, boundsIn, hitTestAt, toGlobal/toLocal), which allocate
+// nothing; the host geometry forms (transformationMatrix(),
+// getTransformationMatrix, getBounds, hitTest, localToGlobal, ...) convert at
+// that edge. Subclasses override the value forms: a concrete class supplies
+// boundsIn, and containers override hitTestAt.
 //
 //   auto sprite = std::make_shared<Sprite>();
 //   sprite->setX(100);
@@ -13,6 +27,7 @@
 //   on a stage
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,8 +39,12 @@
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/display/DisplayObjectRef.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/geom/Matrix2D.h"
+#include "velmora/geom/Point2D.h"
+#include "velmora/geom/Rect2D.h"
 
 namespace velmora::core {
 class RenderSupport;  // the frame's render state; comes with the render path
@@ -46,6 +65,9 @@ public:
     using Point = native::geom::Point;
     using Rectangle = native::geom::Rectangle;
     using Vector3D = native::geom::Vector3D;
+    using Matrix2D = velmora::geom::Matrix2D;
+    using Point2D = velmora::geom::Point2D;
+    using Rect2D = velmora::geom::Rect2D;
 
     // Sets the host's mouse cursor for a touch event that reached an object
     // whose hand cursor is on; the touch classes install it.
@@ -60,36 +82,67 @@ public:
     void addEventListener(std::string_view type, const native::Function& listener) override;
     void removeEventListener(std::string_view type, const native::Function& listener) override;
     void removeEventListeners(const native::NullableString& type = std::nullopt) override;
-    // Drops "removedFromStage" for an object that is not on a stage.
+    // Drops "removedFromStage" for an object that is not on a stage. A bubbling
+    // event needs the object owned by a shared_ptr (its chain holds it).
     void dispatchEvent(const std::shared_ptr<events::Event>& event) override;
     bool isDisplayObject() const override { return true; }
     events::EventDispatcher* bubbleParent() const override;
+
+    // The shared_ptr that owns this object. IllegalOperationError "Display
+    // object not owned by a shared_ptr" for an object that none owns.
+    std::shared_ptr<DisplayObject> sharedSelf();
 
     // Disposes the filter and the mask and removes every listener; the object
     // stays in its parent. Safe to call twice.
     virtual void dispose();
     virtual void removeFromParent(bool dispose = false);
 
+    // Value forms, used by the tree itself and by the render path ----------------
+
+    // The cached matrix from this object's space into its parent's, rebuilt
+    // first when a property changed.
+    virtual const Matrix2D& matrix();
+    // Decomposes the matrix into position, scale, skew and rotation; the pivot becomes 0.
+    virtual void setMatrix(const Matrix2D& value);
     // The matrix from this object's space into targetSpace's; null means the
-    // space into which the topmost ancestor's own matrix maps it. Written into
-    // resultMatrix when given, else into a new matrix. ArgumentError "Object not
-    // connected to target" for an object of another tree.
-    virtual std::shared_ptr<Matrix> getTransformationMatrix(
-        DisplayObject* targetSpace, const std::shared_ptr<Matrix>& resultMatrix = nullptr);
+    // space into which the topmost ancestor's own matrix maps it. ArgumentError
+    // "Object not connected to target" for an object of another tree.
+    Matrix2D transformationTo(DisplayObjectRef targetSpace);
+    // The same in 4 × 4 form (from the objects' transformationMatrix3D), into result.
+    Matrix3D& transformationTo(DisplayObjectRef targetSpace, Matrix3D& result);
     // The smallest axis-aligned rectangle around the object in targetSpace's
-    // coordinates. Every concrete class supplies it; here it raises
-    // AbstractMethodError.
-    virtual std::shared_ptr<Rectangle> getBounds(
-        DisplayObject* targetSpace, const std::shared_ptr<Rectangle>& resultRect = nullptr);
+    // coordinates (null as above). Every concrete class supplies it; here it
+    // raises AbstractMethodError.
+    virtual Rect2D boundsIn(DisplayObjectRef targetSpace);
     // The object hit at a point of its own space, or null; with forTouch an
     // invisible or untouchable object is never hit.
-    virtual DisplayObject* hitTest(const Point& localPoint, bool forTouch = false);
+    virtual DisplayObject* hitTestAt(Point2D localPoint, bool forTouch = false);
     // Whether the point (in this object's space) lies inside the mask; true without one.
-    virtual bool hitTestMask(const Point& localPoint);
-    virtual std::shared_ptr<Point> localToGlobal(
-        const Point& localPoint, const std::shared_ptr<Point>& resultPoint = nullptr);
-    virtual std::shared_ptr<Point> globalToLocal(
-        const Point& globalPoint, const std::shared_ptr<Point>& resultPoint = nullptr);
+    bool hitTestMaskAt(Point2D localPoint);
+    // A point of this object's space in its base's space (through the stage's
+    // camera inside a 3D sprite), and back.
+    Point2D toGlobal(Point2D localPoint);
+    Point2D toLocal(Point2D globalPoint);
+
+    // Host geometry forms: the value forms above, converted ---------------------
+
+    // getTransformationMatrix writes into resultMatrix when given, else into a
+    // new matrix; a given one is the identity when the call fails.
+    std::shared_ptr<Matrix> getTransformationMatrix(
+        DisplayObjectRef targetSpace, const std::shared_ptr<Matrix>& resultMatrix = nullptr);
+    std::shared_ptr<Rectangle> getBounds(DisplayObjectRef targetSpace,
+                                         const std::shared_ptr<Rectangle>& resultRect = nullptr);
+    DisplayObject* hitTest(const Point& localPoint, bool forTouch = false);
+    bool hitTestMask(const Point& localPoint);
+    std::shared_ptr<Point> localToGlobal(const Point& localPoint,
+                                         const std::shared_ptr<Point>& resultPoint = nullptr);
+    std::shared_ptr<Point> globalToLocal(const Point& globalPoint,
+                                         const std::shared_ptr<Point>& resultPoint = nullptr);
+    // matrix() in the host's type, in one matrix that the object keeps and
+    // refreshes on each read; callers must not change it.
+    const Matrix& transformationMatrix();
+    void setTransformationMatrix(const Matrix& value);
+
     // Draws the object; every concrete class supplies it. Here it raises AbstractMethodError.
     virtual void render(core::RenderSupport& support, double parentAlpha);
     // False for alpha 0, invisible, a mask, or a scale of 0 on either axis.
@@ -99,7 +152,7 @@ public:
     virtual void alignPivot(std::string_view hAlign = "center", std::string_view vAlign = "center");
 
     virtual std::shared_ptr<Matrix3D> getTransformationMatrix3D(
-        DisplayObject* targetSpace, const std::shared_ptr<Matrix3D>& resultMatrix = nullptr);
+        DisplayObjectRef targetSpace, const std::shared_ptr<Matrix3D>& resultMatrix = nullptr);
     // The stage point onto which the camera projects a 3D point of this object.
     // IllegalOperationError "Object not connected to stage" off the stage.
     virtual std::shared_ptr<Point> local3DToGlobal(
@@ -112,11 +165,6 @@ public:
     // Whether the object serves as some object's mask (one flag, not a count).
     virtual bool isMask() const { return mIsMask; }
 
-    // The cached matrix from this object's space into its parent's, rebuilt
-    // first when a property changed; callers must not change it.
-    virtual const Matrix& transformationMatrix();
-    // Decomposes the matrix into position, scale, skew and rotation; the pivot becomes 0.
-    virtual void setTransformationMatrix(const Matrix& matrix);
     // The 2D matrix in 4 × 4 form, in one matrix that the object keeps.
     virtual const Matrix3D& transformationMatrix3D();
     virtual bool is3D() const { return mIs3D; }
@@ -163,10 +211,12 @@ public:
     // Owned: disposed with the object. Replacing it neither disposes nor detaches the old one.
     virtual const std::shared_ptr<filters::FragmentFilter>& filter() const { return mFilter; }
     virtual void setFilter(std::shared_ptr<filters::FragmentFilter> value);
-    // Owned: disposed with the object. It is not added to the tree. ArgumentError,
-    // with the mask unchanged, for the object itself or an object that it masks.
+    // Owned: disposed with the object. It is not added to the tree. ArgumentError
+    // "An object cannot be masked by itself or by an object that it masks", with
+    // nothing changed, when this object could be reached from the mask through
+    // children and masks (hit tests and disposal would recurse without end).
     virtual const std::shared_ptr<DisplayObject>& mask() const { return mMask; }
-    virtual void setMask(const std::shared_ptr<DisplayObject>& value);
+    virtual void setMask(DisplayObjectRef value);
 
     virtual DisplayObjectContainer* parent() const { return mParent; }
     // The topmost ancestor; the object itself without a parent.
@@ -181,9 +231,6 @@ public:
 protected:
     DisplayObject();
 
-    // The object as a shared_ptr; it must be owned by one.
-    std::shared_ptr<DisplayObject> sharedSelf();
-
 private:
     friend class DisplayObjectContainer;
     friend class Stage;
@@ -193,10 +240,16 @@ private:
     void setParent(DisplayObjectContainer* value);
     // Raises setParent's error without changing anything.
     void checkParent(const DisplayObjectContainer* value) const;
+    // Raises the mask error when this object can be reached from start
+    // through children and masks (start itself included).
+    void refuseMaskCycleFrom(DisplayObject* start);
     void addEnterFrameListenerToStage();
     void removeEnterFrameListenerFromStage();
     // Drops the two stage listeners and leaves the stage's enter-frame list.
     void endEnterFrameRegistration();
+    // Puts the object into its own stage's enter-frame list, or takes it out,
+    // by whether it listens for "enterFrame" and is on a stage now.
+    void syncEnterFrameRegistration();
     void onTouch(std::shared_ptr<events::Event>
                      event);  // by value: listener parameters are converted values
     void storeGeometry(double& field, double value);
@@ -217,7 +270,9 @@ private:
     native::NullableString mName;
     bool mUseHandCursor = false;
     DisplayObjectContainer* mParent = nullptr;
-    Matrix mTransformationMatrix;
+    Matrix2D mTransformationMatrix;
+    // The host forms of the matrix, made on first use.
+    std::unique_ptr<Matrix> mHostMatrix;
     std::unique_ptr<Matrix3D> mTransformationMatrix3D;
     bool mOrientationChanged = false;
     std::shared_ptr<filters::FragmentFilter> mFilter;
@@ -227,6 +282,8 @@ private:
     // The stage whose enter-frame list holds this object, or null. The stage
     // clears it when it goes first; this object leaves the list when it does.
     Stage* mEnterFrameStage = nullptr;
+    // The last search for mask cycles that reached this object (see refuseMaskCycleFrom).
+    std::uint64_t mSearchMark = 0;
 };
 
 }  // namespace velmora::display

@@ -8,6 +8,7 @@
 #include "native/ClassState.h"
 #include "native/RangeError.h"
 #include "native/TypeError.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/events/Event.h"
 #include "velmora/filters/FragmentFilter.h"
@@ -18,17 +19,14 @@ namespace velmora::display {
 namespace {
 
 using Child = DisplayObjectContainer::Child;
-using native::geom::Matrix;
-using native::geom::Point;
-using native::geom::Rectangle;
+using native::utils::ScopeGuard;
 using utils::MatrixUtil;
 
-// Scratch objects shared by all containers. The broadcast list and the sort
-// buffer hold strong references and are used by ranges, so that nested
-// broadcasts and sorts stack on them.
+// The broadcast list and the sort buffer, shared by all containers. They hold
+// strong references and are used by ranges, so that nested broadcasts and
+// sorts stack on them; each user cuts the list back to where its range began,
+// also when a listener or a compare function throws.
 struct Scratch {
-    std::shared_ptr<Matrix> helperMatrix = std::make_shared<Matrix>();
-    std::shared_ptr<Point> helperPoint = std::make_shared<Point>();
     std::vector<Child> broadcastListeners;
     std::vector<Child> sortBuffer;
 };
@@ -43,23 +41,13 @@ Scratch& scratch() {
     return s;
 }
 
-// Cuts a shared vector back to the length it had when the guard was made,
-// also when a listener or compare function throws.
-class CutBack {
-public:
-    explicit CutBack(std::vector<Child>& list) : mList(list), mLength(list.size()) {}
-    CutBack(const CutBack&) = delete;
-    CutBack& operator=(const CutBack&) = delete;
-    ~CutBack() {
-        if (mList.size() > mLength)
-            mList.erase(mList.begin() + static_cast<std::ptrdiff_t>(mLength), mList.end());
-    }
-    std::size_t length() const { return mLength; }
-
-private:
-    std::vector<Child>& mList;
-    std::size_t mLength;
-};
+// Cuts a shared list back to the length it has now when the scope ends.
+auto cutBack(std::vector<Child>& list) {
+    return ScopeGuard([&list, length = list.size()] {
+        if (list.size() > length)
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(length), list.end());
+    });
+}
 
 const char* const INVALID_INDEX = "Invalid child index";
 const char* const NOT_A_CHILD = "Not a child of this container";
@@ -76,21 +64,29 @@ DisplayObjectContainer::~DisplayObjectContainer() {
 
 // Adding and removing -----------------------------------------------------------
 
-DisplayObjectContainer::Child DisplayObjectContainer::addChild(const Child& child) {
+DisplayObjectContainer::Child DisplayObjectContainer::addChild(DisplayObjectRef child) {
     return addChildAt(child, numChildren());
 }
 
-DisplayObjectContainer::Child DisplayObjectContainer::addChildAt(const Child& child, int index) {
+void DisplayObjectContainer::checkNewChild(DisplayObject& child) {
+    child.checkParent(this);
+    refuseMaskCycleFrom(&child);
+}
+
+DisplayObjectContainer::Child DisplayObjectContainer::addChildAt(DisplayObjectRef child,
+                                                                 int index) {
     if (!child) throw native::TypeError::nullReference();
-    const Child keep = child;  // the caller's reference may go while listeners run
-    const auto self = weak_from_this().lock();
     if (index < 0 || index > numChildren()) throw native::RangeError(INVALID_INDEX);
+    // Both are held while listeners run (the caller's reference may go), and
+    // by the notifications' bubble chains.
+    const auto self = sharedSelf();
+    const Child keep = child->sharedSelf();
     if (keep->mParent == this) {
         setChildIndex(keep, index);
         return keep;
     }
     // A cycle is refused before the child leaves its former parent.
-    keep->checkParent(this);
+    checkNewChild(*keep);
     keep->removeFromParent(false);
     // The former parent's listeners may have placed the child again.
     while (DisplayObjectContainer* placed = keep->mParent) {
@@ -100,6 +96,8 @@ DisplayObjectContainer::Child DisplayObjectContainer::addChildAt(const Child& ch
         }
         keep->removeFromParent(false);
     }
+    // ... or changed the tree or the masks: checked again before the link.
+    checkNewChild(*keep);
     keep->setParent(this);
     // Against the list as it is now: those listeners may have changed it too.
     if (index >= numChildren()) {
@@ -119,11 +117,16 @@ DisplayObjectContainer::Child DisplayObjectContainer::addChildAt(const Child& ch
     return keep;
 }
 
-DisplayObjectContainer::Child DisplayObjectContainer::removeChild(const Child& child,
+DisplayObjectContainer::Child DisplayObjectContainer::removeChild(DisplayObjectRef child,
                                                                   bool dispose) {
     const int index = getChildIndex(child);
-    if (index != -1) removeChildAt(index, dispose);
-    return child;
+    if (index == -1) {
+        return child ? std::static_pointer_cast<DisplayObject>(child->weak_from_this().lock())
+                     : nullptr;
+    }
+    const Child removed = mChildren[static_cast<std::size_t>(index)];
+    removeChildAt(index, dispose);
+    return removed;
 }
 
 DisplayObjectContainer::Child DisplayObjectContainer::removeChildAt(int index, bool dispose) {
@@ -134,16 +137,35 @@ DisplayObjectContainer::Child DisplayObjectContainer::removeChildAt(int index, b
     // A child that "removed" listeners already took away (or moved) is not
     // told that it left this stage, and its new place is left as it is.
     if (child->mParent == this) {
+        // "removedFromStage" goes to the listening objects of the child's
+        // subtree, as a broadcast from the child would send it; the receivers
+        // stay listed until the child has left.
+        auto& receivers = scratch().broadcastListeners;
+        const auto guard = cutBack(receivers);
+        const std::size_t from = receivers.size();
         if (stage()) {
             if (auto* container = dynamic_cast<DisplayObjectContainer*>(child.get())) {
-                container->broadcastEventWith(events::Event::REMOVED_FROM_STAGE);
-            } else {
-                child->dispatchEventWith(events::Event::REMOVED_FROM_STAGE);
+                container->getChildEventListeners(child, events::Event::REMOVED_FROM_STAGE,
+                                                  receivers);
+            } else if (child->hasEventListener(events::Event::REMOVED_FROM_STAGE)) {
+                receivers.push_back(child);
             }
+        }
+        const std::size_t to = receivers.size();
+        if (to > from) {
+            auto event = events::Event::fromPool(events::Event::REMOVED_FROM_STAGE, false);
+            for (std::size_t i = from; i < to; ++i)
+                receivers[i]->dispatchEvent(event);
+            events::Event::toPool(event);
         }
         if (child->mParent == this) child->setParent(nullptr);
         auto it = std::find(mChildren.begin(), mChildren.end(), child);
         if (it != mChildren.end()) spliceChildren(static_cast<int>(it - mChildren.begin()), 1);
+        // Each receiver left the enter-frame list when it heard the event, but
+        // a listener may have put it back on a stage meanwhile (before or after
+        // that): it is listed again where it stands now.
+        for (std::size_t i = from; i < to; ++i)
+            receivers[i]->syncEnterFrameRegistration();
     }
     if (dispose) child->dispose();
     return child;
@@ -173,22 +195,23 @@ DisplayObjectContainer::Child DisplayObjectContainer::getChildByName(
     return nullptr;
 }
 
-int DisplayObjectContainer::getChildIndex(const Child& child) const {
-    auto it = std::find(mChildren.begin(), mChildren.end(), child);
+int DisplayObjectContainer::getChildIndex(DisplayObjectRef child) const {
+    auto it = std::find_if(mChildren.begin(), mChildren.end(),
+                           [&child](const Child& c) { return c.get() == child.get(); });
     return it == mChildren.end() ? -1 : static_cast<int>(it - mChildren.begin());
 }
 
-void DisplayObjectContainer::setChildIndex(const Child& child, int index) {
+void DisplayObjectContainer::setChildIndex(DisplayObjectRef child, int index) {
     const int oldIndex = getChildIndex(child);
     // A non-child is refused whatever the index, -1 included.
     if (oldIndex == -1) throw native::ArgumentError(NOT_A_CHILD);
     if (oldIndex == index) return;
-    const Child keep = child;
+    const Child keep = mChildren[static_cast<std::size_t>(oldIndex)];
     spliceChildren(oldIndex, 1);
     spliceChildren(index, 0, keep);
 }
 
-void DisplayObjectContainer::swapChildren(const Child& child1, const Child& child2) {
+void DisplayObjectContainer::swapChildren(DisplayObjectRef child1, DisplayObjectRef child2) {
     const int index1 = getChildIndex(child1);
     const int index2 = getChildIndex(child2);
     if (index1 == -1 || index2 == -1) throw native::ArgumentError(NOT_A_CHILD);
@@ -226,9 +249,9 @@ void DisplayObjectContainer::sortChildren(const native::Function& compareFunctio
     // a child missing or twice; the order is stored only while the list still
     // holds the same children.
     auto& buffer = scratch().sortBuffer;
-    const CutBack guard(buffer);
+    const auto guard = cutBack(buffer);
     const std::size_t n = mChildren.size();
-    const std::size_t start = guard.length();
+    const std::size_t start = buffer.size();
     buffer.insert(buffer.end(), mChildren.begin(), mChildren.end());
     buffer.resize(start + 2 * n);
     mergeSort(buffer, compareFunction, start, n, start + n);
@@ -261,8 +284,8 @@ void DisplayObjectContainer::mergeSort(std::vector<Child>& v, const native::Func
         v[start + i] = std::move(v[buffer + i]);
 }
 
-bool DisplayObjectContainer::contains(const DisplayObject* child) const {
-    for (const DisplayObject* current = child; current; current = current->mParent) {
+bool DisplayObjectContainer::contains(DisplayObjectRef child) const {
+    for (const DisplayObject* current = child.get(); current; current = current->mParent) {
         if (current == this) return true;
     }
     return false;
@@ -287,10 +310,11 @@ void DisplayObjectContainer::broadcastEvent(const std::shared_ptr<events::Event>
     // The receivers are held strongly until the broadcast ends, so a listener
     // that removes or drops a later receiver cannot leave it dangling.
     auto& listeners = scratch().broadcastListeners;
-    const CutBack guard(listeners);
+    const auto guard = cutBack(listeners);
+    const std::size_t from = listeners.size();
     getChildEventListeners(sharedSelf(), event->type(), listeners);
     const std::size_t to = listeners.size();
-    for (std::size_t i = guard.length(); i < to; ++i)
+    for (std::size_t i = from; i < to; ++i)
         listeners[i]->dispatchEvent(event);
 }
 
@@ -302,47 +326,35 @@ void DisplayObjectContainer::broadcastEventWith(std::string_view type, const nat
 
 // Bounds, hit tests, disposal ---------------------------------------------------
 
-std::shared_ptr<DisplayObject::Rectangle> DisplayObjectContainer::getBounds(
-    DisplayObject* targetSpace, const std::shared_ptr<Rectangle>& resultRect) {
-    auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
+DisplayObjectContainer::Rect2D DisplayObjectContainer::boundsIn(DisplayObjectRef targetSpace) {
     const std::size_t n = mChildren.size();
     if (n == 0) {
-        auto& s = scratch();
-        getTransformationMatrix(targetSpace, s.helperMatrix);
-        MatrixUtil::transformCoords(*s.helperMatrix, 0, 0, *s.helperPoint);
-        result->setTo(s.helperPoint->x, s.helperPoint->y, 0, 0);
-        return result;
+        const Point2D origin = MatrixUtil::transformCoords(transformationTo(targetSpace), 0, 0);
+        return {origin.x, origin.y, 0, 0};
     }
-    if (n == 1) return mChildren[0]->getBounds(targetSpace, result);
+    if (n == 1) return mChildren[0]->boundsIn(targetSpace);
     double minX = DBL_MAX, maxX = -DBL_MAX, minY = DBL_MAX, maxY = -DBL_MAX;
     for (std::size_t i = 0; i < n && i < mChildren.size(); ++i) {
-        mChildren[i]->getBounds(targetSpace, result);
-        minX = std::min(minX, result->x);
-        maxX = std::max(maxX, result->right());
-        minY = std::min(minY, result->y);
-        maxY = std::max(maxY, result->bottom());
+        const Rect2D child = mChildren[i]->boundsIn(targetSpace);
+        minX = std::min(minX, child.x);
+        maxX = std::max(maxX, child.right());
+        minY = std::min(minY, child.y);
+        maxY = std::max(maxY, child.bottom());
     }
-    result->setTo(minX, minY, maxX - minX, maxY - minY);
-    return result;
+    return {minX, minY, maxX - minX, maxY - minY};
 }
 
-DisplayObject* DisplayObjectContainer::hitTest(const Point& localPoint, bool forTouch) {
+DisplayObject* DisplayObjectContainer::hitTestAt(Point2D localPoint, bool forTouch) {
     if (forTouch && (!visible() || !touchable())) return nullptr;
-    // The point may be the scratch point of an enclosing container, which a
-    // container mask's hit test overwrites: it is read first, and the mask
-    // test works on a copy.
-    const double x = localPoint.x;
-    const double y = localPoint.y;
-    if (!hitTestMask(Point(x, y))) return nullptr;
-    auto& s = scratch();
+    if (!hitTestMaskAt(localPoint)) return nullptr;
     for (std::size_t i = mChildren.size(); i-- > 0;) {
         if (i >= mChildren.size()) continue;
         DisplayObject* child = mChildren[i].get();
         if (child->isMask()) continue;
-        s.helperMatrix->copyFrom(child->transformationMatrix());
-        s.helperMatrix->invert();
-        MatrixUtil::transformCoords(*s.helperMatrix, x, y, *s.helperPoint);
-        if (DisplayObject* target = child->hitTest(*s.helperPoint, forTouch)) {
+        Matrix2D toChild = child->matrix();
+        toChild.invert();
+        if (DisplayObject* target =
+                child->hitTestAt(MatrixUtil::transformPoint(toChild, localPoint), forTouch)) {
             return forTouch && mTouchGroup ? this : target;
         }
     }

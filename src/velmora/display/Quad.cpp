@@ -11,7 +11,6 @@ namespace {
 
 // Scratch objects of getBounds; their contents do not outlive one call.
 struct Scratch {
-    std::shared_ptr<native::geom::Matrix> matrix = std::make_shared<native::geom::Matrix>();
     std::shared_ptr<native::geom::Matrix3D> matrix3D = std::make_shared<native::geom::Matrix3D>();
     std::shared_ptr<native::geom::Vector3D> camera = std::make_shared<native::geom::Vector3D>();
 };
@@ -89,33 +88,35 @@ void Quad::copyVertexDataTransformedTo(utils::VertexData& targetData, std::int32
     mVertexData.copyTransformedTo(targetData, targetVertexID, matrix, 0, 4);
 }
 
-std::shared_ptr<DisplayObject::Rectangle> Quad::getBounds(
-    DisplayObject* targetSpace, const std::shared_ptr<Rectangle>& resultRect) {
-    auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
-    auto& s = scratch();
-    if (targetSpace == this) {
-        Point corner;
-        mVertexData.getPosition(3, corner);
-        result->setTo(0, 0, corner.x, corner.y);
-        // A negative size extends the quad left or up from its origin.
-        utils::RectangleUtil::normalize(*result);
-    } else if (targetSpace == parent() && rotation() == 0 && skewX() == 0 && skewY() == 0) {
-        // Scale and translation only: no matrix needed.
-        Point corner;
-        mVertexData.getPosition(3, corner);
-        result->setTo(x() - pivotX() * scaleX(), y() - pivotY() * scaleY(), corner.x * scaleX(),
-                      corner.y * scaleY());
-        // Negative scales and negative sizes alike turn the rectangle over.
-        utils::RectangleUtil::normalize(*result);
-    } else if (is3D() && stage()) {
-        stage()->getCameraPosition(targetSpace, s.camera);
-        getTransformationMatrix3D(targetSpace, s.matrix3D);
-        mVertexData.getBoundsProjected(s.matrix3D.get(), s.camera.get(), 0, 4, *result);
-    } else {
-        getTransformationMatrix(targetSpace, s.matrix);
-        mVertexData.getBounds(s.matrix.get(), 0, 4, *result);
+DisplayObject::Rect2D Quad::boundsIn(DisplayObjectRef targetSpace) {
+    Point corner;
+    mVertexData.getPosition(3, corner);
+    // A negative size extends the quad left or up from its origin.
+    Rect2D own{0, 0, corner.x, corner.y};
+    utils::RectangleUtil::normalize(own);
+    if (targetSpace.get() == this) return own;
+    if (targetSpace.get() == parent() && rotation() == 0 && skewX() == 0 && skewY() == 0) {
+        // Scale and translation only: no matrix needed. Negative scales and
+        // negative sizes alike turn the rectangle over.
+        Rect2D result{x() - pivotX() * scaleX(), y() - pivotY() * scaleY(), corner.x * scaleX(),
+                      corner.y * scaleY()};
+        utils::RectangleUtil::normalize(result);
+        return result;
     }
-    return result;
+    if (is3D() && stage()) {
+        auto& s = scratch();
+        stage()->getCameraPosition(targetSpace, *s.camera);
+        transformationTo(targetSpace, *s.matrix3D);
+        native::geom::Rectangle projected;
+        mVertexData.getBoundsProjected(s.matrix3D.get(), s.camera.get(), 0, 4, projected);
+        return Rect2D::of(projected);
+    }
+    // The four vertices are the corners of the own rectangle, so its bounds
+    // through the matrix are the quad's. getBounds maps a rectangle placed at
+    // the origin: move its corner there first.
+    Matrix2D shifted{1, 0, 0, 1, own.x, own.y};
+    shifted.concat(transformationTo(targetSpace));
+    return utils::RectangleUtil::getBounds(own, shifted);
 }
 
 }  // namespace velmora::display

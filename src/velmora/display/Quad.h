@@ -31,9 +31,7 @@ public:
 
     // The rectangle never has a negative width or height, whatever the signs of
     // the quad's size and scale.
-    std::shared_ptr<Rectangle> getBounds(
-        DisplayObject* targetSpace,
-        const std::shared_ptr<Rectangle>& resultRect = nullptr) override;
+    Rect2D boundsIn(DisplayObjectRef targetSpace) override;
     // The object alpha; it is not written into the vertices.
     void setAlpha(double value) override;
     // Hands the quad to the support's batching: no texture, no smoothing.

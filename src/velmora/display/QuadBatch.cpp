@@ -30,7 +30,7 @@ struct Scratch {
     std::vector<double> renderAlpha{1.0, 1.0, 1.0, 1.0};
     // The context takes its matrix constants through a shared object.
     std::shared_ptr<native::geom::Matrix3D> mvpMatrix = std::make_shared<native::geom::Matrix3D>();
-    std::shared_ptr<native::geom::Matrix> helperMatrix = std::make_shared<native::geom::Matrix>();
+    std::unique_ptr<native::geom::Matrix> helperMatrix = std::make_unique<native::geom::Matrix>();
 };
 
 Scratch& scratch() {
@@ -359,17 +359,16 @@ std::shared_ptr<DisplayObject::Rectangle> QuadBatch::getQuadBounds(
     return mVertexData.getBounds(transformationMatrix, quadID * 4, 4, resultRect);
 }
 
-std::shared_ptr<DisplayObject::Rectangle> QuadBatch::getBounds(
-    DisplayObject* targetSpace, const std::shared_ptr<Rectangle>& resultRect) {
-    auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
+DisplayObject::Rect2D QuadBatch::boundsIn(DisplayObjectRef targetSpace) {
+    Scratch& s = scratch();
     const Matrix* matrix = nullptr;
-    if (targetSpace != this) {
-        auto& helper = scratch().helperMatrix;
-        getTransformationMatrix(targetSpace, helper);
-        matrix = helper.get();
+    if (targetSpace.get() != this) {
+        transformationTo(targetSpace).copyTo(*s.helperMatrix);
+        matrix = s.helperMatrix.get();
     }
-    mVertexData.getBounds(matrix, 0, mNumQuads * 4, *result);
-    return result;
+    Rectangle bounds;
+    mVertexData.getBounds(matrix, 0, mNumQuads * 4, bounds);
+    return Rect2D::of(bounds);
 }
 
 // --- Programs ----------------------------------------------------------------------------------

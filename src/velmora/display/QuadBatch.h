@@ -64,9 +64,7 @@ public:
     // not disposed. Safe to call twice.
     void dispose() override;
     // The live vertices' bounds in targetSpace (the batch itself: no matrix).
-    std::shared_ptr<Rectangle> getBounds(
-        DisplayObject* targetSpace,
-        const std::shared_ptr<Rectangle>& resultRect = nullptr) override;
+    Rect2D boundsIn(DisplayObjectRef targetSpace) override;
     // Nothing for an empty batch; merged into the support's current batch when
     // batchable; otherwise the support's pending quads, then this batch with a
     // draw call of its own.

@@ -10,22 +10,6 @@
 
 namespace velmora::display {
 
-namespace {
-
-// Scratch objects of the clip code; their contents do not outlive one call.
-struct Scratch {
-    std::shared_ptr<native::geom::Matrix> matrix = std::make_shared<native::geom::Matrix>();
-    native::geom::Point point;
-    std::shared_ptr<native::geom::Rectangle> rect = std::make_shared<native::geom::Rectangle>();
-};
-
-Scratch& scratch() {
-    static Scratch s;
-    return s;
-}
-
-}  // namespace
-
 Sprite::Sprite() = default;
 
 void Sprite::setClipRect(const std::shared_ptr<Rectangle>& value) {
@@ -36,12 +20,8 @@ void Sprite::setClipRect(const std::shared_ptr<Rectangle>& value) {
     }
 }
 
-std::shared_ptr<DisplayObject::Rectangle> Sprite::getClipRect(
-    DisplayObject* targetSpace, const std::shared_ptr<Rectangle>& resultRect) {
-    if (!mClipRect) return nullptr;
-    auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
-    Scratch& s = scratch();
-    getTransformationMatrix(targetSpace, s.matrix);
+DisplayObject::Rect2D Sprite::clipBoxIn(DisplayObjectRef targetSpace) {
+    const Matrix2D matrix = transformationTo(targetSpace);
     double minX = DBL_MAX;
     double minY = DBL_MAX;
     double maxX = -DBL_MAX;
@@ -50,35 +30,38 @@ std::shared_ptr<DisplayObject::Rectangle> Sprite::getClipRect(
     for (const auto& [x, y] :
          {std::pair{clip.x, clip.y}, std::pair{clip.x, clip.bottom()},
           std::pair{clip.right(), clip.y}, std::pair{clip.right(), clip.bottom()}}) {
-        utils::MatrixUtil::transformCoords(*s.matrix, x, y, s.point);
-        minX = std::min(minX, s.point.x);
-        maxX = std::max(maxX, s.point.x);
-        minY = std::min(minY, s.point.y);
-        maxY = std::max(maxY, s.point.y);
+        const Point2D corner = utils::MatrixUtil::transformCoords(matrix, x, y);
+        minX = std::min(minX, corner.x);
+        maxX = std::max(maxX, corner.x);
+        minY = std::min(minY, corner.y);
+        maxY = std::max(maxY, corner.y);
     }
-    result->setTo(minX, minY, maxX - minX, maxY - minY);
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+std::shared_ptr<DisplayObject::Rectangle> Sprite::getClipRect(
+    DisplayObjectRef targetSpace, const std::shared_ptr<Rectangle>& resultRect) {
+    if (!mClipRect) return nullptr;
+    auto result = resultRect ? resultRect : std::make_shared<Rectangle>();
+    clipBoxIn(targetSpace).copyTo(*result);
     return result;
 }
 
-std::shared_ptr<DisplayObject::Rectangle> Sprite::getBounds(
-    DisplayObject* targetSpace, const std::shared_ptr<Rectangle>& resultRect) {
-    auto result = DisplayObjectContainer::getBounds(targetSpace, resultRect);
-    if (mClipRect) {
-        const auto& box = getClipRect(targetSpace, scratch().rect);
-        utils::RectangleUtil::intersect(*result, *box, *result);
-    }
-    return result;
+DisplayObject::Rect2D Sprite::boundsIn(DisplayObjectRef targetSpace) {
+    const Rect2D bounds = DisplayObjectContainer::boundsIn(targetSpace);
+    if (!mClipRect) return bounds;
+    return utils::RectangleUtil::intersect(bounds, clipBoxIn(targetSpace));
 }
 
-DisplayObject* Sprite::hitTest(const Point& localPoint, bool forTouch) {
-    if (mClipRect && !mClipRect->containsPoint(localPoint)) return nullptr;
-    return DisplayObjectContainer::hitTest(localPoint, forTouch);
+DisplayObject* Sprite::hitTestAt(Point2D localPoint, bool forTouch) {
+    if (mClipRect && !Rect2D::of(*mClipRect).contains(localPoint)) return nullptr;
+    return DisplayObjectContainer::hitTestAt(localPoint, forTouch);
 }
 
 void Sprite::render(core::RenderSupport& support, double parentAlpha) {
     if (mClipRect) {
-        const auto& box = getClipRect(stage(), scratch().rect);
-        if (support.pushClipRect(*box).isEmpty()) {
+        const Rect2D& pushed = support.pushClipRect(clipBoxIn(stage()));
+        if (!(pushed.width > 0 && pushed.height > 0)) {
             support.popClipRect();
             return;
         }

@@ -23,11 +23,9 @@ public:
     std::string qualifiedClassName() const override { return "velmora.display::Sprite"; }
 
     // The container's bounds, cut to the clip rectangle's box in targetSpace.
-    std::shared_ptr<Rectangle> getBounds(
-        DisplayObject* targetSpace,
-        const std::shared_ptr<Rectangle>& resultRect = nullptr) override;
+    Rect2D boundsIn(DisplayObjectRef targetSpace) override;
     // Null for a point outside the clip rectangle (right and bottom edges outside).
-    DisplayObject* hitTest(const Point& localPoint, bool forTouch = false) override;
+    DisplayObject* hitTestAt(Point2D localPoint, bool forTouch = false) override;
     // The children, inside the clip rectangle when there is one; nothing at
     // all when its box on the stage leaves nothing of the clip in force.
     void render(core::RenderSupport& support, double parentAlpha) override;
@@ -40,9 +38,12 @@ public:
     // topmost ancestor's space), written into resultRect when given; null
     // without a clip rectangle.
     virtual std::shared_ptr<Rectangle> getClipRect(
-        DisplayObject* targetSpace, const std::shared_ptr<Rectangle>& resultRect = nullptr);
+        DisplayObjectRef targetSpace, const std::shared_ptr<Rectangle>& resultRect = nullptr);
 
 private:
+    // The box of the clip rectangle, which must exist, in targetSpace.
+    Rect2D clipBoxIn(DisplayObjectRef targetSpace);
+
     std::shared_ptr<Rectangle> mClipRect;
 };
 

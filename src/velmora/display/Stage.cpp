@@ -16,11 +16,6 @@ namespace velmora::display {
 
 namespace {
 
-std::shared_ptr<native::geom::Matrix3D>& helperMatrix() {
-    static auto matrix = std::make_shared<native::geom::Matrix3D>();
-    return matrix;
-}
-
 [[noreturn]] void refuse(const char* message) {
     throw native::IllegalOperationError(message, 0);
 }
@@ -66,22 +61,28 @@ void Stage::removeEnterFrameListener(DisplayObject* listener) {
     if (it != mEnterFrameListeners.end()) mEnterFrameListeners.erase(it);
 }
 
-DisplayObject* Stage::hitTest(const Point& localPoint, bool forTouch) {
+DisplayObject* Stage::hitTestAt(Point2D localPoint, bool forTouch) {
     if (forTouch && (!visible() || !touchable())) return nullptr;
     if (localPoint.x < 0 || localPoint.x > mWidth || localPoint.y < 0 || localPoint.y > mHeight) {
         return nullptr;
     }
-    DisplayObject* target = DisplayObjectContainer::hitTest(localPoint, forTouch);
+    DisplayObject* target = DisplayObjectContainer::hitTestAt(localPoint, forTouch);
     return target ? target : this;
 }
 
-std::shared_ptr<DisplayObject::Vector3D> Stage::getCameraPosition(
-    DisplayObject* space, const std::shared_ptr<Vector3D>& result) {
-    auto& matrix = helperMatrix();
-    getTransformationMatrix3D(space, matrix);
-    return utils::MatrixUtil::transformCoords3D(*matrix, mWidth / 2.0 + mProjectionOffset->x,
+DisplayObject::Vector3D& Stage::getCameraPosition(DisplayObjectRef space, Vector3D& result) {
+    Matrix3D toSpace;
+    transformationTo(space, toSpace);
+    return utils::MatrixUtil::transformCoords3D(toSpace, mWidth / 2.0 + mProjectionOffset->x,
                                                 mHeight / 2.0 + mProjectionOffset->y,
                                                 -focalLength(), result);
+}
+
+std::shared_ptr<DisplayObject::Vector3D> Stage::getCameraPosition(
+    DisplayObjectRef space, const std::shared_ptr<Vector3D>& result) {
+    auto position = result ? result : std::make_shared<Vector3D>();
+    getCameraPosition(space, *position);
+    return position;
 }
 
 std::shared_ptr<DisplayObject::Vector3D> Stage::cameraPosition() {

@@ -2,7 +2,9 @@
 // resized, scaled, skewed, rotated or filtered; it keeps the stage size in
 // stage units, the clear colour, the 3D camera (field of view and projection
 // offset) and the list of objects that hear "enterFrame", which advanceTime
-// delivers once per frame in the order in which they registered.
+// delivers once per frame in the order in which they registered. Like every
+// container it must be owned by a shared_ptr to take children and to deliver
+// frames (a broadcast holds its receivers).
 //
 //   auto stage = std::make_shared<Stage>(320, 480, 0x000000);
 //   stage->addChild(root);
@@ -35,6 +37,8 @@ public:
 
     // Delivers this frame's enter-frame event, with passedTime in seconds as
     // its data, to every registered object; all of them see one event object.
+    // An object is registered exactly while it listens for "enterFrame" and is
+    // on this stage, also after listeners moved it during its removal.
     virtual void advanceTime(double passedTime);
     // Draws the stage into the back buffer through a render support of its
     // own (cleared to transparent black, or to the stage colour when not
@@ -48,11 +52,12 @@ public:
     // The camera at (stageWidth / 2 + offset x, stageHeight / 2 + offset y,
     // −focalLength) of the stage, in space's 3D coordinates (null: the stage's).
     virtual std::shared_ptr<Vector3D> getCameraPosition(
-        DisplayObject* space = nullptr, const std::shared_ptr<Vector3D>& result = nullptr);
+        DisplayObjectRef space = nullptr, const std::shared_ptr<Vector3D>& result = nullptr);
+    Vector3D& getCameraPosition(DisplayObjectRef space, Vector3D& result);
 
     // The object under a point in stage coordinates; the stage itself where no
     // child is hit; null outside 0 … stageWidth × 0 … stageHeight (edges included).
-    DisplayObject* hitTest(const Point& localPoint, bool forTouch = false) override;
+    DisplayObject* hitTestAt(Point2D localPoint, bool forTouch = false) override;
 
     // Refused with IllegalOperationError, whatever the value.
     void setWidth(double value) override;

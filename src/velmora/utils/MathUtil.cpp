@@ -9,12 +9,20 @@ namespace {
 constexpr double TWO_PI = std::numbers::pi + std::numbers::pi;
 }  // namespace
 
-native::geom::Point& MathUtil::intersectLineWithXYPlane(const native::geom::Vector3D& pointA,
-                                                        const native::geom::Vector3D& pointB,
-                                                        native::geom::Point& resultPoint) {
+geom::Point2D& MathUtil::intersectLineWithXYPlane(const native::geom::Vector3D& pointA,
+                                                  const native::geom::Vector3D& pointB,
+                                                  geom::Point2D& resultPoint) {
     const double lambda = -pointA.z / (pointB.z - pointA.z);
     resultPoint.x = pointA.x + lambda * (pointB.x - pointA.x);
     resultPoint.y = pointA.y + lambda * (pointB.y - pointA.y);
+    return resultPoint;
+}
+
+native::geom::Point& MathUtil::intersectLineWithXYPlane(const native::geom::Vector3D& pointA,
+                                                        const native::geom::Vector3D& pointB,
+                                                        native::geom::Point& resultPoint) {
+    geom::Point2D value;
+    intersectLineWithXYPlane(pointA, pointB, value).copyTo(resultPoint);
     return resultPoint;
 }
 

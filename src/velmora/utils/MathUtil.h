@@ -3,6 +3,8 @@
 //   MathUtil::normalizeAngle(3 * std::numbers::pi / 2);   // -π/2
 //   native::geom::Point p;
 //   MathUtil::intersectLineWithXYPlane(camera, pointOnObject, p);
+//   velmora::geom::Point2D v;
+//   MathUtil::intersectLineWithXYPlane(camera, pointOnObject, v);  // the framework's value type
 //   MathUtil::clamp(11, 0, 10);                            // 10
 #pragma once
 
@@ -10,6 +12,7 @@
 
 #include "native/geom/Point.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/geom/Point2D.h"
 
 namespace velmora::utils {
 
@@ -25,6 +28,9 @@ public:
     static std::shared_ptr<native::geom::Point> intersectLineWithXYPlane(
         const native::geom::Vector3D& pointA, const native::geom::Vector3D& pointB,
         const std::shared_ptr<native::geom::Point>& resultPoint = nullptr);
+    static geom::Point2D& intersectLineWithXYPlane(const native::geom::Vector3D& pointA,
+                                                   const native::geom::Vector3D& pointB,
+                                                   geom::Point2D& resultPoint);
 
     // The angle brought into −π … π, both ends included; NaN and infinities give NaN.
     static double normalizeAngle(double angle);

@@ -12,13 +12,26 @@ std::shared_ptr<T> givenOrNew(const std::shared_ptr<T>& given) {
     return given ? given : std::make_shared<T>();
 }
 
+// Runs a value-type operation on a host matrix: the host forms compute
+// through the value forms, so both give the same bits.
+template <class Op>
+void onValue(native::geom::Matrix& matrix, Op op) {
+    auto value = geom::Matrix2D::of(matrix);
+    op(value);
+    value.copyTo(matrix);
+}
+
 }  // namespace
 
-MatrixUtil::Matrix3D& MatrixUtil::convertTo3D(const Matrix& matrix, Matrix3D& resultMatrix) {
+MatrixUtil::Matrix3D& MatrixUtil::convertTo3D(const Matrix2D& matrix, Matrix3D& resultMatrix) {
     const std::array<double, 16> raw = {matrix.a, matrix.b, 0, 0, matrix.c,  matrix.d,  0, 0,
                                         0,        0,        1, 0, matrix.tx, matrix.ty, 0, 1};
     resultMatrix.copyRawDataFrom(raw);
     return resultMatrix;
+}
+
+MatrixUtil::Matrix3D& MatrixUtil::convertTo3D(const Matrix& matrix, Matrix3D& resultMatrix) {
+    return convertTo3D(Matrix2D::of(matrix), resultMatrix);
 }
 
 std::shared_ptr<MatrixUtil::Matrix3D> MatrixUtil::convertTo3D(
@@ -28,15 +41,16 @@ std::shared_ptr<MatrixUtil::Matrix3D> MatrixUtil::convertTo3D(
     return result;
 }
 
-MatrixUtil::Matrix& MatrixUtil::convertTo2D(const Matrix3D& matrix3D, Matrix& resultMatrix) {
+MatrixUtil::Matrix2D& MatrixUtil::convertTo2D(const Matrix3D& matrix3D, Matrix2D& resultMatrix) {
     std::array<double, 16> raw;
     matrix3D.copyRawDataTo(raw);
-    resultMatrix.a = raw[0];
-    resultMatrix.b = raw[1];
-    resultMatrix.c = raw[4];
-    resultMatrix.d = raw[5];
-    resultMatrix.tx = raw[12];
-    resultMatrix.ty = raw[13];
+    resultMatrix = {raw[0], raw[1], raw[4], raw[5], raw[12], raw[13]};
+    return resultMatrix;
+}
+
+MatrixUtil::Matrix& MatrixUtil::convertTo2D(const Matrix3D& matrix3D, Matrix& resultMatrix) {
+    Matrix2D value;
+    convertTo2D(matrix3D, value).copyTo(resultMatrix);
     return resultMatrix;
 }
 
@@ -45,6 +59,14 @@ std::shared_ptr<MatrixUtil::Matrix> MatrixUtil::convertTo2D(
     auto result = givenOrNew(resultMatrix);
     convertTo2D(matrix3D, *result);
     return result;
+}
+
+MatrixUtil::Point2D MatrixUtil::transformCoords(const Matrix2D& matrix, double x, double y) {
+    return {matrix.tx + (matrix.a * x + matrix.c * y), matrix.ty + (matrix.d * y + matrix.b * x)};
+}
+
+MatrixUtil::Point2D MatrixUtil::transformPoint(const Matrix2D& matrix, Point2D point) {
+    return transformCoords(matrix, point.x, point.y);
 }
 
 MatrixUtil::Point& MatrixUtil::transformPoint(const Matrix& matrix, const Point& point,
@@ -69,8 +91,7 @@ std::shared_ptr<MatrixUtil::Vector3D> MatrixUtil::transformPoint3D(
 
 MatrixUtil::Point& MatrixUtil::transformCoords(const Matrix& matrix, double x, double y,
                                                Point& resultPoint) {
-    resultPoint.x = matrix.tx + (matrix.a * x + matrix.c * y);
-    resultPoint.y = matrix.ty + (matrix.d * y + matrix.b * x);
+    transformCoords(Matrix2D::of(matrix), x, y).copyTo(resultPoint);
     return resultPoint;
 }
 
@@ -100,44 +121,75 @@ std::shared_ptr<MatrixUtil::Vector3D> MatrixUtil::transformCoords3D(
     return result;
 }
 
-void MatrixUtil::skew(Matrix& matrix, double skewX, double skewY) {
+void MatrixUtil::skew(Matrix2D& matrix, double skewX, double skewY) {
     const double sx = std::sin(skewX), cx = std::cos(skewX);
     const double sy = std::sin(skewY), cy = std::cos(skewY);
-    const double a = matrix.a, b = matrix.b, c = matrix.c, d = matrix.d;
-    const double tx = matrix.tx, ty = matrix.ty;
-    matrix.setTo(a * cy - b * sx, a * sy + b * cx, c * cy - d * sx, c * sy + d * cx,
-                 tx * cy - ty * sx, tx * sy + ty * cx);
+    const Matrix2D m = matrix;
+    matrix = {m.a * cy - m.b * sx, m.a * sy + m.b * cx,   m.c * cy - m.d * sx,
+              m.c * sy + m.d * cx, m.tx * cy - m.ty * sx, m.tx * sy + m.ty * cx};
+}
+
+void MatrixUtil::skew(Matrix& matrix, double skewX, double skewY) {
+    onValue(matrix, [&](Matrix2D& m) { skew(m, skewX, skewY); });
+}
+
+void MatrixUtil::prependMatrix(Matrix2D& base, const Matrix2D& prep) {
+    const Matrix2D m = base;
+    const Matrix2D p = prep;
+    base = {m.a * p.a + m.c * p.b, m.b * p.a + m.d * p.b,          m.a * p.c + m.c * p.d,
+            m.b * p.c + m.d * p.d, m.tx + m.a * p.tx + m.c * p.ty, m.ty + m.b * p.tx + m.d * p.ty};
 }
 
 void MatrixUtil::prependMatrix(Matrix& base, const Matrix& prep) {
-    const double a = base.a, b = base.b, c = base.c, d = base.d, tx = base.tx, ty = base.ty;
-    const double pa = prep.a, pb = prep.b, pc = prep.c, pd = prep.d;
-    const double ptx = prep.tx, pty = prep.ty;
-    base.setTo(a * pa + c * pb, b * pa + d * pb, a * pc + c * pd, b * pc + d * pd,
-               tx + a * ptx + c * pty, ty + b * ptx + d * pty);
+    const auto p = Matrix2D::of(prep);
+    onValue(base, [&](Matrix2D& m) { prependMatrix(m, p); });
 }
 
-void MatrixUtil::prependTranslation(Matrix& matrix, double tx, double ty) {
+void MatrixUtil::prependTranslation(Matrix2D& matrix, double tx, double ty) {
     matrix.tx = matrix.tx + (matrix.a * tx + matrix.c * ty);
     matrix.ty = matrix.ty + (matrix.b * tx + matrix.d * ty);
 }
 
+void MatrixUtil::prependTranslation(Matrix& matrix, double tx, double ty) {
+    onValue(matrix, [&](Matrix2D& m) { prependTranslation(m, tx, ty); });
+}
+
+void MatrixUtil::prependScale(Matrix2D& matrix, double sx, double sy) {
+    matrix.a *= sx;
+    matrix.b *= sx;
+    matrix.c *= sy;
+    matrix.d *= sy;
+}
+
 void MatrixUtil::prependScale(Matrix& matrix, double sx, double sy) {
-    matrix.setTo(matrix.a * sx, matrix.b * sx, matrix.c * sy, matrix.d * sy, matrix.tx, matrix.ty);
+    onValue(matrix, [&](Matrix2D& m) { prependScale(m, sx, sy); });
+}
+
+void MatrixUtil::prependRotation(Matrix2D& matrix, double angle) {
+    const double s = std::sin(angle), k = std::cos(angle);
+    const Matrix2D m = matrix;
+    matrix = {
+        k * m.a + s * m.c, k * m.b + s * m.d, k * m.c - s * m.a, k * m.d - s * m.b, m.tx, m.ty};
 }
 
 void MatrixUtil::prependRotation(Matrix& matrix, double angle) {
-    const double s = std::sin(angle), k = std::cos(angle);
-    const double a = matrix.a, b = matrix.b, c = matrix.c, d = matrix.d;
-    matrix.setTo(k * a + s * c, k * b + s * d, k * c - s * a, k * d - s * b, matrix.tx, matrix.ty);
+    onValue(matrix, [&](Matrix2D& m) { prependRotation(m, angle); });
+}
+
+void MatrixUtil::prependSkew(Matrix2D& matrix, double skewX, double skewY) {
+    const double sx = std::sin(skewX), cx = std::cos(skewX);
+    const double sy = std::sin(skewY), cy = std::cos(skewY);
+    const Matrix2D m = matrix;
+    matrix = {cy * m.a + sy * m.c,
+              cy * m.b + sy * m.d,
+              cx * m.c - sx * m.a,
+              cx * m.d - sx * m.b,
+              m.tx,
+              m.ty};
 }
 
 void MatrixUtil::prependSkew(Matrix& matrix, double skewX, double skewY) {
-    const double sx = std::sin(skewX), cx = std::cos(skewX);
-    const double sy = std::sin(skewY), cy = std::cos(skewY);
-    const double a = matrix.a, b = matrix.b, c = matrix.c, d = matrix.d;
-    matrix.setTo(cy * a + sy * c, cy * b + sy * d, cx * c - sx * a, cx * d - sx * b, matrix.tx,
-                 matrix.ty);
+    onValue(matrix, [&](Matrix2D& m) { prependSkew(m, skewX, skewY); });
 }
 
 }  // namespace velmora::utils

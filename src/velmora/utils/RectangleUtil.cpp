@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "native/ArgumentError.h"
-#include "native/geom/Point.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/ScaleMode.h"
 
@@ -47,17 +46,18 @@ double nextSuitableScaleFactor(double factor, bool up) {
 
 }  // namespace
 
-RectangleUtil::Rectangle& RectangleUtil::intersect(const Rectangle& rect1, const Rectangle& rect2,
-                                                   Rectangle& resultRect) {
+RectangleUtil::Rect2D RectangleUtil::intersect(const Rect2D& rect1, const Rect2D& rect2) {
     const double left = rect1.x > rect2.x ? rect1.x : rect2.x;
     const double right = rect1.right() < rect2.right() ? rect1.right() : rect2.right();
     const double top = rect1.y > rect2.y ? rect1.y : rect2.y;
     const double bottom = rect1.bottom() < rect2.bottom() ? rect1.bottom() : rect2.bottom();
-    if (left > right || top > bottom) {
-        resultRect.setEmpty();
-    } else {
-        resultRect.setTo(left, top, right - left, bottom - top);
-    }
+    if (left > right || top > bottom) return {};
+    return {left, top, right - left, bottom - top};
+}
+
+RectangleUtil::Rectangle& RectangleUtil::intersect(const Rectangle& rect1, const Rectangle& rect2,
+                                                   Rectangle& resultRect) {
+    intersect(Rect2D::of(rect1), Rect2D::of(rect2)).copyTo(resultRect);
     return resultRect;
 }
 
@@ -101,7 +101,7 @@ std::shared_ptr<RectangleUtil::Rectangle> RectangleUtil::fit(
     return result;
 }
 
-void RectangleUtil::normalize(Rectangle& rect) {
+void RectangleUtil::normalize(Rect2D& rect) {
     if (rect.width < 0) {
         rect.x += rect.width;
         rect.width = -rect.width;
@@ -112,22 +112,32 @@ void RectangleUtil::normalize(Rectangle& rect) {
     }
 }
 
-RectangleUtil::Rectangle& RectangleUtil::getBounds(const Rectangle& rectangle,
-                                                   const native::geom::Matrix& transformationMatrix,
-                                                   Rectangle& resultRect) {
+void RectangleUtil::normalize(Rectangle& rect) {
+    auto value = Rect2D::of(rect);
+    normalize(value);
+    value.copyTo(rect);
+}
+
+RectangleUtil::Rect2D RectangleUtil::getBounds(const Rect2D& rectangle,
+                                               const Matrix2D& transformationMatrix) {
     static constexpr double kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     double minX = std::numeric_limits<double>::max(), maxX = -minX;
     double minY = minX, maxY = -minX;
-    native::geom::Point corner;
     for (const auto& p : kCorners) {
-        MatrixUtil::transformCoords(transformationMatrix, p[0] * rectangle.width,
-                                    p[1] * rectangle.height, corner);
+        const auto corner = MatrixUtil::transformCoords(
+            transformationMatrix, p[0] * rectangle.width, p[1] * rectangle.height);
         if (minX > corner.x) minX = corner.x;
         if (maxX < corner.x) maxX = corner.x;
         if (minY > corner.y) minY = corner.y;
         if (maxY < corner.y) maxY = corner.y;
     }
-    resultRect.setTo(minX, minY, maxX - minX, maxY - minY);
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+RectangleUtil::Rectangle& RectangleUtil::getBounds(const Rectangle& rectangle,
+                                                   const native::geom::Matrix& transformationMatrix,
+                                                   Rectangle& resultRect) {
+    getBounds(Rect2D::of(rectangle), Matrix2D::of(transformationMatrix)).copyTo(resultRect);
     return resultRect;
 }
 

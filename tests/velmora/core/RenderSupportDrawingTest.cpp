@@ -255,7 +255,7 @@ TEST_F(RenderSupportDrawingTest, ClipsIntersectAndAnEmptyOrSubPixelClipShowsWhat
         InspectedSupport support;
         support.setProjectionMatrix(0, 0, 64, 48);
         RenderSupport::clear(0x000000, 1.0);
-        const Rectangle* entry = nullptr;
+        const RenderSupport::Rect2D* entry = nullptr;
         for (const Rectangle& clip : c.clips)
             entry = &support.pushClipRect(clip, c.intersect);
         EXPECT_DOUBLE_EQ(entry->x, c.entry.x);

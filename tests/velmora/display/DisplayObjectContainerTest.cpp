@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "native/ArgumentError.h"
+#include "native/IllegalOperationError.h"
 #include "native/RangeError.h"
 #include "native/Value.h"
 #include "velmora/display/Sprite.h"
@@ -448,6 +449,22 @@ TEST(DisplayObjectContainerTest, NestedBroadcastsKeepTheirOwnReceivers) {
     top->broadcastEventWith("outer");
     EXPECT_EQ(log, (Log{"a outer", "a inner", "b inner", "b outer"}));
 
+    // An inner broadcast that throws, caught by an outer listener: the outer
+    // broadcast goes on with its own receivers.
+    log.clear();
+    a->addEventListener("inner", Function::of([] { throw std::runtime_error("inner"); }));
+    a->addEventListener("guarded", Function::of([&] {
+                            log.push_back("a guarded");
+                            try {
+                                top->broadcastEventWith("inner");
+                            } catch (const std::runtime_error&) {
+                                log.push_back("caught");
+                            }
+                        }));
+    b->addEventListener("guarded", note(log, "b guarded"));
+    top->broadcastEventWith("guarded");
+    EXPECT_EQ(log, (Log{"a guarded", "a inner", "caught", "b guarded"}));
+
     // A listener that throws leaves no receiver behind for later broadcasts.
     log.clear();
     a->addEventListener("boom", Function::of([] { throw std::runtime_error("x"); }));
@@ -709,6 +726,235 @@ TEST(DisplayObjectContainerTest, AddedListenerThatTakesTheChildAwayStopsAddedToS
     stage->addChild(child);
     EXPECT_EQ(child->parent(), nullptr);
     EXPECT_TRUE(log.empty());
+}
+
+// Handles: every call takes what every query answers.
+
+TEST(DisplayObjectContainerTest, HitTestThenRemoveRoundTrip) {
+    auto stage = std::make_shared<Stage>(200, 200);
+    auto group = sprite(50, 0);
+    auto other = sprite();
+    stage->addChild(group);
+    stage->addChild(other);
+    group->addChild(named("back"));
+    auto front = leaf(10, 10, 5, 5);
+    front->setName("front");
+    group->addChild(front);
+    std::weak_ptr<DisplayObject> watched = front;
+    front.reset();  // the tree holds the only reference
+
+    DisplayObject* hit = stage->hitTest(Point(60, 10));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(*hit->name(), "front");
+    DisplayObjectContainer* parent = hit->parent();
+    EXPECT_EQ(parent->getChildIndex(hit), 1);
+    EXPECT_TRUE(stage->contains(hit));
+    EXPECT_TRUE(stage->contains(hit->root()));
+    EXPECT_EQ(hit->root()->getTransformationMatrix(hit->base())->tx, 50);
+    parent->setChildIndex(hit, 0);
+    EXPECT_EQ(order(*group), "frontback");
+    parent->swapChildren(hit, parent->getChildAt(1));
+    EXPECT_EQ(order(*group), "backfront");
+
+    // Removed by its raw pointer, it comes back as its owning handle.
+    Child removed = parent->removeChild(hit);
+    EXPECT_EQ(removed.get(), hit);
+    EXPECT_EQ(hit->parent(), nullptr);
+    EXPECT_EQ(order(*group), "back");
+    other->addChild(hit);  // kept by its new parent through the raw pointer
+    EXPECT_EQ(hit->parent(), other.get());
+    EXPECT_EQ(other->getChildAt(0), removed);
+    EXPECT_EQ(hit->sharedSelf(), removed);
+    EXPECT_EQ(stage->hitTest(Point(10, 10)), hit);
+    EXPECT_EQ(stage->hitTest(Point(55, 5)), group->getChildAt(0).get());
+
+    // No reference was left behind on the way.
+    other->removeChild(hit);
+    removed.reset();
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST(DisplayObjectContainerTest, ObjectsThatNoSharedPtrOwnsAreRefusedWhereTheyMustBeHeld) {
+    const std::string message = "Display object not owned by a shared_ptr";
+    struct Case {
+        const char* what;
+        void (*call)(DisplayObjectContainer& owned, Sprite& unownedSprite, TestLeaf& unownedLeaf);
+    };
+    const Case cases[] = {
+        {"addChild of an unowned child",
+         [](DisplayObjectContainer& owned, Sprite&, TestLeaf& l) { owned.addChild(&l); }},
+        {"addChildAt of an unowned child",
+         [](DisplayObjectContainer& owned, Sprite&, TestLeaf& l) { owned.addChildAt(&l, 0); }},
+        {"addChild to an unowned container", [](DisplayObjectContainer& owned, Sprite& s,
+                                                TestLeaf&) { s.addChild(owned.getChildAt(0)); }},
+        {"an unowned mask", [](DisplayObjectContainer& owned, Sprite&,
+                               TestLeaf& l) { owned.getChildAt(0)->setMask(&l); }},
+        {"a broadcast from an unowned container",
+         [](DisplayObjectContainer&, Sprite& s, TestLeaf&) { s.broadcastEventWith("ping"); }},
+        {"a bubbling event on an unowned object",
+         [](DisplayObjectContainer&, Sprite&, TestLeaf& l) { l.dispatchEventWith("ping", true); }},
+        {"its own handle", [](DisplayObjectContainer&, Sprite&, TestLeaf& l) { l.sharedSelf(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owned = abc();
+        Sprite unownedSprite;
+        TestLeaf unownedLeaf(10, 10);
+        Log log;
+        owned->addEventListener("removed", note(log, "removed"));
+        try {
+            c.call(*owned, unownedSprite, unownedLeaf);
+            ADD_FAILURE();
+        } catch (const native::IllegalOperationError& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_EQ(order(*owned), "abc");
+        EXPECT_EQ(owned->getChildAt(0)->mask(), nullptr);
+        EXPECT_EQ(unownedSprite.numChildren(), 0);
+        EXPECT_EQ(unownedLeaf.parent(), nullptr);
+        EXPECT_TRUE(log.empty());
+    }
+    // Calls that only look at an object take an unowned one.
+    auto owned = abc();
+    TestLeaf unowned(10, 10);
+    EXPECT_FALSE(owned->contains(&unowned));
+    EXPECT_EQ(owned->getChildIndex(&unowned), -1);
+    EXPECT_EQ(owned->removeChild(&unowned), nullptr);
+    EXPECT_EQ(unowned.hitTest(Point(5, 5)), &unowned);
+    unowned.removeFromParent(true);
+}
+
+// Masks: a mask is followed by hit tests, disposal and drawing, as children
+// are; no change may let a masked object be reached from its own mask.
+
+TEST(DisplayObjectContainerTest, MaskCyclesThroughChildrenAreRefusedBeforeAnythingChanges) {
+    // object lies in holder, both under root; the mask candidates are built per case.
+    struct Tree {
+        std::shared_ptr<Sprite> root = sprite();
+        std::shared_ptr<Sprite> holder = sprite();
+        std::shared_ptr<TestLeaf> object = leaf(10, 10);
+        std::shared_ptr<Sprite> mask = sprite();
+        std::shared_ptr<Sprite> other = sprite();
+        Tree() {
+            root->addChild(holder);
+            holder->addChild(object);
+            mask->addChild(leaf(100, 100));
+        }
+    };
+    struct Case {
+        const char* what;
+        void (*prepare)(Tree&);
+        void (*change)(Tree&);
+    };
+    const Case cases[] = {
+        {"mask setter: the mask holds the masked object", [](Tree& t) { t.mask->addChild(t.root); },
+         [](Tree& t) { t.object->setMask(t.mask); }},
+        {"mask setter: the mask holds an ancestor through a descendant's mask",
+         [](Tree& t) {
+             auto inner = leaf();
+             t.mask->addChild(inner);
+             inner->setMask(t.other);
+             t.other->addChild(t.root);
+         },
+         [](Tree& t) { t.object->setMask(t.mask); }},
+        {"addChild: the masked object into its mask", [](Tree& t) { t.object->setMask(t.mask); },
+         [](Tree& t) { t.mask->addChild(t.object); }},
+        {"addChildAt: an ancestor of the masked object into its mask",
+         [](Tree& t) { t.object->setMask(t.mask); },
+         [](Tree& t) { t.mask->addChildAt(t.holder, 0); }},
+        {"addChild: into an object that a descendant's mask holds",
+         [](Tree& t) {
+             t.mask->addChild(t.other);
+             t.object->setMask(t.mask);
+         },
+         // root holds object, whose mask holds other.
+         [](Tree& t) { t.other->addChild(t.root); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree t;
+        c.prepare(t);
+        const auto maskBefore = t.object->mask();
+        DisplayObjectContainer* parentBefore = t.object->parent();
+        DisplayObjectContainer* holderParentBefore = t.holder->parent();
+        DisplayObjectContainer* rootParentBefore = t.root->parent();
+        const int maskChildrenBefore = t.mask->numChildren();
+        const int otherChildrenBefore = t.other->numChildren();
+        Log log;
+        for (const auto& watched : {Child(t.object), Child(t.holder), Child(t.root)}) {
+            watched->addEventListener("removed", note(log, "removed"));
+            watched->addEventListener("added", note(log, "added"));
+        }
+        try {
+            c.change(t);
+            ADD_FAILURE();
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(e.message(),
+                      "An object cannot be masked by itself or by an object that it masks");
+        }
+        // The part of the change that was refused left nothing behind.
+        EXPECT_EQ(t.object->mask(), maskBefore);
+        EXPECT_EQ(t.holder->parent(), holderParentBefore);
+        EXPECT_EQ(t.mask->numChildren(), maskChildrenBefore);
+        EXPECT_EQ(t.other->numChildren(), otherChildrenBefore);
+        EXPECT_EQ(t.object->parent(), parentBefore);
+        EXPECT_EQ(t.root->parent(), rootParentBefore);
+        EXPECT_TRUE(log.empty());
+        // The walks that would have recursed without end finish.
+        t.root->hitTest(Point(5, 5));
+        t.object->hitTest(Point(5, 5));
+        t.root->dispose();
+        t.object->dispose();
+    }
+}
+
+TEST(DisplayObjectContainerTest, MasksThatCloseNoCycleStayAllowed) {
+    auto root = sprite();
+    auto object = sprite();
+    auto sibling = leaf(10, 10);
+    root->addChild(object);
+    root->addChild(sibling);
+    object->addChild(leaf(100, 100));
+    // A mask among the masked object's own children.
+    auto inside = leaf(20, 20);
+    object->addChild(inside);
+    object->setMask(inside);
+    EXPECT_EQ(object->hitTest(Point(10, 10)), object->getChildAt(0).get());
+    EXPECT_EQ(object->hitTest(Point(30, 10)), nullptr);
+    // One mask shared by two objects, and a mask holding a sibling of the masked object.
+    auto shared = sprite();
+    shared->addChild(leaf(50, 50));
+    object->setMask(shared);
+    sibling->setMask(shared);
+    auto holdsSibling = sprite();
+    holdsSibling->addChild(sibling);
+    object->setMask(holdsSibling);
+    EXPECT_EQ(object->mask(), holdsSibling);
+    EXPECT_EQ(sibling->parent(), holdsSibling.get());
+    root->dispose();
+}
+
+TEST(DisplayObjectContainerTest, ThrowingRemovedFromStageListenerLetsTheListedReceiversGo) {
+    // The removal stops at the throw, and the receivers it listed are let go.
+    auto stage = std::make_shared<Stage>(100, 100);
+    auto group = sprite();
+    auto thrower = leaf();
+    auto listener = leaf();
+    stage->addChild(group);
+    group->addChild(thrower);
+    group->addChild(listener);
+    thrower->addEventListener("removedFromStage",
+                              Function::of([] { throw std::runtime_error("removed"); }));
+    Log log;
+    listener->addEventListener("removedFromStage", note(log, "listener"));
+    EXPECT_THROW(stage->removeChild(group), std::runtime_error);
+    EXPECT_EQ(group->parent(), stage.get());
+    EXPECT_TRUE(log.empty());
+    std::weak_ptr<DisplayObject> watched = listener;
+    group->removeChild(listener);
+    EXPECT_EQ(log, Log{"listener"});
+    listener.reset();
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

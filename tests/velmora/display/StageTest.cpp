@@ -20,6 +20,7 @@ using displaytest::leaf;
 using displaytest::Log;
 using displaytest::note;
 using displaytest::sprite;
+using displaytest::TestLeaf;
 using native::Function;
 using native::geom::Point;
 using velmora::display::DisplayObject;
@@ -315,6 +316,77 @@ TEST(StageTest, ListenersOutliveTheStageWithoutDanglingLinks) {
     next->addChild(kept);
     next->advanceTime(0.1);
     EXPECT_EQ(log, Log{"frame"});
+}
+
+// An object is in its own stage's enter-frame list exactly while it listens
+// for "enterFrame" and is on that stage, whatever its "removedFromStage"
+// listeners do. Each case's move listener is registered before the first
+// "enterFrame" listener, so it runs before the stage registration's own.
+TEST(StageTest, EnterFrameRegistrationFollowsMovesMadeWhileLeavingTheStage) {
+    struct World {
+        std::shared_ptr<Stage> stage = std::make_shared<Stage>(100, 100);
+        std::shared_ptr<Stage> second = std::make_shared<Stage>(100, 100);
+        std::shared_ptr<velmora::display::Sprite> from = sprite();
+        std::shared_ptr<velmora::display::Sprite> group = sprite();  // inside from
+        std::shared_ptr<velmora::display::Sprite> sibling = sprite();
+        std::shared_ptr<velmora::display::Sprite> offStage = sprite();
+        std::shared_ptr<velmora::display::Sprite> elsewhere = sprite();  // on second
+        std::shared_ptr<TestLeaf> object = leaf();                       // inside group
+        World() {
+            stage->addChild(from);
+            stage->addChild(sibling);
+            second->addChild(elsewhere);
+            from->addChild(group);
+            group->addChild(object);
+        }
+    };
+    struct Case {
+        const char* what;
+        // The container that the object's listener moves it into, once.
+        std::shared_ptr<velmora::display::Sprite> World::*target;
+        // What leaves the stage: the object's own container, or one above it.
+        void (*remove)(World&);
+        int framesOnStage, framesOnSecond;
+    };
+    const auto removeObject = [](World& w) { w.group->removeChild(w.object); };
+    const auto removeAncestor = [](World& w) { w.stage->removeChild(w.from); };
+    const Case cases[] = {
+        {"itself moved to a container on the same stage", &World::sibling, removeObject, 1, 0},
+        {"moved out while an ancestor leaves", &World::sibling, removeAncestor, 1, 0},
+        {"moved onto another stage", &World::elsewhere, removeObject, 0, 1},
+        {"moved onto another stage while an ancestor leaves", &World::elsewhere, removeAncestor, 0,
+         1},
+        {"moved off every stage", &World::offStage, removeObject, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        const auto target = w.*c.target;
+        bool moved = false;
+        w.object->addEventListener("removedFromStage", Function::of([&] {
+                                       if (moved) return;
+                                       moved = true;
+                                       target->addChild(w.object);
+                                   }));
+        int frames = 0;
+        w.object->addEventListener("enterFrame", Function::of([&frames] { ++frames; }));
+        c.remove(w);
+        EXPECT_EQ(w.object->parent(), target.get());
+        w.stage->advanceTime(0.1);
+        EXPECT_EQ(frames, c.framesOnStage);
+        frames = 0;
+        w.second->advanceTime(0.1);
+        EXPECT_EQ(frames, c.framesOnSecond);
+        // Listed once: leaving the stage ends every frame, coming back gives one per frame.
+        w.object->removeFromParent();
+        frames = 0;
+        w.stage->advanceTime(0.1);
+        w.second->advanceTime(0.1);
+        EXPECT_EQ(frames, 0);
+        w.sibling->addChild(w.object);
+        w.stage->advanceTime(0.1);
+        EXPECT_EQ(frames, 1);
+    }
 }
 
 }  // namespace

@@ -22,15 +22,13 @@ class TestLeaf : public velmora::display::DisplayObject {
 public:
     TestLeaf(double width, double height, double left = 0, double top = 0, Log* log = nullptr,
              std::string label = "")
-        : mBounds(left, top, width, height), mLog(log), mLabel(std::move(label)) {}
+        : mBounds{left, top, width, height}, mLog(log), mLabel(std::move(label)) {}
 
-    std::shared_ptr<Rectangle> getBounds(DisplayObject* targetSpace,
-                                         const std::shared_ptr<Rectangle>& resultRect) override {
-        getTransformationMatrix(targetSpace, mMatrix);
+    Rect2D boundsIn(velmora::display::DisplayObjectRef targetSpace) override {
         // The own rectangle's corner moved to the origin, then the matrix.
-        mShifted.setTo(1, 0, 0, 1, mBounds.x, mBounds.y);
-        mShifted.concat(*mMatrix);
-        return velmora::utils::RectangleUtil::getBounds(mBounds, mShifted, resultRect);
+        Matrix2D shifted{1, 0, 0, 1, mBounds.x, mBounds.y};
+        shifted.concat(transformationTo(targetSpace));
+        return velmora::utils::RectangleUtil::getBounds(mBounds, shifted);
     }
 
     void dispose() override {
@@ -39,9 +37,7 @@ public:
     }
 
 private:
-    Rectangle mBounds;
-    std::shared_ptr<Matrix> mMatrix = std::make_shared<Matrix>();
-    Matrix mShifted;
+    Rect2D mBounds;
     Log* mLog;
     std::string mLabel;
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -13,6 +16,8 @@ using native::geom::Matrix;
 using native::geom::Matrix3D;
 using native::geom::Point;
 using native::geom::Vector3D;
+using velmora::geom::Matrix2D;
+using velmora::geom::Point2D;
 using velmora::utils::MatrixUtil;
 using Raw = std::array<double, 16>;
 
@@ -158,6 +163,74 @@ TEST(MatrixUtilTest, EqualSkewsRotateAndAQuarterTurnMapsXOntoY) {
     MatrixUtil::transformCoords(quarter, 1, 0, p);
     EXPECT_NEAR(p.x, 0, 1e-15);
     EXPECT_EQ(p.y, 1);
+}
+
+// The value forms, which the tree and the render path call per frame, give
+// exactly the host forms' bits, NaN and infinities included.
+TEST(MatrixUtilTest, ValueFormsGiveTheHostFormsBits) {
+    const auto bits = [](const Matrix& m) {
+        return std::array<std::uint64_t, 6>{
+            std::bit_cast<std::uint64_t>(m.a),  std::bit_cast<std::uint64_t>(m.b),
+            std::bit_cast<std::uint64_t>(m.c),  std::bit_cast<std::uint64_t>(m.d),
+            std::bit_cast<std::uint64_t>(m.tx), std::bit_cast<std::uint64_t>(m.ty)};
+    };
+    const auto hostOf = [](const Matrix2D& m) { return Matrix(m.a, m.b, m.c, m.d, m.tx, m.ty); };
+    struct Op {
+        const char* what;
+        std::function<void(Matrix&)> host;
+        std::function<void(Matrix2D&)> value;
+    };
+    const Matrix2D prep{0.5, -0.25, 3, 1.5, -7, 11};
+    const Op ops[] = {
+        {"skew", [](Matrix& m) { MatrixUtil::skew(m, 0.3, -1.2); },
+         [](Matrix2D& m) { MatrixUtil::skew(m, 0.3, -1.2); }},
+        {"prependMatrix", [&](Matrix& m) { MatrixUtil::prependMatrix(m, hostOf(prep)); },
+         [&](Matrix2D& m) { MatrixUtil::prependMatrix(m, prep); }},
+        {"prependMatrix itself", [](Matrix& m) { MatrixUtil::prependMatrix(m, m); },
+         [](Matrix2D& m) { MatrixUtil::prependMatrix(m, m); }},
+        {"prependTranslation", [](Matrix& m) { MatrixUtil::prependTranslation(m, 10, -0.1); },
+         [](Matrix2D& m) { MatrixUtil::prependTranslation(m, 10, -0.1); }},
+        {"prependScale", [](Matrix& m) { MatrixUtil::prependScale(m, 3, 0.7); },
+         [](Matrix2D& m) { MatrixUtil::prependScale(m, 3, 0.7); }},
+        {"prependRotation", [](Matrix& m) { MatrixUtil::prependRotation(m, 2.5); },
+         [](Matrix2D& m) { MatrixUtil::prependRotation(m, 2.5); }},
+        {"prependSkew", [](Matrix& m) { MatrixUtil::prependSkew(m, -0.4, 0.9); },
+         [](Matrix2D& m) { MatrixUtil::prependSkew(m, -0.4, 0.9); }},
+        {"convertTo3D and back",
+         [](Matrix& m) { MatrixUtil::convertTo2D(*MatrixUtil::convertTo3D(m), m); },
+         [](Matrix2D& m) {
+             Matrix3D m3;
+             MatrixUtil::convertTo2D(MatrixUtil::convertTo3D(m, m3), m);
+         }},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Matrix2D inputs[] = {
+        {}, {1, 2, 3, 4, 5, 6}, {0.1, 0.2, -0.3, 0.7, 1e-9, 1e9}, {inf, 0, 0, -inf, nan, 0}};
+    for (const auto& op : ops) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(op.what);
+            Matrix host = hostOf(input);
+            Matrix2D value = input;
+            op.host(host);
+            op.value(value);
+            EXPECT_EQ(bits(hostOf(value)), bits(host));
+        }
+    }
+    for (const auto& input : inputs) {
+        const auto pointBits = [](double x, double y) {
+            return std::array<std::uint64_t, 2>{std::bit_cast<std::uint64_t>(x),
+                                                std::bit_cast<std::uint64_t>(y)};
+        };
+        const Point2D p = MatrixUtil::transformCoords(input, 0.3, -7);
+        const Point2D fromPoint = MatrixUtil::transformPoint(input, {0.3, -7});
+        Point q;
+        MatrixUtil::transformCoords(hostOf(input), 0.3, -7, q);
+        EXPECT_EQ(pointBits(p.x, p.y), pointBits(q.x, q.y));
+        EXPECT_EQ(pointBits(fromPoint.x, fromPoint.y), pointBits(q.x, q.y));
+    }
+    // By hand: (1, 1) under a = 2, d = 3, tx = 10, ty = 20.
+    EXPECT_EQ(MatrixUtil::transformCoords(Matrix2D{2, 0, 0, 3, 10, 20}, 1, 1), (Point2D{12, 23}));
 }
 
 }  // namespace

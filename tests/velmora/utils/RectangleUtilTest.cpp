@@ -14,6 +14,8 @@ namespace {
 
 using native::geom::Matrix;
 using native::geom::Rectangle;
+using velmora::geom::Matrix2D;
+using velmora::geom::Rect2D;
 using velmora::utils::RectangleUtil;
 
 void expectRect(const Rectangle& r, double x, double y, double width, double height) {
@@ -218,6 +220,36 @@ TEST(RectangleUtilTest, GetBoundsOfTheTransformedCorners) {
     auto given = std::make_shared<Rectangle>();
     EXPECT_EQ(RectangleUtil::getBounds(Rectangle(0, 0, 1, 1), Matrix(), given), given);
     expectRect(*given, 0, 0, 1, 1);
+}
+
+TEST(RectangleUtilTest, ValueFormsWorkOutTheSameRectangles) {
+    struct Case {
+        Rect2D a, b, expected;
+    };
+    const Case intersections[] = {
+        {{0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}},
+        {{0, 0, 10, 10}, {10, 0, 10, 10}, {10, 0, 0, 10}},
+        {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : intersections)
+        EXPECT_EQ(RectangleUtil::intersect(c.a, c.b), c.expected);
+
+    struct Bounds {
+        Matrix2D m;
+        Rect2D expected;
+    };
+    // As the host cases: a 10 × 20 rectangle, its own position unused.
+    const Bounds bounds[] = {
+        {{0, 1, -1, 0, 0, 0}, {-20, 0, 20, 10}},
+        {{2, 0, 0, 3, 5, 7}, {5, 7, 20, 60}},
+        {{-1, 0, 0, 1, 0, 0}, {-10, 0, 10, 20}},
+    };
+    for (const auto& c : bounds)
+        EXPECT_EQ(RectangleUtil::getBounds(Rect2D{5, 5, 10, 20}, c.m), c.expected);
+
+    Rect2D flipped{10, 10, -4, -6};
+    RectangleUtil::normalize(flipped);
+    EXPECT_EQ(flipped, (Rect2D{6, 4, 4, 6}));
 }
 
 }  // namespace
