@@ -160,12 +160,14 @@ void Tween::advanceTime(double time) {
     if (!std::isfinite(time)) return;
     // Time left over at the end of a cycle runs the following cycles here, in
     // rounds of a loop. A round whose leftover time is no smaller than its
-    // time made no progress (a count below 0 after its end, or a time so large
-    // that a cycle vanishes in its rounding); it ends the advance unless it
-    // ended a cycle right after a round that did shrink the time.
+    // time made no progress (a time so large that a cycle vanishes in its
+    // rounding); it ends the advance unless it ended a cycle right after a
+    // round that did shrink the time.
     bool previousRoundKeptTime = false;
     while (time != 0) {
-        if (mRepeatCount == 1 && mCurrentTime == mTotalTime && !mCycleEndPending) return;
+        // A finished cycle stays finished: complete, or ended with a count
+        // below 0 (or one that a callback raised after the end).
+        if (mCurrentTime == mTotalTime && !mCycleEndPending) return;
 
         const double previousTime = mCurrentTime;
         const double restTime = mTotalTime - previousTime;
