@@ -51,10 +51,11 @@ const native::Function& onPooledDelayedCallComplete() {
 Juggler::Juggler() : mOnRemove(native::Function::bind(this, &Juggler::onRemove)) {}
 
 Juggler::~Juggler() {
-    for (const auto& object : mObjects) {
+    for (auto& object : mObjects) {
         if (auto* dispatcher = asDispatcher(object.get())) {
             dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
         }
+        emptyEntry(object);
     }
 }
 
@@ -62,15 +63,24 @@ events::EventDispatcher* Juggler::asDispatcher(IAnimatable* object) {
     return dynamic_cast<events::EventDispatcher*>(object);
 }
 
+void Juggler::emptyEntry(std::shared_ptr<IAnimatable>& entry) {
+    if (auto* counted = dynamic_cast<JugglerDispatcher*>(entry.get())) --counted->mListings;
+    entry.reset();
+}
+
 void Juggler::add(const std::shared_ptr<IAnimatable>& object) {
-    if (!object || contains(object) || isReachableFrom(object.get())) return;
+    if (!object || isReachableFrom(object.get())) return;
+    auto* dispatcher = asDispatcher(object.get());
+    auto* counted = dynamic_cast<JugglerDispatcher*>(dispatcher);
+    if ((!counted || counted->mListings > 0) && contains(object)) return;
     mObjects.push_back(object);
-    if (auto* dispatcher = asDispatcher(object.get())) {
-        dispatcher->addEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
+    if (counted) {
+        ++counted->mListings;
         // A finished pooled object that is listed again (by its own onComplete,
         // say) must not be handed out by the pool while it runs.
-        if (auto* pooled = dynamic_cast<JugglerDispatcher*>(dispatcher)) pooled->leavePool();
+        counted->leavePool();
     }
+    if (dispatcher) dispatcher->addEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
 }
 
 bool Juggler::isReachableFrom(const IAnimatable* object) const {
@@ -106,7 +116,7 @@ void Juggler::remove(const std::shared_ptr<IAnimatable>& object) {
         dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
     }
     auto it = std::find(mObjects.begin(), mObjects.end(), object);
-    if (it != mObjects.end()) it->reset();
+    if (it != mObjects.end()) emptyEntry(*it);
 }
 
 void Juggler::removeTweens(const std::shared_ptr<native::Object>& target) {
@@ -115,7 +125,7 @@ void Juggler::removeTweens(const std::shared_ptr<native::Object>& target) {
         auto* tween = dynamic_cast<Tween*>(it->get());
         if (!tween || tween->target() != target) continue;
         tween->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
-        it->reset();
+        emptyEntry(*it);
     }
 }
 
@@ -159,7 +169,7 @@ void Juggler::purge() {
         if (auto* dispatcher = asDispatcher(it->get())) {
             dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
         }
-        it->reset();
+        emptyEntry(*it);
     }
 }
 

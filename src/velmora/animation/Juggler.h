@@ -118,6 +118,8 @@ private:
     // Whether this juggler can be reached from the object through listed jugglers.
     bool isReachableFrom(const IAnimatable* object) const;
     static events::EventDispatcher* asDispatcher(IAnimatable* object);
+    // Empties a filled entry, keeping the count of listings of pooled kinds.
+    static void emptyEntry(std::shared_ptr<IAnimatable>& entry);
 
     std::vector<std::shared_ptr<IAnimatable>> mObjects;
     double mElapsedTime = 0;

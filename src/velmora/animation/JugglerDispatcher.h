@@ -3,7 +3,8 @@
 // finishes or is pooled; this class keeps the listeners of that one type in a
 // vector that it empties and refills in place, so that a warm pooled object
 // allocates nothing on those paths. Every other type, and the dispatch
-// semantics, are the plain EventDispatcher's.
+// semantics, are the plain EventDispatcher's. Jugglers also count how often
+// they list such an object, so that listing a fresh one takes no search.
 //
 //   class Tween : public JugglerDispatcher, public IAnimatable { ... };
 #pragma once
@@ -36,12 +37,16 @@ protected:
 private:
     template <class T>
     friend class Pool;
+    friend class Juggler;
 
     static bool isRemoveType(std::string_view type);
 
     std::vector<native::Function> mRemoveListeners;
     // Held by its class's pool.
     bool mPooled = false;
+    // The number of juggler entries that hold it, kept by the jugglers: adding
+    // an object that no juggler lists needs no search of the list.
+    int mListings = 0;
 };
 
 }  // namespace velmora::animation
