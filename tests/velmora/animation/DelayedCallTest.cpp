@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Probe.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
 #include "velmora/events/Event.h"
@@ -18,19 +19,12 @@ using native::Value;
 using velmora::animation::DelayedCall;
 using velmora::events::Event;
 
-using Log = std::vector<std::string>;
+using animationtest::Log;
 
 class DelayedCallTest : public testing::Test {
 protected:
-    // Logs "call" and the texts of its arguments.
-    Function call = Function::fromBody(0, [this](std::span<const Value> args) {
-        std::string entry = "call";
-        for (const auto& a : args)
-            entry += " " + a.toString();
-        log.push_back(entry);
-        return Value();
-    });
     Log log;
+    Function call = animationtest::logger(log, "call");
 };
 
 TEST_F(DelayedCallTest, CallsWhenTheirTimeHasPassed) {

@@ -26,7 +26,7 @@ using velmora::animation::Juggler;
 using velmora::animation::Tween;
 using velmora::events::Event;
 
-using Log = std::vector<std::string>;
+using animationtest::Log;
 
 class OpenJuggler : public Juggler {
 public:
@@ -39,16 +39,7 @@ protected:
         Probe::registerProperties();
         probe = std::make_shared<Probe>();
     }
-    // Logs its name and the texts of its arguments.
-    Function logger(std::string name) {
-        return Function::fromBody(0, [this, name](std::span<const Value> args) {
-            std::string entry = name;
-            for (const auto& a : args)
-                entry += " " + a.toString();
-            log.push_back(entry);
-            return Value();
-        });
-    }
+    Function logger(std::string name) { return animationtest::logger(log, std::move(name)); }
     std::shared_ptr<Probe> probe;
     OpenJuggler juggler;
     Log log;

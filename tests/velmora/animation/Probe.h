@@ -1,18 +1,34 @@
-// A plain object for tween tests: numeric members that keep exactly what is
-// written (no clamping or wrapping, unlike display objects), a member that
-// holds no number, and a log of every write in order.
+// Stand-ins for animation tests: a plain object with numeric members that
+// keep exactly what is written (no clamping or wrapping, unlike display
+// objects), a member that holds no number, and a log of every write in order;
+// and a callback that logs the arguments it receives.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "native/Object.h"
+#include "native/Value.h"
 #include "velmora/animation/PropertyRegistry.h"
 
 namespace animationtest {
+
+using Log = std::vector<std::string>;
+
+// Logs its name followed by the texts of the arguments it receives.
+inline native::Function logger(Log& log, std::string name) {
+    return native::Function::fromBody(0, [&log, name](std::span<const native::Value> args) {
+        std::string entry = name;
+        for (const auto& a : args)
+            entry += " " + a.toString();
+        log.push_back(entry);
+        return native::Value();
+    });
+}
 
 class Probe : public native::Object {
 public:

@@ -27,20 +27,10 @@ using native::Value;
 using velmora::animation::Tween;
 using velmora::events::Event;
 
-using Log = std::vector<std::string>;
+using animationtest::Log;
+using animationtest::logger;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Logs its name and the texts of the arguments it receives.
-Function logger(Log& log, std::string name) {
-    return Function::fromBody(0, [&log, name](std::span<const Value> args) {
-        std::string entry = name;
-        for (const auto& a : args)
-            entry += " " + a.toString();
-        log.push_back(entry);
-        return Value();
-    });
-}
 
 // A transition that always answers the same progress.
 Function constantProgress(double progress) {
