@@ -1,6 +1,7 @@
 // The free list behind Tween and DelayedCall pooling. An object is held at
 // most once, however often it is given back, and can be taken out again by
-// identity (a pooled object that is added to a juggler leaves the pool).
+// identity (a pooled object that is added to a juggler leaves the pool); an
+// object that a juggler lists is never handed out.
 //
 //   Pool<Tween> pool;
 //   pool.give(tween);                  // kept for reuse
@@ -18,12 +19,16 @@ namespace velmora::animation {
 template <class T>
 class Pool {
 public:
+    // An object that a juggler lists (given back by hand while it ran) is
+    // dropped from the pool instead of handed out.
     std::shared_ptr<T> take() {
-        if (mObjects.empty()) return nullptr;
-        std::shared_ptr<T> object = std::move(mObjects.back());
-        mObjects.pop_back();
-        object->mPooled = false;
-        return object;
+        while (!mObjects.empty()) {
+            std::shared_ptr<T> object = std::move(mObjects.back());
+            mObjects.pop_back();
+            object->mPooled = false;
+            if (object->mListings == 0) return object;
+        }
+        return nullptr;
     }
 
     void give(const std::shared_ptr<T>& object) {

@@ -192,6 +192,11 @@ TEST_F(JugglerFactoriesTest, APooledObjectListedAgainByItsCallbackIsNotHandedOut
     EXPECT_NE(juggler.delayCall(Function::of([] {}), 5), call);
     juggler.advanceTime(1);  // the new countdown
     EXPECT_EQ(calls, 2);
+
+    // Given back by hand while it is listed, a tween is not handed out either.
+    auto running = juggler.tween(probe, 1, {{"y", 100}});
+    Tween::toPool(running);
+    EXPECT_NE(juggler.tween(probe, 1), running);
 }
 
 TEST_F(JugglerFactoriesTest, DelayCallAndRepeatCallCountsAndTiming) {
