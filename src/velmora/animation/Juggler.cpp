@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "native/ArgumentError.h"
 #include "native/Value.h"
 #include "velmora/events/EventDispatcher.h"
 
@@ -22,15 +23,39 @@ private:
     int& mDepth;
 };
 
+// The pool handlers need no juggler: shared by all, so that no tween or
+// delayed call is left holding a handler of a juggler that is gone.
+const native::Function& onPooledTweenComplete() {
+    static const native::Function handler =
+        native::Function::of([](std::shared_ptr<events::Event> event) {
+            events::EventDispatcher* target = event ? event->target() : nullptr;
+            if (!target) return;
+            Tween::toPool(std::dynamic_pointer_cast<Tween>(target->weak_from_this().lock()));
+        });
+    return handler;
+}
+
+const native::Function& onPooledDelayedCallComplete() {
+    static const native::Function handler =
+        native::Function::of([](std::shared_ptr<events::Event> event) {
+            events::EventDispatcher* target = event ? event->target() : nullptr;
+            if (!target) return;
+            DelayedCall::toPool(
+                std::dynamic_pointer_cast<DelayedCall>(target->weak_from_this().lock()));
+        });
+    return handler;
+}
+
 }  // namespace
 
 Juggler::Juggler() : mOnRemove(native::Function::bind(this, &Juggler::onRemove)) {}
 
 Juggler::~Juggler() {
-    for (const auto& object : mObjects) {
+    for (auto& object : mObjects) {
         if (auto* dispatcher = asDispatcher(object.get())) {
             dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
         }
+        emptyEntry(object);
     }
 }
 
@@ -38,12 +63,24 @@ events::EventDispatcher* Juggler::asDispatcher(IAnimatable* object) {
     return dynamic_cast<events::EventDispatcher*>(object);
 }
 
+void Juggler::emptyEntry(std::shared_ptr<IAnimatable>& entry) {
+    if (auto* counted = dynamic_cast<JugglerDispatcher*>(entry.get())) --counted->mListings;
+    entry.reset();
+}
+
 void Juggler::add(const std::shared_ptr<IAnimatable>& object) {
-    if (!object || contains(object) || isReachableFrom(object.get())) return;
+    if (!object || isReachableFrom(object.get())) return;
+    auto* dispatcher = asDispatcher(object.get());
+    auto* counted = dynamic_cast<JugglerDispatcher*>(dispatcher);
+    if ((!counted || counted->mListings > 0) && contains(object)) return;
     mObjects.push_back(object);
-    if (auto* dispatcher = asDispatcher(object.get())) {
-        dispatcher->addEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
+    if (counted) {
+        ++counted->mListings;
+        // A finished pooled object that is listed again (by its own onComplete,
+        // say) must not be handed out by the pool while it runs.
+        counted->leavePool();
     }
+    if (dispatcher) dispatcher->addEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
 }
 
 bool Juggler::isReachableFrom(const IAnimatable* object) const {
@@ -79,7 +116,52 @@ void Juggler::remove(const std::shared_ptr<IAnimatable>& object) {
         dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
     }
     auto it = std::find(mObjects.begin(), mObjects.end(), object);
-    if (it != mObjects.end()) it->reset();
+    if (it != mObjects.end()) emptyEntry(*it);
+}
+
+void Juggler::removeTweens(const std::shared_ptr<native::Object>& target) {
+    if (!target) return;
+    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
+        auto* tween = dynamic_cast<Tween*>(it->get());
+        if (!tween || tween->target() != target) continue;
+        tween->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
+        emptyEntry(*it);
+    }
+}
+
+bool Juggler::containsTweens(const std::shared_ptr<native::Object>& target) const {
+    if (!target) return false;
+    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
+        const auto* tween = dynamic_cast<const Tween*>(it->get());
+        if (tween && tween->target() == target) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<DelayedCall> Juggler::makeDelayedCall(const native::Function& call, double delay,
+                                                      std::int32_t repeatCount,
+                                                      native::Value::ArrayRef args) {
+    if (!call) return nullptr;
+    auto delayedCall = DelayedCall::fromPool(call, delay, std::move(args));
+    delayedCall->setRepeatCount(repeatCount);
+    delayedCall->addEventListener(events::Event::REMOVE_FROM_JUGGLER,
+                                  onPooledDelayedCallComplete());
+    add(delayedCall);
+    return delayedCall;
+}
+
+std::shared_ptr<Tween> Juggler::tween(const std::shared_ptr<native::Object>& target, double time,
+                                      std::span<const PropertyValue> properties) {
+    if (!target) throw native::ArgumentError("target must not be null");
+    auto tween = Tween::fromPool(target, time);
+    for (const auto& [key, value] : properties) {
+        if (tween->setMember(key, value)) continue;
+        // Raises "Invalid property: " + key for a name that the target lacks.
+        tween->animate(key, value.isNumeric() ? value.toNumber() : 0.0);
+    }
+    tween->addEventListener(events::Event::REMOVE_FROM_JUGGLER, onPooledTweenComplete());
+    add(tween);
+    return tween;
 }
 
 void Juggler::purge() {
@@ -87,7 +169,7 @@ void Juggler::purge() {
         if (auto* dispatcher = asDispatcher(it->get())) {
             dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
         }
-        it->reset();
+        emptyEntry(*it);
     }
 }
 
@@ -131,6 +213,9 @@ void Juggler::onRemove(std::shared_ptr<events::Event> event) {
     std::shared_ptr<IAnimatable> object;
     if (target) object = std::dynamic_pointer_cast<IAnimatable>(target->weak_from_this().lock());
     remove(object);
+    if (auto* tween = dynamic_cast<Tween*>(object.get()); tween && tween->isComplete()) {
+        add(tween->nextTween());
+    }
 }
 
 }  // namespace velmora::animation

@@ -2,18 +2,30 @@
 // Animatables may add and remove animatables (themselves included) while the
 // juggler advances them: a removal empties an entry, the next advance closes
 // the gaps. The juggler keeps its animatables alive while they are listed.
+// It also makes pooled tweens and delayed calls, which go back to their pools
+// by themselves when they finish.
 //
 //   auto juggler = std::make_shared<Juggler>();
 //   juggler->add(spinner);
 //   juggler->advanceTime(1.0 / 60);   // spinner->advanceTime(1.0 / 60)
 //   juggler->remove(spinner);
+//   juggler->tween(quad, 0.5, {{"x", 100}, {"alpha", 0}, {"transition", "easeOut"}});
+//   juggler->delayCall(native::Function::of([](int n) { ... }), 2.0, 42);
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "native/Function.h"
+#include "native/Value.h"
+#include "velmora/animation/DelayedCall.h"
 #include "velmora/animation/IAnimatable.h"
+#include "velmora/animation/Tween.h"
 #include "velmora/events/Event.h"
 
 namespace velmora::events {
@@ -38,8 +50,43 @@ public:
     virtual bool contains(const std::shared_ptr<IAnimatable>& object) const;
     // Empties the object's entry; the list keeps its length until the next advance.
     virtual void remove(const std::shared_ptr<IAnimatable>& object);
+    // Empties the entries of tweens whose target is the object; null does nothing.
+    virtual void removeTweens(const std::shared_ptr<native::Object>& target);
+    // Whether a listed tween has the object as target; false for null.
+    virtual bool containsTweens(const std::shared_ptr<native::Object>& target) const;
     // Empties every entry.
     virtual void purge();
+
+    // A pooled delayed call of `call` with the further arguments after `delay`
+    // seconds of advances; null, with nothing listed, for a null call.
+    template <class... A>
+    std::shared_ptr<DelayedCall> delayCall(const native::Function& call, double delay,
+                                           A&&... args) {
+        return makeDelayedCall(call, delay, 1, argumentArray(std::forward<A>(args)...));
+    }
+    // As delayCall, calling every `interval` seconds, `repeatCount` times (0: until removed).
+    template <class... A>
+    std::shared_ptr<DelayedCall> repeatCall(const native::Function& call, double interval,
+                                            std::int32_t repeatCount = 0, A&&... args) {
+        return makeDelayedCall(call, interval, repeatCount,
+                               argumentArray(std::forward<A>(args)...));
+    }
+
+    // A key of a tween's property object and its value.
+    using PropertyValue = std::pair<std::string_view, native::Value>;
+    // A pooled tween of the target, listed and returned. Each key in turn sets
+    // the tween's member of that name (Tween::setMember), or else animates the
+    // target's property named by the key up to its "#" towards the value (0
+    // for a value that is no number). ArgumentError "target must not be null"
+    // for a null target, "Invalid property: " + key for a key that is neither;
+    // nothing is listed then.
+    virtual std::shared_ptr<Tween> tween(const std::shared_ptr<native::Object>& target, double time,
+                                         std::span<const PropertyValue> properties);
+    std::shared_ptr<Tween> tween(const std::shared_ptr<native::Object>& target, double time,
+                                 std::initializer_list<PropertyValue> properties = {}) {
+        return tween(target, time,
+                     std::span<const PropertyValue>(properties.begin(), properties.size()));
+    }
 
     // Advances every listed object, in the order of addition, then closes the
     // gaps. Objects added meanwhile are advanced from the next call on. A time
@@ -54,10 +101,25 @@ protected:
     const std::vector<std::shared_ptr<IAnimatable>>& objects() const { return mObjects; }
 
 private:
+    template <class... A>
+    static native::Value::ArrayRef argumentArray(A&&... args) {
+        // No arguments, no array: the call receives none either way.
+        if constexpr (sizeof...(A) == 0) {
+            return nullptr;
+        } else {
+            return std::make_shared<native::Value::Array>(
+                std::initializer_list<native::Value>{native::Value(std::forward<A>(args))...});
+        }
+    }
+    std::shared_ptr<DelayedCall> makeDelayedCall(const native::Function& call, double delay,
+                                                 std::int32_t repeatCount,
+                                                 native::Value::ArrayRef args);
     void onRemove(std::shared_ptr<events::Event> event);
     // Whether this juggler can be reached from the object through listed jugglers.
     bool isReachableFrom(const IAnimatable* object) const;
     static events::EventDispatcher* asDispatcher(IAnimatable* object);
+    // Empties a filled entry, keeping the count of listings of pooled kinds.
+    static void emptyEntry(std::shared_ptr<IAnimatable>& entry);
 
     std::vector<std::shared_ptr<IAnimatable>> mObjects;
     double mElapsedTime = 0;

@@ -1,0 +1,102 @@
+#include "velmora/animation/DelayedCall.h"
+
+#include <cmath>
+#include <vector>
+
+#include "native/ClassState.h"
+#include "native/TypeError.h"
+#include "velmora/animation/Pool.h"
+#include "velmora/animation/callWithArgs.h"
+
+namespace velmora::animation {
+
+namespace {
+
+constexpr double kMinTime = 0.0001;
+
+Pool<DelayedCall>& delayedCallPool() {
+    static Pool<DelayedCall> pool;
+    static const bool registered = native::ClassState::addResetHook([] { pool.clear(); });
+    (void)registered;
+    return pool;
+}
+
+}  // namespace
+
+DelayedCall::DelayedCall(native::Function call, double delay, native::Value::ArrayRef args) {
+    DelayedCall::reset(std::move(call), delay, std::move(args));
+}
+
+DelayedCall& DelayedCall::reset(native::Function call, double delay, native::Value::ArrayRef args) {
+    mCurrentTime = 0;
+    // NaN compares false, so it becomes the minimum as well.
+    mTotalTime = delay > kMinTime ? delay : kMinTime;
+    mCall = std::move(call);
+    mArgs = std::move(args);
+    mRepeatCount = 1;
+    return *this;
+}
+
+void DelayedCall::advanceTime(double time) {
+    if (!std::isfinite(time)) return;
+    // Every interval that fits into the time makes one call, in rounds of a
+    // loop. Two rounds in a row whose leftover time is no smaller than their
+    // time (a time so large that an interval vanishes in its rounding) end it.
+    bool previousRoundKeptTime = false;
+    while (true) {
+        const double previousTime = mCurrentTime;
+        const double sum = previousTime + time;
+        mCurrentTime = sum > mTotalTime ? mTotalTime : sum;
+        if (!(previousTime < mTotalTime && mCurrentTime >= mTotalTime)) return;
+
+        // Read before anything runs: the event's listeners may pool this object.
+        const native::Function call = mCall;
+        const native::Value::ArrayRef args = mArgs;
+        if (mRepeatCount != 0 && mRepeatCount <= 1) {
+            dispatchEventWith(events::Event::REMOVE_FROM_JUGGLER);
+            callWithArgs(call, args);
+            return;
+        }
+        callWithArgs(call, args);
+        if (mRepeatCount > 0) --mRepeatCount;
+        mCurrentTime = 0;
+        const double carryOverTime = sum - mTotalTime;
+        const bool keptTime = !(carryOverTime < time);
+        if (keptTime && previousRoundKeptTime) return;
+        previousRoundKeptTime = keptTime;
+        time = carryOverTime;
+    }
+}
+
+void DelayedCall::complete() {
+    const double restTime = mTotalTime - mCurrentTime;
+    if (restTime > 0) advanceTime(restTime);
+}
+
+bool DelayedCall::isComplete() const {
+    return mRepeatCount == 1 && mCurrentTime >= mTotalTime;
+}
+
+std::shared_ptr<DelayedCall> DelayedCall::fromPool(native::Function call, double delay,
+                                                   native::Value::ArrayRef args) {
+    std::shared_ptr<DelayedCall> delayedCall = delayedCallPool().take();
+    if (!delayedCall) {
+        return std::make_shared<DelayedCall>(std::move(call), delay, std::move(args));
+    }
+    delayedCall->reset(std::move(call), delay, std::move(args));
+    return delayedCall;
+}
+
+void DelayedCall::toPool(const std::shared_ptr<DelayedCall>& delayedCall) {
+    if (!delayedCall) throw native::TypeError::nullReference();
+    delayedCall->mCall = nullptr;
+    delayedCall->mArgs = nullptr;
+    delayedCall->removeEventListeners();
+    delayedCallPool().give(delayedCall);
+}
+
+void DelayedCall::leavePool() {
+    delayedCallPool().leave(*this);
+}
+
+}  // namespace velmora::animation

@@ -1,0 +1,100 @@
+#include "velmora/animation/JugglerDispatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "native/TypeError.h"
+#include "native/Value.h"
+
+namespace velmora::animation {
+
+bool JugglerDispatcher::isRemoveType(std::string_view type) {
+    return type == events::Event::REMOVE_FROM_JUGGLER;
+}
+
+void JugglerDispatcher::addEventListener(std::string_view type, const native::Function& listener) {
+    if (!isRemoveType(type)) {
+        EventDispatcher::addEventListener(type, listener);
+        return;
+    }
+    if (std::find(mRemoveListeners.begin(), mRemoveListeners.end(), listener) !=
+        mRemoveListeners.end())
+        return;
+    mRemoveListeners.push_back(listener);
+}
+
+void JugglerDispatcher::removeEventListener(std::string_view type,
+                                            const native::Function& listener) {
+    if (!isRemoveType(type)) {
+        EventDispatcher::removeEventListener(type, listener);
+        return;
+    }
+    // In place: a running dispatch walks its own copy of the list.
+    auto it = std::find(mRemoveListeners.begin(), mRemoveListeners.end(), listener);
+    if (it != mRemoveListeners.end()) mRemoveListeners.erase(it);
+}
+
+void JugglerDispatcher::removeEventListeners(const native::NullableString& type) {
+    if (!type || type->empty() || isRemoveType(*type)) mRemoveListeners.clear();
+    if (!type || !isRemoveType(*type)) EventDispatcher::removeEventListeners(type);
+}
+
+bool JugglerDispatcher::hasEventListener(std::string_view type) const {
+    if (isRemoveType(type)) return !mRemoveListeners.empty();
+    return EventDispatcher::hasEventListener(type);
+}
+
+void JugglerDispatcher::dispatchEvent(const std::shared_ptr<events::Event>& event) {
+    if (!event) throw native::TypeError::nullReference();
+    if (!isRemoveType(event->type())) {
+        EventDispatcher::dispatchEvent(event);
+        return;
+    }
+    if (!event->bubbles() && mRemoveListeners.empty()) return;
+    // Listeners may drop the last other reference to this object.
+    auto self = weak_from_this().lock();
+    events::EventDispatcher* previousTarget = event->target();
+    event->setTarget(this);
+    invokeEvent(event);
+    if (previousTarget) event->setTarget(previousTarget);
+}
+
+bool JugglerDispatcher::invokeEvent(const std::shared_ptr<events::Event>& event) {
+    if (!isRemoveType(event->type())) return EventDispatcher::invokeEvent(event);
+    const std::size_t count = mRemoveListeners.size();
+    if (count == 0) return false;
+
+    // The listeners present now are called even when one of them removes the
+    // others (a pool handler removes every listener): copied first, on the
+    // stack for the usual few.
+    constexpr std::size_t kInline = 4;
+    std::array<native::Function, kInline> inlineCopy;
+    std::vector<native::Function> heapCopy;
+    std::span<const native::Function> listeners;
+    if (count <= kInline) {
+        std::copy(mRemoveListeners.begin(), mRemoveListeners.end(), inlineCopy.begin());
+        listeners = std::span<const native::Function>(inlineCopy.data(), count);
+    } else {
+        heapCopy = mRemoveListeners;
+        listeners = heapCopy;
+    }
+
+    event->setCurrentTarget(this);
+    native::Value args[2] = {native::Value(event), native::Value()};
+    for (const native::Function& listener : listeners) {
+        const int length = listener.length();
+        std::size_t passed = 0;
+        if (length == 1) {
+            passed = 1;
+        } else if (length >= 2) {
+            args[1] = event->data();
+            passed = 2;
+        }
+        listener.call(std::span<const native::Value>(args, passed));
+        if (event->stopsImmediatePropagation()) return true;
+    }
+    return event->stopsPropagation();
+}
+
+}  // namespace velmora::animation

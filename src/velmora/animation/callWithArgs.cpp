@@ -1,0 +1,25 @@
+#include "velmora/animation/callWithArgs.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "native/Function.h"
+
+namespace velmora::animation {
+
+void callWithArgs(const native::Function& func, const native::Value::ArrayRef& args) {
+    const std::size_t count = args ? args->size() : 0;
+    constexpr std::size_t kInline = 8;
+    if (count <= kInline) {
+        std::array<native::Value, kInline> values;
+        if (count > 0) std::copy(args->begin(), args->end(), values.begin());
+        func.call(std::span<const native::Value>(values.data(), count));
+        return;
+    }
+    const std::vector<native::Value> values(*args);
+    func.call(values);
+}
+
+}  // namespace velmora::animation

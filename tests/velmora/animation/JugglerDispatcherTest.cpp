@@ -1,0 +1,64 @@
+#include "velmora/animation/JugglerDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/Value.h"
+#include "velmora/events/Event.h"
+
+namespace {
+
+using native::Function;
+using native::Value;
+using velmora::animation::JugglerDispatcher;
+using velmora::events::Event;
+
+using Log = std::vector<std::string>;
+
+class Dispatcher : public JugglerDispatcher {};
+
+TEST(JugglerDispatcherTest, RemoveFromJugglerListenersBehaveAsAnyOthers) {
+    auto d = std::make_shared<Dispatcher>();
+    Log log;
+    const char* type = Event::REMOVE_FROM_JUGGLER;
+    // The first listener drops every listener: the others present still run.
+    d->addEventListener(type, Function::of([&] {
+                            log.push_back("clears");
+                            d->removeEventListeners();
+                        }));
+    auto withEvent = Function::of([&](std::shared_ptr<Event> e) {
+        log.push_back(std::string("event ") + (e->target() == d.get() ? "on d" : "elsewhere"));
+    });
+    d->addEventListener(type, withEvent);
+    d->addEventListener(type, withEvent);  // once only
+    d->addEventListener(type, Function::of([&](std::shared_ptr<Event>, const Value& data) {
+                            log.push_back("data " + data.toString());
+                        }));
+    d->addEventListener("other", Function::of([&] { log.push_back("other"); }));
+    EXPECT_TRUE(d->hasEventListener(type));
+    d->dispatchEventWith(type, false, 7);
+    EXPECT_EQ(log, (Log{"clears", "event on d", "data 7"}));
+    EXPECT_FALSE(d->hasEventListener(type));
+    EXPECT_FALSE(d->hasEventListener("other"));
+
+    // Removing one type leaves the other; an immediate stop skips the rest.
+    log.clear();
+    d->addEventListener(type, Function::of([&](std::shared_ptr<Event> e) {
+                            log.push_back("stops");
+                            e->stopImmediatePropagation();
+                        }));
+    d->addEventListener(type, withEvent);
+    d->addEventListener("other", Function::of([&] { log.push_back("other"); }));
+    d->dispatchEvent(std::make_shared<Event>(type));
+    d->removeEventListener(type, withEvent);
+    d->removeEventListeners(std::string(type));
+    EXPECT_FALSE(d->hasEventListener(type));
+    d->dispatchEventWith(type);
+    d->dispatchEventWith("other");
+    EXPECT_EQ(log, (Log{"stops", "other"}));
+}
+
+}  // namespace
