@@ -329,6 +329,10 @@ void RenderSupport::applyClipRect() {
     context->setScissorRectangle(handed);
 }
 
+const RenderSupport::Rectangle& RenderSupport::handedScissorRectangle() {
+    return *scratch().scissorRect;
+}
+
 // --- Stencil masks ---------------------------------------------------------------------------
 
 void RenderSupport::pushMask(display::DisplayObject& mask) {

@@ -227,6 +227,8 @@ protected:
     }
     std::int32_t currentQuadBatchID() const { return mCurrentQuadBatchID; }
     std::int32_t clipRectStackSize() const { return mClipRectStackSize; }
+    // The rectangle that applyClipRect last handed to the context as its scissor.
+    static const Rectangle& handedScissorRectangle();
 
 private:
     // A batch with the current profile's tint rule.

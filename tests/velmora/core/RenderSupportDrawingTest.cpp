@@ -13,12 +13,14 @@
 #include "native/display/Stage3D.h"
 #include "native/display3D/Program3D.h"
 #include "native/geom/Rectangle.h"
+#include "support/RectangleExpectations.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/utils/RectangleUtil.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ class InspectedSupport : public RenderSupport {
 public:
     using RenderSupport::clipRectStackSize;
     using RenderSupport::currentQuadBatchID;
+    using RenderSupport::handedScissorRectangle;
     using RenderSupport::quadBatches;
 };
 
@@ -168,10 +171,12 @@ TEST_F(RenderSupportDrawingTest, ScissorFollowsTheProjectionIntoBackBufferPixels
         {Rectangle(300, 200, 200, 200), 600, 400, 800, 600},  // beyond the stage: cut
     };
     for (const Case& c : cases) {
-        RenderSupport support;
+        InspectedSupport support;
         support.setProjectionMatrix(0, 0, 400, 300);
         RenderSupport::clear(0x000000, 1.0);
         support.pushClipRect(c.clip);
+        testsupport::expectRectNear(InspectedSupport::handedScissorRectangle(),
+                                    Rectangle(c.left, c.top, c.right - c.left, c.bottom - c.top));
         Quad quad(400, 300, 0xFFFFFF);
         quad.render(support, 1.0);
         support.popClipRect();
@@ -258,6 +263,15 @@ TEST_F(RenderSupportDrawingTest, ClipsIntersectAndAnEmptyOrSubPixelClipShowsWhat
         const RenderSupport::Rect2D* entry = nullptr;
         for (const Rectangle& clip : c.clips)
             entry = &support.pushClipRect(clip, c.intersect);
+        // On a 64 × 48 stage drawn 1:1 the scissor is the entry cut to the
+        // buffer, or empty.
+        const auto expected =
+            velmora::utils::RectangleUtil::intersect(*entry, velmora::geom::Rect2D{0, 0, 64, 48});
+        const bool shows = expected.width > 0 && expected.height > 0;
+        testsupport::expectRectNear(
+            InspectedSupport::handedScissorRectangle(),
+            shows ? Rectangle(expected.x, expected.y, expected.width, expected.height)
+                  : Rectangle(0, 0, 0, 0));
         EXPECT_DOUBLE_EQ(entry->x, c.entry.x);
         EXPECT_DOUBLE_EQ(entry->y, c.entry.y);
         EXPECT_DOUBLE_EQ(entry->width, c.entry.width);
