@@ -191,34 +191,26 @@ events::EventDispatcher* DisplayObject::bubbleParent() const {
 
 // Listeners ---------------------------------------------------------------------
 
+// The enter-frame registration follows the "enterFrame" listeners here and the
+// parent links in the containers' add and remove paths; it never goes through
+// stage notifications, which users can drop, stop or send themselves.
 void DisplayObject::addEventListener(std::string_view type, const native::Function& listener) {
-    if (type == events::Event::ENTER_FRAME && !hasEventListener(type)) {
-        addEventListener(
-            events::Event::ADDED_TO_STAGE,
-            native::Function::bind(this, &DisplayObject::addEnterFrameListenerToStage));
-        addEventListener(
-            events::Event::REMOVED_FROM_STAGE,
-            native::Function::bind(this, &DisplayObject::removeEnterFrameListenerFromStage));
-        addEnterFrameListenerToStage();
-    }
+    const bool first = type == events::Event::ENTER_FRAME && !hasEventListener(type);
     EventDispatcher::addEventListener(type, listener);
+    if (first) addEnterFrameListenerToStage();
 }
 
 void DisplayObject::removeEventListener(std::string_view type, const native::Function& listener) {
     EventDispatcher::removeEventListener(type, listener);
     if (type == events::Event::ENTER_FRAME && !hasEventListener(type)) {
-        endEnterFrameRegistration();
+        removeEnterFrameListenerFromStage();
     }
 }
 
 void DisplayObject::removeEventListeners(const native::NullableString& type) {
-    // The empty type clears every listener, as null does, so it ends the registration too.
-    const bool all = !type || type->empty();
-    if ((all || *type == events::Event::ENTER_FRAME) &&
-        hasEventListener(events::Event::ENTER_FRAME)) {
-        endEnterFrameRegistration();
-    }
+    // Null and the empty type clear every listener, "enterFrame" included.
     EventDispatcher::removeEventListeners(type);
+    if (!hasEventListener(events::Event::ENTER_FRAME)) removeEnterFrameListenerFromStage();
 }
 
 void DisplayObject::dispatchEvent(const std::shared_ptr<events::Event>& event) {
@@ -230,18 +222,8 @@ void DisplayObject::dispatchEvent(const std::shared_ptr<events::Event>& event) {
     EventDispatcher::dispatchEvent(event);
 }
 
-void DisplayObject::endEnterFrameRegistration() {
-    removeEventListener(events::Event::ADDED_TO_STAGE,
-                        native::Function::bind(this, &DisplayObject::addEnterFrameListenerToStage));
-    removeEventListener(
-        events::Event::REMOVED_FROM_STAGE,
-        native::Function::bind(this, &DisplayObject::removeEnterFrameListenerFromStage));
-    removeEnterFrameListenerFromStage();
-}
-
 void DisplayObject::addEnterFrameListenerToStage() {
-    // Registration goes to the object's own stage and happens once, however
-    // often "addedToStage" arrives.
+    // Registration goes to the object's own stage, once.
     Stage* current = stage();
     if (current == mEnterFrameStage) return;
     removeEnterFrameListenerFromStage();
@@ -256,11 +238,19 @@ void DisplayObject::removeEnterFrameListenerFromStage() {
     mEnterFrameStage = nullptr;
 }
 
-void DisplayObject::syncEnterFrameRegistration() {
-    if (!hasEventListener(events::Event::ENTER_FRAME)) {
+void DisplayObject::syncEnterFrameRegistrations(Stage* onStage) {
+    Stage* wanted = hasEventListener(events::Event::ENTER_FRAME) ? onStage : nullptr;
+    if (wanted != mEnterFrameStage) {
         removeEnterFrameListenerFromStage();
-    } else {
-        addEnterFrameListenerToStage();
+        if (wanted) {
+            wanted->addEnterFrameListener(this);
+            mEnterFrameStage = wanted;
+        }
+    }
+    // No listener runs during the walk, so the lists stay as they are.
+    if (auto* container = dynamic_cast<DisplayObjectContainer*>(this)) {
+        for (const auto& child : container->mChildren)
+            child->syncEnterFrameRegistrations(onStage);
     }
 }
 

@@ -245,11 +245,10 @@ private:
     void refuseMaskCycleFrom(DisplayObject* start);
     void addEnterFrameListenerToStage();
     void removeEnterFrameListenerFromStage();
-    // Drops the two stage listeners and leaves the stage's enter-frame list.
-    void endEnterFrameRegistration();
-    // Puts the object into its own stage's enter-frame list, or takes it out,
-    // by whether it listens for "enterFrame" and is on a stage now.
-    void syncEnterFrameRegistration();
+    // Puts this object and each one below it into onStage's enter-frame list
+    // when it listens for "enterFrame", and takes it out of any other; onStage
+    // is the stage that the subtree stands on now (null: none).
+    void syncEnterFrameRegistrations(Stage* onStage);
     void onTouch(std::shared_ptr<events::Event>
                      event);  // by value: listener parameters are converted values
     void storeGeometry(double& field, double value);

@@ -105,6 +105,8 @@ DisplayObjectContainer::Child DisplayObjectContainer::addChildAt(DisplayObjectRe
     } else {
         spliceChildren(index, 0, keep);
     }
+    // Enter-frame registration moves with the link, before any listener runs.
+    if (Stage* onStage = stage()) keep->syncEnterFrameRegistrations(onStage);
     keep->dispatchEventWith(events::Event::ADDED, true);
     // A child that "added" listeners took away again does not hear of this stage.
     if (keep->mParent == this && stage()) {
@@ -143,7 +145,8 @@ DisplayObjectContainer::Child DisplayObjectContainer::removeChildAt(int index, b
         auto& receivers = scratch().broadcastListeners;
         const auto guard = cutBack(receivers);
         const std::size_t from = receivers.size();
-        if (stage()) {
+        const bool onStage = stage() != nullptr;
+        if (onStage) {
             if (auto* container = dynamic_cast<DisplayObjectContainer*>(child.get())) {
                 container->getChildEventListeners(child, events::Event::REMOVED_FROM_STAGE,
                                                   receivers);
@@ -158,14 +161,14 @@ DisplayObjectContainer::Child DisplayObjectContainer::removeChildAt(int index, b
                 receivers[i]->dispatchEvent(event);
             events::Event::toPool(event);
         }
-        if (child->mParent == this) child->setParent(nullptr);
+        // A throw above leaves the child and its enter-frame registrations
+        // where they are: they leave the list with the link, here. A child
+        // that listeners moved meanwhile was registered by that move.
+        const bool unlink = child->mParent == this;
+        if (unlink) child->setParent(nullptr);
         auto it = std::find(mChildren.begin(), mChildren.end(), child);
         if (it != mChildren.end()) spliceChildren(static_cast<int>(it - mChildren.begin()), 1);
-        // Each receiver left the enter-frame list when it heard the event, but
-        // a listener may have put it back on a stage meanwhile (before or after
-        // that): it is listed again where it stands now.
-        for (std::size_t i = from; i < to; ++i)
-            receivers[i]->syncEnterFrameRegistration();
+        if (onStage && unlink) child->syncEnterFrameRegistrations(child->stage());
     }
     if (dispose) child->dispose();
     return child;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/IllegalOperationError.h"
@@ -321,7 +323,7 @@ TEST(StageTest, ListenersOutliveTheStageWithoutDanglingLinks) {
 // An object is in its own stage's enter-frame list exactly while it listens
 // for "enterFrame" and is on that stage, whatever its "removedFromStage"
 // listeners do. Each case's move listener is registered before the first
-// "enterFrame" listener, so it runs before the stage registration's own.
+// "enterFrame" listener, so that it runs first.
 TEST(StageTest, EnterFrameRegistrationFollowsMovesMadeWhileLeavingTheStage) {
     struct World {
         std::shared_ptr<Stage> stage = std::make_shared<Stage>(100, 100);
@@ -385,6 +387,155 @@ TEST(StageTest, EnterFrameRegistrationFollowsMovesMadeWhileLeavingTheStage) {
         EXPECT_EQ(frames, 0);
         w.sibling->addChild(w.object);
         w.stage->advanceTime(0.1);
+        EXPECT_EQ(frames, 1);
+    }
+}
+
+// A "removedFromStage" listener that throws stops the removal with the group
+// still on the stage: every object in it keeps its frames, in its place, and
+// what the listener changed before the throw stays.
+TEST(StageTest, ThrowingRemovedFromStageListenerKeepsTheGroupsFrames) {
+    struct World {
+        std::shared_ptr<Stage> stage = std::make_shared<Stage>(100, 100);
+        std::shared_ptr<Stage> second = std::make_shared<Stage>(100, 100);
+        std::shared_ptr<velmora::display::Sprite> offStage = sprite();
+        std::shared_ptr<velmora::display::Sprite> elsewhere = sprite();  // on second
+        std::shared_ptr<velmora::display::Sprite> group = sprite();
+        std::shared_ptr<TestLeaf> early = leaf();  // hears the event before the throw
+        std::shared_ptr<TestLeaf> thrower = leaf();
+        std::shared_ptr<TestLeaf> late = leaf();  // after it
+        World() {
+            second->addChild(elsewhere);
+            stage->addChild(group);
+            group->addChild(early);
+            group->addChild(thrower);
+            group->addChild(late);
+        }
+    };
+    struct Case {
+        const char* what;
+        void (*beforeThrow)(World&);
+        Log onStage, onSecond;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](World&) {}, {"group", "early", "thrower", "late"}, {}},
+        {"an earlier receiver stopped listening",
+         [](World& w) { w.early->removeEventListeners(std::string("enterFrame")); },
+         {"group", "thrower", "late"},
+         {}},
+        {"an earlier receiver moved off every stage",
+         [](World& w) { w.offStage->addChild(w.early); },
+         {"group", "thrower", "late"},
+         {}},
+        {"an earlier receiver moved onto another stage",
+         [](World& w) { w.elsewhere->addChild(w.early); },
+         {"group", "thrower", "late"},
+         {"early"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        Log log;
+        for (const auto& [object, label] :
+             {std::pair<DisplayObject*, const char*>{w.group.get(), "group"},
+              {w.early.get(), "early"},
+              {w.thrower.get(), "thrower"},
+              {w.late.get(), "late"}}) {
+            object->addEventListener("removedFromStage", Function::of([] {}));
+            object->addEventListener("enterFrame", note(log, label));
+        }
+        bool throwing = true;
+        w.thrower->addEventListener("removedFromStage", Function::of([&] {
+                                        if (!throwing) return;
+                                        throwing = false;
+                                        c.beforeThrow(w);
+                                        throw std::runtime_error("removedFromStage");
+                                    }));
+        EXPECT_THROW(w.stage->removeChild(w.group), std::runtime_error);
+        EXPECT_EQ(w.group->parent(), w.stage.get());
+        w.stage->advanceTime(0.1);
+        EXPECT_EQ(log, c.onStage);
+        log.clear();
+        w.second->advanceTime(0.1);
+        EXPECT_EQ(log, c.onSecond);
+        // The removal done again leaves nothing of the group on the stage's list.
+        w.stage->removeChild(w.group);
+        log.clear();
+        w.stage->advanceTime(0.1);
+        EXPECT_TRUE(log.empty());
+    }
+}
+
+// The registration does not hang on listeners or events that users reach:
+// dropping a type's listeners, stopping or throwing out of "addedToStage"
+// before the rest of its listeners, or sending the stage notifications by hand.
+TEST(StageTest, EnterFrameRegistrationSurvivesWhatUsersDoWithStageNotifications) {
+    struct Case {
+        const char* what;
+        bool startOnStage;
+        // Run before the "enterFrame" listener is added, then after it.
+        void (*prepare)(DisplayObject&);
+        void (*act)(Stage&, DisplayObject&);
+        int frames;
+    };
+    const auto nothing = [](DisplayObject&) {};
+    const auto add = [](Stage& stage, DisplayObject& object) { stage.addChild(&object); };
+    const Case cases[] = {
+        {"addedToStage listeners dropped, then added", false, nothing,
+         [](Stage& stage, DisplayObject& object) {
+             object.removeEventListeners(std::string("addedToStage"));
+             stage.addChild(&object);
+         },
+         1},
+        {"removedFromStage listeners dropped, then removed", true, nothing,
+         [](Stage& stage, DisplayObject& object) {
+             object.removeEventListeners(std::string("removedFromStage"));
+             stage.removeChild(&object);
+         },
+         0},
+        {"addedToStage stopped by an earlier listener", false,
+         [](DisplayObject& object) {
+             object.addEventListener("addedToStage", Function::of([](std::shared_ptr<Event> e) {
+                                         e->stopImmediatePropagation();
+                                     }));
+         },
+         add, 1},
+        {"addedToStage listener throws once", false,
+         [](DisplayObject& object) {
+             object.addEventListener("addedToStage",
+                                     Function::of([throwing = std::make_shared<bool>(true)] {
+                                         if (std::exchange(*throwing, false))
+                                             throw std::runtime_error("addedToStage");
+                                     }));
+         },
+         [](Stage& stage, DisplayObject& object) {
+             EXPECT_THROW(stage.addChild(&object), std::runtime_error);
+             EXPECT_EQ(object.parent(), &stage);
+         },
+         1},
+        {"removedFromStage sent by hand while on the stage", true, nothing,
+         [](Stage&, DisplayObject& object) { object.dispatchEventWith("removedFromStage"); }, 1},
+        {"addedToStage sent by hand off the stage", false, nothing,
+         [](Stage&, DisplayObject& object) { object.dispatchEventWith("addedToStage"); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stage = std::make_shared<Stage>(100, 100);
+        auto object = leaf();
+        if (c.startOnStage) stage->addChild(object);
+        c.prepare(*object);
+        int frames = 0;
+        object->addEventListener("enterFrame", Function::of([&frames] { ++frames; }));
+        c.act(*stage, *object);
+        stage->advanceTime(0.1);
+        EXPECT_EQ(frames, c.frames);
+        // Listed once at most: off the stage no frame, back on it one per frame.
+        object->removeFromParent();
+        frames = 0;
+        stage->advanceTime(0.1);
+        EXPECT_EQ(frames, 0);
+        stage->addChild(object);
+        stage->advanceTime(0.1);
         EXPECT_EQ(frames, 1);
     }
 }
