@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "native/ArgumentError.h"
+#include "native/EOFError.h"
 #include "native/TypeError.h"
 
 namespace native::display {
@@ -12,7 +13,6 @@ namespace native::display {
 namespace {
 
 constexpr int INVALID_BITMAP_ID = 2015;
-constexpr int END_OF_FILE_ID = 2030;
 
 // A coordinate rounded to the nearest whole pixel (halves up), held far from
 // the integer limits so that sums and differences stay exact.
@@ -164,10 +164,8 @@ void BitmapData::setPixels(const geom::Rectangle& rect,
     const std::size_t count =
         static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top);
     if (bytes->bytesAvailable() / 4 < count) {
-        throw Error("Error #2030: End of file was encountered (" + std::to_string(count * 4) +
-                        " bytes of pixels needed, " + std::to_string(bytes->bytesAvailable()) +
-                        " available).",
-                    END_OF_FILE_ID);
+        throw EOFError::endOfFile(std::to_string(count * 4) + " bytes of pixels needed, " +
+                                  std::to_string(bytes->bytesAvailable()) + " available");
     }
     const std::uint8_t* in = bytes->bytes().data() + bytes->position();
     for (std::int32_t row = r.top; row < r.bottom; ++row) {
