@@ -7,6 +7,7 @@
 #include "native/ArgumentError.h"
 #include "native/EOFError.h"
 #include "native/TypeError.h"
+#include "native/display/nextRevision.h"
 
 namespace native::display {
 
@@ -40,6 +41,14 @@ BitmapData::BitmapData(std::int32_t width, std::int32_t height, bool transparent
     }
     mPixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                    storedForm(fillColor));
+    mRevision = nextRevision();
+}
+
+std::shared_ptr<BitmapData> BitmapData::clone() const {
+    checkLive();
+    auto copy = std::make_shared<BitmapData>(mWidth, mHeight, mTransparent, 0);
+    copy->mPixels = mPixels;
+    return copy;
 }
 
 bool BitmapData::validSize(std::int64_t width, std::int64_t height) {
@@ -83,6 +92,7 @@ void BitmapData::setPixel32(std::int32_t x, std::int32_t y, std::uint32_t argb) 
     checkLive();
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
     mPixels[static_cast<std::size_t>(y) * mWidth + x] = storedForm(argb);
+    mRevision = nextRevision();
 }
 
 std::shared_ptr<geom::Rectangle> BitmapData::rect() const {
@@ -113,6 +123,7 @@ void BitmapData::fillRect(const geom::Rectangle& rect, std::uint32_t argb) {
         auto* line = mPixels.data() + static_cast<std::size_t>(row) * mWidth;
         std::fill(line + r.left, line + r.right, value);
     }
+    mRevision = nextRevision();
 }
 
 void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source,
@@ -138,6 +149,7 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source,
     clipAxis(sy0, sy1, dy0, source->mHeight, mHeight);
     if (sx1 <= sx0 || sy1 <= sy0) return;
 
+    mRevision = nextRevision();
     const auto columns = static_cast<std::size_t>(sx1 - sx0);
     const auto rows = sy1 - sy0;
     // Within one bitmap, rows moving down are copied bottom first so that
@@ -176,10 +188,12 @@ void BitmapData::setPixels(const geom::Rectangle& rect,
         }
     }
     bytes->setPosition(bytes->position() + static_cast<std::uint32_t>(count * 4));
+    mRevision = nextRevision();
 }
 
 void BitmapData::dispose() {
     mDisposed = true;
+    mRevision = nextRevision();
     std::vector<std::uint32_t>().swap(mPixels);
 }
 
@@ -190,6 +204,7 @@ std::span<const std::uint32_t> BitmapData::pixels() const {
 
 std::span<std::uint32_t> BitmapData::mutablePixels() {
     checkLive();
+    mRevision = nextRevision();
     return mPixels;
 }
 

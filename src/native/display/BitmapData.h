@@ -71,6 +71,12 @@ public:
     void dispose();
     bool disposed() const { return mDisposed; }
 
+    // A new bitmap with the same size, transparency and pixels.
+    std::shared_ptr<BitmapData> clone() const;
+    // Renewed by every change of the pixels, mutablePixels() included (see
+    // nextRevision); a renderer compares it with the stamp it drew.
+    std::uint64_t revision() const { return mRevision; }
+
     // Raw rows for texture uploads and read-backs: width() * height() values,
     // row after row, row 0 at the top. Writers store pixels in the form above
     // (see storedForm).
@@ -92,6 +98,7 @@ private:
     bool mTransparent;
     bool mDisposed = false;
     std::vector<std::uint32_t> mPixels;
+    std::uint64_t mRevision = 0;
 };
 
 }  // namespace native::display
