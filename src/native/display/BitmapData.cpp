@@ -7,6 +7,8 @@
 #include "native/ArgumentError.h"
 #include "native/EOFError.h"
 #include "native/TypeError.h"
+#include "native/display/DisplayListRenderer.h"
+#include "native/display/DisplayObject.h"
 #include "native/display/nextRevision.h"
 
 namespace native::display {
@@ -189,6 +191,77 @@ void BitmapData::setPixels(const geom::Rectangle& rect,
     }
     bytes->setPosition(bytes->position() + static_cast<std::uint32_t>(count * 4));
     mRevision = nextRevision();
+}
+
+void BitmapData::draw(const std::shared_ptr<Object>& source,
+                      const std::shared_ptr<geom::Matrix>& matrix,
+                      const std::shared_ptr<Object>& colorTransform,
+                      const NullableString& blendMode,
+                      const std::shared_ptr<geom::Rectangle>& clipRect, bool smoothing) {
+    if (!source) throw TypeError("Error #2007: Parameter source must be non-null.", 2007);
+    checkLive();
+    const auto* sourceBitmap = dynamic_cast<const BitmapData*>(source.get());
+    if (!sourceBitmap && !dynamic_cast<const DisplayObject*>(source.get())) {
+        throw ArgumentError(
+            "Error #2005: Parameter source is not a display object or bitmap "
+            "data (" +
+                source->qualifiedClassName() + ").",
+            2005);
+    }
+    if (sourceBitmap) sourceBitmap->checkLive();
+    if (colorTransform) {
+        throw ArgumentError("Colour transforms are not supported: pass null.", 2005);
+    }
+    if (blendMode && *blendMode != "normal") {
+        throw ArgumentError("Blend mode \"" + *blendMode + "\" is not supported: use \"normal\".",
+                            2008);
+    }
+    if (matrix &&
+        !(std::isfinite(matrix->a) && std::isfinite(matrix->b) && std::isfinite(matrix->c) &&
+          std::isfinite(matrix->d) && std::isfinite(matrix->tx) && std::isfinite(matrix->ty))) {
+        throw ArgumentError(
+            "Invalid matrix " + matrix->toString() + ": every entry must be finite.", 2008);
+    }
+    if (clipRect && !(std::isfinite(clipRect->x) && std::isfinite(clipRect->y) &&
+                      std::isfinite(clipRect->width) && std::isfinite(clipRect->height))) {
+        throw ArgumentError(
+            "Invalid clip rectangle " + clipRect->toString() + ": every entry must be finite.",
+            2008);
+    }
+
+    // The one conversion to premultiplied pixels and back; pixels whose
+    // premultiplied value the drawing left alone keep their straight value.
+    static std::vector<std::uint32_t> premultiplied;
+    static DisplayListRenderer renderer;
+    premultiplied.resize(mPixels.size());
+    for (std::size_t i = 0; i < mPixels.size(); ++i)
+        premultiplied[i] = premultiply(mPixels[i]);
+    const PixelCanvas canvas{premultiplied.data(), mWidth, mHeight, mWidth};
+    renderer.render(canvas, *source, matrix ? *matrix : geom::Matrix(), clipRect.get(), smoothing);
+    for (std::size_t i = 0; i < mPixels.size(); ++i) {
+        if (premultiplied[i] != premultiply(mPixels[i])) {
+            mPixels[i] = storedForm(unpremultiply(premultiplied[i]));
+        }
+    }
+    mRevision = nextRevision();
+}
+
+std::uint32_t BitmapData::premultiply(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    if (a == 0xFF) return argb;
+    if (a == 0) return 0;
+    auto channel = [&](int shift) { return ((argb >> shift & 0xFF) * a + 127) / 255 << shift; };
+    return a << 24 | channel(16) | channel(8) | channel(0);
+}
+
+std::uint32_t BitmapData::unpremultiply(std::uint32_t premultiplied) {
+    const std::uint32_t a = premultiplied >> 24;
+    if (a == 0xFF || a == 0) return a == 0 ? 0 : premultiplied;
+    auto channel = [&](int shift) {
+        return std::min<std::uint32_t>(255, ((premultiplied >> shift & 0xFF) * 255 + a / 2) / a)
+               << shift;
+    };
+    return a << 24 | channel(16) | channel(8) | channel(0);
 }
 
 void BitmapData::dispose() {
