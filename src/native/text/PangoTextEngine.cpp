@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "native/Error.h"
-#include "native/RangeError.h"
 
 namespace native::text {
 
@@ -44,6 +42,8 @@ constexpr double MAX_SIZE = 1000;
 // Pango measures in 1/1024 pixel in an int: widths past this are unbounded.
 constexpr double MAX_WRAP_WIDTH = 1000000;
 constexpr double MAX_LEADING = 1000;
+constexpr std::size_t MAX_LAID_OUT = 65536;
+constexpr std::size_t LONGEST_WORD = 256;
 
 double clampedSize(double size) {
     return std::isnan(size) ? MIN_SIZE : std::clamp(size, MIN_SIZE, MAX_SIZE);
@@ -227,19 +227,46 @@ std::unique_ptr<TextLayout> PangoTextEngine::layout(const StyledText& styled, do
     if (styled.text.empty() || !(std::isfinite(size) && size > 0)) {
         return std::make_unique<PangoLayoutText>();
     }
-    if (styled.text.size() > static_cast<std::size_t>(INT_MAX / 2)) {
-        throw RangeError("Text of " + std::to_string(styled.text.size()) +
-                         " bytes is too long to lay out");
+    // Longer text is cut at a character boundary: breaking a long paragraph
+    // into lines takes time that grows faster than its length.
+    std::size_t length = std::min(styled.text.size(), MAX_LAID_OUT);
+    while (length < styled.text.size() && (styled.text[length] & 0xC0) == 0x80)
+        --length;
+    // Breaking a word into lines takes time that grows with the square of
+    // its length: words of more than LONGEST_WORD characters get an
+    // invisible break opportunity (U+200B) after every LONGEST_WORD.
+    std::string text;
+    std::vector<std::size_t> breaks;  // where one went, in the original bytes
+    text.reserve(length);
+    std::size_t inWord = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        const char c = styled.text[at];
+        if ((c & 0xC0) != 0x80) {
+            inWord = c == ' ' || c == '\n' || c == '\r' || c == '\t' ? 0 : inWord + 1;
+            if (inWord > LONGEST_WORD) {
+                text += "\xE2\x80\x8B";
+                breaks.push_back(at);
+                inWord = 1;
+            }
+        }
+        text += c;
     }
+    const auto moved = [&](std::size_t byte) {
+        return byte +
+               3 * static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), byte) -
+                                            breaks.begin());
+    };
     PangoLayout* layout = pango_layout_new(fonts().context);
-    pango_layout_set_text(layout, styled.text.data(), static_cast<int>(styled.text.size()));
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* attributes = pango_attr_list_new();
     for (std::size_t i = 0; i < styled.runs.size(); ++i) {
-        const auto start = static_cast<unsigned>(styled.runs[i].start);
-        const auto end = i + 1 < styled.runs.size()
-                             ? static_cast<unsigned>(styled.runs[i + 1].start)
-                             : static_cast<unsigned>(styled.text.size());
-        if (end > start) addStyle(attributes, styled.runs[i].style, start, end);
+        const std::size_t start = std::min(styled.runs[i].start, length);
+        const std::size_t end =
+            std::min(i + 1 < styled.runs.size() ? styled.runs[i + 1].start : length, length);
+        if (end > start) {
+            addStyle(attributes, styled.runs[i].style, static_cast<unsigned>(moved(start)),
+                     static_cast<unsigned>(moved(end)));
+        }
     }
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
@@ -249,7 +276,10 @@ std::unique_ptr<TextLayout> PangoTextEngine::layout(const StyledText& styled, do
     }
     const double leading = std::isfinite(styled.leading) ? styled.leading : 0;
     pango_layout_set_spacing(layout, pangoUnits(std::clamp(leading, -MAX_LEADING, MAX_LEADING)));
-    return std::make_unique<PangoLayoutText>(layout, styled.paragraphs);
+    std::vector<StyledText::Paragraph> paragraphs = styled.paragraphs;
+    for (auto& paragraph : paragraphs)
+        paragraph.start = moved(paragraph.start);
+    return std::make_unique<PangoLayoutText>(layout, std::move(paragraphs));
 }
 
 }  // namespace native::text

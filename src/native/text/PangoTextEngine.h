@@ -10,7 +10,11 @@
 // DejaVu Sans Mono; a DejaVu family name to itself; every other family to
 // DejaVu Sans. Italic text is slanted from the upright faces. Sizes are
 // pixels, from 1 to 1000 (others are brought into that range); a text whose
-// first run has a size that is not finite and above 0 takes no room.
+// first run has a size that is not finite and above 0 takes no room. Only
+// the first 65,536 bytes of a text are laid out (cut at a character), which
+// is more than a field can show: the rest is neither measured nor drawn. A
+// word of more than 256 characters may break after every 256th where lines
+// wrap.
 //
 //   auto laidOut = native::text::PangoTextEngine::instance()->layout(styled, -1);
 #pragma once
