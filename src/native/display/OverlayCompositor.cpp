@@ -48,6 +48,7 @@ void OverlayCompositor::compose(const Stage& stage, std::span<std::uint8_t> rgba
         mWidth = width, mHeight = height;
         redraw(stage);
         mDrawn.swap(mCurrent);
+        mCurrent.reserve(mDrawn.capacity());  // the next frames list without growing
     }
     // The layer goes over the frame: frame = layer + frame x (1 - layer alpha).
     for (std::int32_t y = mTop; y < mBottom; ++y) {
