@@ -89,11 +89,14 @@ struct PangoTextEngine::Fonts {
         pango_cairo_context_set_resolution(context, 72);  // sizes are pixels
         pango_context_set_round_glyph_positions(context, FALSE);
     }
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
 };
 
 namespace {
 
-// The engine's fonts: made at the first layout and kept for the process.
+// The engine's fonts: made at the first layout and never released, since
+// laid-out text that outlives static destruction may still refer to them.
 PangoTextEngine::Fonts& fonts() {
     static PangoTextEngine::Fonts* made = new PangoTextEngine::Fonts();
     return *made;
