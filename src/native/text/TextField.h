@@ -74,8 +74,8 @@ public:
 
     bool wordWrap() const { return mWordWrap; }
     void setWordWrap(bool wordWrap);
-    // Whether htmlText's <br> and paragraph ends break lines (line feeds in
-    // the text always do).
+    // Whether htmlText set from now on breaks lines at <br> and paragraph
+    // ends (line feeds in the text always break lines).
     bool multiline() const { return mMultiline; }
     void setMultiline(bool multiline);
     // One of the TextFieldAutoSize names; anything else is an ArgumentError.
