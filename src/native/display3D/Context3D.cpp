@@ -117,6 +117,11 @@ const Name TEXTURE_FORMATS[] = {
     {"compressedAlpha", 2},
 };
 
+std::int32_t constantRegisters(bool vertex) {
+    return static_cast<std::int32_t>(vertex ? ShaderFormat::VERTEX_CONSTANTS
+                                            : ShaderFormat::FRAGMENT_CONSTANTS);
+}
+
 bool isVertexProgram(const std::string& programType) {
     if (programType == "vertex") return true;
     if (programType == "fragment") return false;
@@ -592,7 +597,7 @@ void Context3D::setProgramConstantsFromVector(const std::string& programType,
     const bool vertex = isVertexProgram(programType);
     prepare();
     const std::int64_t count = numRegisters == -1 ? std::int64_t(data.size() / 4) : numRegisters;
-    const std::int64_t registers = vertex ? 128 : 28;
+    const std::int64_t registers = constantRegisters(vertex);
     if (count < 0 || firstRegister < 0 || firstRegister + count > registers) {
         throw RangeError("Constant registers from " + std::to_string(firstRegister) + ", " +
                          std::to_string(count) + " of them, do not fit the " +
@@ -616,7 +621,7 @@ void Context3D::setProgramConstantsFromMatrix(const std::string& programType,
     const bool vertex = isVertexProgram(programType);
     if (!matrix) throw TypeError::nullReference();
     prepare();
-    const std::int32_t registers = vertex ? 128 : 28;
+    const std::int32_t registers = constantRegisters(vertex);
     if (firstRegister < 0 || firstRegister > registers - 4) {
         throw RangeError("Constant registers " + std::to_string(firstRegister) + " to " +
                          std::to_string(std::int64_t{firstRegister} + 3) + " do not fit the " +

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "native/Object.h"
+#include "native/display3D/ShaderFormat.h"
 
 namespace native::display {
 class BitmapData;
@@ -258,16 +259,16 @@ private:
 
     std::shared_ptr<Program3D> mProgram;
     GlProgram* mAppliedProgram = nullptr;
-    std::array<float, 128 * 4> mVertexConstants{};
-    std::array<float, 28 * 4> mFragmentConstants{};
+    std::array<float, ShaderFormat::VERTEX_CONSTANTS * 4> mVertexConstants{};
+    std::array<float, ShaderFormat::FRAGMENT_CONSTANTS * 4> mFragmentConstants{};
     std::uint64_t mVertexVersion = 1;
     std::uint64_t mFragmentVersion = 1;
     std::unordered_map<std::string, std::shared_ptr<GlProgram>> mPrograms;
 
-    std::array<Attribute, 8> mAttributes;
-    std::array<AppliedAttribute, 8> mAppliedAttributes;
+    std::array<Attribute, ShaderFormat::ATTRIBUTES> mAttributes;
+    std::array<AppliedAttribute, ShaderFormat::ATTRIBUTES> mAppliedAttributes;
     std::uint64_t mAppliedIndexSerial = 0;
-    std::array<std::shared_ptr<textures::TextureBase>, 8> mTextures;
+    std::array<std::shared_ptr<textures::TextureBase>, ShaderFormat::SAMPLERS> mTextures;
     std::array<AppliedUnit, UNITS> mAppliedUnits;
     unsigned int mActiveUnit = 0;
     std::array<unsigned int, SAMPLER_CONFIGS> mSamplerObjects{};
