@@ -205,27 +205,20 @@ void Context3D::dispose(bool recreate) {
 void Context3D::releaseGl() {
     if (mDisposed) return;
     mDisposed = true;
-    if (mDevice->alive()) {
-        mDevice->makeCurrent();
-        mProgram.reset();
-        mTarget.reset();
-        for (auto& attribute : mAttributes) {
-            attribute.buffer.reset();
-        }
-        for (auto& texture : mTextures) {
-            texture.reset();
-        }
-        mPrograms.clear();
-        mAppliedProgram = nullptr;
-        for (unsigned int sampler : mSamplerObjects) {
-            if (sampler) glDeleteSamplers(1, &sampler);
-        }
-        glDeleteFramebuffers(1, &mBackFramebuffer);
-        glDeleteRenderbuffers(1, &mBackColor);
-        glDeleteRenderbuffers(1, &mBackDepthStencil);
-        glDeleteVertexArrays(1, &mVertexArray);
-    }
+    // Destroying the GL context frees every object made in it, with no GL
+    // call and without making it current: a foreign context current on this
+    // thread stays current. What is dropped afterwards sees a dead device.
     mDevice->release();
+    mProgram.reset();
+    mTarget.reset();
+    for (auto& attribute : mAttributes) {
+        attribute.buffer.reset();
+    }
+    for (auto& texture : mTextures) {
+        texture.reset();
+    }
+    mPrograms.clear();
+    mAppliedProgram = nullptr;
 }
 
 void Context3D::checkGlError(const char* operation) const {

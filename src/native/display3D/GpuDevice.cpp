@@ -30,13 +30,6 @@ Display& sharedDisplay() {
     return display;
 }
 
-// The one context that is current on this thread, so that repeated
-// makeCurrent calls cost nothing.
-void*& currentContext() {
-    static void* current = nullptr;
-    return current;
-}
-
 EGLDisplay initializedDisplay(EGLDisplay display) {
     if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
     EGLint major = 0, minor = 0;
@@ -127,7 +120,6 @@ std::shared_ptr<GpuDevice> GpuDevice::open() {
         }
         device->mSurface = surface;
     }
-    currentContext() = context;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     device->mRenderer = renderer ? renderer : "unknown renderer";
     for (const char* word : {"llvmpipe", "softpipe", "swiftshader", "swrast", "software"}) {
@@ -144,23 +136,29 @@ GpuDevice::~GpuDevice() {
     release();
 }
 
+bool GpuDevice::isCurrent() const {
+    // EGL itself says what is current: any other code on this thread (a
+    // window library, a test) may have made its own context current since.
+    return eglGetCurrentContext() == static_cast<EGLContext>(mContext) &&
+           (mSurface == nullptr || eglGetCurrentSurface(EGL_DRAW) == mSurface);
+}
+
 void GpuDevice::makeCurrent() {
     if (mContext == nullptr) throw Error("The GPU context has been disposed.");
-    if (currentContext() == mContext) return;
+    if (isCurrent()) return;
     EGLDisplay display = sharedDisplay().display;
     auto surface = mSurface ? static_cast<EGLSurface>(mSurface) : EGL_NO_SURFACE;
     if (eglMakeCurrent(display, surface, surface, static_cast<EGLContext>(mContext)) != EGL_TRUE) {
         throw Error("The GPU context cannot be made current.");
     }
-    currentContext() = mContext;
 }
 
 void GpuDevice::release() {
     if (mContext == nullptr) return;
     EGLDisplay display = sharedDisplay().display;
-    if (currentContext() == mContext) {
+    // Only this device's own context is let go; a foreign one stays current.
+    if (eglGetCurrentContext() == static_cast<EGLContext>(mContext)) {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        currentContext() = nullptr;
     }
     eglDestroyContext(display, static_cast<EGLContext>(mContext));
     if (mSurface) eglDestroySurface(display, static_cast<EGLSurface>(mSurface));
