@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 
 #include "native/Error.h"
 
@@ -129,6 +131,7 @@ std::shared_ptr<GpuDevice> GpuDevice::open() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     device->mMaxTextureSize = std::min(maxTexture, maxRenderbuffer);
+    device->tag();
     return device;
 }
 
@@ -136,9 +139,32 @@ GpuDevice::~GpuDevice() {
     release();
 }
 
+// Whether this device's context is current is asked of the current GL
+// context, not remembered: any other code on this thread (a window library,
+// a test) may have made its own context current since. Each device writes a
+// tag of its own into a piece of GL state that nothing here uses (the polygon
+// offset factor; polygon offset stays off) and reads it back, which costs a
+// few nanoseconds; asking EGL costs over a hundred, as its dispatch library
+// makes a system call on every entry point. With no context current the
+// read changes nothing and finds no tag. A driver that does not keep the
+// tag exactly leaves the device asking EGL.
+void GpuDevice::tag() {
+    static std::uint32_t devices = 0;
+    ++devices;
+    // Huge finite values that no drawing code would choose, one per device.
+    const float tag = std::bit_cast<float>(0x7E800000u | (devices & 0x7FFFFFu));
+    glPolygonOffset(tag, 0);
+    GLfloat stored = 0;
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &stored);
+    mTag = stored == tag ? tag : 0;
+}
+
 bool GpuDevice::isCurrent() const {
-    // EGL itself says what is current: any other code on this thread (a
-    // window library, a test) may have made its own context current since.
+    if (mTag != 0) {
+        GLfloat current = 0;
+        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &current);
+        return current == mTag;
+    }
     return eglGetCurrentContext() == static_cast<EGLContext>(mContext) &&
            (mSurface == nullptr || eglGetCurrentSurface(EGL_DRAW) == mSurface);
 }

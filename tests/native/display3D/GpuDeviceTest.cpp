@@ -64,6 +64,11 @@ TEST(GpuDeviceTest, AForeignContextMadeCurrentBetweenCallsIsNeitherDrawnIntoNorR
     EXPECT_TRUE(near(frame.at(0, 0), GREEN));
     EXPECT_TRUE(near(frame.at(3, 3), GREEN));
 
+    // With no context current at all, the context makes its own current.
+    ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+    context->clear(0, 0, 0, 1);
+    EXPECT_TRUE(near(Frame(*context).at(1, 2), {0, 0, 0, 255}));
+
     // Disposing the context leaves the foreign context current.
     makeForeignCurrent();
     context->dispose(false);
