@@ -63,12 +63,17 @@ Context3D::~Context3D() {
     releaseGl();
 }
 
-ContextCore& Context3D::prepare() {
+ContextCore& Context3D::usable() {
     if (mDisposed || !mCore->device()->alive()) {
         throw IllegalOperationError("The Context3D has been disposed.");
     }
-    mCore->device()->makeCurrent();
     return *mCore;
+}
+
+ContextCore& Context3D::prepare() {
+    ContextCore& core = usable();
+    core.device()->makeCurrent();
+    return core;
 }
 
 ContextLink Context3D::newLink() {
@@ -144,7 +149,7 @@ void Context3D::bindTarget(ContextCore& core) {
 }
 
 void Context3D::setRenderToBackBuffer() {
-    ContextCore& core = prepare();
+    ContextCore& core = usable();
     if (!mTarget) return;
     mTarget.reset();
     core.count(&Context3DCounters::targetChanges);
@@ -270,12 +275,12 @@ void Context3D::setStencilActions(std::string_view triangleFace, std::string_vie
 // --- Programs and constants ------------------------------------------------------------
 
 std::shared_ptr<Program3D> Context3D::createProgram() {
-    prepare();
+    usable();
     return std::make_shared<Program3D>(newLink());
 }
 
 void Context3D::setProgram(const std::shared_ptr<Program3D>& program) {
-    ContextCore& core = prepare();
+    ContextCore& core = usable();
     if (program) DrawValidator::checkOwn(program->link().state(), core.owner(), "Program3D");
     if (program == mProgram) return;
     mProgram = program;
@@ -287,7 +292,7 @@ void Context3D::setProgramConstantsFromVector(std::string_view programType,
                                               const std::vector<double>& data,
                                               std::int32_t numRegisters) {
     const ProgramType type = Context3DProgramType::parse(programType);
-    prepare();
+    usable();
     const std::int32_t count =
         DrawValidator::constantRegisters(type, firstRegister, numRegisters, data.size());
     const bool vertex = type == ProgramType::VERTEX;
@@ -305,7 +310,7 @@ void Context3D::setProgramConstantsFromMatrix(std::string_view programType,
                                               bool transposedMatrix) {
     const ProgramType type = Context3DProgramType::parse(programType);
     if (!matrix) throw TypeError::nullReference();
-    prepare();
+    usable();
     DrawValidator::checkMatrixRegisters(type, firstRegister);
     // Raw data run column after column: column i in register first + i, or
     // row i when transposed.
@@ -344,7 +349,7 @@ std::shared_ptr<IndexBuffer3D> Context3D::createIndexBuffer(std::int32_t numIndi
 void Context3D::setVertexBufferAt(std::int32_t index, const std::shared_ptr<VertexBuffer3D>& buffer,
                                   std::int32_t bufferOffset, std::string_view format) {
     const VertexBufferFormat parsed = Context3DVertexBufferFormat::parse(format);
-    ContextCore& core = prepare();
+    ContextCore& core = usable();
     DrawValidator::checkAttributeRegister(index);
     const auto i = static_cast<std::size_t>(index);
     if (!buffer) {
@@ -360,7 +365,7 @@ void Context3D::setVertexBufferAt(std::int32_t index, const std::shared_ptr<Vert
 
 void Context3D::setTextureAt(std::int32_t sampler,
                              const std::shared_ptr<textures::TextureBase>& texture) {
-    ContextCore& core = prepare();
+    ContextCore& core = usable();
     DrawValidator::checkSamplerRegister(sampler);
     if (texture) DrawValidator::checkOwn(texture->link().state(), core.owner(), "texture");
     const auto i = static_cast<std::size_t>(sampler);

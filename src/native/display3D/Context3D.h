@@ -194,7 +194,9 @@ public:
 private:
     Context3D(std::shared_ptr<GpuDevice> device, Profile profile, Driver driver);
 
-    // This context usable and its device current.
+    // This context not disposed; calls that only store state need no more.
+    ContextCore& usable();
+    // This context usable and its device current, for calls that reach GL.
     ContextCore& prepare();
     // A link for a new resource of this context.
     ContextLink newLink();

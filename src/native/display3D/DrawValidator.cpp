@@ -279,26 +279,27 @@ std::int32_t DrawValidator::checkDraw(const Draw& d) {
     }
     const auto count = static_cast<std::int32_t>(triangles * 3);
     const std::uint32_t largest = count > 0 ? d.indices->largest(d.firstIndex, count) : 0;
-    for (std::uint32_t i = 0; i < d.attributes.size(); ++i) {
-        if ((d.attributesRead & (1u << i)) == 0) continue;
-        const Attribute& attribute = d.attributes[i];
+    // Only the registers the program reads, lowest first.
+    for (std::uint32_t read = d.attributesRead; read != 0; read &= read - 1) {
+        const auto i = static_cast<std::uint32_t>(std::countr_zero(read));
+        const Attribute* attribute = i < d.attributes.size() ? &d.attributes[i] : nullptr;
         auto va = [i] { return "va" + std::to_string(i); };
-        if (attribute.buffer == nullptr) {
+        if (attribute == nullptr || attribute->buffer == nullptr) {
             throw IllegalOperationError("The program reads " + va() +
                                         ", but no vertex buffer is set there");
         }
-        if (attribute.buffer->disposed) {
+        if (attribute->buffer->disposed) {
             throw IllegalOperationError("The vertex buffer at " + va() + " has been disposed.");
         }
-        if (count > 0 && largest >= static_cast<std::uint32_t>(attribute.numVertices)) {
+        if (count > 0 && largest >= static_cast<std::uint32_t>(attribute->numVertices)) {
             throw RangeError("Index " + std::to_string(largest) + " lies beyond the " +
-                             std::to_string(attribute.numVertices) + " vertices of the buffer at " +
-                             va());
+                             std::to_string(attribute->numVertices) +
+                             " vertices of the buffer at " + va());
         }
     }
-    for (std::uint32_t i = 0; i < d.textures.size(); ++i) {
-        if ((d.samplersUsed & (1u << i)) == 0) continue;
-        const ResourceState* texture = d.textures[i];
+    for (std::uint32_t used = d.samplersUsed; used != 0; used &= used - 1) {
+        const auto i = static_cast<std::uint32_t>(std::countr_zero(used));
+        const ResourceState* texture = i < d.textures.size() ? d.textures[i] : nullptr;
         auto refuse = [i](const char* what) {
             throw IllegalOperationError("The program samples fs" + std::to_string(i) + ", " + what);
         };

@@ -115,8 +115,7 @@ GlStateCache::GlStateCache(GpuDevice& device) : mActiveUnit(GL_TEXTURE0) {
     glStencilMask(mStencilWriteMask);
 }
 
-void GlStateCache::checkError(const char* operation) const {
-    if (!mErrorChecking) return;
+void GlStateCache::readError(const char* operation) const {
     const GLenum error = glGetError();
     if (error == GL_NO_ERROR) return;
     while (glGetError() != GL_NO_ERROR) {
@@ -243,12 +242,8 @@ void GlStateCache::applyScissor() {
 
 // --- Targets ---------------------------------------------------------------------------------
 
-void GlStateCache::bindTarget(std::uint64_t serial, unsigned int framebuffer, std::int32_t width,
-                              std::int32_t height) {
-    if (mTargetBound && serial == mTargetSerial && framebuffer == mTargetFramebuffer &&
-        width == mTargetWidth && height == mTargetHeight) {
-        return;
-    }
+void GlStateCache::changeTarget(std::uint64_t serial, unsigned int framebuffer, std::int32_t width,
+                                std::int32_t height) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     if (width != mTargetWidth || height != mTargetHeight) glViewport(0, 0, width, height);
     mTargetBound = true;
@@ -312,8 +307,7 @@ void GlStateCache::readPixels(unsigned int framebuffer, std::int32_t width, std:
 
 // --- Draws -----------------------------------------------------------------------------------
 
-void GlStateCache::useProgram(GlProgram& program) {
-    if (mProgram == &program) return;
+void GlStateCache::changeProgram(GlProgram& program) {
     glUseProgram(program.glProgram());
     mProgram = &program;
 }
@@ -333,7 +327,7 @@ void GlStateCache::uploadConstants(GlProgram& program, const float* vertex,
     }
 }
 
-void GlStateCache::enableAttribute(std::uint32_t index, std::uint64_t serial, unsigned int buffer,
+void GlStateCache::changeAttribute(std::uint32_t index, std::uint64_t serial, unsigned int buffer,
                                    std::int32_t components, std::int32_t offset,
                                    std::int32_t stride) {
     Attribute& applied = mAttributes[index];
@@ -341,7 +335,6 @@ void GlStateCache::enableAttribute(std::uint32_t index, std::uint64_t serial, un
         glEnableVertexAttribArray(index);
         applied.enabled = true;
     }
-    // A buffer's stride never changes, so its serial stands for it.
     if (applied.serial == serial && applied.offset == offset && applied.components == components) {
         return;
     }
@@ -353,11 +346,9 @@ void GlStateCache::enableAttribute(std::uint32_t index, std::uint64_t serial, un
     applied.components = components;
 }
 
-void GlStateCache::disableAttribute(std::uint32_t index) {
-    Attribute& applied = mAttributes[index];
-    if (!applied.enabled) return;
+void GlStateCache::switchAttributeOff(std::uint32_t index) {
     glDisableVertexAttribArray(index);
-    applied.enabled = false;
+    mAttributes[index].enabled = false;
 }
 
 void GlStateCache::activateUnit(unsigned int unit) {
@@ -366,8 +357,8 @@ void GlStateCache::activateUnit(unsigned int unit) {
     mActiveUnit = unit;
 }
 
-void GlStateCache::bindTexture(std::uint32_t unit, std::uint64_t serial, unsigned int texture,
-                               const ShaderTranslator::SamplerBinding& options) {
+void GlStateCache::changeTexture(std::uint32_t unit, std::uint64_t serial, unsigned int texture,
+                                 const ShaderTranslator::SamplerBinding& options) {
     Unit& applied = mUnits[unit];
     if (applied.serial != serial) {
         activateUnit(GL_TEXTURE0 + unit);
@@ -382,9 +373,8 @@ void GlStateCache::bindTexture(std::uint32_t unit, std::uint64_t serial, unsigne
 }
 
 unsigned int GlStateCache::samplerObject(const ShaderTranslator::SamplerBinding& options) {
-    // Anisotropic filters sample linearly.
     const bool linear = options.filter != ShaderFormat::FILTER_NEAREST;
-    unsigned int& sampler = mSamplerObjects[(options.wrap * 3 + options.mipmap) * 2 + linear];
+    unsigned int& sampler = mSamplerObjects[samplerConfig(options)];
     if (sampler != 0) return sampler;
     glGenSamplers(1, &sampler);
     static const GLenum MIN_FILTERS[3][2] = {

@@ -40,7 +40,9 @@ public:
     // While on, checkError turns a GL error into native::Error.
     bool errorChecking() const { return mErrorChecking; }
     void setErrorChecking(bool value) { mErrorChecking = value; }
-    void checkError(const char* operation) const;
+    void checkError(const char* operation) const {
+        if (mErrorChecking) readError(operation);
+    }
 
     // --- Fixed-function state -------------------------------------------------------
     // Tests that cannot change a pixel stay switched off in GL, which spares
@@ -62,7 +64,13 @@ public:
     // `serial` tells framebuffers apart whose GL names were reused (0: the
     // back buffer, otherwise the texture's serial).
     void bindTarget(std::uint64_t serial, unsigned int framebuffer, std::int32_t width,
-                    std::int32_t height);
+                    std::int32_t height) {
+        if (mTargetBound && serial == mTargetSerial && framebuffer == mTargetFramebuffer &&
+            width == mTargetWidth && height == mTargetHeight) {
+            return;
+        }
+        changeTarget(serial, framebuffer, width, height);
+    }
     // native::Error when the driver cannot draw into the bound target.
     void checkTargetComplete() const;
     // Fills the whole target, whatever the scissor and the write masks.
@@ -73,7 +81,9 @@ public:
                     std::uint8_t* rgba);
 
     // --- Draws -------------------------------------------------------------------------
-    void useProgram(GlProgram& program);
+    void useProgram(GlProgram& program) {
+        if (mProgram != &program) changeProgram(program);
+    }
     // A program was made current behind the cache's back (linking does it).
     void forgetProgram() { mProgram = nullptr; }
     // The constant files, when the program has not seen these versions yet.
@@ -82,11 +92,26 @@ public:
     // Attribute `index` reads `components` floats at `offset` (in floats) of
     // each vertex of `stride` floats of the buffer.
     void enableAttribute(std::uint32_t index, std::uint64_t serial, unsigned int buffer,
-                         std::int32_t components, std::int32_t offset, std::int32_t stride);
-    void disableAttribute(std::uint32_t index);
+                         std::int32_t components, std::int32_t offset, std::int32_t stride) {
+        // A buffer's stride never changes, so its serial stands for it.
+        const Attribute& applied = mAttributes[index];
+        if (applied.enabled && applied.serial == serial && applied.offset == offset &&
+            applied.components == components) {
+            return;
+        }
+        changeAttribute(index, serial, buffer, components, offset, stride);
+    }
+    void disableAttribute(std::uint32_t index) {
+        if (mAttributes[index].enabled) switchAttributeOff(index);
+    }
     // Texture unit `unit` samples the texture with the options.
     void bindTexture(std::uint32_t unit, std::uint64_t serial, unsigned int texture,
-                     const ShaderTranslator::SamplerBinding& options);
+                     const ShaderTranslator::SamplerBinding& options) {
+        const Unit& applied = mUnits[unit];
+        const unsigned int sampler = mSamplerObjects[samplerConfig(options)];
+        if (applied.serial == serial && sampler != 0 && applied.sampler == sampler) return;
+        changeTexture(unit, serial, texture, options);
+    }
     void drawTriangles(std::uint64_t indexSerial, unsigned int indexBuffer, std::int32_t firstIndex,
                        std::int32_t count);
 
@@ -115,6 +140,20 @@ private:
     static constexpr std::size_t UNITS = ShaderTranslator::MAX_SAMPLER_BINDINGS;
     static constexpr std::size_t SAMPLER_CONFIGS = 4 * 3 * 2;
 
+    // Anisotropic filters sample linearly.
+    static std::size_t samplerConfig(const ShaderTranslator::SamplerBinding& options) {
+        const bool linear = options.filter != ShaderFormat::FILTER_NEAREST;
+        return (options.wrap * 3 + options.mipmap) * 2 + (linear ? 1 : 0);
+    }
+    void readError(const char* operation) const;
+    void changeTarget(std::uint64_t serial, unsigned int framebuffer, std::int32_t width,
+                      std::int32_t height);
+    void changeProgram(GlProgram& program);
+    void changeAttribute(std::uint32_t index, std::uint64_t serial, unsigned int buffer,
+                         std::int32_t components, std::int32_t offset, std::int32_t stride);
+    void switchAttributeOff(std::uint32_t index);
+    void changeTexture(std::uint32_t unit, std::uint64_t serial, unsigned int texture,
+                       const ShaderTranslator::SamplerBinding& options);
     void enable(unsigned int capability, bool& applied, bool on);
     void applyStencilFunction(std::size_t face);
     void applyScissor();
