@@ -5,7 +5,7 @@
 // no GL call. Made and used while the context's device is current; its GL
 // objects go with the GL context.
 //
-//   GlStateCache gl;                                  // the starting state
+//   GlStateCache gl(device);                          // the starting state
 //   gl.setBlendFactors(BlendFactor::ONE, BlendFactor::ONE_MINUS_SOURCE_ALPHA);
 //   gl.bindTarget(0, framebuffer, 64, 64);
 //   gl.useProgram(program);
@@ -29,10 +29,10 @@ class GpuDevice;
 
 class GlStateCache {
 public:
-    // Makes the device current and gives its GL context a vertex array and the starting
-    // state, which draws every triangle in order (blend one, zero; depth
-    // "always" without writes; no culling; stencil "always" keeping every
-    // value, reference 0, masks 255; no scissor).
+    // Makes the device current and gives its GL context a vertex array and
+    // the starting state, which draws every triangle in order (blend one,
+    // zero; depth "always" without writes; no culling; stencil "always"
+    // keeping every value, reference 0, masks 255; no scissor).
     explicit GlStateCache(GpuDevice& device);
     GlStateCache(const GlStateCache&) = delete;
     GlStateCache& operator=(const GlStateCache&) = delete;
