@@ -4,7 +4,10 @@
 //   re-uploaded from doubles every frame and drawn with one call, then
 //   finished (Time: the whole frame; CPU: the calling thread's share);
 // - Draw/0 and Draw/1: one draw call of one quad, without and with a texture
-//   change before it.
+//   change before it;
+// - StateFrame: a frame of one quad that sets blend factors, stencil actions
+//   and compare modes by their long names, draws and presents; its counter
+//   allocs_per_iter shows that such a frame allocates nothing.
 // The context's overhead is the difference between the Context3D and the Raw
 // rows of one kind.
 #include <GLES3/gl3.h>
@@ -24,6 +27,7 @@
 #include "native/display3D/textures/Texture.h"
 #include "native/geom/Matrix3D.h"
 #include "native/utils/ByteArray.h"
+#include "support/AllocationCounter.h"
 #include "support/RawGlTarget.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
@@ -255,10 +259,35 @@ void BM_Draw_Raw(benchmark::State& state) {
     glFinish();
 }
 
+// Names longer than a string's inline buffer, as the framework's blend modes
+// and stencil masks use them.
+void BM_StateFrame_Context3D(benchmark::State& state) {
+    Scene scene(1);
+    ContextPath path(scene);
+    path.frame(scene, 1);
+    Context3D& context = *path.context;
+    bench_support::timedCountingAllocations(state, [&] {
+        context.clear(0, 0, 0, 1);
+        context.setStencilReferenceValue(0);
+        context.setStencilActions("frontAndBack", "greaterEqual", "incrementSaturate",
+                                  "decrementSaturate", "keep");
+        context.setBlendFactors("oneMinusDestinationAlpha", "destinationAlpha");
+        context.setDepthTest(false, "greaterEqual");
+        context.drawTriangles(path.indices, 0, 2);
+        context.setStencilActions("frontAndBack", "notEqual", "keep", "keep", "keep");
+        context.setBlendFactors("one", "oneMinusSourceAlpha");
+        context.setDepthTest(false, "always");
+        context.drawTriangles(path.indices, 0, 2);
+        context.present();
+    });
+    glFinish();
+}
+
 BENCHMARK(BM_Quads_Context3D)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quads_Raw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw_Context3D)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Draw_Raw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateFrame_Context3D)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@ PACKAGES=(
   zlib1g-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libturbojpeg0-dev libpng-dev
+  libcairo2-dev libpango1.0-dev fontconfig fonts-dejavu-core libpugixml-dev
 )
 
 missing=()

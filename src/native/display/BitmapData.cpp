@@ -5,14 +5,17 @@
 #include <cstring>
 
 #include "native/ArgumentError.h"
+#include "native/EOFError.h"
 #include "native/TypeError.h"
+#include "native/display/DisplayListRenderer.h"
+#include "native/display/DisplayObject.h"
+#include "native/display/nextRevision.h"
 
 namespace native::display {
 
 namespace {
 
 constexpr int INVALID_BITMAP_ID = 2015;
-constexpr int END_OF_FILE_ID = 2030;
 
 // A coordinate rounded to the nearest whole pixel (halves up), held far from
 // the integer limits so that sums and differences stay exact.
@@ -40,6 +43,14 @@ BitmapData::BitmapData(std::int32_t width, std::int32_t height, bool transparent
     }
     mPixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                    storedForm(fillColor));
+    mRevision = nextRevision();
+}
+
+std::shared_ptr<BitmapData> BitmapData::clone() const {
+    checkLive();
+    auto copy = std::make_shared<BitmapData>(mWidth, mHeight, mTransparent, 0);
+    copy->mPixels = mPixels;
+    return copy;
 }
 
 bool BitmapData::validSize(std::int64_t width, std::int64_t height) {
@@ -83,6 +94,7 @@ void BitmapData::setPixel32(std::int32_t x, std::int32_t y, std::uint32_t argb) 
     checkLive();
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
     mPixels[static_cast<std::size_t>(y) * mWidth + x] = storedForm(argb);
+    mRevision = nextRevision();
 }
 
 std::shared_ptr<geom::Rectangle> BitmapData::rect() const {
@@ -113,6 +125,7 @@ void BitmapData::fillRect(const geom::Rectangle& rect, std::uint32_t argb) {
         auto* line = mPixels.data() + static_cast<std::size_t>(row) * mWidth;
         std::fill(line + r.left, line + r.right, value);
     }
+    mRevision = nextRevision();
 }
 
 void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source,
@@ -138,6 +151,7 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source,
     clipAxis(sy0, sy1, dy0, source->mHeight, mHeight);
     if (sx1 <= sx0 || sy1 <= sy0) return;
 
+    mRevision = nextRevision();
     const auto columns = static_cast<std::size_t>(sx1 - sx0);
     const auto rows = sy1 - sy0;
     // Within one bitmap, rows moving down are copied bottom first so that
@@ -164,10 +178,8 @@ void BitmapData::setPixels(const geom::Rectangle& rect,
     const std::size_t count =
         static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top);
     if (bytes->bytesAvailable() / 4 < count) {
-        throw Error("Error #2030: End of file was encountered (" + std::to_string(count * 4) +
-                        " bytes of pixels needed, " + std::to_string(bytes->bytesAvailable()) +
-                        " available).",
-                    END_OF_FILE_ID);
+        throw EOFError::endOfFile(std::to_string(count * 4) + " bytes of pixels needed, " +
+                                  std::to_string(bytes->bytesAvailable()) + " available");
     }
     const std::uint8_t* in = bytes->bytes().data() + bytes->position();
     for (std::int32_t row = r.top; row < r.bottom; ++row) {
@@ -178,10 +190,83 @@ void BitmapData::setPixels(const geom::Rectangle& rect,
         }
     }
     bytes->setPosition(bytes->position() + static_cast<std::uint32_t>(count * 4));
+    mRevision = nextRevision();
+}
+
+void BitmapData::draw(const std::shared_ptr<Object>& source,
+                      const std::shared_ptr<geom::Matrix>& matrix,
+                      const std::shared_ptr<Object>& colorTransform,
+                      const NullableString& blendMode,
+                      const std::shared_ptr<geom::Rectangle>& clipRect, bool smoothing) {
+    if (!source) throw TypeError("Error #2007: Parameter source must be non-null.", 2007);
+    checkLive();
+    const auto* sourceBitmap = dynamic_cast<const BitmapData*>(source.get());
+    if (!sourceBitmap && !dynamic_cast<const DisplayObject*>(source.get())) {
+        throw ArgumentError(
+            "Error #2005: Parameter source is not a display object or bitmap "
+            "data (" +
+                source->qualifiedClassName() + ").",
+            2005);
+    }
+    if (sourceBitmap) sourceBitmap->checkLive();
+    if (colorTransform) {
+        throw ArgumentError("Colour transforms are not supported: pass null.", 2005);
+    }
+    if (blendMode && *blendMode != "normal") {
+        throw ArgumentError("Blend mode \"" + *blendMode + "\" is not supported: use \"normal\".",
+                            2008);
+    }
+    if (matrix &&
+        !(std::isfinite(matrix->a) && std::isfinite(matrix->b) && std::isfinite(matrix->c) &&
+          std::isfinite(matrix->d) && std::isfinite(matrix->tx) && std::isfinite(matrix->ty))) {
+        throw ArgumentError(
+            "Invalid matrix " + matrix->toString() + ": every entry must be finite.", 2008);
+    }
+    if (clipRect && !(std::isfinite(clipRect->x) && std::isfinite(clipRect->y) &&
+                      std::isfinite(clipRect->width) && std::isfinite(clipRect->height))) {
+        throw ArgumentError(
+            "Invalid clip rectangle " + clipRect->toString() + ": every entry must be finite.",
+            2008);
+    }
+
+    // The one conversion to premultiplied pixels and back; pixels whose
+    // premultiplied value the drawing left alone keep their straight value.
+    static std::vector<std::uint32_t> premultiplied;
+    static DisplayListRenderer renderer;
+    premultiplied.resize(mPixels.size());
+    for (std::size_t i = 0; i < mPixels.size(); ++i)
+        premultiplied[i] = premultiply(mPixels[i]);
+    const PixelCanvas canvas{premultiplied.data(), mWidth, mHeight, mWidth};
+    renderer.render(canvas, *source, matrix ? *matrix : geom::Matrix(), clipRect.get(), smoothing);
+    for (std::size_t i = 0; i < mPixels.size(); ++i) {
+        if (premultiplied[i] != premultiply(mPixels[i])) {
+            mPixels[i] = storedForm(unpremultiply(premultiplied[i]));
+        }
+    }
+    mRevision = nextRevision();
+}
+
+std::uint32_t BitmapData::premultiply(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    if (a == 0xFF) return argb;
+    if (a == 0) return 0;
+    auto channel = [&](int shift) { return ((argb >> shift & 0xFF) * a + 127) / 255 << shift; };
+    return a << 24 | channel(16) | channel(8) | channel(0);
+}
+
+std::uint32_t BitmapData::unpremultiply(std::uint32_t premultiplied) {
+    const std::uint32_t a = premultiplied >> 24;
+    if (a == 0xFF || a == 0) return a == 0 ? 0 : premultiplied;
+    auto channel = [&](int shift) {
+        return std::min<std::uint32_t>(255, ((premultiplied >> shift & 0xFF) * 255 + a / 2) / a)
+               << shift;
+    };
+    return a << 24 | channel(16) | channel(8) | channel(0);
 }
 
 void BitmapData::dispose() {
     mDisposed = true;
+    mRevision = nextRevision();
     std::vector<std::uint32_t>().swap(mPixels);
 }
 
@@ -192,6 +277,7 @@ std::span<const std::uint32_t> BitmapData::pixels() const {
 
 std::span<std::uint32_t> BitmapData::mutablePixels() {
     checkLive();
+    mRevision = nextRevision();
     return mPixels;
 }
 

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "native/NullableString.h"
 #include "native/Object.h"
+#include "native/geom/Matrix.h"
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
 #include "native/utils/ByteArray.h"
@@ -67,9 +69,33 @@ public:
     // past them. Too few bytes is an error (id 2030) that changes nothing.
     void setPixels(const geom::Rectangle& rect, const std::shared_ptr<utils::ByteArray>& bytes);
 
+    // Paints a display object with what it holds (Shape, Sprite, TextField,
+    // Bitmap, ...) or bitmap data over the pixels, as DisplayListRenderer
+    // describes: through the matrix when one is given (the source's own
+    // position, scale, alpha and visibility are left out), inside the clip
+    // rectangle (pixels) when one is given, filtered with smoothing. Colours
+    // go over the pixels by their alpha; pixels that the drawing does not
+    // reach keep their exact values. The source may be this bitmap.
+    // Refused with nothing drawn: a null source (TypeError), a source of
+    // another kind, a disposed source, a matrix or clip rectangle with an
+    // entry that is not finite, a colour transform (this host has none) and a
+    // blend mode other than "normal" (ArgumentError). A matrix that flattens
+    // the source draws nothing.
+    void draw(const std::shared_ptr<Object>& source,
+              const std::shared_ptr<geom::Matrix>& matrix = nullptr,
+              const std::shared_ptr<Object>& colorTransform = nullptr,
+              const NullableString& blendMode = std::nullopt,
+              const std::shared_ptr<geom::Rectangle>& clipRect = nullptr, bool smoothing = false);
+
     // Frees the pixels; safe to call twice.
     void dispose();
     bool disposed() const { return mDisposed; }
+
+    // A new bitmap with the same size, transparency and pixels.
+    std::shared_ptr<BitmapData> clone() const;
+    // Renewed by every change of the pixels, mutablePixels() included (see
+    // nextRevision); a renderer compares it with the stamp it drew.
+    std::uint64_t revision() const { return mRevision; }
 
     // Raw rows for texture uploads and read-backs: width() * height() values,
     // row after row, row 0 at the top. Writers store pixels in the form above
@@ -78,6 +104,9 @@ public:
     std::span<std::uint32_t> mutablePixels();
     // The value that this bitmap stores for a given ARGB colour.
     std::uint32_t storedForm(std::uint32_t argb) const;
+    // Straight ARGB to premultiplied (colours times alpha, rounded) and back.
+    static std::uint32_t premultiply(std::uint32_t argb);
+    static std::uint32_t unpremultiply(std::uint32_t premultiplied);
 
 private:
     struct Region {
@@ -92,6 +121,7 @@ private:
     bool mTransparent;
     bool mDisposed = false;
     std::vector<std::uint32_t> mPixels;
+    std::uint64_t mRevision = 0;
 };
 
 }  // namespace native::display

@@ -5,6 +5,7 @@
 #include "native/ArgumentError.h"
 #include "native/RangeError.h"
 #include "native/TypeError.h"
+#include "native/events/Event.h"
 
 namespace native::display {
 
@@ -33,7 +34,22 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::addChild(
     }
     mChildren.push_back(held);
     held->mParent = this;
+    touch();
+    if (stage()) announceAddedToStage(held);
     return held;
+}
+
+void DisplayObjectContainer::announceAddedToStage(const std::shared_ptr<DisplayObject>& child) {
+    // The subtree is listed before any listener runs, parents before their
+    // children, so listeners that change the tree change nothing of the walk.
+    std::vector<std::shared_ptr<DisplayObject>> reached{child};
+    for (std::size_t i = 0; i < reached.size(); ++i) {
+        if (const auto* container = dynamic_cast<const DisplayObjectContainer*>(reached[i].get())) {
+            reached.insert(reached.end(), container->mChildren.begin(), container->mChildren.end());
+        }
+    }
+    for (const auto& object : reached)
+        object->dispatchEvent(std::make_shared<events::Event>(events::Event::ADDED_TO_STAGE));
 }
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(
@@ -52,6 +68,7 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(
 void DisplayObjectContainer::detach(std::size_t index) {
     mChildren[index]->mParent = nullptr;
     mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
+    touch();
 }
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::getChildAt(std::int32_t index) const {

@@ -26,7 +26,10 @@ public:
 
     // Adds the child on top, first removing it from the container that holds
     // it (this one included). Returns the child. A null child is a TypeError;
-    // the container itself or one of its ancestors is an ArgumentError.
+    // the container itself or one of its ancestors is an ArgumentError. When
+    // the container is on a stage, "addedToStage" then goes to the child and
+    // to everything below it, parents first (the objects are listed before
+    // the first listener runs).
     std::shared_ptr<DisplayObject> addChild(const std::shared_ptr<DisplayObject>& child);
     // Removes a child of this container and returns it. A null child is a
     // TypeError, any other object an ArgumentError.
@@ -38,11 +41,15 @@ public:
     // Whether the object is this container or lies anywhere below it.
     bool contains(const std::shared_ptr<DisplayObject>& object) const;
 
+    // The children in order, for the renderer's walk.
+    const std::vector<std::shared_ptr<DisplayObject>>& children() const { return mChildren; }
+
 protected:
     DisplayObjectContainer() = default;
 
 private:
     void detach(std::size_t index);
+    static void announceAddedToStage(const std::shared_ptr<DisplayObject>& child);
     std::vector<std::shared_ptr<DisplayObject>> mChildren;
 };
 

@@ -1,9 +1,12 @@
 // A display object that shows vector drawing: its graphics record the
-// commands, which the renderer turns into pixels later.
+// commands, which the renderer (DisplayListRenderer) turns into pixels.
 //
 //   auto background = std::make_shared<native::display::Shape>();
 //   background->graphics().beginFill(0x000000, 0.8);
 #pragma once
+
+#include <algorithm>
+#include <cstdint>
 
 #include "native/display/DisplayObject.h"
 #include "native/display/Graphics.h"
@@ -17,6 +20,10 @@ public:
 
     Graphics& graphics() { return mGraphics; }
     const Graphics& graphics() const { return mGraphics; }
+
+    std::uint64_t revision() const override {
+        return std::max(DisplayObject::revision(), mGraphics.revision());
+    }
 
 private:
     Graphics mGraphics;

@@ -2,6 +2,8 @@
 
 #include "native/ArgumentError.h"
 #include "native/Error.h"
+#include "native/display3D/Context3DProfile.h"
+#include "native/display3D/Context3DRenderMode.h"
 #include "native/events/ErrorEvent.h"
 #include "native/events/Event.h"
 #include "native/utils/setTimeout.h"
@@ -11,16 +13,6 @@ namespace native::display {
 namespace {
 
 constexpr std::int32_t NO_CONTEXT_ID = 3702;
-
-const char* const PROFILES[] = {"baselineConstrained", "baseline", "baselineExtended",
-                                "standardConstrained", "standard", "standardExtended"};
-
-bool knownProfile(const std::string& profile) {
-    for (const char* known : PROFILES) {
-        if (profile == known) return true;
-    }
-    return false;
-}
 
 std::string refusal(const std::string& profile) {
     return "No GPU context can be had for the profile \"" + profile + "\"";
@@ -34,11 +26,10 @@ Stage3D::~Stage3D() {
 
 void Stage3D::requestContext3D(const std::string& context3DRenderMode,
                                const NullableString& profile) {
-    if (context3DRenderMode != "auto" && context3DRenderMode != "software") {
-        throw ArgumentError("Invalid render mode: \"" + context3DRenderMode + "\"");
-    }
+    // Both render modes draw through the driver's renderer.
+    display3D::Context3DRenderMode::parse(context3DRenderMode);
     if (!profile) throw ArgumentError("Invalid profile: null");
-    if (!knownProfile(*profile)) throw ArgumentError("Invalid profile: \"" + *profile + "\"");
+    display3D::Context3DProfile::parse(*profile);
     const auto failure = mFailures.find(*profile);
     if (failure != mFailures.end() && failure->second == Failure::THROW) {
         throw Error(refusal(*profile), NO_CONTEXT_ID);

@@ -93,20 +93,17 @@ CompressedTextureData::CompressedTextureData(std::span<const std::uint8_t> bytes
     switch (formatByte & 0x7F) {
         case 0:
         case 1:
-            mKind = Kind::Raw;
-            mFormat = "bgra";
+            mFormat = TextureFormat::BGRA;
             break;
         case 2:
         case 3:
         case 12:
-            mKind = Kind::Dxt1;
-            mFormat = "compressed";
+            mFormat = TextureFormat::COMPRESSED;
             break;
         case 4:
         case 5:
         case 13:
-            mKind = Kind::Dxt5;
-            mFormat = "compressedAlpha";
+            mFormat = TextureFormat::COMPRESSED_ALPHA;
             break;
         default:
             refuse("unknown format " + std::to_string(formatByte & 0x7F));
@@ -122,9 +119,10 @@ CompressedTextureData::CompressedTextureData(std::span<const std::uint8_t> bytes
     std::size_t pos = headerSize;
     for (std::uint32_t level = 0; level < count; ++level) {
         const std::int32_t w = levelWidth(level), h = levelHeight(level);
-        const std::size_t expected = mKind == Kind::Raw ? std::size_t(w) * h * 4
-                                                        : std::size_t(blocks(w)) * blocks(h) *
-                                                              (mKind == Kind::Dxt1 ? 8 : 16);
+        const std::size_t expected = mFormat == TextureFormat::BGRA
+                                         ? std::size_t(w) * h * 4
+                                         : std::size_t(blocks(w)) * blocks(h) *
+                                               (mFormat == TextureFormat::COMPRESSED ? 8 : 16);
         if (data.size() - pos < 4) refuse("level " + std::to_string(level) + " is missing");
         const std::size_t length = (std::size_t(data[pos]) << 24) | (data[pos + 1] << 16) |
                                    (data[pos + 2] << 8) | data[pos + 3];
@@ -150,7 +148,7 @@ std::int32_t CompressedTextureData::levelHeight(std::int32_t level) const {
 void CompressedTextureData::decodeLevel(std::int32_t level, std::uint8_t* rgba) const {
     const auto bytes = mLevels.at(level);
     const std::int32_t w = levelWidth(level), h = levelHeight(level);
-    if (mKind == Kind::Raw) {
+    if (mFormat == TextureFormat::BGRA) {
         for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
             rgba[i * 4 + 0] = bytes[i * 4 + 2];
             rgba[i * 4 + 1] = bytes[i * 4 + 1];
@@ -159,19 +157,21 @@ void CompressedTextureData::decodeLevel(std::int32_t level, std::uint8_t* rgba) 
         }
         return;
     }
-    const std::size_t blockSize = mKind == Kind::Dxt1 ? 8 : 16;
+    const std::size_t blockSize = mFormat == TextureFormat::COMPRESSED ? 8 : 16;
     for (std::int32_t by = 0; by < blocks(h); ++by) {
         for (std::int32_t bx = 0; bx < blocks(w); ++bx) {
             const std::uint8_t* block =
                 bytes.data() + (std::size_t(by) * blocks(w) + bx) * blockSize;
-            const std::uint8_t* colourBlock = mKind == Kind::Dxt1 ? block : block + 8;
-            const auto colours = blockColours(colourBlock, mKind == Kind::Dxt5);
+            const std::uint8_t* colourBlock =
+                mFormat == TextureFormat::COMPRESSED ? block : block + 8;
+            const auto colours =
+                blockColours(colourBlock, mFormat == TextureFormat::COMPRESSED_ALPHA);
             const std::uint32_t colourBits = colourBlock[4] | (colourBlock[5] << 8) |
                                              (colourBlock[6] << 16) |
                                              (std::uint32_t(colourBlock[7]) << 24);
             std::uint64_t alphaBits = 0;
             std::array<std::uint32_t, 8> alphas{};
-            if (mKind == Kind::Dxt5) {
+            if (mFormat == TextureFormat::COMPRESSED_ALPHA) {
                 alphas = blockAlphas(block);
                 for (int i = 0; i < 6; ++i)
                     alphaBits |= std::uint64_t(block[2 + i]) << (8 * i);
@@ -182,7 +182,7 @@ void CompressedTextureData::decodeLevel(std::int32_t level, std::uint8_t* rgba) 
                     if (x >= w || y >= h) continue;
                     const std::int32_t texel = ty * 4 + tx;
                     Rgba c = colours[(colourBits >> (2 * texel)) & 3];
-                    if (mKind == Kind::Dxt5) {
+                    if (mFormat == TextureFormat::COMPRESSED_ALPHA) {
                         c.c[3] = static_cast<std::uint8_t>(alphas[(alphaBits >> (3 * texel)) & 7]);
                     }
                     std::copy(c.c.begin(), c.c.end(), rgba + (std::size_t(y) * w + x) * 4);

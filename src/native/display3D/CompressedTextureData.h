@@ -15,14 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "native/display3D/Context3DTextureFormat.h"
+
 namespace native::display3D {
 
 class CompressedTextureData {
 public:
     CompressedTextureData(std::span<const std::uint8_t> bytes, std::uint32_t offset);
 
-    // "bgra", "compressed" (DXT1) or "compressedAlpha" (DXT5).
-    const std::string& format() const { return mFormat; }
+    // BGRA (raw texels), COMPRESSED (DXT1) or COMPRESSED_ALPHA (DXT5).
+    TextureFormat format() const { return mFormat; }
     std::int32_t width() const { return mWidth; }
     std::int32_t height() const { return mHeight; }
     std::int32_t levels() const { return static_cast<std::int32_t>(mLevels.size()); }
@@ -33,9 +35,7 @@ public:
     void decodeLevel(std::int32_t level, std::uint8_t* rgba) const;
 
 private:
-    enum class Kind { Raw, Dxt1, Dxt5 };
-    Kind mKind = Kind::Raw;
-    std::string mFormat;
+    TextureFormat mFormat = TextureFormat::BGRA;
     std::int32_t mWidth = 0;
     std::int32_t mHeight = 0;
     // Each level's bytes within the data.

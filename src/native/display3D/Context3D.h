@@ -14,6 +14,11 @@
 // Orientation: row 0 of every target, texture, scissor rectangle and
 // read-back is the top; clip-space y = +1 is the top row; clip z from 0 to w
 // is visible. A misuse raises a native::Error subclass before any GL call.
+//
+// Names (blend factors, compare modes, formats, ...) are taken as
+// std::string_view, parsed once per call against the name classes'
+// tables (Context3DBlendFactor, ...) and stored as enums, so a call
+// allocates nothing, whatever the length of the name.
 #pragma once
 
 #include <array>
@@ -22,10 +27,15 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "native/Object.h"
+#include "native/display3D/Context3DCounters.h"
+#include "native/display3D/Context3DProfile.h"
+#include "native/display3D/Context3DVertexBufferFormat.h"
+#include "native/display3D/DrawValidator.h"
+#include "native/display3D/ShaderFormat.h"
 
 namespace native::display {
 class BitmapData;
@@ -37,8 +47,10 @@ class Rectangle;
 
 namespace native::display3D {
 
+class BackBuffer;
+class ContextCore;
+class ContextLink;
 class GpuDevice;
-class GlProgram;
 class IndexBuffer3D;
 class Program3D;
 class VertexBuffer3D;
@@ -62,7 +74,7 @@ public:
 
     // A new context with its own GL context. ArgumentError for an unknown
     // profile; native::Error (id 3702) when no GPU context can be had.
-    static std::shared_ptr<Context3D> create(const std::string& profile,
+    static std::shared_ptr<Context3D> create(std::string_view profile,
                                              Driver driver = Driver::ACTUAL);
     ~Context3D() override;
 
@@ -71,12 +83,17 @@ public:
     // "Disposed" after dispose or a device loss; otherwise "OpenGL ES
     // Software (<renderer>)" or "OpenGL ES Hardware (<renderer>)".
     std::string driverInfo() const;
-    const std::string& profile() const { return mProfile; }
+    const std::string& profile() const { return mProfileName; }
     // While on, a GL error after an operation raises native::Error.
-    bool enableErrorChecking() const { return mErrorChecking; }
-    void setEnableErrorChecking(bool value) { mErrorChecking = value; }
+    bool enableErrorChecking() const;
+    void setEnableErrorChecking(bool value);
     // The largest texture side of this context's profile.
     std::int32_t maxTextureSize() const { return mMaxTextureSize; }
+
+    // What the context has done since its creation, and since the last
+    // present (see Context3DCounters).
+    const Context3DCounters& counters() const;
+    const Context3DCounters& frameCounters() const;
 
     // --- Back buffer and frames ---------------------------------------------------
     // The back buffer: width x height pixels (1 to maxTextureSize), with a
@@ -90,7 +107,8 @@ public:
     // mask bit 1 is set, depth when bit 2 is, stencil when bit 4 is.
     void clear(double red = 0, double green = 0, double blue = 0, double alpha = 1,
                double depth = 1, std::uint32_t stencil = 0, std::uint32_t mask = 0xFFFFFFFF);
-    // Hands the back buffer to the presenter, if one is set.
+    // Hands the back buffer to the presenter, if one is set, and starts the
+    // frame counters again.
     void present();
     void setPresenter(Presenter presenter) { mPresenter = std::move(presenter); }
     // Copies the back buffer into the bitmap: the region where both overlap,
@@ -105,9 +123,9 @@ public:
     void setRecreateHandler(std::function<void()> handler) { mRecreate = std::move(handler); }
 
     // --- Fixed-function state -------------------------------------------------------
-    void setBlendFactors(const std::string& sourceFactor, const std::string& destinationFactor);
-    void setDepthTest(bool depthMask, const std::string& passCompareMode);
-    void setCulling(const std::string& triangleFaceToCull);
+    void setBlendFactors(std::string_view sourceFactor, std::string_view destinationFactor);
+    void setDepthTest(bool depthMask, std::string_view passCompareMode);
+    void setCulling(std::string_view triangleFaceToCull);
     // Pixels are drawn where they lie inside the rectangle of the current
     // target (in its pixels, fractions allowed): pixel column i is inside when
     // x <= i + 0.5 < x + width, rows likewise. Null removes the limit. The
@@ -115,11 +133,11 @@ public:
     void setScissorRectangle(const std::shared_ptr<geom::Rectangle>& rectangle);
     void setStencilReferenceValue(std::uint32_t referenceValue, std::uint32_t readMask = 255,
                                   std::uint32_t writeMask = 255);
-    void setStencilActions(const std::string& triangleFace = "frontAndBack",
-                           const std::string& compareMode = "always",
-                           const std::string& actionOnBothPass = "keep",
-                           const std::string& actionOnDepthFail = "keep",
-                           const std::string& actionOnDepthPassStencilFail = "keep");
+    void setStencilActions(std::string_view triangleFace = "frontAndBack",
+                           std::string_view compareMode = "always",
+                           std::string_view actionOnBothPass = "keep",
+                           std::string_view actionOnDepthFail = "keep",
+                           std::string_view actionOnDepthPassStencilFail = "keep");
 
     // --- Programs and constants -------------------------------------------------------
     std::shared_ptr<Program3D> createProgram();
@@ -127,25 +145,25 @@ public:
     void setProgram(const std::shared_ptr<Program3D>& program);
     // programType "vertex" (vc0..vc127) or "fragment" (fc0..fc27). numRegisters
     // -1 takes as many whole registers as the vector holds.
-    void setProgramConstantsFromVector(const std::string& programType, std::int32_t firstRegister,
+    void setProgramConstantsFromVector(std::string_view programType, std::int32_t firstRegister,
                                        const std::vector<double>& data,
                                        std::int32_t numRegisters = -1);
     // Four registers: column i of the matrix in register first + i, or row i
     // when transposed.
-    void setProgramConstantsFromMatrix(const std::string& programType, std::int32_t firstRegister,
+    void setProgramConstantsFromMatrix(std::string_view programType, std::int32_t firstRegister,
                                        const std::shared_ptr<geom::Matrix3D>& matrix,
                                        bool transposedMatrix = false);
 
     // --- Buffers and drawing ------------------------------------------------------------
-    std::shared_ptr<VertexBuffer3D> createVertexBuffer(
-        std::int32_t numVertices, std::int32_t data32PerVertex,
-        const std::string& bufferUsage = "staticDraw");
+    std::shared_ptr<VertexBuffer3D> createVertexBuffer(std::int32_t numVertices,
+                                                       std::int32_t data32PerVertex,
+                                                       std::string_view bufferUsage = "staticDraw");
     std::shared_ptr<IndexBuffer3D> createIndexBuffer(std::int32_t numIndices,
-                                                     const std::string& bufferUsage = "staticDraw");
+                                                     std::string_view bufferUsage = "staticDraw");
     // Attribute va<index> reads the buffer from bufferOffset (in 32-bit values)
     // of each vertex. A null buffer unbinds.
     void setVertexBufferAt(std::int32_t index, const std::shared_ptr<VertexBuffer3D>& buffer,
-                           std::int32_t bufferOffset = 0, const std::string& format = "float4");
+                           std::int32_t bufferOffset = 0, std::string_view format = "float4");
     // Sampler fs<sampler> reads the texture; null unbinds.
     void setTextureAt(std::int32_t sampler, const std::shared_ptr<textures::TextureBase>& texture);
     // Draws numTriangles triangles (-1: all from firstIndex on) of the index
@@ -157,12 +175,12 @@ public:
     // A power-of-two texture, sides 1 to maxTextureSize, of format "bgra",
     // "compressed" or "compressedAlpha".
     std::shared_ptr<textures::Texture> createTexture(std::int32_t width, std::int32_t height,
-                                                     const std::string& format,
+                                                     std::string_view format,
                                                      bool optimizeForRenderToTexture,
                                                      std::int32_t streamingLevels = 0);
     // A texture of any size from 1 to maxTextureSize, format "bgra".
     std::shared_ptr<textures::RectangleTexture> createRectangleTexture(
-        std::int32_t width, std::int32_t height, const std::string& format,
+        std::int32_t width, std::int32_t height, std::string_view format,
         bool optimizeForRenderToTexture);
     // Draws and clears go into level 0 of the texture until the next target
     // change. enableDepthAndStencil gives the texture a depth and stencil
@@ -174,108 +192,49 @@ public:
     void setRenderToBackBuffer();
 
 private:
-    friend class IndexBuffer3D;
-    friend class Program3D;
-    friend class VertexBuffer3D;
-    friend class textures::TextureBase;
-    friend class textures::Texture;
+    Context3D(std::shared_ptr<GpuDevice> device, Profile profile, Driver driver);
 
-    Context3D(std::shared_ptr<GpuDevice> device, std::string profile, Driver driver);
-
-    // For resources: this context usable and current.
-    void prepare();
-    void checkGlError(const char* operation) const;
-    float* scratchFloats(std::size_t count);
-    std::uint8_t* scratchBytes(std::size_t count);
-    void bindTextureForUpload(unsigned int glTexture);
-    void activateUnit(unsigned int unit);
-    std::shared_ptr<GlProgram> linkProgram(std::span<const std::uint8_t> vertex,
-                                           std::span<const std::uint8_t> fragment);
-
-    // The current target exists; GL draws into it.
-    void checkTarget(const char* operation);
-    std::int32_t targetWidth() const;
-    std::int32_t targetHeight() const;
-    void applyScissor();
-    void applyStencilFunctions();
-    void enable(unsigned int capability, bool on);
-    void applyConstants(GlProgram& program);
-    void applyAttributes(const GlProgram& program);
-    void applyTextures(const GlProgram& program);
-    unsigned int samplerObject(std::uint32_t wrap, std::uint32_t mipmap, std::uint32_t filter);
+    // This context not disposed; calls that only store state need no more.
+    ContextCore& usable();
+    // This context usable and its device current, for calls that reach GL.
+    ContextCore& prepare();
+    // A link for a new resource of this context.
+    ContextLink newLink();
+    // Makes the current target (checked) GL's target of draws and clears.
+    void bindTarget(ContextCore& core);
     void releaseGl();
 
     struct Attribute {
         std::shared_ptr<VertexBuffer3D> buffer;
         std::int32_t offset = 0;
-        std::int32_t size = 0;
+        VertexBufferFormat format = VertexBufferFormat::FLOAT_4;
     };
-    struct AppliedAttribute {
-        bool enabled = false;
-        std::uint64_t serial = 0;
-        std::int32_t offset = 0;
-        std::int32_t size = 0;
-    };
-    struct AppliedUnit {
-        std::uint64_t serial = 0;
-        unsigned int sampler = 0;
-    };
-    static constexpr std::size_t UNITS = 16;
-    static constexpr std::size_t SAMPLER_CONFIGS = 4 * 3 * 2;
 
-    std::shared_ptr<GpuDevice> mDevice;
-    std::string mProfile;
+    std::shared_ptr<ContextCore> mCore;
+    Profile mProfile;
+    std::string mProfileName;
     Driver mDriver;
     std::int32_t mMaxTextureSize;
     bool mDisposed = false;
-    bool mErrorChecking = false;
     Presenter mPresenter;
     std::function<void()> mRecreate;
-
-    unsigned int mVertexArray = 0;
-    unsigned int mBackFramebuffer = 0;
-    unsigned int mBackColor = 0;
-    unsigned int mBackDepthStencil = 0;
-    std::int32_t mBackWidth = 0;
-    std::int32_t mBackHeight = 0;
+    std::unique_ptr<BackBuffer> mBackBuffer;
 
     // Null: the back buffer.
     std::shared_ptr<textures::TextureBase> mTarget;
-    // The target changed since GL last bound it.
-    bool mTargetDirty = true;
-
-    bool mScissorOn = false;
-    std::array<double, 4> mScissor{};
-
-    // Compare functions of front and back faces, and the shared reference and masks.
-    std::array<unsigned int, 2> mStencilCompare{};
-    // Per face: compare "always" and every action "keep", so the test changes nothing.
-    std::array<bool, 2> mStencilIdle{true, true};
-    std::uint32_t mStencilReference = 0;
-    std::uint32_t mStencilReadMask = 255;
-    std::uint32_t mStencilWriteMask = 255;
-    bool mDepthMask = false;
-
     std::shared_ptr<Program3D> mProgram;
-    GlProgram* mAppliedProgram = nullptr;
-    std::array<float, 128 * 4> mVertexConstants{};
-    std::array<float, 28 * 4> mFragmentConstants{};
+    std::array<float, ShaderFormat::VERTEX_CONSTANTS * 4> mVertexConstants{};
+    std::array<float, ShaderFormat::FRAGMENT_CONSTANTS * 4> mFragmentConstants{};
     std::uint64_t mVertexVersion = 1;
     std::uint64_t mFragmentVersion = 1;
-    std::unordered_map<std::string, std::shared_ptr<GlProgram>> mPrograms;
 
-    std::array<Attribute, 8> mAttributes;
-    std::array<AppliedAttribute, 8> mAppliedAttributes;
-    std::uint64_t mAppliedIndexSerial = 0;
-    std::array<std::shared_ptr<textures::TextureBase>, 8> mTextures;
-    std::array<AppliedUnit, UNITS> mAppliedUnits;
-    unsigned int mActiveUnit = 0;
-    std::array<unsigned int, SAMPLER_CONFIGS> mSamplerObjects{};
+    // The bindings, and beside them what the draw checks read of them.
+    std::array<Attribute, ShaderFormat::ATTRIBUTES> mAttributes;
+    std::array<DrawValidator::Attribute, ShaderFormat::ATTRIBUTES> mAttributeChecks;
+    std::array<std::shared_ptr<textures::TextureBase>, ShaderFormat::SAMPLERS> mTextures;
+    std::array<const ResourceState*, ShaderFormat::SAMPLERS> mTextureChecks{};
 
-    std::vector<float> mFloatScratch;
-    std::vector<std::uint8_t> mByteScratch;
     std::vector<std::uint8_t> mFrame;
-    std::string mKeyScratch;
 };
 
 }  // namespace native::display3D

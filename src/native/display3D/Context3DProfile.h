@@ -2,10 +2,30 @@
 // OpenGL ES 3 context exists; textures may have sides up to 2048 in the
 // baseline profiles and up to 4096 in the others.
 //
-//   std::string name = native::display3D::Context3DProfile::BASELINE_CONSTRAINED;
+// The enum Profile is what the context stores; the table below is the one
+// list of the names.
+//
+//   using namespace native::display3D;
+//   Profile value = Context3DProfile::parse("baselineConstrained");
+//   std::string name = Context3DProfile::BASELINE_CONSTRAINED;
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "native/display3D/NameTable.h"
+
 namespace native::display3D {
+
+enum class Profile : std::uint8_t {
+    BASELINE,
+    BASELINE_CONSTRAINED,
+    BASELINE_EXTENDED,
+    STANDARD,
+    STANDARD_CONSTRAINED,
+    STANDARD_EXTENDED
+};
 
 class Context3DProfile {
 public:
@@ -16,6 +36,26 @@ public:
     static constexpr const char* STANDARD = "standard";
     static constexpr const char* STANDARD_CONSTRAINED = "standardConstrained";
     static constexpr const char* STANDARD_EXTENDED = "standardExtended";
+
+    static constexpr std::array<NameTable::Entry<Profile>, 6> NAMES{{
+        {BASELINE, Profile::BASELINE},
+        {BASELINE_CONSTRAINED, Profile::BASELINE_CONSTRAINED},
+        {BASELINE_EXTENDED, Profile::BASELINE_EXTENDED},
+        {STANDARD, Profile::STANDARD},
+        {STANDARD_CONSTRAINED, Profile::STANDARD_CONSTRAINED},
+        {STANDARD_EXTENDED, Profile::STANDARD_EXTENDED},
+    }};
+
+    // ArgumentError "Invalid profile: \"<name>\"" for a name not listed.
+    static Profile parse(std::string_view name) { return NameTable::parse(NAMES, name, "profile"); }
+    static constexpr const char* name(Profile value) { return NameTable::name(NAMES, value); }
+
+    // The largest texture side that the profile allows.
+    static constexpr std::int32_t maxTextureSize(Profile profile) {
+        const bool baseline =
+            profile == Profile::BASELINE || profile == Profile::BASELINE_CONSTRAINED;
+        return baseline ? 2048 : 4096;
+    }
 };
 
 }  // namespace native::display3D

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "native/IllegalOperationError.h"
-#include "native/display3D/Context3D.h"
+#include "native/display3D/ContextCore.h"
+#include "native/display3D/DrawValidator.h"
 #include "native/display3D/GpuDevice.h"
 
 namespace native::display3D {
@@ -15,23 +16,22 @@ std::uint64_t nextSerial() {
 }
 }  // namespace
 
-ContextLink::ContextLink(std::weak_ptr<Context3D> context, std::shared_ptr<GpuDevice> device)
-    : mContext(std::move(context)), mDevice(std::move(device)), mSerial(nextSerial()) {}
+ContextLink::ContextLink(std::weak_ptr<ContextCore> core, std::shared_ptr<GpuDevice> device)
+    : mCore(std::move(core)), mDevice(std::move(device)), mState{mDevice.get(), nextSerial()} {}
 
-Context3D& ContextLink::use(const char* resource) const {
-    if (mDisposed)
-        throw IllegalOperationError(std::string("The ") + resource + " has been disposed.");
-    auto context = mContext.lock();
-    if (!context || !mDevice->alive()) {
+ContextCore& ContextLink::use(const char* resource) const {
+    DrawValidator::checkNotDisposed(mState, resource);
+    auto core = mCore.lock();
+    if (!core || !mDevice->alive()) {
         throw IllegalOperationError(std::string("The context of the ") + resource +
                                     " has been disposed.");
     }
     mDevice->makeCurrent();
-    return *context;
+    return *core;
 }
 
 bool ContextLink::holdsGlObjects() const {
-    return !mDisposed && mDevice->alive();
+    return !mState.disposed && mDevice->alive();
 }
 
 void ContextLink::makeDeviceCurrent() const {

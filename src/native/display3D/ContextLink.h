@@ -1,43 +1,44 @@
 // What a buffer, texture or program keeps of the context that made it: the
-// context (weakly), the GPU device that holds its GL objects, a serial number
-// that no other resource of the process shares, and its disposed flag. A use
-// of a disposed resource, or of one whose context is gone, raises a clear
-// native::IllegalOperationError.
+// context's core (weakly), the GPU device that holds its GL objects, and its
+// own ResourceState (owner, a serial number that no other resource of the
+// process shares, disposed flag). A use of a disposed resource, or of one
+// whose context is gone, raises a clear native::IllegalOperationError.
 //
-//   ContextLink link(context, device);
-//   Context3D& context = link.use("VertexBuffer3D");   // current and usable, or throws
+//   ContextLink link(core, core->device());
+//   ContextCore& core = link.use("VertexBuffer3D");   // current and usable, or throws
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "native/display3D/ResourceState.h"
+
 namespace native::display3D {
 
-class Context3D;
+class ContextCore;
 class GpuDevice;
 
 class ContextLink {
 public:
-    ContextLink(std::weak_ptr<Context3D> context, std::shared_ptr<GpuDevice> device);
+    ContextLink(std::weak_ptr<ContextCore> core, std::shared_ptr<GpuDevice> device);
 
-    // The owning context, made current; throws when the resource is disposed
-    // or its context is.
-    Context3D& use(const char* resource) const;
+    // The owning context's core, its device made current; throws when the
+    // resource is disposed or its context is.
+    ContextCore& use(const char* resource) const;
     // True while the GL objects exist: not disposed and the device alive. A
     // release step calls makeDeviceCurrent() first.
     bool holdsGlObjects() const;
     void makeDeviceCurrent() const;
-    void markDisposed() { mDisposed = true; }
-    bool disposed() const { return mDisposed; }
+    void markDisposed() { mState.disposed = true; }
+    bool disposed() const { return mState.disposed; }
 
-    std::uint64_t serial() const { return mSerial; }
-    const GpuDevice* device() const { return mDevice.get(); }
+    const ResourceState& state() const { return mState; }
+    std::uint64_t serial() const { return mState.serial; }
 
 private:
-    std::weak_ptr<Context3D> mContext;
+    std::weak_ptr<ContextCore> mCore;
     std::shared_ptr<GpuDevice> mDevice;
-    std::uint64_t mSerial;
-    bool mDisposed = false;
+    ResourceState mState;
 };
 
 }  // namespace native::display3D

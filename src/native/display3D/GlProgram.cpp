@@ -36,7 +36,8 @@ GlProgram::GlProgram(std::shared_ptr<GpuDevice> device, const ShaderTranslator::
       mAttributesRead(vertex.attributesRead),
       mVertexConstants(vertex.constantsUsed),
       mFragmentConstants(fragment.constantsUsed),
-      mSamplers(glsl.samplers) {
+      mSamplers(glsl.samplers),
+      mSamplersUsed(fragment.samplersUsed) {
     const GLuint vertexShader = compile(GL_VERTEX_SHADER, glsl.vertex);
     GLuint fragmentShader = 0;
     try {

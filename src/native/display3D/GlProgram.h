@@ -3,8 +3,8 @@
 // of each file it uses, and which sampler register each texture unit
 // samples with which options. The context caches one per bytecode pair.
 //
-//   auto linked = std::make_shared<GlProgram>(device, glsl, vertex, fragment);   // throws on
-//   failure glUseProgram(linked->glProgram());
+//   auto linked = std::make_shared<GlProgram>(device, glsl, vertex, fragment);   // throws
+//   glUseProgram(linked->glProgram());
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,8 @@ public:
     int vertexConstantsLocation() const { return mVertexLocation; }
     int fragmentConstantsLocation() const { return mFragmentLocation; }
     const std::vector<ShaderTranslator::SamplerBinding>& samplers() const { return mSamplers; }
+    // Bit n: sampler register fs<n> is sampled.
+    std::uint32_t samplersUsed() const { return mSamplersUsed; }
 
     // The constant versions last uploaded into this program's uniforms.
     std::uint64_t uploadedVertexVersion = 0;
@@ -49,6 +51,7 @@ private:
     int mVertexLocation = -1;
     int mFragmentLocation = -1;
     std::vector<ShaderTranslator::SamplerBinding> mSamplers;
+    std::uint32_t mSamplersUsed;
 };
 
 }  // namespace native::display3D

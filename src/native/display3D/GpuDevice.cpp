@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 
 #include "native/Error.h"
 
@@ -28,13 +30,6 @@ struct Display {
 Display& sharedDisplay() {
     static Display display;
     return display;
-}
-
-// The one context that is current on this thread, so that repeated
-// makeCurrent calls cost nothing.
-void*& currentContext() {
-    static void* current = nullptr;
-    return current;
 }
 
 EGLDisplay initializedDisplay(EGLDisplay display) {
@@ -127,7 +122,6 @@ std::shared_ptr<GpuDevice> GpuDevice::open() {
         }
         device->mSurface = surface;
     }
-    currentContext() = context;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     device->mRenderer = renderer ? renderer : "unknown renderer";
     for (const char* word : {"llvmpipe", "softpipe", "swiftshader", "swrast", "software"}) {
@@ -137,6 +131,7 @@ std::shared_ptr<GpuDevice> GpuDevice::open() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     device->mMaxTextureSize = std::min(maxTexture, maxRenderbuffer);
+    device->tag();
     return device;
 }
 
@@ -144,23 +139,52 @@ GpuDevice::~GpuDevice() {
     release();
 }
 
+// Whether this device's context is current is asked of the current GL
+// context, not remembered: any other code on this thread (a window library,
+// a test) may have made its own context current since. Each device writes a
+// tag of its own into a piece of GL state that nothing here uses (the polygon
+// offset factor; polygon offset stays off) and reads it back, which costs a
+// few nanoseconds; asking EGL costs over a hundred, as its dispatch library
+// makes a system call on every entry point. With no context current the
+// read changes nothing and finds no tag. A driver that does not keep the
+// tag exactly leaves the device asking EGL.
+void GpuDevice::tag() {
+    static std::uint32_t devices = 0;
+    ++devices;
+    // Huge finite values that no drawing code would choose, one per device.
+    const float tag = std::bit_cast<float>(0x7E800000u | (devices & 0x7FFFFFu));
+    glPolygonOffset(tag, 0);
+    GLfloat stored = 0;
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &stored);
+    mTag = stored == tag ? tag : 0;
+}
+
+bool GpuDevice::isCurrent() const {
+    if (mTag != 0) {
+        GLfloat current = 0;
+        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &current);
+        return current == mTag;
+    }
+    return eglGetCurrentContext() == static_cast<EGLContext>(mContext) &&
+           (mSurface == nullptr || eglGetCurrentSurface(EGL_DRAW) == mSurface);
+}
+
 void GpuDevice::makeCurrent() {
     if (mContext == nullptr) throw Error("The GPU context has been disposed.");
-    if (currentContext() == mContext) return;
+    if (isCurrent()) return;
     EGLDisplay display = sharedDisplay().display;
     auto surface = mSurface ? static_cast<EGLSurface>(mSurface) : EGL_NO_SURFACE;
     if (eglMakeCurrent(display, surface, surface, static_cast<EGLContext>(mContext)) != EGL_TRUE) {
         throw Error("The GPU context cannot be made current.");
     }
-    currentContext() = mContext;
 }
 
 void GpuDevice::release() {
     if (mContext == nullptr) return;
     EGLDisplay display = sharedDisplay().display;
-    if (currentContext() == mContext) {
+    // Only this device's own context is let go; a foreign one stays current.
+    if (eglGetCurrentContext() == static_cast<EGLContext>(mContext)) {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        currentContext() = nullptr;
     }
     eglDestroyContext(display, static_cast<EGLContext>(mContext));
     if (mSurface) eglDestroySurface(display, static_cast<EGLSurface>(mSurface));

@@ -1,8 +1,8 @@
 // One headless OpenGL ES 3 context of its own, on the process-wide EGL
 // display. A Context3D owns one device; its buffers, textures and programs
 // keep a reference so that they can tell whether their GL objects still
-// exist. GL calls go through makeCurrent() first, which is cheap when the
-// device is current already.
+// exist. GL calls go through makeCurrent() first, which asks the current GL
+// context whether it is this device's and is cheap when it is.
 //
 //   auto device = native::display3D::GpuDevice::open();   // throws when no GPU context can be had
 //   device->makeCurrent();   // then GL calls
@@ -24,8 +24,9 @@ public:
     GpuDevice& operator=(const GpuDevice&) = delete;
     ~GpuDevice();
 
-    // Makes this device's context the current one. Throws native::Error once
-    // the device has been released.
+    // Makes this device's context the current one, unless it is current
+    // already (asked each time: other code may have made another context
+    // current). Throws native::Error once the device has been released.
     void makeCurrent();
     // True until release().
     bool alive() const { return mContext != nullptr; }
@@ -41,11 +42,15 @@ public:
 
 private:
     GpuDevice() = default;
+    void tag();
+    bool isCurrent() const;
     void* mContext = nullptr;  // EGLContext
     void* mSurface = nullptr;  // EGLSurface, only where surfaceless contexts are refused
     std::string mRenderer;
     bool mSoftware = false;
     int mMaxTextureSize = 0;
+    // What the current GL context holds when it is this device's; 0: ask EGL.
+    float mTag = 0;
 };
 
 }  // namespace native::display3D

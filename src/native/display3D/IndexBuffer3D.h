@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "native/Object.h"
+#include "native/display3D/Context3DBufferUsage.h"
 #include "native/display3D/ContextLink.h"
+#include "native/display3D/IndexList.h"
 
 namespace native::display3D {
 
 class IndexBuffer3D : public Object {
 public:
-    // Made by Context3D.createIndexBuffer, which checks the size. Every index
-    // starts as 0.
-    IndexBuffer3D(ContextLink link, std::int32_t numIndices, unsigned int glBuffer);
+    // Made by Context3D.createIndexBuffer, which checks the size; makes its
+    // GL buffer. Every index starts as 0.
+    IndexBuffer3D(ContextLink link, std::int32_t numIndices, BufferUsage usage);
     ~IndexBuffer3D() override;
 
     std::string qualifiedClassName() const override { return "native.display3D::IndexBuffer3D"; }
@@ -33,22 +35,16 @@ public:
     void dispose();
 
     std::int32_t numIndices() const { return mNumIndices; }
-    // The largest index among count indices from first on (count > 0).
-    std::uint32_t maxIndex(std::int32_t first, std::int32_t count) const;
+    // The indices as the CPU keeps them, for the draw checks.
+    const IndexList& indices() const { return mIndices; }
     const ContextLink& link() const { return mLink; }
     unsigned int glBuffer() const { return mGlBuffer; }
 
 private:
-    // Largest index per block of BLOCK indices, so that a draw's check costs
-    // a small part of its index count.
-    static constexpr std::int32_t BLOCK = 256;
-    void updateBlocks(std::int32_t first, std::int32_t count);
-
     ContextLink mLink;
     std::int32_t mNumIndices;
-    unsigned int mGlBuffer;
-    std::vector<std::uint32_t> mIndices;
-    std::vector<std::uint32_t> mBlockMax;
+    unsigned int mGlBuffer = 0;
+    IndexList mIndices;
 };
 
 }  // namespace native::display3D

@@ -1,7 +1,7 @@
 #include "native/display3D/Program3D.h"
 
 #include "native/TypeError.h"
-#include "native/display3D/Context3D.h"
+#include "native/display3D/ContextCore.h"
 #include "native/display3D/GlProgram.h"
 
 namespace native::display3D {
@@ -10,9 +10,10 @@ Program3D::Program3D(ContextLink link) : mLink(std::move(link)) {}
 
 void Program3D::upload(const std::shared_ptr<utils::ByteArray>& vertexProgram,
                        const std::shared_ptr<utils::ByteArray>& fragmentProgram) {
-    Context3D& context = mLink.use("Program3D");
+    ContextCore& core = mLink.use("Program3D");
     if (!vertexProgram || !fragmentProgram) throw TypeError::nullReference();
-    mLinked = context.linkProgram(vertexProgram->bytes(), fragmentProgram->bytes());
+    mLinked = core.programs().link(core.device(), core.gl(), vertexProgram->bytes(),
+                                   fragmentProgram->bytes());
 }
 
 void Program3D::dispose() {

@@ -146,8 +146,9 @@ ShaderDecoder::Sampler readSampler(const Checker& c, std::size_t at) {
     if (c.u8(at + F::SAMPLER_RESERVED_OFFSET) != 0 || (word & 0xFF) != F::SAMPLER_WORD_DEFAULT) {
         c.refuse("the sampler field is malformed");
     }
-    if (s.index >= ShaderDecoder::SAMPLERS) {
-        c.refuse("the sampler fs" + std::to_string(s.index) + " is beyond the last sampler fs7");
+    if (s.index >= F::SAMPLERS) {
+        c.refuse("the sampler fs" + std::to_string(s.index) + " is beyond the last sampler fs" +
+                 std::to_string(F::SAMPLERS - 1));
     }
     const std::uint32_t format = F::samplerField(word, F::SAMPLER_TYPE_SHIFT);
     const std::uint32_t dimension = F::samplerField(word, F::SAMPLER_DIM_SHIFT);
@@ -182,8 +183,7 @@ void noteRead(ShaderDecoder::Program& p, const ShaderDecoder::Source& s, std::ui
             p.varyingsRead |= bitRange(s.index, rows);
             break;
         case F::REGTYPE_CONSTANT: {
-            const std::uint32_t size =
-                p.fragment ? ShaderDecoder::FRAGMENT_CONSTANTS : ShaderDecoder::VERTEX_CONSTANTS;
+            const std::uint32_t size = p.fragment ? F::FRAGMENT_CONSTANTS : F::VERTEX_CONSTANTS;
             const std::uint32_t needed = s.relative ? size : s.index + rows;
             if (needed > p.constantsUsed) p.constantsUsed = needed;
             break;
@@ -194,8 +194,7 @@ void noteRead(ShaderDecoder::Program& p, const ShaderDecoder::Source& s, std::ui
     if (s.relative && s.indexType == F::REGTYPE_ATTRIBUTE) p.attributesRead |= 1u << s.index;
     if (s.relative && s.indexType == F::REGTYPE_VARYING) p.varyingsRead |= 1u << s.index;
     if (s.relative && s.indexType == F::REGTYPE_CONSTANT) {
-        const std::uint32_t size =
-            p.fragment ? ShaderDecoder::FRAGMENT_CONSTANTS : ShaderDecoder::VERTEX_CONSTANTS;
+        const std::uint32_t size = p.fragment ? F::FRAGMENT_CONSTANTS : F::VERTEX_CONSTANTS;
         p.constantsUsed = size;
     }
 }

@@ -19,14 +19,6 @@ class ShaderDecoder {
 public:
     ShaderDecoder() = delete;
 
-    // Register counts of version 1, per file.
-    static constexpr std::uint32_t ATTRIBUTES = 8;
-    static constexpr std::uint32_t VERTEX_CONSTANTS = 128;
-    static constexpr std::uint32_t FRAGMENT_CONSTANTS = 28;
-    static constexpr std::uint32_t TEMPORARIES = 8;
-    static constexpr std::uint32_t VARYINGS = 8;
-    static constexpr std::uint32_t SAMPLERS = 8;
-
     struct Destination {
         std::uint32_t type = 0;
         std::uint32_t index = 0;

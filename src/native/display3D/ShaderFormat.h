@@ -106,6 +106,16 @@ public:
     static constexpr std::uint32_t REG_FRAG = 0x20;  // exists in fragment programs
     static constexpr std::uint32_t REG_VERT = 0x40;  // exists in vertex programs
 
+    // Register counts of version 1, the version the GPU context runs. They
+    // are stated here once: the register table below, the decoder and the
+    // context's register limits read them.
+    static constexpr std::uint32_t ATTRIBUTES = 8;           // va
+    static constexpr std::uint32_t VERTEX_CONSTANTS = 128;   // vc
+    static constexpr std::uint32_t FRAGMENT_CONSTANTS = 28;  // fc
+    static constexpr std::uint32_t TEMPORARIES = 8;          // vt, ft
+    static constexpr std::uint32_t VARYINGS = 8;             // vi
+    static constexpr std::uint32_t SAMPLERS = 8;             // fs
+
     struct RegisterFile {
         const char* name;
         const char* longName;
@@ -122,14 +132,19 @@ public:
     };
 
     static constexpr std::array<RegisterFile, 10> REGISTER_FILES{{
-        {"va", "vertex attribute", REGTYPE_ATTRIBUTE, 7, 7, 15, REG_VERT | REG_READ},
-        {"vc", "vertex constant", REGTYPE_CONSTANT, 127, 249, 249, REG_VERT | REG_READ},
-        {"vt", "vertex temporary", REGTYPE_TEMPORARY, 7, 25, 25, REG_VERT | REG_WRITE | REG_READ},
+        {"va", "vertex attribute", REGTYPE_ATTRIBUTE, ATTRIBUTES - 1, 7, 15, REG_VERT | REG_READ},
+        {"vc", "vertex constant", REGTYPE_CONSTANT, VERTEX_CONSTANTS - 1, 249, 249,
+         REG_VERT | REG_READ},
+        {"vt", "vertex temporary", REGTYPE_TEMPORARY, TEMPORARIES - 1, 25, 25,
+         REG_VERT | REG_WRITE | REG_READ},
         {"vo", "vertex output", REGTYPE_OUTPUT, 0, 0, 0, REG_VERT | REG_WRITE},
-        {"vi", "varying", REGTYPE_VARYING, 7, 9, 9, REG_VERT | REG_FRAG | REG_READ | REG_WRITE},
-        {"fc", "fragment constant", REGTYPE_CONSTANT, 27, 63, 199, REG_FRAG | REG_READ},
-        {"ft", "fragment temporary", REGTYPE_TEMPORARY, 7, 25, 25, REG_FRAG | REG_WRITE | REG_READ},
-        {"fs", "texture sampler", REGTYPE_SAMPLER, 7, 7, 7, REG_FRAG | REG_READ},
+        {"vi", "varying", REGTYPE_VARYING, VARYINGS - 1, 9, 9,
+         REG_VERT | REG_FRAG | REG_READ | REG_WRITE},
+        {"fc", "fragment constant", REGTYPE_CONSTANT, FRAGMENT_CONSTANTS - 1, 63, 199,
+         REG_FRAG | REG_READ},
+        {"ft", "fragment temporary", REGTYPE_TEMPORARY, TEMPORARIES - 1, 25, 25,
+         REG_FRAG | REG_WRITE | REG_READ},
+        {"fs", "texture sampler", REGTYPE_SAMPLER, SAMPLERS - 1, 7, 7, REG_FRAG | REG_READ},
         {"fo", "fragment output", REGTYPE_OUTPUT, 0, 3, 3, REG_FRAG | REG_WRITE},
         // One depth output in every version.
         {"fd", "fragment depth output", REGTYPE_DEPTH, 0, 0, 0, REG_FRAG | REG_WRITE},

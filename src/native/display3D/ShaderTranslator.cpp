@@ -65,8 +65,7 @@ public:
         std::string reg;
         if (s.relative) {
             const F::RegisterFile* file = F::findRegisterFile(s.type, mProgram.fragment);
-            const std::uint32_t last = mProgram.fragment ? ShaderDecoder::FRAGMENT_CONSTANTS - 1
-                                                         : ShaderDecoder::VERTEX_CONSTANTS - 1;
+            const std::uint32_t last = file->range1;
             // Out-of-range addresses read the nearest register of the file. The
             // index is bounded before it becomes an int, whose conversion is
             // undefined beyond the int range; the bound lies far enough outside
@@ -230,21 +229,20 @@ ShaderTranslator::Glsl ShaderTranslator::translate(const Program& vertex, const 
     Glsl glsl;
     std::string& v = glsl.vertex;
     v = PRELUDE;
-    for (std::uint32_t i = 0; i < ShaderDecoder::ATTRIBUTES; ++i) {
+    for (std::uint32_t i = 0; i < F::ATTRIBUTES; ++i) {
         if (vertex.attributesRead & (1u << i)) {
             v += "layout(location = " + std::to_string(i) + ") in vec4 va" + std::to_string(i) +
                  ";\n";
         }
     }
     v += constants("vc", vertex.constantsUsed);
-    for (std::uint32_t i = 0; i < ShaderDecoder::VARYINGS; ++i) {
+    for (std::uint32_t i = 0; i < F::VARYINGS; ++i) {
         if (vertex.varyingsWritten & (1u << i)) v += "out vec4 v" + std::to_string(i) + ";\n";
     }
     v += "void main() {\n";
-    v += locals("vt", ShaderDecoder::TEMPORARIES) + locals("vo", 1) +
-         locals("vi", ShaderDecoder::VARYINGS);
+    v += locals("vt", F::TEMPORARIES) + locals("vo", 1) + locals("vi", F::VARYINGS);
     v += Writer(vertex, &glsl.samplers).body();
-    for (std::uint32_t i = 0; i < ShaderDecoder::VARYINGS; ++i) {
+    for (std::uint32_t i = 0; i < F::VARYINGS; ++i) {
         if (vertex.varyingsWritten & (1u << i)) {
             v += "    v" + std::to_string(i) + " = vi" + std::to_string(i) + ";\n";
         }
@@ -254,7 +252,7 @@ ShaderTranslator::Glsl ShaderTranslator::translate(const Program& vertex, const 
 
     std::string& f = glsl.fragment;
     f = PRELUDE;
-    for (std::uint32_t i = 0; i < ShaderDecoder::VARYINGS; ++i) {
+    for (std::uint32_t i = 0; i < F::VARYINGS; ++i) {
         if (fragment.varyingsRead & (1u << i)) f += "in vec4 v" + std::to_string(i) + ";\n";
     }
     f += constants("fc", fragment.constantsUsed);
@@ -263,8 +261,8 @@ ShaderTranslator::Glsl ShaderTranslator::translate(const Program& vertex, const 
         f += "uniform sampler2D s" + std::to_string(k) + ";\n";
     }
     f += "layout(location = 0) out vec4 color;\nvoid main() {\n";
-    f += locals("ft", ShaderDecoder::TEMPORARIES) + locals("fo", 1);
-    for (std::uint32_t i = 0; i < ShaderDecoder::VARYINGS; ++i) {
+    f += locals("ft", F::TEMPORARIES) + locals("fo", 1);
+    for (std::uint32_t i = 0; i < F::VARYINGS; ++i) {
         f += "    vec4 vi" + std::to_string(i) + " = " +
              ((fragment.varyingsRead & (1u << i)) ? "v" + std::to_string(i) : "vec4(0.0)") + ";\n";
     }

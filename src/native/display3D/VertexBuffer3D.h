@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "native/Object.h"
+#include "native/display3D/Context3DBufferUsage.h"
 #include "native/display3D/ContextLink.h"
 
 namespace native::display3D {
 
 class VertexBuffer3D : public Object {
 public:
-    // Made by Context3D.createVertexBuffer, which checks the sizes.
+    // Made by Context3D.createVertexBuffer, which checks the sizes; makes its
+    // GL buffer.
     VertexBuffer3D(ContextLink link, std::int32_t numVertices, std::int32_t data32PerVertex,
-                   unsigned int glBuffer);
+                   BufferUsage usage);
     ~VertexBuffer3D() override;
 
     std::string qualifiedClassName() const override { return "native.display3D::VertexBuffer3D"; }
@@ -43,7 +45,7 @@ private:
     ContextLink mLink;
     std::int32_t mNumVertices;
     std::int32_t mData32PerVertex;
-    unsigned int mGlBuffer;
+    unsigned int mGlBuffer = 0;
 };
 
 }  // namespace native::display3D

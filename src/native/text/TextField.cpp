@@ -2,128 +2,78 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "native/ArgumentError.h"
 #include "native/Number.h"
+#include "native/text/HtmlTextParser.h"
 #include "native/text/TextFieldAutoSize.h"
 #include "native/text/TextFormatAlign.h"
+#include "native/text/validUtf8.h"
 
 namespace native::text {
-
-namespace {
-
-// The byte length of the character at `at`: a whole, valid UTF-8 sequence, or
-// 1 for a byte outside one.
-std::size_t characterLength(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length;
-    std::uint32_t code, smallest;
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, code = lead & 0x1Fu, smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, code = lead & 0x0Fu, smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, code = lead & 0x07u, smallest = 0x10000;
-    } else {
-        return 1;
-    }
-    if (text.size() - at < length) return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 1;
-        code = code << 6 | (next & 0x3Fu);
-    }
-    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 1;
-    return length;
-}
-
-// Counts lines and the widest line, in characters, of text laid out in lines
-// of `room` pixels with a fixed advance per character (no limit without wrap).
-class LineCounter {
-public:
-    LineCounter(bool wrap, double room, double advance)
-        : mWrap(wrap), mRoom(room), mAdvance(advance) {}
-
-    void spaces(std::size_t count) { mPendingSpaces += count; }
-    void word(std::size_t count) {
-        const std::size_t joined = mLine + mPendingSpaces + count;
-        if (!mWrap || mLine == 0 || fits(joined)) {
-            mLine = joined;
-        } else {
-            endLine();
-            mLine = count;
-        }
-        mPendingSpaces = 0;
-        // A word longer than a line is cut into lines that each hold as many
-        // characters as fit, at least one.
-        if (mWrap && !fits(mLine)) {
-            const auto perLine =
-                std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(mRoom / mAdvance)));
-            while (mLine > perLine) {
-                const std::size_t rest = mLine - perLine;
-                mLine = perLine;
-                endLine();
-                mLine = rest;
-            }
-        }
-    }
-    void endParagraph() {
-        // Spaces count at the end of a line only when lines do not wrap.
-        if (!mWrap) mLine += mPendingSpaces;
-        endLine();
-    }
-    std::size_t lines() const { return mLines; }
-    std::size_t widest() const { return mWidest; }
-
-private:
-    bool fits(std::size_t characters) const {
-        return static_cast<double>(characters) * mAdvance <= mRoom;
-    }
-    void endLine() {
-        mWidest = std::max(mWidest, mLine);
-        ++mLines;
-        mLine = 0;
-        mPendingSpaces = 0;
-    }
-
-    bool mWrap;
-    double mRoom;
-    double mAdvance;
-    std::size_t mLine = 0;
-    std::size_t mPendingSpaces = 0;
-    std::size_t mLines = 0;
-    std::size_t mWidest = 0;
-};
-
-}  // namespace
 
 TextField::TextField()
     : mDefaultFormat(DEFAULT_FONT, DEFAULT_SIZE, 0x000000, false, false, false, "", "",
                      TextFormatAlign::LEFT),
-      mAutoSize(TextFieldAutoSize::NONE) {}
+      mAutoSize(TextFieldAutoSize::NONE) {
+    mDefaultFormat.setKerning(false);
+    mDefaultFormat.setLeading(0);
+}
+
+StyledText::Style TextField::baseStyle() const {
+    StyledText::Style style;
+    style.font = mDefaultFormat.font().value_or(DEFAULT_FONT);
+    style.size = mDefaultFormat.size().value_or(DEFAULT_SIZE);
+    style.color = mDefaultFormat.color().value_or(0);
+    style.bold = mDefaultFormat.bold().value_or(false);
+    style.italic = mDefaultFormat.italic().value_or(false);
+    style.underline = mDefaultFormat.underline().value_or(false);
+    style.kerning = mDefaultFormat.kerning().value_or(false);
+    return style;
+}
 
 void TextField::setText(std::string text) {
+    StyledText styled;
+    styled.text = validUtf8(text);
+    if (!styled.text.empty()) styled.runs.push_back({0, baseStyle()});
+    styled.paragraphs.push_back({0, mDefaultFormat.align().value_or(TextFormatAlign::LEFT)});
+    styled.leading = mDefaultFormat.leading().value_or(0);
+    mStyled = std::move(styled);
     mText = std::move(text);
-    const double size = mDefaultFormat.size().value_or(DEFAULT_SIZE);
-    // A size that is not a finite, positive number takes no room.
-    mTextSize = std::isfinite(size) && size > 0 ? size : 0;
-    layout();
+    mHtml.reset();
+    changed();
+}
+
+std::string TextField::htmlText() const {
+    if (mHtml) return *mHtml;
+    std::string escaped;
+    for (char c : mText) {
+        if (c == '&') {
+            escaped += "&amp;";
+        } else if (c == '<') {
+            escaped += "&lt;";
+        } else if (c == '>') {
+            escaped += "&gt;";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void TextField::setHtmlText(std::string html) {
+    StyledText styled =
+        HtmlTextParser::parse(validUtf8(html), baseStyle(),
+                              mDefaultFormat.align().value_or(TextFormatAlign::LEFT), mMultiline);
+    styled.leading = mDefaultFormat.leading().value_or(0);
+    mText = styled.text;
+    mStyled = std::move(styled);
+    mHtml = std::move(html);
+    changed();
 }
 
 void TextField::setDefaultTextFormat(const TextFormat& format) {
-    TextFormat merged = mDefaultFormat;
-    if (format.font()) merged.setFont(format.font());
-    if (format.size()) merged.setSize(format.size());
-    if (format.color()) merged.setColor(format.color());
-    if (format.bold()) merged.setBold(format.bold());
-    if (format.italic()) merged.setItalic(format.italic());
-    if (format.underline()) merged.setUnderline(format.underline());
-    if (format.url()) merged.setUrl(format.url());
-    if (format.target()) merged.setTarget(format.target());
-    if (format.align()) merged.setAlign(format.align());
-    mDefaultFormat = std::move(merged);
+    mDefaultFormat.mergeFrom(format);
 }
 
 double TextField::checkedSize(const char* what, double value) {
@@ -137,17 +87,22 @@ double TextField::checkedSize(const char* what, double value) {
 
 void TextField::setWidth(double width) {
     mWidth = checkedSize("width", width);
-    layout();
+    changed();
 }
 
 void TextField::setHeight(double height) {
     mHeight = checkedSize("height", height);
-    layout();
+    changed();
 }
 
 void TextField::setWordWrap(bool wordWrap) {
     mWordWrap = wordWrap;
-    layout();
+    changed();
+}
+
+void TextField::setMultiline(bool multiline) {
+    mMultiline = multiline;
+    touch();
 }
 
 void TextField::setAutoSize(const std::string& autoSize) {
@@ -159,39 +114,89 @@ void TextField::setAutoSize(const std::string& autoSize) {
             2008);
     }
     mAutoSize = autoSize;
-    layout();
+    changed();
 }
 
-void TextField::layout() {
-    const double advance = mTextSize / 2;
-    LineCounter counter(mWordWrap, std::max(mWidth - 4, 0.0), advance);
-    const std::string_view text = mText;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const char c = text[at];
-        if (c == '\n' || c == '\r') {
-            counter.endParagraph();
-            at += (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
-            if (at == text.size()) counter.endParagraph();  // the empty line after a break
-            continue;
-        }
-        std::size_t count = 0;
-        const bool space = c == ' ';
-        while (at < text.size() && text[at] != '\n' && text[at] != '\r' &&
-               (text[at] == ' ') == space) {
-            at += characterLength(text, at);
-            ++count;
-        }
-        space ? counter.spaces(count) : counter.word(count);
-    }
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r') counter.endParagraph();
+void TextField::setBackground(bool background) {
+    mBackground = background;
+    touch();
+}
 
-    mTextWidth = static_cast<double>(counter.widest()) * advance;
-    mTextHeight = static_cast<double>(counter.lines()) * mTextSize * 1.25;
-    if (mAutoSize == TextFieldAutoSize::NONE) return;
-    mHeight = mTextHeight + 4;
+void TextField::setBackgroundColor(std::uint32_t color) {
+    mBackgroundColor = color & 0xFFFFFF;
+    touch();
+}
+
+void TextField::setAntiAliasType(const std::string& type) {
+    if (type != "normal" && type != "advanced") {
+        throw ArgumentError(
+            "Error #2008: Parameter antiAliasType must be one of the accepted values (got \"" +
+                type + "\").",
+            2008);
+    }
+    mAntiAliasType = type;
+}
+
+void TextField::setEmbedFonts(bool embedFonts) {
+    mEmbedFonts = embedFonts;
+    changed();
+}
+
+std::vector<std::shared_ptr<filters::BitmapFilter>> TextField::filters() const {
+    std::vector<std::shared_ptr<filters::BitmapFilter>> copies;
+    for (const auto& filter : mFilters)
+        copies.push_back(filter->clone());
+    return copies;
+}
+
+void TextField::setFilters(const std::vector<std::shared_ptr<filters::BitmapFilter>>& filters) {
+    std::vector<std::shared_ptr<filters::BitmapFilter>> copies;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        if (!filters[i]) {
+            throw ArgumentError("Error #2005: Parameter " + std::to_string(i) +
+                                    " of the filters is not a filter (null).",
+                                2005);
+        }
+        copies.push_back(filters[i]->clone());
+    }
+    mFilters = std::move(copies);
+    touch();
+}
+
+void TextField::changed() {
+    mLayoutStale = true;
+    touch();
+    // An auto-sized field takes its size (and, without wrap, its place) now.
+    if (mAutoSize != TextFieldAutoSize::NONE) fitSize();
+}
+
+void TextField::layOut() const {
+    if (!mLayoutStale && mLayout && mLayoutGeneration == TextEngine::generation()) return;
+    static const StyledText empty;
+    const double wrapWidth = mWordWrap ? std::max(mWidth - 4, 0.0) : -1;
+    mLayout = TextEngine::current()->layout(mEmbedFonts ? empty : mStyled, wrapWidth);
+    mLayoutStale = false;
+    mLayoutGeneration = TextEngine::generation();
+}
+
+const TextLayout& TextField::textLayout() const {
+    layOut();
+    return *mLayout;
+}
+
+double TextField::textWidth() const {
+    return textLayout().width();
+}
+
+double TextField::textHeight() const {
+    return textLayout().height();
+}
+
+void TextField::fitSize() {
+    const TextLayout& laidOut = textLayout();
+    mHeight = laidOut.height() + 4;
     if (mWordWrap) return;
-    const double width = mTextWidth + 4;
+    const double width = laidOut.width() + 4;
     if (mAutoSize == TextFieldAutoSize::CENTER) setX(x() + (mWidth - width) / 2);
     if (mAutoSize == TextFieldAutoSize::RIGHT) setX(x() + (mWidth - width));
     mWidth = width;

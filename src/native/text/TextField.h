@@ -1,23 +1,35 @@
-// A text display object as far as the native overlay needs it: text in a
-// default format, a size that can fit the text (autoSize), word wrap and a
-// background. The field measures its text with fixed metrics until real
-// glyphs come with the text renderer: every character (a UTF-8 code point; a
-// byte outside a valid sequence counts as one) advances half the font size,
-// a line is 1.25 times the font size high, and the text sits 2 pixels inside
-// each edge. Lines end at "\n", "\r\n" or "\r"; with word wrap they also break
-// between words (at spaces), and a word too long for a line is cut.
+// A text display object: text in a default format, laid out and drawn by the
+// current text engine (TextEngine), with word wrap, auto-size, a background
+// and bitmap filters. Text set through `text` takes the default format as it
+// is at that moment; text set through `htmlText` takes it as the base that
+// the markup's tags change (see HtmlTextParser for the subset).
+//
+// Layout: lines begin 2 pixels inside the left edge and 2 pixels below the
+// top; each line is aligned by its paragraph's format within the width less
+// 2 pixels on each side; there is no vertical alignment. With word wrap,
+// lines break at the width less 4 pixels. textWidth and textHeight are the
+// logical size of the lines (spaces count; the height depends on the fonts
+// and sizes, not on the letters). With embedFonts on, the text needs an
+// embedded font, which this host never has: it lays out as empty, 0 x 0.
 //
 //   auto field = std::make_shared<native::text::TextField>();
-//   field->setDefaultTextFormat(native::text::TextFormat("Verdana", 14, 0xFFFFFF));
+//   native::text::TextFormat format("Verdana", 14, 0xFFFFFF);
+//   format.setAlign(native::text::TextFormatAlign::CENTER);
+//   field->setDefaultTextFormat(format);
 //   field->setWordWrap(true);
 //   field->setWidth(480);
 //   field->setAutoSize(native::text::TextFieldAutoSize::CENTER);
-//   field->setText("Context lost");   // field->height() == 17.5 + 4
+//   field->setText("Context lost");   // field->height() == field->textHeight() + 4
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "native/display/DisplayObject.h"
+#include "native/filters/BitmapFilter.h"
+#include "native/text/StyledText.h"
+#include "native/text/TextEngine.h"
 #include "native/text/TextFormat.h"
 
 namespace native::text {
@@ -28,19 +40,26 @@ public:
     static constexpr const char* DEFAULT_FONT = "_serif";
     static constexpr double DEFAULT_SIZE = 12;
 
-    // 100 x 100 pixels, empty, no wrap, no auto-size, no background.
+    // 100 x 100 pixels, empty, single line, no wrap, no auto-size, no
+    // background, selectable, anti-alias type "normal".
     TextField();
 
     std::string qualifiedClassName() const override { return "native.text::TextField"; }
 
+    // The plain text; after htmlText, the text without its markup, with a
+    // line feed where a line or paragraph breaks.
     const std::string& text() const { return mText; }
-    // Sets the text in the current default format and lays it out.
+    // Sets the text in the current default format.
     void setText(std::string text);
+    // The markup last set, or, after plain text, that text with "&", "<" and
+    // ">" written as entities.
+    std::string htmlText() const;
+    void setHtmlText(std::string html);
 
-    // Every attribute is set. A new format's set attributes replace the
-    // field's; its unset ones leave them. The text already in the field keeps
-    // its format: the default applies to text set later.
-    const TextFormat& defaultTextFormat() const { return mDefaultFormat; }
+    // A copy with every attribute set; change it and set it back. A new
+    // format's set attributes replace the field's and its unset ones leave
+    // them. The text already in the field keeps its format.
+    TextFormat defaultTextFormat() const { return mDefaultFormat; }
     void setDefaultTextFormat(const TextFormat& format);
 
     // The size in pixels, at most MAX_SIZE (the largest 32-bit integer, which
@@ -55,36 +74,73 @@ public:
 
     bool wordWrap() const { return mWordWrap; }
     void setWordWrap(bool wordWrap);
+    // Whether htmlText set from now on breaks lines at <br> and paragraph
+    // ends (line feeds in the text always break lines).
+    bool multiline() const { return mMultiline; }
+    void setMultiline(bool multiline);
     // One of the TextFieldAutoSize names; anything else is an ArgumentError.
     const std::string& autoSize() const { return mAutoSize; }
     void setAutoSize(const std::string& autoSize);
 
     bool background() const { return mBackground; }
-    void setBackground(bool background) { mBackground = background; }
+    void setBackground(bool background);
     // RGB; the top byte is dropped.
     std::uint32_t backgroundColor() const { return mBackgroundColor; }
-    void setBackgroundColor(std::uint32_t color) { mBackgroundColor = color & 0xFFFFFF; }
+    void setBackgroundColor(std::uint32_t color);
+
+    // Kept, without effect here: a drawn field takes no input.
+    bool selectable() const { return mSelectable; }
+    void setSelectable(bool selectable) { mSelectable = selectable; }
+    // "normal" or "advanced" (ArgumentError otherwise); kept, without effect:
+    // glyphs are always drawn with grey anti-aliasing.
+    const std::string& antiAliasType() const { return mAntiAliasType; }
+    void setAntiAliasType(const std::string& type);
+    bool embedFonts() const { return mEmbedFonts; }
+    void setEmbedFonts(bool embedFonts);
+
+    // Copies of the filters, applied in order to the drawn text. Setting
+    // stores copies; a null entry is an ArgumentError that changes nothing.
+    std::vector<std::shared_ptr<filters::BitmapFilter>> filters() const;
+    void setFilters(const std::vector<std::shared_ptr<filters::BitmapFilter>>& filters);
+    // The stored filters, for the renderer.
+    const std::vector<std::shared_ptr<filters::BitmapFilter>>& filterList() const {
+        return mFilters;
+    }
 
     // The size of the laid-out text, without the 2-pixel margins.
-    double textWidth() const { return mTextWidth; }
-    double textHeight() const { return mTextHeight; }
+    double textWidth() const;
+    double textHeight() const;
+
+    // The laid-out text, for the renderer (laid out anew when stale).
+    const TextLayout& textLayout() const;
 
 private:
-    void layout();
+    void changed();
+    void layOut() const;
+    void fitSize();
     static double checkedSize(const char* what, double value);
+    StyledText::Style baseStyle() const;
 
     std::string mText;
+    std::optional<std::string> mHtml;
+    StyledText mStyled;
     TextFormat mDefaultFormat;
-    // The size of the text's format, taken from the default when it was set.
-    double mTextSize = DEFAULT_SIZE;
     double mWidth = 100;
     double mHeight = 100;
     bool mWordWrap = false;
+    bool mMultiline = false;
     std::string mAutoSize;
     bool mBackground = false;
     std::uint32_t mBackgroundColor = 0xFFFFFF;
-    double mTextWidth = 0;
-    double mTextHeight = 0;
+    bool mSelectable = true;
+    std::string mAntiAliasType = "normal";
+    bool mEmbedFonts = false;
+    std::vector<std::shared_ptr<filters::BitmapFilter>> mFilters;
+
+    // The layout and what it was made for.
+    mutable std::unique_ptr<TextLayout> mLayout;
+    mutable bool mLayoutStale = true;
+    mutable std::uint64_t mLayoutGeneration = 0;
 };
 
 }  // namespace native::text

@@ -20,6 +20,20 @@ TextFormat::TextFormat(NullableString font, std::optional<double> size,
     setAlign(std::move(align));
 }
 
+void TextFormat::mergeFrom(const TextFormat& other) {
+    if (other.mFont) mFont = other.mFont;
+    if (other.mSize) mSize = other.mSize;
+    if (other.mColor) mColor = other.mColor;
+    if (other.mBold) mBold = other.mBold;
+    if (other.mItalic) mItalic = other.mItalic;
+    if (other.mUnderline) mUnderline = other.mUnderline;
+    if (other.mUrl) mUrl = other.mUrl;
+    if (other.mTarget) mTarget = other.mTarget;
+    if (other.mAlign) mAlign = other.mAlign;
+    if (other.mKerning) mKerning = other.mKerning;
+    if (other.mLeading) mLeading = other.mLeading;
+}
+
 void TextFormat::setColor(std::optional<std::uint32_t> color) {
     mColor = color ? std::optional<std::uint32_t>(*color & 0xFFFFFF) : std::nullopt;
 }

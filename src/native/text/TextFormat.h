@@ -47,6 +47,15 @@ public:
     // One of the TextFormatAlign names; anything else is an ArgumentError.
     const NullableString& align() const { return mAlign; }
     void setAlign(NullableString align);
+    // Whether pairs of letters move by the font's kerning.
+    std::optional<bool> kerning() const { return mKerning; }
+    void setKerning(std::optional<bool> kerning) { mKerning = kerning; }
+    // Extra pixels between lines (may be negative).
+    std::optional<double> leading() const { return mLeading; }
+    void setLeading(std::optional<double> leading) { mLeading = leading; }
+
+    // The attributes that `other` sets replace this format's.
+    void mergeFrom(const TextFormat& other);
 
 private:
     NullableString mFont;
@@ -58,6 +67,8 @@ private:
     NullableString mUrl;
     NullableString mTarget;
     NullableString mAlign;
+    std::optional<bool> mKerning;
+    std::optional<double> mLeading;
 };
 
 }  // namespace native::text

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 #include "native/ArgumentError.h"
+#include "native/EOFError.h"
+#include "native/IOError.h"
 #include "native/RangeError.h"
+#include "native/TypeError.h"
 
 namespace native::utils {
 
@@ -63,6 +68,99 @@ std::uint8_t ByteArray::at(std::uint32_t index) const {
                              std::to_string(mBytes.size()),
                          0);
     return mBytes[index];
+}
+
+const std::uint8_t* ByteArray::take(std::size_t count) {
+    if (bytesAvailable() < count) {
+        throw EOFError::endOfFile(std::to_string(count) + " bytes needed at position " +
+                                  std::to_string(mPosition) + ", " +
+                                  std::to_string(bytesAvailable()) + " available");
+    }
+    const std::uint8_t* at = mBytes.data() + mPosition;
+    mPosition += static_cast<std::uint32_t>(count);
+    return at;
+}
+
+std::uint32_t ByteArray::readBigOrLittle(std::size_t count) {
+    const std::uint8_t* at = take(count);
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t index = mEndian == Endian::LITTLE ? count - 1 - i : i;
+        value = value << 8 | at[index];
+    }
+    return value;
+}
+
+std::uint8_t ByteArray::readUnsignedByte() {
+    return *take(1);
+}
+
+std::uint16_t ByteArray::readUnsignedShort() {
+    return static_cast<std::uint16_t>(readBigOrLittle(2));
+}
+
+std::uint32_t ByteArray::readUnsignedInt() {
+    return readBigOrLittle(4);
+}
+
+void ByteArray::readBytes(const std::shared_ptr<ByteArray>& into, std::uint32_t offset,
+                          std::uint32_t length) {
+    if (!into) throw TypeError::nullReference();
+    const std::size_t count = length == 0 ? bytesAvailable() : length;
+    if (static_cast<std::size_t>(offset) + count > 0xffffffffu)
+        throw RangeError("ByteArray would exceed 4 GiB", 0);
+    // Copied out first: `into` may be this array, and growing it moves the bytes.
+    const std::uint8_t* from = take(count);
+    std::vector<std::uint8_t> read(from, from + count);
+    if (offset + count > into->mBytes.size()) into->mBytes.resize(offset + count);
+    std::copy(read.begin(), read.end(), into->mBytes.begin() + offset);
+}
+
+void ByteArray::uncompress(const std::string& algorithm) {
+    if (algorithm != "zlib") {
+        throw ArgumentError(
+            "Unsupported compression algorithm: " + algorithm + " (only \"zlib\" exists)", 2008);
+    }
+    auto fail = [](const std::string& why) {
+        return IOError("Error #2058: There was an error decompressing the data (" + why + ").",
+                       2058);
+    };
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) throw fail("no decompressor");
+    std::vector<std::uint8_t> out(std::min<std::size_t>(
+        MAX_UNCOMPRESSED_LENGTH, std::max<std::size_t>(mBytes.size() * 4, 1024)));
+    stream.next_in = mBytes.data();
+    stream.avail_in = static_cast<uInt>(mBytes.size());
+    int status = Z_OK;
+    bool truncated = false;
+    std::size_t produced = 0;
+    while (status == Z_OK) {
+        if (produced == out.size()) {
+            if (out.size() == MAX_UNCOMPRESSED_LENGTH) break;
+            out.resize(std::min(out.size() * 2, MAX_UNCOMPRESSED_LENGTH));
+        }
+        stream.next_out = out.data() + produced;
+        stream.avail_out = static_cast<uInt>(out.size() - produced);
+        status = inflate(&stream, Z_NO_FLUSH);
+        produced = out.size() - stream.avail_out;
+        // All input used and room left over, or no progress possible: the
+        // stream ends before its end marker.
+        truncated = status == Z_BUF_ERROR ||
+                    (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0);
+        if (truncated) break;
+    }
+    inflateEnd(&stream);
+    if (status == Z_STREAM_END) {
+        out.resize(produced);
+        mBytes = std::move(out);
+        mPosition = 0;
+        return;
+    }
+    if (truncated) throw fail("the stream is truncated");
+    if (status == Z_OK) {
+        throw fail("the data inflates past " + std::to_string(MAX_UNCOMPRESSED_LENGTH) + " bytes");
+    }
+    throw fail("the stream is damaged");
 }
 
 void ByteArray::clear() {

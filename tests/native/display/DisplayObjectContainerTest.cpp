@@ -7,10 +7,13 @@
 #include <string>
 
 #include "native/ArgumentError.h"
+#include "native/Function.h"
 #include "native/RangeError.h"
 #include "native/TypeError.h"
 #include "native/display/Shape.h"
 #include "native/display/Sprite.h"
+#include "native/display/Stage.h"
+#include "native/events/Event.h"
 
 namespace {
 
@@ -120,6 +123,92 @@ TEST(DisplayObjectContainerTest, ChildrenOutliveTheirContainerWithoutAParent) {
     root->addChild(leaf);
     root.reset();
     EXPECT_EQ(leaf->parent(), nullptr);
+}
+
+// "addedToStage" goes to a subtree once it reaches the stage, parents first;
+// a subtree added off the stage hears nothing, and stage() follows.
+TEST(DisplayObjectContainerTest, ASubtreeThatReachesTheStageKnowsItAndHearsOfIt) {
+    auto stage = std::make_shared<native::display::Stage>(100, 100);
+    auto overlay = std::make_shared<Sprite>();
+    auto panel = std::make_shared<Sprite>();
+    auto label = shapeNamed("label");
+    panel->setName("panel");
+    overlay->setName("overlay");
+    std::string heard;
+    for (const std::shared_ptr<DisplayObject>& object :
+         std::initializer_list<std::shared_ptr<DisplayObject>>{overlay, panel, label}) {
+        DisplayObject* raw = object.get();
+        object->addEventListener(native::events::Event::ADDED_TO_STAGE,
+                                 native::Function::of([&heard, raw] {
+                                     heard += (heard.empty() ? "" : " ") + raw->name();
+                                 }));
+    }
+    overlay->addChild(panel);
+    panel->addChild(label);
+    EXPECT_EQ(heard, "");
+    EXPECT_EQ(label->stage(), nullptr);
+
+    stage->addChild(overlay);
+    EXPECT_EQ(heard, "overlay panel label");
+    EXPECT_EQ(label->stage(), stage);
+    EXPECT_EQ(stage->stage(), stage);
+
+    heard.clear();
+    auto late = shapeNamed("late");
+    late->addEventListener(native::events::Event::ADDED_TO_STAGE,
+                           native::Function::of([&heard] { heard += "late"; }));
+    panel->addChild(late);  // already on the stage: only the new child hears
+    EXPECT_EQ(heard, "late");
+
+    stage->removeChild(overlay);
+    EXPECT_EQ(label->stage(), nullptr);
+}
+
+// A listener that takes the tree apart cannot break the announcement: the
+// objects were listed first, and each still hears once.
+TEST(DisplayObjectContainerTest, AListenerThatRemovesObjectsDoesNotCutTheAnnouncement) {
+    auto stage = std::make_shared<native::display::Stage>(10, 10);
+    auto parent = std::make_shared<Sprite>();
+    auto child = shapeNamed("child");
+    parent->addChild(child);
+    int childHeard = 0;
+    parent->addEventListener(native::events::Event::ADDED_TO_STAGE,
+                             native::Function::of([&] { parent->removeChild(child); }));
+    child->addEventListener(native::events::Event::ADDED_TO_STAGE,
+                            native::Function::of([&] { ++childHeard; }));
+    stage->addChild(parent);
+    EXPECT_EQ(childHeard, 1);
+    EXPECT_EQ(parent->numChildren(), 0);
+}
+
+// What a renderer relies on to skip unchanged frames: every change of what an
+// object shows renews its stamp, and nothing else does.
+TEST(DisplayObjectContainerTest, ChangesRenewTheRevisionStamp) {
+    auto sprite = std::make_shared<Sprite>();
+    auto shape = shapeNamed("s");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const DisplayObject* changed;
+    };
+    const Case cases[] = {
+        {"x", [&] { shape->setX(1); }, shape.get()},
+        {"scale", [&] { shape->setScaleY(2); }, shape.get()},
+        {"alpha", [&] { shape->setAlpha(0.5); }, shape.get()},
+        {"visible", [&] { shape->setVisible(false); }, shape.get()},
+        {"graphics", [&] { shape->graphics().drawRect(0, 0, 1, 1); }, shape.get()},
+        {"add", [&] { sprite->addChild(shape); }, sprite.get()},
+        {"remove", [&] { sprite->removeChild(shape); }, sprite.get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = c.changed->revision();
+        c.change();
+        EXPECT_GT(c.changed->revision(), before);
+    }
+    const auto before = shape->revision();
+    shape->setName("renamed");
+    EXPECT_EQ(shape->revision(), before);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(GraphicsTest, RecordsCommandsInCallOrderUntilCleared) {
     g.drawRect(0, 0, 640, 480);
     g.endFill();
     const Graphics::Command expected[] = {
-        {Kind::LineStyle, {1.5, 0, 0, 0}, 0x000000, 0.3},
+        {Kind::LineStyle, {1.5, 3, 0, 0}, 0x000000, 0.3},
         {Kind::DrawCircle, {16, 16, 13.5, 0}},
         {Kind::BeginFill, {0, 0, 0, 0}, 0xFFFFFF, 0.4},
         {Kind::DrawRect, {0, 0, 640, 480}},

@@ -422,6 +422,55 @@ TEST(Context3DTest, BackBufferSetUpDeclaresFiveParametersForTheFrameworksByArity
     EXPECT_EQ(native::Function::bind(context.get(), &Context3D::configureBackBuffer).length(), 5);
 }
 
+TEST(Context3DTest, CountersFollowAScriptedSequenceInTotalAndSinceTheLastPresent) {
+    using Counters = native::display3D::Context3DCounters;
+    auto context = newContext();
+    EXPECT_EQ(context->counters(), Counters{});
+    Mesh quad = fullQuad(*context);  // one vertex and one index upload
+    auto target = context->createTexture(16, 16, "bgra", true);
+    auto texture = context->createTexture(4, 4, "bgra", false);
+    texture->uploadFromBitmapData(std::make_shared<BitmapData>(4, 4), 0);
+    texture->uploadFromBitmapData(std::make_shared<BitmapData>(2, 2), 1);
+    auto colour = program(*context, "mov op, va0\nmov v0, va1", "mov oc, v0");
+    auto textured = program(*context, "mov op, va0\nmov v0, va1", "tex oc, v0, fs0 <2d>");
+    context->setProgram(colour);
+    context->setProgram(colour);  // the same program: no change
+    context->setVertexBufferAt(0, quad.vertices, 0, "float2");
+    context->setVertexBufferAt(1, quad.vertices, 0, "float4");
+    context->clear();  // no draw
+    context->drawTriangles(quad.indices);
+    context->drawTriangles(quad.indices, 0, 1);
+    context->drawTriangles(quad.indices, 3, 0);  // a draw call of no triangles
+    EXPECT_THROW(context->drawTriangles(quad.indices, 0, 3),
+                 native::Error);  // refused: not counted
+    //                draws triangles vertex index texture program target
+    const Counters first{3, 3, 1, 1, 2, 1, 0};
+    EXPECT_EQ(context->frameCounters(), first);
+    Counters seenByPresenter;
+    context->setPresenter([&](std::span<const std::uint8_t>, int, int) {
+        seenByPresenter = context->frameCounters();
+    });
+    context->present();
+    EXPECT_EQ(seenByPresenter, first);
+    EXPECT_EQ(context->frameCounters(), Counters{});
+    EXPECT_EQ(context->counters(), first);
+
+    context->setRenderToTexture(target);
+    context->setRenderToTexture(target, true);  // the same target: no change
+    context->drawTriangles(quad.indices);
+    context->setRenderToBackBuffer();
+    context->setRenderToBackBuffer();
+    context->setProgram(textured);
+    context->setVertexBufferAt(1, quad.vertices, 2, "float2");
+    context->setTextureAt(0, target);
+    context->drawTriangles(quad.indices);
+    context->setProgram(nullptr);
+    quad.vertices->uploadFromVector(std::vector<double>(16, 0), 0, 4);
+    const Counters second{2, 4, 1, 0, 0, 2, 2};
+    EXPECT_EQ(context->frameCounters(), second);
+    EXPECT_EQ(context->counters(), (Counters{5, 7, 2, 1, 2, 3, 2}));
+}
+
 // --- Misuse ----------------------------------------------------------------------------
 
 struct Scene {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "native/ArgumentError.h"
+#include "native/text/FixedMetricsTextEngine.h"
 #include "native/text/TextFieldAutoSize.h"
 #include "native/text/TextFormatAlign.h"
 
@@ -17,10 +18,17 @@ using native::text::TextField;
 using native::text::TextFieldAutoSize;
 using native::text::TextFormat;
 
-// Metrics: a character advances size / 2, a line is size * 1.25 high, and a
-// wrapped line has the field's width less 4 pixels. At the default size 12: 6
-// and 15 pixels.
-TEST(TextFieldTest, MeasuresTextWithFixedMetrics) {
+// Tests that pin exact numbers measure with the fixed-metric engine: a
+// character advances size / 2, a line is size * 1.25 high, and a wrapped line
+// has the field's width less 4 pixels. At the default size 12: 6 and 15 pixels.
+class FixedMetricsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    }
+};
+
+TEST_F(FixedMetricsTest, MeasuresTextWithFixedMetrics) {
     struct Case {
         const char* name;
         std::string text;
@@ -65,7 +73,7 @@ TEST(TextFieldTest, MeasuresTextWithFixedMetrics) {
     }
 }
 
-TEST(TextFieldTest, AutoSizeFitsTheFieldToItsText) {
+TEST_F(FixedMetricsTest, AutoSizeFitsTheFieldToItsText) {
     struct Case {
         const char* autoSize;
         double x, width, height;
@@ -89,26 +97,33 @@ TEST(TextFieldTest, AutoSizeFitsTheFieldToItsText) {
     }
 }
 
+// The fatal-error panel's field, in real fonts: it keeps its width, wraps the
+// message into two lines and fits its height to them.
 TEST(TextFieldTest, TheErrorPanelFieldKeepsItsWidthAndFitsItsHeight) {
-    TextField field;
-    TextFormat format("Verdana", 14, 0xFFFFFF);
-    format.setAlign(native::text::TextFormatAlign::CENTER);
-    field.setDefaultTextFormat(format);
-    field.setWordWrap(true);
-    field.setWidth(0.75 * 640);
-    field.setAutoSize(TextFieldAutoSize::CENTER);
-    // 7 pixels a character; 476 pixels hold 68. The first line ends after
-    // "or" (62 characters): with " missing" it would hold 70.
-    field.setText(
+    auto panelField = [](const std::string& text) {
+        auto field = std::make_shared<TextField>();
+        TextFormat format("Verdana", 14, 0xFFFFFF);
+        format.setAlign(native::text::TextFormatAlign::CENTER);
+        field->setDefaultTextFormat(format);
+        field->setWordWrap(true);
+        field->setWidth(0.75 * 640);
+        field->setAutoSize(TextFieldAutoSize::CENTER);
+        field->setText(text);
+        return field;
+    };
+    const auto oneLine = panelField("Context3D");
+    const auto field = panelField(
         "Context3D not available! Possible reasons: wrong renderMode or missing device support.");
-    EXPECT_EQ(field.textWidth(), 62 * 7.0);
-    EXPECT_EQ(field.textHeight(), 2 * 17.5);
-    EXPECT_EQ(field.width(), 480.0);
-    EXPECT_EQ(field.height(), 39.0);
-    EXPECT_EQ(field.x(), 0.0);
+    EXPECT_GT(field->textWidth(), 300.0);
+    EXPECT_LE(field->textWidth(), 476.0);
+    EXPECT_GT(oneLine->textHeight(), 14.0);
+    EXPECT_EQ(field->textHeight(), 2 * oneLine->textHeight());
+    EXPECT_EQ(field->width(), 480.0);
+    EXPECT_EQ(field->height(), field->textHeight() + 4);
+    EXPECT_EQ(field->x(), 0.0);
 }
 
-TEST(TextFieldTest, TheDefaultFormatAppliesToTextSetLater) {
+TEST_F(FixedMetricsTest, TheDefaultFormatAppliesToTextSetLater) {
     TextField field;
     EXPECT_EQ(field.defaultTextFormat().font(), "_serif");
     EXPECT_EQ(field.defaultTextFormat().size(), 12.0);
@@ -119,7 +134,11 @@ TEST(TextFieldTest, TheDefaultFormatAppliesToTextSetLater) {
     EXPECT_EQ(field.defaultTextFormat().font(), "Verdana");
     EXPECT_EQ(field.defaultTextFormat().size(), 12.0);  // unset: kept
     EXPECT_EQ(field.defaultTextFormat().color(), 0xFFFFFFu);
-    field.setDefaultTextFormat(TextFormat(std::nullopt, 20));
+    // Reading gives a copy: its size can be changed and stored back.
+    TextFormat copy = field.defaultTextFormat();
+    copy.setSize(20);
+    EXPECT_EQ(field.defaultTextFormat().size(), 12.0);
+    field.setDefaultTextFormat(copy);
     EXPECT_EQ(field.textWidth(), 12.0);  // the text keeps its size
     field.setText("ab");
     EXPECT_EQ(field.textWidth(), 20.0);

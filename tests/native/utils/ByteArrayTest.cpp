@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "native/ArgumentError.h"
+#include "native/EOFError.h"
+#include "native/IOError.h"
 #include "native/RangeError.h"
+#include "native/TypeError.h"
 
 namespace {
 
@@ -93,6 +97,150 @@ TEST(ByteArrayTest, AtReadsWithinTheLengthOnly) {
     EXPECT_EQ(b.at(0), 1);
     EXPECT_EQ(b.at(1), 2);
     EXPECT_THROW(b.at(2), native::RangeError);
+}
+
+TEST(ByteArrayTest, ReadsMoveThePositionInTheChosenByteOrder) {
+    ByteArray b;
+    b.writeBytes(Bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07});
+    b.setPosition(0);
+    EXPECT_EQ(b.readUnsignedByte(), 0x01);
+    EXPECT_EQ(b.readUnsignedShort(), 0x0203);
+    EXPECT_EQ(b.readUnsignedInt(), 0x04050607u);
+    EXPECT_EQ(b.position(), 7u);
+    b.setEndian(Endian::LITTLE);
+    b.setPosition(1);
+    EXPECT_EQ(b.readUnsignedShort(), 0x0302);
+    EXPECT_EQ(b.readUnsignedInt(), 0x07060504u);
+}
+
+TEST(ByteArrayTest, AReadPastTheEndRaisesEndOfFileAndMovesNothing) {
+    struct Case {
+        const char* name;
+        std::uint32_t position;  // of 4 bytes
+        std::function<void(ByteArray&)> read;
+    };
+    const Case cases[] = {
+        {"byte at the end", 4, [](ByteArray& b) { b.readUnsignedByte(); }},
+        {"short over the end", 3, [](ByteArray& b) { b.readUnsignedShort(); }},
+        {"int over the end", 1, [](ByteArray& b) { b.readUnsignedInt(); }},
+        {"bytes over the end", 3,
+         [](ByteArray& b) { b.readBytes(std::make_shared<ByteArray>(), 0, 2); }},
+        {"position past the length", 9, [](ByteArray& b) { b.readUnsignedByte(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteArray b;
+        b.writeBytes(Bytes{1, 2, 3, 4});
+        b.setPosition(c.position);
+        try {
+            c.read(b);
+            ADD_FAILURE() << "no error";
+        } catch (const native::EOFError& e) {
+            EXPECT_EQ(e.errorID(), 2030);
+        }
+        EXPECT_EQ(b.position(), c.position);
+    }
+}
+
+TEST(ByteArrayTest, ReadBytesCopiesIntoAnOffsetAndGrowsTheTarget) {
+    auto source = std::make_shared<ByteArray>();
+    source->writeBytes(Bytes{1, 2, 3, 4, 5});
+    source->setPosition(1);
+    auto target = std::make_shared<ByteArray>();
+    target->writeBytes(Bytes{9, 9});
+    source->readBytes(target, 1, 2);
+    EXPECT_EQ(target->bytes(), (Bytes{9, 2, 3}));
+    EXPECT_EQ(target->position(), 2u);  // the target's position stays
+    EXPECT_EQ(source->position(), 3u);
+    source->readBytes(target);  // length 0: the rest
+    EXPECT_EQ(target->bytes(), (Bytes{4, 5, 3}));
+    // Into itself: the bytes are read before the array grows.
+    source->setPosition(0);
+    source->readBytes(source, 5, 0);
+    EXPECT_EQ(source->bytes(), (Bytes{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
+    EXPECT_THROW(source->readBytes(nullptr), native::TypeError);
+}
+
+// zlib (RFC 1950) of "Velmora!" three times, as a deflate run writes it.
+const Bytes VELMORA_STREAM = {0x78, 0x9c, 0x0b, 0x4b, 0xcd, 0xc9, 0xcd, 0x2f, 0x4a,
+                              0x54, 0x0c, 0x43, 0xa3, 0x01, 0x71, 0x73, 0x08, 0xe6};
+
+// A zlib stream of one fixed-code block that repeats a zero byte: a literal,
+// then copies of 258 bytes at distance 1, to inflate far past any limit from
+// a few hundred kilobytes. It has no end marker: it fails before one.
+Bytes zeroFlood(std::size_t copies) {
+    Bytes out{0x78, 0x01};
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int length) {  // LSB first
+        bits |= value << count;
+        count += length;
+        while (count >= 8) {
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    auto code = [&](std::uint32_t value, int length) {  // Huffman codes go MSB first
+        for (int i = length - 1; i >= 0; --i)
+            put((value >> i) & 1, 1);
+    };
+    put(1, 1);      // last block
+    put(1, 2);      // fixed codes
+    code(0x30, 8);  // literal 0
+    for (std::size_t i = 0; i < copies; ++i) {
+        code(0xC5, 8);  // length 258 (code 285)
+        code(0, 5);     // distance 1
+    }
+    return out;
+}
+
+TEST(ByteArrayTest, UncompressInflatesAZlibStreamInPlace) {
+    ByteArray b;
+    b.writeBytes(VELMORA_STREAM);
+    b.uncompress();
+    const std::string text(b.bytes().begin(), b.bytes().end());
+    EXPECT_EQ(text, "Velmora!Velmora!Velmora!");
+    EXPECT_EQ(b.position(), 0u);
+}
+
+TEST(ByteArrayTest, UncompressRefusesBadStreamsAndKeepsTheBytes) {
+    Bytes damaged = VELMORA_STREAM;
+    damaged[damaged.size() - 1] ^= 0x01;  // the checksum no longer matches
+    Bytes badHeader = VELMORA_STREAM;
+    badHeader[0] = 0x79;
+    const Bytes truncated(VELMORA_STREAM.begin(), VELMORA_STREAM.end() - 6);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"damaged", damaged, "damaged"},
+        {"bad header", badHeader, "damaged"},
+        {"truncated", truncated, "truncated"},
+        {"empty", {}, "truncated"},
+        {"past the limit", zeroFlood(ByteArray::MAX_UNCOMPRESSED_LENGTH / 258 + 16), "past"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteArray b;
+        b.writeBytes(c.bytes);
+        b.setPosition(1);
+        try {
+            b.uncompress();
+            ADD_FAILURE() << "no error";
+        } catch (const native::IOError& e) {
+            EXPECT_EQ(e.errorID(), 2058);
+            EXPECT_NE(e.message().find(c.detail), std::string::npos) << e.message();
+        }
+        EXPECT_EQ(b.bytes(), c.bytes);
+        EXPECT_EQ(b.position(), 1u);
+    }
+    ByteArray b;
+    b.writeBytes(VELMORA_STREAM);
+    EXPECT_THROW(b.uncompress("lzma"), native::ArgumentError);
+    EXPECT_EQ(b.bytes(), VELMORA_STREAM);
 }
 
 }  // namespace

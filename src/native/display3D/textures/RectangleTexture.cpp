@@ -2,9 +2,8 @@
 
 namespace native::display3D::textures {
 
-RectangleTexture::RectangleTexture(ContextLink link, std::int32_t width, std::int32_t height,
-                                   std::string format, unsigned int glTexture)
-    : TextureBase(std::move(link), width, height, 1, std::move(format), glTexture) {}
+RectangleTexture::RectangleTexture(ContextLink link, std::int32_t width, std::int32_t height)
+    : TextureBase(std::move(link), width, height, 1, TextureFormat::BGRA, "RectangleTexture") {}
 
 void RectangleTexture::uploadFromBitmapData(const std::shared_ptr<display::BitmapData>& source) {
     uploadBitmap(source, 0, "RectangleTexture");

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <bit>
 
-#include "native/ArgumentError.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
 #include "native/display3D/CompressedTextureData.h"
-#include "native/display3D/Context3D.h"
+#include "native/display3D/ContextCore.h"
+#include "native/display3D/DrawValidator.h"
 #include "native/events/Event.h"
 #include "native/utils/setTimeout.h"
 
@@ -19,10 +19,8 @@ std::int32_t chainLength(std::int32_t width, std::int32_t height) {
 }
 }  // namespace
 
-Texture::Texture(ContextLink link, std::int32_t width, std::int32_t height, std::string format,
-                 unsigned int glTexture)
-    : TextureBase(std::move(link), width, height, chainLength(width, height), std::move(format),
-                  glTexture) {}
+Texture::Texture(ContextLink link, std::int32_t width, std::int32_t height, TextureFormat format)
+    : TextureBase(std::move(link), width, height, chainLength(width, height), format, "Texture") {}
 
 void Texture::uploadFromBitmapData(const std::shared_ptr<display::BitmapData>& source,
                                    std::uint32_t miplevel) {
@@ -31,23 +29,17 @@ void Texture::uploadFromBitmapData(const std::shared_ptr<display::BitmapData>& s
 
 void Texture::uploadCompressedTextureFromByteArray(const std::shared_ptr<utils::ByteArray>& data,
                                                    std::uint32_t byteArrayOffset, bool async) {
-    Context3D& context = link().use("Texture");
+    ContextCore& core = link().use("Texture");
     if (!data) throw TypeError::nullReference();
     const CompressedTextureData compressed(data->bytes(), byteArrayOffset);
-    if (compressed.format() != format()) {
-        throw ArgumentError("Compressed data of the format \"" + compressed.format() +
-                            "\" cannot fill a texture of the format \"" + format() + "\"");
-    }
-    if (compressed.width() != width() || compressed.height() != height()) {
-        throw ArgumentError("Compressed data of " + std::to_string(compressed.width()) + " x " +
-                            std::to_string(compressed.height()) + " cannot fill a texture of " +
-                            std::to_string(width()) + " x " + std::to_string(height()));
-    }
+    DrawValidator::checkCompressedFits(compressed.format(), compressed.width(), compressed.height(),
+                                       format(), width(), height());
+    core.count(&Context3DCounters::textureUploads);
     for (std::int32_t level = 0; level < compressed.levels(); ++level) {
-        std::uint8_t* rgba = context.scratchBytes(std::size_t(compressed.levelWidth(level)) *
-                                                  compressed.levelHeight(level) * 4);
+        std::uint8_t* rgba = core.scratchBytes(std::size_t(compressed.levelWidth(level)) *
+                                               compressed.levelHeight(level) * 4);
         compressed.decodeLevel(level, rgba);
-        uploadTexels(context, level, rgba);
+        uploadTexels(core, level, rgba);
     }
     if (!async) return;
     std::weak_ptr<Texture> weak = std::static_pointer_cast<Texture>(shared_from_this());

@@ -18,8 +18,7 @@ namespace native::display3D::textures {
 class Texture : public TextureBase {
 public:
     // Made by Context3D.createTexture, which checks the arguments.
-    Texture(ContextLink link, std::int32_t width, std::int32_t height, std::string format,
-            unsigned int glTexture);
+    Texture(ContextLink link, std::int32_t width, std::int32_t height, TextureFormat format);
 
     std::string qualifiedClassName() const override { return "native.display3D.textures::Texture"; }
 

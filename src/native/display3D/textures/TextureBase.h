@@ -6,17 +6,27 @@
 //   std::shared_ptr<TextureBase> texture = context->createTexture(64, 64, "bgra", true);
 //   texture->addEventListener("textureReady", onReady);
 //   texture->dispose();
+//
+// Sampling reads only levels that hold data: the levels from 0 up to the
+// first one never written (by an upload, or by drawing into level 0). A
+// mipmapped texture that was only drawn into, or whose small levels were
+// never uploaded, therefore samples level 0 when minified.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "native/display3D/Context3DTextureFormat.h"
 #include "native/display3D/ContextLink.h"
 #include "native/events/EventDispatcher.h"
 
 namespace native::display {
 class BitmapData;
+}
+
+namespace native::display3D {
+class ContextCore;
 }
 
 namespace native::display3D::textures {
@@ -36,36 +46,53 @@ public:
     std::int32_t width() const { return mWidth; }
     std::int32_t height() const { return mHeight; }
     std::int32_t levels() const { return mLevels; }
-    const std::string& format() const { return mFormat; }
+    TextureFormat format() const { return mFormat; }
     const ContextLink& link() const { return mLink; }
     unsigned int glTexture() const { return mGlTexture; }
 
+    // --- As a render target (the context checked the call) ---------------------------
+    // Binds the texture's framebuffer (made on first use) as the target of
+    // draws and clears, drawing into level 0, with a depth and stencil
+    // buffer of its own (kept with it) when asked and without one otherwise.
+    void attachAsRenderTarget(bool depthAndStencil);
+    // Whether the framebuffer, as last attached, has the depth and stencil buffer.
+    bool hasDepthAndStencil() const { return mHasDepthAndStencil; }
+    // The framebuffer; 0 before the first attach.
+    unsigned int framebuffer() const { return mFramebuffer; }
+
 protected:
+    // Makes the GL texture with all its levels. The context checked the arguments.
     TextureBase(ContextLink link, std::int32_t width, std::int32_t height, std::int32_t levels,
-                std::string format, unsigned int glTexture);
+                TextureFormat format, const char* what);
 
     // Stores the level's size from the bitmap's top-left corner, colours
     // multiplied by alpha. A bitmap smaller than the level raises an error.
     void uploadBitmap(const std::shared_ptr<display::BitmapData>& source, std::uint32_t level,
                       const char* what);
     // Stores a whole level of 8-bit RGBA texels, rows from the top.
-    void uploadTexels(Context3D& context, std::int32_t level, const std::uint8_t* rgba);
+    void uploadTexels(ContextCore& core, std::int32_t level, const std::uint8_t* rgba);
     std::int32_t levelWidth(std::int32_t level) const;
     std::int32_t levelHeight(std::int32_t level) const;
 
 private:
-    friend class native::display3D::Context3D;
+    // Level `level` holds data now; sampling extends over the levels from 0
+    // that all hold data.
+    void markWritten(ContextCore& core, std::int32_t level);
 
     ContextLink mLink;
     std::int32_t mWidth;
     std::int32_t mHeight;
     std::int32_t mLevels;
-    std::string mFormat;
-    unsigned int mGlTexture;
+    TextureFormat mFormat;
+    unsigned int mGlTexture = 0;
+    // Bit n: level n holds data.
+    std::uint32_t mLevelsWritten = 0;
+    // The highest level that sampling reads, as GL has it.
+    std::int32_t mMaxLevel = 0;
     // Made when the texture first becomes a render target.
     unsigned int mFramebuffer = 0;
     unsigned int mDepthStencil = 0;
-    bool mFramebufferHasDepth = false;
+    bool mHasDepthAndStencil = false;
 };
 
 }  // namespace native::display3D::textures

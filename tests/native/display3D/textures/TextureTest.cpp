@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "native/ArgumentError.h"
 #include "native/Value.h"
 #include "native/display/BitmapData.h"
@@ -109,6 +111,57 @@ TEST(TextureTest, MipmapModesPickTheLevelOfTheMinification) {
         const double edge = -1 + c.size / 8.0;
         drawTexture(*context, texture, c.options, 1, edge, -edge);
         EXPECT_TRUE(near(Frame(*context).at(0, 0), c.expected)) << c.options << " " << c.size;
+    }
+}
+
+TEST(TextureTest, MinifiedSamplingReadsOnlyTheLevelsThatHoldData) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<TextureBase>(Context3D&)> make;
+        const char* options;
+        // The quad's right and bottom edges in clip space.
+        double right, bottom;
+        Rgba expected;
+    };
+    // Mipmapped textures whose higher levels were never written: a
+    // one-pixel-wide bitmap (no level 1 exists for it), a chain uploaded in
+    // part, and empty textures filled as render targets.
+    auto onePixelWide = [](Context3D& context) {
+        auto texture = context.createTexture(1, 16, "bgra", false);
+        texture->uploadFromBitmapData(std::make_shared<BitmapData>(1, 16, false, 0xFF00FF00), 0);
+        return std::static_pointer_cast<TextureBase>(texture);
+    };
+    auto twoLevels = [](Context3D& context) {
+        auto texture = context.createTexture(16, 16, "bgra", false);
+        texture->uploadFromBitmapData(std::make_shared<BitmapData>(16, 16, false, 0xFFFF0000), 0);
+        texture->uploadFromBitmapData(std::make_shared<BitmapData>(8, 8, false, 0xFF00FF00), 1);
+        return std::static_pointer_cast<TextureBase>(texture);
+    };
+    auto filled = [](bool draw) {
+        return [draw](Context3D& context) {
+            auto texture = context.createTexture(16, 16, "bgra", true);
+            context.setRenderToTexture(texture);
+            context.clear(0, 0, 1, 1);
+            if (draw) Painter(context).fillAll({1, 0, 0, 1});
+            context.setRenderToBackBuffer();
+            return std::static_pointer_cast<TextureBase>(texture);
+        };
+    };
+    // 16 x 4 pixels for the 1 x 16 texture (level 2 by its height); 4 x 4
+    // pixels for the 16 x 16 ones (level 2).
+    const Case cases[] = {
+        {"one pixel wide", onePixelWide, "<2d,nearest,mipnearest>", 1, 0.5, GREEN},
+        {"one pixel wide, linear", onePixelWide, "<2d,linear,miplinear>", 1, 0.5, GREEN},
+        {"levels 0 and 1 of 5", twoLevels, "<2d,nearest,mipnearest>", -0.5, 0.5, GREEN},
+        {"cleared as a target", filled(false), "<2d,nearest,mipnearest>", -0.5, 0.5, BLUE},
+        {"drawn into as a target", filled(true), "<2d,linear,miplinear>", -0.5, 0.5, RED},
+    };
+    for (const Case& c : cases) {
+        auto context = newContext();
+        auto texture = c.make(*context);
+        context->clear(0, 0, 0, 1);
+        drawTexture(*context, texture, c.options, 1, c.right, c.bottom);
+        EXPECT_TRUE(near(Frame(*context).at(1, 1), c.expected)) << c.what;
     }
 }
 

@@ -1,0 +1,20 @@
+#include "native/display3D/ContextCore.h"
+
+#include "native/display3D/GpuDevice.h"
+
+namespace native::display3D {
+
+ContextCore::ContextCore(std::shared_ptr<GpuDevice> device)
+    : mDevice(std::move(device)), mGl(*mDevice) {}
+
+float* ContextCore::scratchFloats(std::size_t count) {
+    if (mFloats.size() < count) mFloats.resize(count);
+    return mFloats.data();
+}
+
+std::uint8_t* ContextCore::scratchBytes(std::size_t count) {
+    if (mBytes.size() < count) mBytes.resize(count);
+    return mBytes.data();
+}
+
+}  // namespace native::display3D

@@ -1,0 +1,13 @@
+#include "native/display3D/NameTable.h"
+
+#include <string>
+
+#include "native/ArgumentError.h"
+
+namespace native::display3D {
+
+void NameTable::refuse(const char* kind, std::string_view name) {
+    throw ArgumentError(std::string("Invalid ") + kind + ": \"" + std::string(name) + "\"");
+}
+
+}  // namespace native::display3D

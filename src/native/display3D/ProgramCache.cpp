@@ -1,0 +1,32 @@
+#include "native/display3D/ProgramCache.h"
+
+#include "native/display3D/GlProgram.h"
+#include "native/display3D/GlStateCache.h"
+#include "native/display3D/ShaderDecoder.h"
+#include "native/display3D/ShaderTranslator.h"
+
+namespace native::display3D {
+
+std::shared_ptr<GlProgram> ProgramCache::link(const std::shared_ptr<GpuDevice>& device,
+                                              GlStateCache& gl,
+                                              std::span<const std::uint8_t> vertex,
+                                              std::span<const std::uint8_t> fragment) {
+    // The key: the vertex program's length, then both programs.
+    const auto length = static_cast<std::uint32_t>(vertex.size());
+    mKey.assign(reinterpret_cast<const char*>(&length), sizeof length);
+    mKey.append(reinterpret_cast<const char*>(vertex.data()), vertex.size());
+    mKey.append(reinterpret_cast<const char*>(fragment.data()), fragment.size());
+    const auto found = mPrograms.find(mKey);
+    if (found != mPrograms.end()) return found->second;
+    const ShaderDecoder::Program vertexProgram = ShaderDecoder::decode(vertex, false);
+    const ShaderDecoder::Program fragmentProgram = ShaderDecoder::decode(fragment, true);
+    const ShaderTranslator::Glsl glsl = ShaderTranslator::translate(vertexProgram, fragmentProgram);
+    // Linking makes the new program current to set its sampler units.
+    gl.forgetProgram();
+    auto linked = std::make_shared<GlProgram>(device, glsl, vertexProgram, fragmentProgram);
+    gl.checkError("Program3D.upload");
+    mPrograms.emplace(mKey, linked);
+    return linked;
+}
+
+}  // namespace native::display3D

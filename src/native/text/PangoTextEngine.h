@@ -1,0 +1,44 @@
+// The default text engine: real fonts, laid out and drawn by Pango on Cairo.
+// Results are the same on every machine: the engine reads only the DejaVu
+// fonts of the system's font directory, through a fontconfig setup of its
+// own (the system's font settings are not read), with hinting off, metrics
+// not hinted, grey anti-aliasing and glyphs placed at fractions of a pixel.
+// The fonts load once per process.
+//
+// Families: "_serif", "serif", "Times New Roman", "Times" and "Georgia" map
+// to DejaVu Serif; "_typewriter", "monospace", "Courier New" and "Courier" to
+// DejaVu Sans Mono; a DejaVu family name to itself; every other family to
+// DejaVu Sans. Italic text is slanted from the upright faces. Sizes are
+// pixels, from 1 to 1000 (others are brought into that range); a text whose
+// first run has a size that is not finite and above 0 takes no room. Only
+// the first 65,536 bytes of a text are laid out (cut at a character), which
+// is more than a field can show: the rest is neither measured nor drawn. A
+// word of more than 256 characters may break after every 256th where lines
+// wrap.
+//
+//   auto laidOut = native::text::PangoTextEngine::instance()->layout(styled, -1);
+#pragma once
+
+#include <memory>
+
+#include "native/text/TextEngine.h"
+
+namespace native::text {
+
+class PangoTextEngine : public TextEngine {
+public:
+    // The one engine of the process.
+    static const std::shared_ptr<PangoTextEngine>& instance();
+
+    std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override;
+
+    // The family that a requested font name is drawn in.
+    static const char* familyFor(const std::string& font);
+
+    struct Fonts;  // the font setup, made once
+
+private:
+    PangoTextEngine() = default;
+};
+
+}  // namespace native::text

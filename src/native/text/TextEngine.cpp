@@ -1,0 +1,40 @@
+#include "native/text/TextEngine.h"
+
+#include "native/ClassState.h"
+#include "native/text/PangoTextEngine.h"
+
+namespace native::text {
+
+namespace {
+
+struct Current {
+    std::shared_ptr<TextEngine> engine;
+    std::uint64_t generation = 0;
+};
+
+Current& state() {
+    static Current current{PangoTextEngine::instance(), 0};
+    static const bool registered = ClassState::addResetHook([] {
+        if (current.engine != PangoTextEngine::instance()) TextEngine::use(nullptr);
+    });
+    (void)registered;
+    return current;
+}
+
+}  // namespace
+
+const std::shared_ptr<TextEngine>& TextEngine::current() {
+    return state().engine;
+}
+
+void TextEngine::use(std::shared_ptr<TextEngine> engine) {
+    Current& current = state();
+    current.engine = engine ? std::move(engine) : PangoTextEngine::instance();
+    ++current.generation;
+}
+
+std::uint64_t TextEngine::generation() {
+    return state().generation;
+}
+
+}  // namespace native::text

@@ -1,0 +1,13 @@
+#include "native/utils/getDefinitionByName.h"
+
+#include "native/ReferenceError.h"
+#include "native/utils/ClassRegistry.h"
+
+namespace native::utils {
+
+std::shared_ptr<Class> getDefinitionByName(const std::string& name) {
+    if (auto cls = ClassRegistry::find(name)) return cls;
+    throw ReferenceError("Error #1065: Variable " + name + " is not defined.", 1065);
+}
+
+}  // namespace native::utils

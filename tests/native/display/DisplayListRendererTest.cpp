@@ -1,0 +1,306 @@
+// Pixel tests of BitmapData::draw through the CPU renderer. Tolerances are
+// stated per check; anti-aliased edges are compared with their covered area.
+#include "native/display/DisplayListRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+#include "native/ArgumentError.h"
+#include "native/TypeError.h"
+#include "native/display/Bitmap.h"
+#include "native/display/BitmapData.h"
+#include "native/display/PixelTestSupport.h"
+#include "native/display/Shape.h"
+#include "native/display/Sprite.h"
+#include "native/geom/Matrix.h"
+#include "native/geom/Rectangle.h"
+
+namespace {
+
+using native::display::BitmapData;
+using native::display::Shape;
+using native::geom::Matrix;
+using pixels::alpha;
+using pixels::blue;
+using pixels::green;
+using pixels::red;
+
+std::shared_ptr<Shape> filledRect(double x, double y, double w, double h,
+                                  std::uint32_t color = 0xFF0000) {
+    auto shape = std::make_shared<Shape>();
+    shape->graphics().beginFill(color, 1);
+    shape->graphics().drawRect(x, y, w, h);
+    shape->graphics().endFill();
+    return shape;
+}
+
+TEST(DisplayListRendererTest, AFilledRectangleCoversItsPixels) {
+    // Whole pixels: exact. Half a pixel: half the alpha (+-3 of 255).
+    auto bitmap = std::make_shared<BitmapData>(10, 10, true, 0);
+    bitmap->draw(filledRect(2, 2, 4, 4));
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 2 && y < 6;
+            EXPECT_EQ(bitmap->getPixel32(x, y), inside ? 0xFFFF0000u : 0u) << x << "," << y;
+        }
+    }
+    auto shifted = std::make_shared<BitmapData>(10, 10, true, 0);
+    shifted->draw(filledRect(2.5, 2, 4, 4));
+    EXPECT_NEAR(alpha(shifted->getPixel32(2, 3)), 128, 3);
+    EXPECT_EQ(shifted->getPixel32(3, 3), 0xFFFF0000u);
+    EXPECT_EQ(shifted->getPixel32(5, 3), 0xFFFF0000u);
+    EXPECT_NEAR(alpha(shifted->getPixel32(6, 3)), 128, 3);
+    EXPECT_EQ(red(shifted->getPixel32(6, 3)), 255);  // straight colour stays red
+    EXPECT_EQ(shifted->getPixel32(7, 3), 0u);
+}
+
+TEST(DisplayListRendererTest, ACircleWithALineStyleFillsStrokesAndLeavesTheRest) {
+    auto shape = std::make_shared<Shape>();
+    shape->graphics().lineStyle(2, 0x0000FF, 1);
+    shape->graphics().beginFill(0xFF0000, 1);
+    shape->graphics().drawCircle(16, 16, 8);
+    shape->graphics().endFill();
+    auto bitmap = std::make_shared<BitmapData>(32, 32, true, 0);
+    bitmap->draw(shape);
+    EXPECT_EQ(bitmap->getPixel32(16, 16), 0xFFFF0000u);  // centre: the fill
+    EXPECT_EQ(bitmap->getPixel32(23, 16), 0xFF0000FFu);  // 7.5 from the centre: the line (7 to 9)
+    EXPECT_EQ(bitmap->getPixel32(8, 15), 0xFF0000FFu);
+    EXPECT_EQ(bitmap->getPixel32(27, 16), 0u);  // outside
+    EXPECT_EQ(bitmap->getPixel32(0, 0), 0u);
+
+    // Edge coverage: a pixel that the disc covers by half gets half the alpha.
+    auto disc = std::make_shared<Shape>();
+    disc->graphics().beginFill(0x00FF00, 1);
+    disc->graphics().drawCircle(16, 16.5, 7.5);
+    auto edge = std::make_shared<BitmapData>(32, 32, true, 0);
+    edge->draw(disc);
+    EXPECT_NEAR(alpha(edge->getPixel32(23, 16)), 128, 8);
+    EXPECT_EQ(green(edge->getPixel32(23, 16)), 255);
+}
+
+// The touch marker's sequence: a faint dark ring without fill, then a
+// translucent white disc with an opaque white edge.
+TEST(DisplayListRendererTest, TheTouchMarkerSequenceDrawsItsRings) {
+    auto shape = std::make_shared<Shape>();
+    auto& g = shape->graphics();
+    const double radius = 12, thickness = 1.5, c = 16;
+    g.lineStyle(thickness, 0x000000, 0.3, false, "normal", nullptr, nullptr, 3);
+    g.drawCircle(c, c, radius + thickness);
+    g.beginFill(0xFFFFFF, 0.4);
+    g.lineStyle(thickness, 0xFFFFFF, 1.0, false, "normal", nullptr, nullptr, 3);
+    g.drawCircle(c, c, radius);
+    g.endFill();
+    auto bitmap = std::make_shared<BitmapData>(32, 32, true, 0);
+    bitmap->draw(shape);
+    // Centre: white at 0.4 (102 of 255, +-2).
+    EXPECT_NEAR(alpha(bitmap->getPixel32(16, 16)), 102, 2);
+    EXPECT_EQ(red(bitmap->getPixel32(16, 16)), 255);
+    // Pixel 29 spans 13 to 14 from the centre, inside the dark ring (12.75
+    // to 14.25): black at 0.3 (77 of 255, +-3).
+    EXPECT_NEAR(alpha(bitmap->getPixel32(29, 16)), 77, 3);
+    EXPECT_EQ(red(bitmap->getPixel32(29, 16)), 0);
+    // Pixel 27 spans 11 to 12: three quarters white line (from 11.25) over
+    // the disc: 0.75 + 0.25 x 0.4 = 0.85 (217 of 255, +-15).
+    EXPECT_NEAR(alpha(bitmap->getPixel32(27, 16)), 217, 15);
+    EXPECT_EQ(red(bitmap->getPixel32(27, 16)), 255);
+    for (const auto& [x, y] : {std::pair{0, 0}, {31, 31}, {0, 31}, {31, 0}})
+        EXPECT_EQ(bitmap->getPixel32(x, y), 0u) << x << "," << y;
+}
+
+TEST(DisplayListRendererTest, AShapeIsDrawnThroughAScaleAndRotateMatrix) {
+    // (x, y) -> rotate a quarter turn, scale 2, move 20 right: (20 - 2y, 2x).
+    // The rectangle 10 x 5 lands on columns 10 to 20 and rows 0 to 20.
+    auto matrix = std::make_shared<Matrix>();
+    matrix->rotate(std::numbers::pi / 2);
+    matrix->scale(2, 2);
+    matrix->translate(20, 0);
+    auto bitmap = std::make_shared<BitmapData>(32, 32, true, 0);
+    bitmap->draw(filledRect(0, 0, 10, 5), matrix);
+    const pixels::Box box = pixels::inkBox(*bitmap, 0);
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.right, 20);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.bottom, 20);
+    EXPECT_EQ(bitmap->getPixel32(15, 10), 0xFFFF0000u);
+}
+
+std::shared_ptr<BitmapData> quad2x2() {
+    auto source = std::make_shared<BitmapData>(2, 2, false, 0);
+    source->setPixel32(0, 0, 0xFFFF0000);
+    source->setPixel32(1, 0, 0xFF00FF00);
+    source->setPixel32(0, 1, 0xFF0000FF);
+    source->setPixel32(1, 1, 0xFFFFFFFF);
+    return source;
+}
+
+TEST(DisplayListRendererTest, ABitmapIsDrawnThroughAMatrixWithAndWithoutSmoothing) {
+    auto scale4 = std::make_shared<Matrix>(4, 0, 0, 4, 0, 0);
+    // Without smoothing: blocks of 4 x 4 pixels, exact.
+    auto sharp = std::make_shared<BitmapData>(8, 8, true, 0);
+    sharp->draw(quad2x2(), scale4);
+    EXPECT_EQ(sharp->getPixel32(3, 0), 0xFFFF0000u);
+    EXPECT_EQ(sharp->getPixel32(4, 0), 0xFF00FF00u);
+    EXPECT_EQ(sharp->getPixel32(0, 7), 0xFF0000FFu);
+    EXPECT_EQ(sharp->getPixel32(7, 7), 0xFFFFFFFFu);
+    // With smoothing: the colours blend across the middle.
+    auto smooth = std::make_shared<BitmapData>(8, 8, true, 0);
+    smooth->draw(quad2x2(), scale4, nullptr, std::nullopt, nullptr, true);
+    EXPECT_GT(red(smooth->getPixel32(3, 0)), 100);
+    EXPECT_GT(green(smooth->getPixel32(3, 0)), 40);
+    EXPECT_EQ(smooth->getPixel32(0, 0), 0xFFFF0000u);  // edges do not fade
+
+    // Shrinking with smoothing averages the area: one white pixel among 16
+    // black ones gives 255 / 16 (+-3); without smoothing, one pixel is taken.
+    auto dots = std::make_shared<BitmapData>(4, 4, false, 0);
+    dots->setPixel32(0, 0, 0xFFFFFFFF);
+    auto quarter = std::make_shared<Matrix>(0.25, 0, 0, 0.25, 0, 0);
+    auto averaged = std::make_shared<BitmapData>(1, 1, false, 0);
+    averaged->draw(dots, quarter, nullptr, std::nullopt, nullptr, true);
+    EXPECT_NEAR(red(averaged->getPixel32(0, 0)), 16, 3);
+    auto picked = std::make_shared<BitmapData>(1, 1, false, 0);
+    picked->draw(dots, quarter);
+    EXPECT_EQ(picked->getPixel32(0, 0), 0xFF000000u);
+    // Half size, as a mipmap level: a checkerboard turns grey (128 +-2).
+    auto checker = std::make_shared<BitmapData>(2, 2, false, 0);
+    checker->setPixel32(0, 0, 0xFFFFFFFF);
+    checker->setPixel32(1, 1, 0xFFFFFFFF);
+    auto half = std::make_shared<BitmapData>(1, 1, true, 0);
+    half->draw(checker, std::make_shared<Matrix>(0.5, 0, 0, 0.5, 0, 0), nullptr, std::nullopt,
+               nullptr, true);
+    EXPECT_NEAR(red(half->getPixel32(0, 0)), 128, 2);
+    EXPECT_EQ(alpha(half->getPixel32(0, 0)), 255);
+}
+
+TEST(DisplayListRendererTest, ASpritesAlphaAppliesToItsChildren) {
+    auto outer = std::make_shared<native::display::Sprite>();
+    auto inner = std::make_shared<native::display::Sprite>();
+    auto square = filledRect(0, 0, 4, 4);
+    outer->addChild(inner);
+    inner->addChild(square);
+    inner->setAlpha(0.5);
+    auto bitmap = std::make_shared<BitmapData>(4, 4, true, 0);
+    bitmap->draw(outer);
+    EXPECT_NEAR(alpha(bitmap->getPixel32(1, 1)), 128, 1);
+    EXPECT_EQ(red(bitmap->getPixel32(1, 1)), 255);
+    square->setAlpha(0.5);  // multiplies down: 0.25
+    auto quarter = std::make_shared<BitmapData>(4, 4, true, 0);
+    quarter->draw(outer);
+    EXPECT_NEAR(alpha(quarter->getPixel32(1, 1)), 64, 1);
+    // The source's own alpha, position and visibility are left out.
+    outer->setAlpha(0);
+    outer->setX(100);
+    outer->setVisible(false);
+    auto own = std::make_shared<BitmapData>(4, 4, true, 0);
+    own->draw(outer);
+    EXPECT_NEAR(alpha(own->getPixel32(1, 1)), 64, 1);
+    // Invisible children are not drawn.
+    inner->setVisible(false);
+    auto hidden = std::make_shared<BitmapData>(4, 4, true, 0);
+    hidden->draw(outer);
+    EXPECT_EQ(hidden->getPixel32(1, 1), 0u);
+}
+
+TEST(DisplayListRendererTest, PixelsThatTheDrawingMissesKeepTheirExactValues) {
+    // Values that a trip through premultiplied form would change.
+    auto bitmap = std::make_shared<BitmapData>(8, 8, true, 0x03123456);
+    bitmap->setPixel32(7, 7, 0x80FF0101);
+    bitmap->draw(filledRect(0, 0, 2, 2));
+    EXPECT_EQ(bitmap->getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(bitmap->getPixel32(4, 4), 0x03123456u);
+    EXPECT_EQ(bitmap->getPixel32(7, 7), 0x80FF0101u);
+    // Over a translucent pixel the colours mix by alpha: red at 0.5 over
+    // opaque blue is half of each.
+    auto under = std::make_shared<BitmapData>(2, 2, false, 0xFF0000FF);
+    auto shape = std::make_shared<Shape>();
+    shape->graphics().beginFill(0xFF0000, 0.5);
+    shape->graphics().drawRect(0, 0, 2, 2);
+    under->draw(shape);
+    EXPECT_NEAR(red(under->getPixel32(0, 0)), 128, 1);
+    EXPECT_NEAR(blue(under->getPixel32(0, 0)), 127, 1);
+    EXPECT_EQ(alpha(under->getPixel32(0, 0)), 255);
+    // A bitmap drawn into itself reads what it held before.
+    auto self = quad2x2();
+    self->draw(self, std::make_shared<Matrix>(1, 0, 0, 1, 1, 0));
+    EXPECT_EQ(self->getPixel32(1, 0), 0xFFFF0000u);
+    EXPECT_EQ(self->getPixel32(0, 0), 0xFFFF0000u);
+}
+
+TEST(DisplayListRendererTest, BadInputIsRefusedOrSkippedAndLeavesThePixels) {
+    const double nan = NAN;
+    auto bitmap = std::make_shared<BitmapData>(8, 8, true, 0x40102030);
+    const std::vector<std::uint32_t> before(bitmap->pixels().begin(), bitmap->pixels().end());
+    auto disposed = std::make_shared<BitmapData>(2, 2);
+    disposed->dispose();
+    struct Refused {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const Refused refused[] = {
+        {"null source", [&] { bitmap->draw(nullptr); }},
+        {"other object", [&] { bitmap->draw(std::make_shared<Matrix>()); }},
+        {"disposed source", [&] { bitmap->draw(disposed); }},
+        {"NaN matrix",
+         [&] { bitmap->draw(filledRect(0, 0, 4, 4), std::make_shared<Matrix>(nan)); }},
+        {"infinite matrix",
+         [&] {
+             bitmap->draw(filledRect(0, 0, 4, 4), std::make_shared<Matrix>(1, 0, 0, 1, INFINITY));
+         }},
+        {"NaN clip",
+         [&] {
+             bitmap->draw(filledRect(0, 0, 4, 4), nullptr, nullptr, std::nullopt,
+                          std::make_shared<native::geom::Rectangle>(0, 0, nan, 4));
+         }},
+        {"colour transform",
+         [&] { bitmap->draw(filledRect(0, 0, 4, 4), nullptr, std::make_shared<Matrix>()); }},
+        {"blend mode", [&] { bitmap->draw(filledRect(0, 0, 4, 4), nullptr, nullptr, "add"); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.draw(), native::Error);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), bitmap->pixels().begin()));
+    }
+    EXPECT_THROW(bitmap->draw(nullptr), native::TypeError);
+
+    // Drawn as documented: nothing, without an error.
+    auto shape = std::make_shared<Shape>();
+    shape->graphics().beginFill(0xFF0000);
+    shape->graphics().drawRect(nan, 0, 4, 4);
+    shape->graphics().drawCircle(4, 4, -3);
+    shape->graphics().drawCircle(4, 4, nan);
+    shape->graphics().drawRect(-1e9, -1e9, 2e9, 2e9);  // beyond the rasteriser's reach
+    shape->graphics().lineStyle(nan, 0x00FF00);
+    shape->graphics().drawCircle(4, 4, 1e300);
+    const std::function<void()> nothing[] = {
+        [&] { bitmap->draw(shape); },
+        [&] { bitmap->draw(filledRect(0, 0, 4, 4), std::make_shared<Matrix>(0, 0, 0, 0)); },
+        [&] {
+            auto child = filledRect(0, 0, 4, 4);
+            child->setScaleX(nan);
+            auto parent = std::make_shared<native::display::Sprite>();
+            parent->addChild(child);
+            bitmap->draw(parent);
+        },
+        [&] { bitmap->draw(std::make_shared<native::display::Bitmap>()); },
+    };
+    for (const auto& draw : nothing) {
+        draw();
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), bitmap->pixels().begin()));
+    }
+}
+
+TEST(DisplayListRendererTest, AClipRectangleBoundsTheDrawing) {
+    auto bitmap = std::make_shared<BitmapData>(8, 8, true, 0);
+    bitmap->draw(filledRect(0, 0, 8, 8), nullptr, nullptr, "normal",
+                 std::make_shared<native::geom::Rectangle>(2, 3, 4, 2));
+    const pixels::Box box = pixels::inkBox(*bitmap);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.top, 3);
+    EXPECT_EQ(box.right, 6);
+    EXPECT_EQ(box.bottom, 5);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "native/display/OverlayCompositor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "native/ArgumentError.h"
+#include "native/display/BitmapData.h"
+#include "native/display/ImageDecoder.h"
+#include "native/display/ImageEncoder.h"
+#include "native/display/PixelTestSupport.h"
+#include "native/display/Shape.h"
+#include "native/display/Sprite.h"
+#include "native/display/Stage.h"
+#include "native/text/TextField.h"
+#include "native/text/TextFormat.h"
+
+namespace {
+
+using native::display::BitmapData;
+using native::display::OverlayCompositor;
+using native::display::Stage;
+
+constexpr int W = 96, H = 64;
+
+// A presented frame of opaque blue, RGBA.
+std::vector<std::uint8_t> blueFrame() {
+    std::vector<std::uint8_t> frame(W * H * 4);
+    for (std::size_t i = 0; i < frame.size(); i += 4) {
+        frame[i + 2] = 0xFF;
+        frame[i + 3] = 0xFF;
+    }
+    return frame;
+}
+
+// The frame as an opaque bitmap, through a PNG and back.
+std::shared_ptr<BitmapData> throughPng(const std::vector<std::uint8_t>& frame) {
+    auto bitmap = std::make_shared<BitmapData>(W, H, false, 0);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t* p = &frame[(y * W + x) * 4];
+            bitmap->setPixel32(x, y, 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    }
+    const std::vector<std::uint8_t> png = native::display::ImageEncoder::encodePng(*bitmap);
+    return native::display::ImageDecoder::decode(png);
+}
+
+struct Overlay {
+    std::shared_ptr<Stage> stage = std::make_shared<Stage>(W, H);
+    std::shared_ptr<native::display::Sprite> sprite = std::make_shared<native::display::Sprite>();
+    std::shared_ptr<native::display::Shape> panel = std::make_shared<native::display::Shape>();
+    std::shared_ptr<native::text::TextField> label = std::make_shared<native::text::TextField>();
+
+    Overlay() {
+        panel->graphics().beginFill(0xFF0000, 1);
+        panel->graphics().drawRect(0, 0, 40, 20);
+        panel->graphics().endFill();
+        panel->setX(10);
+        panel->setY(8);
+        label->setDefaultTextFormat(native::text::TextFormat("Verdana", 16, 0xFFFFFF));
+        label->setText("OK");
+        label->setX(50);
+        label->setY(30);
+        label->setWidth(40);
+        label->setHeight(24);
+        sprite->addChild(panel);
+        sprite->addChild(label);
+        stage->addChild(sprite);
+    }
+};
+
+TEST(OverlayCompositorTest, APanelAndATextFieldLieOverTheFrameAtTheirPlace) {
+    Overlay overlay;
+    OverlayCompositor compositor;
+    std::vector<std::uint8_t> frame = blueFrame();
+    compositor.compose(*overlay.stage, frame, W, H);
+    const auto image = throughPng(frame);
+    EXPECT_EQ(image->getPixel32(10, 8), 0xFFFF0000u);  // the panel's corners
+    EXPECT_EQ(image->getPixel32(49, 27), 0xFFFF0000u);
+    EXPECT_EQ(image->getPixel32(50, 8), 0xFF0000FFu);  // just beside it: the frame
+    EXPECT_EQ(image->getPixel32(5, 50), 0xFF0000FFu);
+    // White glyphs inside the field's box only.
+    int white = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t p = image->getPixel32(x, y);
+            if (pixels::red(p) < 200 || pixels::green(p) < 200) continue;
+            ++white;
+            EXPECT_TRUE(x >= 50 && x < 90 && y >= 30 && y < 54) << x << "," << y;
+        }
+    }
+    EXPECT_GT(white, 10);
+
+    // Written to a file, the same picture comes back.
+    const std::string path = ::testing::TempDir() + "overlay_frame.png";
+    native::display::ImageEncoder::writePng(*image, path);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::uint8_t> bytes(1 << 16);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    std::remove(path.c_str());
+    EXPECT_EQ(native::display::ImageDecoder::decode(bytes)->getPixel32(10, 8), 0xFFFF0000u);
+}
+
+TEST(OverlayCompositorTest, AnUnchangedOverlayIsNotDrawnAgain) {
+    Overlay overlay;
+    OverlayCompositor compositor;
+    std::vector<std::uint8_t> frame = blueFrame();
+    compositor.compose(*overlay.stage, frame, W, H);
+    compositor.compose(*overlay.stage, frame, W, H);
+    EXPECT_EQ(compositor.redraws(), 1u);
+    overlay.panel->setX(12);  // any change draws anew, and shows
+    frame = blueFrame();
+    compositor.compose(*overlay.stage, frame, W, H);
+    EXPECT_EQ(compositor.redraws(), 2u);
+    EXPECT_EQ(frame[(8 * W + 10) * 4 + 2], 0xFF);  // (10, 8) is the frame's blue again
+    overlay.label->setText("Changed");
+    compositor.compose(*overlay.stage, frame, W, H);
+    EXPECT_EQ(compositor.redraws(), 3u);
+    // An empty stage leaves the frame alone.
+    overlay.stage->removeChild(overlay.sprite);
+    std::vector<std::uint8_t> untouched = blueFrame();
+    compositor.compose(*overlay.stage, untouched, W, H);
+    EXPECT_EQ(untouched, blueFrame());
+}
+
+TEST(OverlayCompositorTest, AFrameOfTheWrongSizeIsRefused) {
+    Overlay overlay;
+    OverlayCompositor compositor;
+    std::vector<std::uint8_t> frame = blueFrame();
+    EXPECT_THROW(compositor.compose(*overlay.stage, frame, W, H + 1), native::ArgumentError);
+    EXPECT_THROW(compositor.compose(*overlay.stage, frame, 0, H), native::ArgumentError);
+    EXPECT_THROW(compositor.compose(*overlay.stage, frame, -W, -H), native::ArgumentError);
+    EXPECT_EQ(frame, blueFrame());
+}
+
+}  // namespace

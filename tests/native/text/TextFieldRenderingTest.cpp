@@ -1,0 +1,247 @@
+// Text fields in real fonts, drawn into bitmaps. Positions are compared with
+// the box of the drawn ink, with the tolerance stated at each check.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "native/display/BitmapData.h"
+#include "native/display/PixelTestSupport.h"
+#include "native/filters/BlurFilter.h"
+#include "native/filters/DropShadowFilter.h"
+#include "native/filters/GlowFilter.h"
+#include "native/geom/Matrix.h"
+#include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/TextField.h"
+#include "native/text/TextFieldAutoSize.h"
+#include "native/text/TextFormatAlign.h"
+
+namespace {
+
+using native::display::BitmapData;
+using native::text::TextField;
+using native::text::TextFormat;
+
+std::shared_ptr<TextField> field(const std::string& text, double size = 14,
+                                 const char* align = "left", bool bold = false) {
+    auto f = std::make_shared<TextField>();
+    TextFormat format("Verdana", size, 0x000000, bold);
+    format.setAlign(align);
+    f->setDefaultTextFormat(format);
+    f->setText(text);
+    return f;
+}
+
+// The field drawn into a transparent bitmap 40 pixels larger each way,
+// placed at (20, 20).
+std::shared_ptr<BitmapData> drawn(const std::shared_ptr<TextField>& f) {
+    auto bitmap = std::make_shared<BitmapData>(static_cast<int>(f->width()) + 40,
+                                               static_cast<int>(f->height()) + 40, true, 0);
+    bitmap->draw(f, std::make_shared<native::geom::Matrix>(1, 0, 0, 1, 20, 20));
+    return bitmap;
+}
+
+TEST(TextFieldRenderingTest, TheInkLiesWithinTheReportedTextSize) {
+    for (const double size : {9.0, 14.0, 24.0, 40.0}) {
+        SCOPED_TRACE(size);
+        auto f = field("Hello, Wjq gy! 0123", size);
+        f->setAutoSize(native::text::TextFieldAutoSize::LEFT);
+        const pixels::Box ink = pixels::inkBox(*drawn(f));
+        ASSERT_FALSE(ink.empty());
+        // The text begins 2 pixels inside the field, at (22, 22); +-1 pixel.
+        EXPECT_GE(ink.left, 22 - 1);
+        EXPECT_GE(ink.top, 22 - 1);
+        EXPECT_LE(ink.right, 22 + f->textWidth() + 1);
+        EXPECT_LE(ink.bottom, 22 + f->textHeight() + 1);
+        // And it fills most of it: the measure is not loose.
+        EXPECT_GT(ink.right - ink.left, 0.9 * f->textWidth());
+        EXPECT_GT(ink.bottom - ink.top, 0.6 * f->textHeight());
+    }
+}
+
+TEST(TextFieldRenderingTest, MeasuresAreStableAndFollowTheRules) {
+    auto a = field("The same words", 14);
+    auto b = field("The same words", 14);
+    EXPECT_EQ(a->textWidth(), b->textWidth());
+    EXPECT_EQ(a->textHeight(), b->textHeight());
+    // The height does not change with the letters; spaces count in the width.
+    EXPECT_EQ(field("xxx", 14)->textHeight(), field("Hjg", 14)->textHeight());
+    EXPECT_GT(field("ab  ", 14)->textWidth(), field("ab", 14)->textWidth());
+    // Two lines are twice as high as one; bold is wider than regular.
+    EXPECT_EQ(field("a\nb", 14)->textHeight(), 2 * field("a", 14)->textHeight());
+    EXPECT_GT(field("Wide words", 14, "left", true)->textWidth(),
+              field("Wide words", 14)->textWidth());
+    // Sizes scale the measure.
+    EXPECT_NEAR(field("Scaled", 28)->textWidth(), 2 * field("Scaled", 14)->textWidth(), 0.5);
+    EXPECT_EQ(field("", 14)->textWidth(), 0.0);
+    EXPECT_EQ(field("", 14)->textHeight(), 0.0);
+}
+
+TEST(TextFieldRenderingTest, AlignmentMovesTheInk) {
+    struct Case {
+        const char* align;
+        double expectedCentre;  // of the ink, in bitmap columns
+    };
+    // A 200-pixel field at x 20: the text's room runs from 22 to 218.
+    for (const char* align : {"left", "center", "right"}) {
+        SCOPED_TRACE(align);
+        auto f = field("abc", 14, align);
+        f->setWidth(200);
+        f->setHeight(30);
+        const pixels::Box ink = pixels::inkBox(*drawn(f));
+        const double width = f->textWidth();
+        const double left = std::string(align) == "left"     ? 22
+                            : std::string(align) == "center" ? 120 - width / 2
+                                                             : 218 - width;
+        EXPECT_NEAR(ink.left, left, 2);
+        EXPECT_NEAR(ink.right, left + width, 2);
+    }
+}
+
+TEST(TextFieldRenderingTest, WordWrapBreaksAtTheWidth) {
+    const std::string words = "several words that cannot fit on one short line";
+    auto wrapped = field(words);
+    wrapped->setWidth(100);
+    wrapped->setWordWrap(true);
+    auto single = field(words);
+    single->setWidth(100);
+    EXPECT_LE(wrapped->textWidth(), 96.0);
+    EXPECT_GE(wrapped->textHeight(), 3 * single->textHeight());
+    EXPECT_GT(single->textWidth(), 96.0);
+    // The ink stays inside the field.
+    const pixels::Box ink = pixels::inkBox(*drawn(wrapped));
+    EXPECT_LE(ink.right, 20 + 100);
+    // A word longer than the line is cut.
+    auto word = field(std::string(60, 'm'));
+    word->setWordWrap(true);
+    word->setWidth(100);
+    EXPECT_LE(word->textWidth(), 96.0);
+    EXPECT_GT(word->textHeight(), word->textHeight() / 2);
+}
+
+TEST(TextFieldRenderingTest, EmbeddedFontsGiveEmptyText) {
+    auto f = field("Nothing to see");
+    f->setEmbedFonts(true);
+    EXPECT_EQ(f->textWidth(), 0.0);
+    EXPECT_EQ(f->textHeight(), 0.0);
+    EXPECT_TRUE(pixels::inkBox(*drawn(f)).empty());
+    f->setEmbedFonts(false);
+    EXPECT_GT(f->textWidth(), 0.0);
+}
+
+TEST(TextFieldRenderingTest, TheTestEngineGivesItsExactNumbersAndDrawsNothing) {
+    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    auto f = field("abcd", 12);
+    EXPECT_EQ(f->textWidth(), 24.0);
+    EXPECT_EQ(f->textHeight(), 15.0);
+    EXPECT_TRUE(pixels::inkBox(*drawn(f)).empty());
+    native::text::TextEngine::use(nullptr);  // the real engine again, laid out anew
+    EXPECT_NE(f->textWidth(), 24.0);
+}
+
+TEST(TextFieldRenderingTest, HtmlTextRendersItsColours) {
+    auto f = field("");
+    f->setHtmlText("<font color=\"#FF0000\">RRRR</font> <font color=\"#0000FF\">BBBB</font>");
+    EXPECT_EQ(f->text(), "RRRR BBBB");
+    f->setWidth(200);
+    const auto bitmap = drawn(f);
+    int reds = 0, blues = 0;
+    for (int y = 0; y < bitmap->height(); ++y) {
+        for (int x = 0; x < bitmap->width(); ++x) {
+            const std::uint32_t p = bitmap->getPixel32(x, y);
+            if (pixels::alpha(p) < 128) continue;
+            if (pixels::red(p) > 200 && pixels::blue(p) < 50) ++reds;
+            if (pixels::blue(p) > 200 && pixels::red(p) < 50) ++blues;
+        }
+    }
+    EXPECT_GT(reds, 20);
+    EXPECT_GT(blues, 20);
+}
+
+TEST(TextFieldRenderingTest, MarkupOutsideTheSubsetShowsAsText) {
+    auto f = field("");
+    f->setHtmlText("a < b <blink>x</blink> &bogus; <b");
+    EXPECT_EQ(f->text(), "a < b <blink>x</blink> &bogus; <b");
+    EXPECT_GT(f->textWidth(), field("a < b")->textWidth());
+}
+
+// Filters extend the ink by what their properties give.
+TEST(TextFieldRenderingTest, FiltersExtendTheInk) {
+    auto plain = field("Mm");
+    plain->setWidth(60);
+    plain->setHeight(30);
+    const pixels::Box base = pixels::inkBox(*drawn(plain));
+    struct Case {
+        const char* name;
+        std::shared_ptr<native::filters::BitmapFilter> filter;
+        int left, top, right, bottom;  // how far the ink grows on each side
+    };
+    using namespace native::filters;
+    const Case cases[] = {
+        // A box of 11 (blur 10): 5 pixels each way.
+        {"glow", std::make_shared<GlowFilter>(0xFF0000, 1, 10, 10, 2), 5, 5, 5, 5},
+        {"blur", std::make_shared<BlurFilter>(6, 0), 3, 0, 3, 0},
+        // A sharp shadow 6 pixels to the right, then 6 down.
+        {"shadow right", std::make_shared<DropShadowFilter>(6, 0, 0, 1, 0, 0), 0, 0, 6, 0},
+        {"shadow down", std::make_shared<DropShadowFilter>(6, 90, 0, 1, 0, 0), 0, 0, 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = field("Mm");
+        f->setWidth(60);
+        f->setHeight(30);
+        f->setFilters({c.filter});
+        const pixels::Box ink = pixels::inkBox(*drawn(f));
+        // +-1 pixel: the faintest reach of a blur may round to nothing.
+        EXPECT_NEAR(base.left - ink.left, c.left, 1);
+        EXPECT_NEAR(base.top - ink.top, c.top, 1);
+        EXPECT_NEAR(ink.right - base.right, c.right, 1);
+        EXPECT_NEAR(ink.bottom - base.bottom, c.bottom, 1);
+    }
+    // Filters are read by name, and the field keeps copies.
+    auto glow = std::make_shared<native::filters::GlowFilter>(0xFF0000, 1, 10, 12);
+    auto f = field("x");
+    f->setFilters({glow});
+    glow->blurX = 99;
+    EXPECT_EQ(f->filters().front()->property("blurX"), 10.0);
+    EXPECT_EQ(f->filters().front()->property("blurY"), 12.0);
+    EXPECT_EQ(f->filters().front()->property("angle"), std::nullopt);
+    EXPECT_THROW(f->setFilters({nullptr}), native::Error);
+    EXPECT_EQ(f->filters().size(), 1u);
+}
+
+TEST(TextFieldRenderingTest, EnormousAndBrokenTextIsLaidOutInReasonableTime) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool wrap;
+    };
+    std::string paragraph;
+    while (paragraph.size() < (1u << 20))
+        paragraph += "lorem ipsum dolor sit amet ";
+    const Case cases[] = {
+        {"1 MB of words", paragraph, true},
+        {"100,000 letters without a space", std::string(100000, 'w'), true},
+        {"invalid UTF-8", "ok \xFF\xFE \xC0\xAF \xED\xA0\x80 end", false},
+        {"NUL bytes", std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = field(c.text);
+        f->setWidth(300);
+        f->setWordWrap(c.wrap);
+        const auto start = Clock::now();
+        EXPECT_GT(f->textWidth(), 0.0);
+        EXPECT_GT(f->textHeight(), 0.0);
+        EXPECT_EQ(f->text(), c.text);  // kept as given
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    }
+    // A size that cannot be laid out takes no room.
+    auto f = field("abc", NAN);
+    EXPECT_EQ(f->textWidth(), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "native/utils/ClassRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include "native/ClassState.h"
+#include "native/TypeError.h"
+#include "native/utils/getDefinitionByName.h"
+
+namespace {
+
+using native::utils::ClassRegistry;
+
+struct Scene : native::Object {};
+
+TEST(ClassRegistryTest, RegisteredClassesAreFoundByNameUntilTheReset) {
+    auto first =
+        std::make_shared<native::Class>("app::Scene", [] { return std::make_shared<Scene>(); });
+    auto second = std::make_shared<native::Class>("app::Scene", nullptr);
+    ClassRegistry::add(first);
+    EXPECT_EQ(native::utils::getDefinitionByName("app::Scene"), first);
+    ClassRegistry::add(second);  // the same name: replaced
+    EXPECT_EQ(ClassRegistry::find("app::Scene"), second);
+    EXPECT_EQ(ClassRegistry::find("app::scene"), nullptr);  // names are exact
+    EXPECT_THROW(ClassRegistry::add(nullptr), native::TypeError);
+
+    native::ClassState::resetAll();
+    EXPECT_EQ(ClassRegistry::find("app::Scene"), nullptr);
+    EXPECT_NE(ClassRegistry::find("native.desktop::NativeApplication"), nullptr);
+}
+
+}  // namespace
