@@ -80,9 +80,13 @@ ContextLink Context3D::newLink() {
     return ContextLink(mCore, mCore->device());
 }
 
+bool Context3D::isDisposed() const {
+    return mDisposed || !mCore->device()->alive();
+}
+
 std::string Context3D::driverInfo() const {
     const GpuDevice& device = *mCore->device();
-    if (mDisposed || !device.alive()) return "Disposed";
+    if (isDisposed()) return "Disposed";
     const bool software =
         mDriver == Driver::SOFTWARE || (mDriver == Driver::ACTUAL && device.isSoftware());
     return std::string("OpenGL ES ") + (software ? "Software" : "Hardware") + " (" +

@@ -83,6 +83,8 @@ public:
     // "Disposed" after dispose or a device loss; otherwise "OpenGL ES
     // Software (<renderer>)" or "OpenGL ES Hardware (<renderer>)".
     std::string driverInfo() const;
+    // Whether driverInfo reads "Disposed", without building the text.
+    bool isDisposed() const;
     const std::string& profile() const { return mProfileName; }
     // While on, a GL error after an operation raises native::Error.
     bool enableErrorChecking() const;

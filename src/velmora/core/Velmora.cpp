@@ -38,8 +38,6 @@ namespace {
 using native::display::Stage3D;
 using native::display3D::Context3D;
 
-constexpr const char* DISPOSED = "Disposed";
-
 struct ClassWide {
     std::shared_ptr<Velmora> current;
     std::vector<std::shared_ptr<Velmora>> all;
@@ -60,8 +58,9 @@ ClassWide& classWide() {
     return state;
 }
 
+// A context exists and has not been disposed; builds no text.
 bool isLive(const std::shared_ptr<Context3D>& context) {
-    return context && context->driverInfo() != DISPOSED;
+    return context && !context->isDisposed();
 }
 
 double timerSeconds() {
