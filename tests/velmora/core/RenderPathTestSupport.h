@@ -31,8 +31,10 @@ protected:
     }
 
     // One pass over object (drawn as a child of the stage would be, without
-    // its own transformation) on a background of rgb; the draw calls.
+    // its own transformation) on a background of rgb; the support's draw
+    // count. The context's own count of draw calls goes to contextDraws.
     std::int32_t draw(velmora::display::DisplayObject& object, std::uint32_t rgb = 0x000000) {
+        const std::uint64_t before = velmora->context()->counters().drawCalls;
         velmora::core::RenderSupport support;
         support.setRenderTarget(nullptr);
         support.setProjectionMatrix(0, 0, mWidth, mHeight);
@@ -41,6 +43,7 @@ protected:
         support.finishQuadBatch();
         const std::int32_t draws = support.drawCount();
         support.dispose();
+        contextDraws = velmora->context()->counters().drawCalls - before;
         return draws;
     }
 
@@ -55,6 +58,7 @@ protected:
     }
 
     std::shared_ptr<velmora::core::Velmora> velmora;
+    std::uint64_t contextDraws = 0;
     int mWidth = 0;
     int mHeight = 0;
 };

@@ -60,7 +60,9 @@ TEST_F(RenderSupportDrawingTest, QuadsAreDrawnInBatchesOfAtMost16383) {
         auto sprite = std::make_shared<Sprite>();
         for (int i = 0; i < n; ++i)
             sprite->addChild(quadAt(i % 256, i / 256, 1, 1, colorOf(i)));
-        EXPECT_EQ(draw(*sprite, 0x000000), (n + 16382) / 16383);
+        const int expected = (n + 16382) / 16383;
+        EXPECT_EQ(draw(*sprite, 0x000000), expected);
+        EXPECT_EQ(contextDraws, static_cast<std::uint64_t>(expected));
         const auto pixels = readBack();
         for (int i = 0; i < 256 * 128; ++i) {
             const std::uint32_t expected = i < n ? colorOf(i) : 0;
@@ -98,6 +100,7 @@ TEST_F(RenderSupportDrawingTest, OnlyABlendModeChangeSplitsColouredQuads) {
             sprite->addChild(quad);
         }
         EXPECT_EQ(draw(*sprite), c.draws);
+        EXPECT_EQ(contextDraws, static_cast<std::uint64_t>(c.draws));
     }
 }
 

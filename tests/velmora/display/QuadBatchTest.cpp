@@ -311,6 +311,7 @@ TEST_F(QuadBatchTest, ABatchRendersMergedOrOnItsOwnAndClonesItsLiveQuads) {
         sprite->addChild(std::make_shared<Quad>(2, 2));
         sprite->addChild(batch);
         EXPECT_EQ(draw(*sprite, 0x000000), c.draws);
+        EXPECT_EQ(contextDraws, static_cast<std::uint64_t>(c.draws));
         EXPECT_TRUE(coretest::near(rgb(*readBack(), 9, 1), 0x800000));
         sprite->removeChildren();
     }
@@ -328,6 +329,7 @@ TEST_F(QuadBatchTest, MergingBatchesStartsANewBatchBeforeTheLimit) {
         sprite->addChild(batch);
     }
     EXPECT_EQ(draw(*sprite), 2);
+    EXPECT_EQ(contextDraws, 2u);
 }
 
 }  // namespace
