@@ -249,8 +249,8 @@ class Glyph:
         self.xadvance = xoffset + self.width + 1
 
 
-def parse(spec):
-    xoffset, yoffset, rows = spec
+def parse(entry):
+    xoffset, yoffset, rows = entry
     return Glyph(xoffset, yoffset, rows.split("|") if rows else [])
 
 
@@ -279,7 +279,7 @@ def accented(base, accent):
 
 
 def build_glyphs():
-    glyphs = {code: parse(spec) for code, spec in BASE_GLYPHS.items()}
+    glyphs = {code: parse(entry) for code, entry in BASE_GLYPHS.items()}
     for code, (base, accent) in ACCENTED.items():
         glyphs[code] = accented(parse(DOTLESS_I) if base == "i" else glyphs[base], accent)
     glyphs[SPACE] = Glyph(0, 0, [])

@@ -83,8 +83,8 @@ TEST(MiniBitmapFontTest, DescriptionHoldsTheFontValuesAndTheCharacterSet) {
     EXPECT_EQ(ids, expected);  // 191 codes: no tab, no no-break space
 }
 
-TEST(MiniBitmapFontTest, TellingRowsStandExactly) {
-    const Row telling[] = {
+TEST(MiniBitmapFontTest, FixedRowsStandExactly) {
+    const Row fixedRows[] = {
         {195, 1, 1, 5, 9, 0, -2, 6},  {206, 113, 1, 3, 8, -1, -1, 2}, {106, 13, 19, 2, 7, 0, 2, 3},
         {124, 28, 19, 1, 7, 1, 1, 4}, {103, 54, 19, 4, 6, 0, 3, 5},   {8364, 65, 27, 6, 5, 0, 2, 7},
         {65, 72, 27, 5, 5, 0, 2, 6},  {74, 73, 39, 4, 5, 0, 2, 5},    {33, 37, 45, 1, 5, 1, 2, 3},
@@ -92,7 +92,7 @@ TEST(MiniBitmapFontTest, TellingRowsStandExactly) {
         {32, 6, 56, 0, 0, 0, 127, 3},
     };
     const Description d = readDescription();
-    for (const Row& row : telling) {
+    for (const Row& row : fixedRows) {
         SCOPED_TRACE(row.id);
         ASSERT_TRUE(d.rows.count(row.id));
         EXPECT_EQ(d.rows.at(row.id), row);
