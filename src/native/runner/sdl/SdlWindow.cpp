@@ -8,6 +8,7 @@
 
 #include "native/ArgumentError.h"
 #include "native/Error.h"
+#include "native/display3D/toFloat32.h"
 
 namespace native::runner {
 
@@ -246,11 +247,15 @@ SdlWindow::SdlWindow(const std::string& title, std::int32_t width, std::int32_t 
 SdlWindow::~SdlWindow() {
     SDL_DestroyWindow(mWindow);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL also ends what SDL keeps for the process (its
+    // message-bus connection among it).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool SdlWindow::waitEvent(double timeoutMs, WindowEvent& event) {
-    const Uint64 deadline =
-        SDL_GetTicks64() + static_cast<Uint64>(std::ceil(std::clamp(timeoutMs, 0.0, 1e9)));
+    // Whole milliseconds, rounded up so that the wait never ends early.
+    const double wait = timeoutMs > 0 ? std::ceil(std::min(timeoutMs, 1e9)) : 0;
+    const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(wait);
     SDL_Event sdlEvent;
     for (;;) {
         const Uint64 now = SDL_GetTicks64();
@@ -309,9 +314,9 @@ void SdlWindow::injectFinger(FingerPhase phase, std::int64_t finger, double x, d
                                                       : SDL_FINGERUP;
     event.tfinger.touchId = 1;
     event.tfinger.fingerId = finger;
-    event.tfinger.x = static_cast<float>(x);
-    event.tfinger.y = static_cast<float>(y);
-    event.tfinger.pressure = static_cast<float>(pressure);
+    event.tfinger.x = display3D::toFloat32(x);
+    event.tfinger.y = display3D::toFloat32(y);
+    event.tfinger.pressure = display3D::toFloat32(pressure);
     event.tfinger.windowID = SDL_GetWindowID(mWindow);
     push(event);
 }
