@@ -89,14 +89,11 @@ TEST_F(VelmoraTest, ARefusedConstructionLeavesEverythingAsItWas) {
     const Case cases[] = {
         {"no stage", [&] { Velmora::create(rootClass, nullptr); }, "Stage must not be null"},
         {"no GPU layer",
-         [&] {
-             Velmora::create(rootClass, std::make_shared<native::display::Stage>(8, 8, 1, 0));
-         },
+         [&] { Velmora::create(rootClass, std::make_shared<native::display::Stage>(8, 8, 1, 0)); },
          "The native stage has no GPU layer"},
         {"null profile", [&] { onOtherStage(native::Value()); },
          "Profile must be of type 'String' or 'Array'"},
-        {"number profile", [&] { onOtherStage(3); },
-         "Profile must be of type 'String' or 'Array'"},
+        {"number profile", [&] { onOtherStage(3); }, "Profile must be of type 'String' or 'Array'"},
         {"sharing with auto", [&] { make("auto"); },
          "When sharing the context3D, the actual profile has to be supplied"},
         {"sharing with a list", [&] { make(native::Value::array({"baseline"})); },
