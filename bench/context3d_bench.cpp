@@ -28,6 +28,7 @@
 #include "native/geom/Matrix3D.h"
 #include "native/utils/ByteArray.h"
 #include "support/AllocationCounter.h"
+#include "support/RawGlTarget.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 namespace {
@@ -118,17 +119,11 @@ struct ContextPath {
 
 // --- By hand -------------------------------------------------------------------------------
 
-GLuint compile(GLenum kind, const char* text) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 struct RawPath {
     std::shared_ptr<native::display3D::GpuDevice> device = native::display3D::GpuDevice::open();
-    GLuint framebuffer = 0, colour = 0, depthStencil = 0, program = 0, vertexArray = 0,
-           vertices = 0, indices = 0;
+    // Like the context's back buffer: with depth and stencil.
+    std::unique_ptr<bench_support::RawGlTarget> target;
+    GLuint program = 0, vertexArray = 0, vertices = 0, indices = 0;
     GLuint textures[2] = {0, 0};
     GLint constants = -1;
     std::vector<float> floats;
@@ -136,21 +131,9 @@ struct RawPath {
 
     explicit RawPath(const Scene& scene) {
         device->makeCurrent();
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, TARGET, TARGET);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        // Like the context's back buffer: with depth and stencil.
-        glGenRenderbuffers(1, &depthStencil);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, TARGET, TARGET);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  depthStencil);
-        glViewport(0, 0, TARGET, TARGET);
+        target = std::make_unique<bench_support::RawGlTarget>(TARGET, TARGET);
         program = glCreateProgram();
-        glAttachShader(program, compile(GL_VERTEX_SHADER, R"(#version 300 es
+        glAttachShader(program, bench_support::compileShader(GL_VERTEX_SHADER, R"(#version 300 es
 layout(location = 0) in vec4 va0;
 layout(location = 1) in vec4 va1;
 layout(location = 2) in vec4 va2;
@@ -163,7 +146,7 @@ void main() {
     v0 = va1 * vc[0];
     v1 = va2;
 })"));
-        glAttachShader(program, compile(GL_FRAGMENT_SHADER, R"(#version 300 es
+        glAttachShader(program, bench_support::compileShader(GL_FRAGMENT_SHADER, R"(#version 300 es
 precision highp float;
 uniform sampler2D s0;
 in vec4 v0;

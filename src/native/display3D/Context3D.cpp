@@ -87,7 +87,7 @@ bool Context3D::isDisposed() const {
 
 std::string Context3D::driverInfo() const {
     const GpuDevice& device = *mCore->device();
-    if (mDisposed || !device.alive()) return "Disposed";
+    if (isDisposed()) return "Disposed";
     const bool software =
         mDriver == Driver::SOFTWARE || (mDriver == Driver::ACTUAL && device.isSoftware());
     return std::string("OpenGL ES ") + (software ? "Software" : "Hardware") + " (" +

@@ -7,17 +7,26 @@
 #include "native/ClassState.h"
 #include "native/Error.h"
 #include "native/IllegalOperationError.h"
+#include "native/Number.h"
 #include "native/TypeError.h"
 #include "native/display3D/Context3D.h"
 #include "native/display3D/Program3D.h"
+#include "native/display3D/textures/TextureBase.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObject.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/QuadBatch.h"
 #include "velmora/display/Stage.h"
+#include "velmora/geom/Matrix2D.h"
+#include "velmora/geom/Point2D.h"
 #include "velmora/shaders/ShaderAssembler.h"
+#include "velmora/textures/Texture.h"
 #include "velmora/utils/Color.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/MissingContextError.h"
-#include "velmora/utils/NotSupportedError.h"
+#include "velmora/utils/RectangleUtil.h"
+#include "velmora/utils/SystemUtil.h"
 
 namespace velmora::core {
 
@@ -32,6 +41,15 @@ struct Scratch {
     // Only the entries of the perspective projection are ever written; the
     // others stay 0.
     std::array<double, 16> matrixData{};
+    // The object handed to the context as the scissor rectangle.
+    std::shared_ptr<native::geom::Rectangle> scissorRect =
+        std::make_shared<native::geom::Rectangle>();
+    // Names handed to the context, made once.
+    const std::string frontAndBack = "frontAndBack";
+    const std::string equal = "equal";
+    const std::string keep = "keep";
+    const std::string incrementSaturate = "incrementSaturate";
+    const std::string decrementSaturate = "decrementSaturate";
 };
 
 Scratch& scratch() {
@@ -74,6 +92,7 @@ RenderSupport::RenderSupport() {
     const auto& current = Velmora::current();
     if (!current || !current->stage3D()) throw native::TypeError::nullReference();
     mBlendMode = NORMAL;
+    mQuadBatches.push_back(createQuadBatch());
     loadIdentity();
     setProjectionMatrix(0, 0, 400, 300);
 }
@@ -81,7 +100,8 @@ RenderSupport::RenderSupport() {
 RenderSupport::~RenderSupport() = default;
 
 void RenderSupport::dispose() {
-    // Nothing is held on the GPU while no quads are batched.
+    for (const auto& batch : mQuadBatches)
+        batch->dispose();
 }
 
 // --- Projection ------------------------------------------------------------------------
@@ -218,7 +238,7 @@ const RenderSupport::Matrix3D& RenderSupport::mvpMatrix3D() {
     return mMvpMatrix3D;
 }
 
-// --- Render state -------------------------------------------------------------------------
+// --- Render target --------------------------------------------------------------------------
 
 std::shared_ptr<textures::Texture> RenderSupport::renderTarget() const {
     const auto& current = Velmora::current();
@@ -229,22 +249,132 @@ std::shared_ptr<textures::Texture> RenderSupport::renderTarget() const {
 
 void RenderSupport::setRenderTarget(const std::shared_ptr<textures::Texture>& target,
                                     std::int32_t antiAliasing) {
-    (void)antiAliasing;  // passed to the context with a texture target
     const auto& current = Velmora::current();
     ContextData* data = current ? current->contextData() : nullptr;
-    const auto context = Velmora::currentContext();
-    if (!data || !context) throw native::TypeError::nullReference();
-    if (target) throw utils::NotSupportedError("Render targets other than the back buffer");
+    if (!data) throw native::TypeError::nullReference();
     data->renderTarget = target;
     applyClipRect();
-    context->setRenderToBackBuffer();
+    const auto& context = Velmora::currentContext();
+    if (!context) throw native::TypeError::nullReference();
+    if (target) {
+        context->setRenderToTexture(target->base(), utils::SystemUtil::supportsDepthAndStencil(),
+                                    antiAliasing, 0, 0);
+    } else {
+        context->setRenderToBackBuffer();
+    }
+}
+
+// --- Clipping --------------------------------------------------------------------------------
+
+const RenderSupport::Rect2D& RenderSupport::pushClipRect(const Rect2D& rectangle,
+                                                         bool intersectWithCurrent) {
+    if (mClipRectStack.size() <= static_cast<std::size_t>(mClipRectStackSize)) {
+        mClipRectStack.emplace_back();
+    }
+    const auto index = static_cast<std::size_t>(mClipRectStackSize);
+    Rect2D& entry = mClipRectStack[index];
+    entry = rectangle;
+    if (intersectWithCurrent && mClipRectStackSize > 0) {
+        entry = utils::RectangleUtil::intersect(entry, mClipRectStack[index - 1]);
+    }
+    ++mClipRectStackSize;
+    applyClipRect();
+    return entry;
+}
+
+void RenderSupport::popClipRect() {
+    if (mClipRectStackSize <= 0) return;
+    --mClipRectStackSize;
+    applyClipRect();
 }
 
 void RenderSupport::applyClipRect() {
     finishQuadBatch();
-    const auto context = Velmora::currentContext();
+    const auto& context = Velmora::currentContext();
     if (!context) return;
-    context->setScissorRectangle(nullptr);
+    if (mClipRectStackSize <= 0) {
+        context->setScissorRectangle(nullptr);
+        return;
+    }
+    const Rect2D& clip = mClipRectStack[static_cast<std::size_t>(mClipRectStackSize - 1)];
+
+    double width = 0;
+    double height = 0;
+    const auto target = renderTarget();
+    if (target) {
+        // The whole GPU texture under the target.
+        const auto root = target->root();
+        if (!root) throw native::TypeError::nullReference();
+        width = native::toInt32(root->nativeWidth());
+        height = native::toInt32(root->nativeHeight());
+    } else {
+        width = Velmora::current()->backBufferWidth();
+        height = Velmora::current()->backBufferHeight();
+    }
+
+    const auto projection = geom::Matrix2D::of(mProjectionMatrix);
+    const geom::Point2D topLeft = MatrixUtil::transformCoords(projection, clip.x, clip.y);
+    const geom::Point2D bottomRight =
+        MatrixUtil::transformCoords(projection, clip.right(), clip.bottom());
+    const double left = width * (0.5 * topLeft.x + 0.5);
+    const double top = height * (0.5 - 0.5 * topLeft.y);
+    const Rect2D pixels{left, top, width * (0.5 * bottomRight.x + 0.5) - left,
+                        height * (0.5 - 0.5 * bottomRight.y) - top};
+    Rect2D scissor = utils::RectangleUtil::intersect(pixels, Rect2D{0, 0, width, height});
+    // Nothing of an empty clip may show; a sub-pixel one keeps its fractions
+    // and the context draws the pixels whose centres it holds.
+    if (!(scissor.width > 0 && scissor.height > 0)) scissor = Rect2D{};
+    const auto& handed = scratch().scissorRect;
+    scissor.copyTo(*handed);
+    context->setScissorRectangle(handed);
+}
+
+const RenderSupport::Rectangle& RenderSupport::handedScissorRectangle() {
+    return *scratch().scissorRect;
+}
+
+// --- Stencil masks ---------------------------------------------------------------------------
+
+void RenderSupport::pushMask(display::DisplayObject& mask) {
+    mMasks.push_back(&mask);
+    ++mStencilReferenceValue;
+    // Pixels inside every earlier mask that this one covers go up by one.
+    stencilMask(mask, scratch().incrementSaturate);
+}
+
+void RenderSupport::popMask() {
+    if (mMasks.empty()) throw native::IllegalOperationError("popMask: no mask is pushed");
+    display::DisplayObject& mask = *mMasks.back();
+    mMasks.pop_back();
+    --mStencilReferenceValue;
+    // Its pixels go back down by one.
+    stencilMask(mask, scratch().decrementSaturate);
+}
+
+void RenderSupport::stencilMask(display::DisplayObject& mask, const std::string& action) {
+    const auto& context = Velmora::currentContext();
+    if (!context) return;
+    const Scratch& s = scratch();
+    finishQuadBatch();
+    context->setStencilActions(s.frontAndBack, s.equal, action, s.keep, s.keep);
+    drawMask(mask);
+    // From now on only pixels inside all masks in force are drawn, and the
+    // stencil buffer stays as it is.
+    context->setStencilReferenceValue(mStencilReferenceValue, 0xFF, 0xFF);
+    context->setStencilActions(s.frontAndBack, s.equal, s.keep, s.keep, s.keep);
+}
+
+void RenderSupport::drawMask(display::DisplayObject& mask) {
+    pushMatrix();
+    if (display::Stage* stage = mask.stage()) {
+        mask.transformationTo(stage).copyTo(mModelViewMatrix);
+    } else {
+        transformMatrix(mask);
+    }
+    // Parent alpha 0: invisible, while its fragments still mark the stencil.
+    mask.render(*this, 0.0);
+    finishQuadBatch();
+    popMatrix();
 }
 
 void RenderSupport::setStencilReferenceValue(std::uint32_t value) {
@@ -254,19 +384,86 @@ void RenderSupport::setStencilReferenceValue(std::uint32_t value) {
     if (current->contextValid()) current->context()->setStencilReferenceValue(value, 0xFF, 0xFF);
 }
 
+// --- Blending --------------------------------------------------------------------------------
+
 void RenderSupport::setBlendMode(std::string_view value) {
-    if (value == AUTO) return;
+    if (value == AUTO || value == mBlendMode) return;
     mBlendMode.assign(value);
 }
 
-// --- Frames ---------------------------------------------------------------------------------
+void RenderSupport::applyBlendMode(bool premultipliedAlpha) {
+    setBlendFactors(premultipliedAlpha, mBlendMode);
+}
+
+void RenderSupport::setBlendFactors(bool premultipliedAlpha, std::string_view blendMode) {
+    const auto& context = Velmora::currentContext();
+    if (!context) throw native::TypeError::nullReference();
+    const auto factors = display::BlendMode::getBlendFactors(blendMode, premultipliedAlpha);
+    context->setBlendFactors(factors->source, factors->destination);
+}
+
+// --- Batching --------------------------------------------------------------------------------
+
+std::shared_ptr<display::QuadBatch> RenderSupport::createQuadBatch() {
+    const auto& current = Velmora::current();
+    if (!current) throw native::TypeError::nullReference();
+    auto batch = std::make_shared<display::QuadBatch>();
+    const auto& profile = current->profile();
+    batch->setForceTinted(profile != "baselineConstrained" && profile != "baseline");
+    return batch;
+}
+
+void RenderSupport::batchQuad(display::Quad& quad, double parentAlpha,
+                              const std::shared_ptr<textures::Texture>& texture,
+                              const native::NullableString& smoothing) {
+    if (currentBatch().isStateChange(quad.tinted(), parentAlpha, texture.get(), smoothing,
+                                     mBlendMode, 1)) {
+        finishQuadBatch();
+    }
+    currentBatch().addQuad(quad, parentAlpha, texture, smoothing, &mModelViewMatrix, mBlendMode);
+}
+
+void RenderSupport::batchQuadBatch(display::QuadBatch& quadBatch, double parentAlpha) {
+    // The merged count, so that a merge never passes the batch limit.
+    if (currentBatch().isStateChange(quadBatch.tinted(), parentAlpha, quadBatch.texture().get(),
+                                     quadBatch.smoothing(), mBlendMode, quadBatch.numQuads())) {
+        finishQuadBatch();
+    }
+    currentBatch().addQuadBatch(quadBatch, parentAlpha, &mModelViewMatrix, mBlendMode);
+}
 
 void RenderSupport::finishQuadBatch() {
-    // No quads are batched yet, so there is nothing to draw.
+    display::QuadBatch& batch = currentBatch();
+    if (batch.numQuads() == 0) return;
+    const Matrix3D* matrix = &mProjectionMatrix3D;
+    if (mMatrixStack3DSize != 0) {
+        mMvpMatrix3D.copyFrom(mProjectionMatrix3D);
+        mMvpMatrix3D.prepend(mModelViewMatrix3D);
+        matrix = &mMvpMatrix3D;
+    }
+    batch.renderCustom(*matrix, 1.0, {});
+    batch.reset();
+    ++mCurrentQuadBatchID;
+    ++mDrawCount;
+    if (mQuadBatches.size() <= static_cast<std::size_t>(mCurrentQuadBatchID)) {
+        mQuadBatches.push_back(createQuadBatch());
+    }
+}
+
+void RenderSupport::trimQuadBatches() {
+    const std::size_t used = static_cast<std::size_t>(mCurrentQuadBatchID) + 1;
+    if (mQuadBatches.size() < 16 || mQuadBatches.size() <= 2 * used) return;
+    while (mQuadBatches.size() > used) {
+        mQuadBatches.back()->dispose();
+        mQuadBatches.pop_back();
+    }
 }
 
 void RenderSupport::nextFrame() {
     resetMatrix();
+    trimQuadBatches();
+    mMasks.clear();
+    mCurrentQuadBatchID = 0;
     mBlendMode = NORMAL;
     mDrawCount = 0;
 }
@@ -284,6 +481,24 @@ void RenderSupport::clear(std::uint32_t rgb, double alpha) {
     if (!context) throw native::TypeError::nullReference();
     context->clear(utils::Color::getRed(rgb) / 255.0, utils::Color::getGreen(rgb) / 255.0,
                    utils::Color::getBlue(rgb) / 255.0, alpha, 1.0, 0, 0xFFFFFFFF);
+}
+
+std::string RenderSupport::getTextureLookupFlags(std::string_view format, bool mipMapping,
+                                                 bool repeat, std::string_view smoothing) {
+    std::string options = repeat ? "<2d,repeat" : "<2d,clamp";
+    if (format == "compressed") {
+        options += ",dxt1";
+    } else if (format == "compressedAlpha") {
+        options += ",dxt5";
+    }
+    if (smoothing == "none") {
+        options += mipMapping ? ",nearest,mipnearest>" : ",nearest,mipnone>";
+    } else if (smoothing == "bilinear") {
+        options += mipMapping ? ",linear,mipnearest>" : ",linear,mipnone>";
+    } else {
+        options += mipMapping ? ",linear,miplinear>" : ",linear,mipnone>";
+    }
+    return options;
 }
 
 std::shared_ptr<native::display3D::Program3D> RenderSupport::assembleProgram(

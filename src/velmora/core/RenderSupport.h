@@ -1,8 +1,11 @@
 // The drawing state of one render pass: the 2D and 3D model-view matrices
-// with their stacks, the 2D and perspective projections, the render target,
-// the stencil reference value, the current blend mode and the draw count.
-// Display objects receive it in render(support, parentAlpha). It needs a
-// current Velmora instance when it is made.
+// with their stacks, the 2D and perspective projections, the clip-rectangle
+// stack, the stencil masks, the render target, the current blend mode, the
+// draw count, and the quad batches that collect the pass's quads by render
+// state. Display objects receive it in render(support, parentAlpha); leaves
+// add their quads with batchQuad, and each change of state that the batches
+// cannot carry draws the pending quads first. It needs a current Velmora
+// instance when it is made.
 //
 //   RenderSupport support;
 //   support.setProjectionMatrix(0, 0, 400, 300);   // stage units to clip space
@@ -13,7 +16,8 @@
 //   support.finishQuadBatch();
 //
 // Per frame it allocates nothing: the results of mvpMatrix and mvpMatrix3D
-// live in the instance, and stack entries are reused after a pop.
+// live in the instance, stack entries and batches are reused from frame to
+// frame, and the scissor is computed in scratch rectangles.
 #pragma once
 
 #include <cstdint>
@@ -22,16 +26,21 @@
 #include <string_view>
 #include <vector>
 
+#include "native/NullableString.h"
 #include "native/geom/Matrix.h"
 #include "native/geom/Matrix3D.h"
+#include "native/geom/Rectangle.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/geom/Rect2D.h"
 
 namespace native::display3D {
 class Program3D;
 }
 namespace velmora::display {
 class DisplayObject;
-}
+class Quad;
+class QuadBatch;
+}  // namespace velmora::display
 namespace velmora::textures {
 class Texture;
 }
@@ -43,6 +52,11 @@ public:
     using Matrix = native::geom::Matrix;
     using Matrix3D = native::geom::Matrix3D;
     using Vector3D = native::geom::Vector3D;
+    using Rectangle = native::geom::Rectangle;
+    using Rect2D = velmora::geom::Rect2D;
+
+    // The context-data entry that holds the render target.
+    static constexpr const char* RENDER_TARGET_NAME = "Velmora.renderTarget";
 
     // Identity model-views, empty stacks, blend mode "normal", and the
     // projection of a 400 × 300 stage. Without a current Velmora instance (or
@@ -52,7 +66,7 @@ public:
     RenderSupport(const RenderSupport&) = delete;
     RenderSupport& operator=(const RenderSupport&) = delete;
 
-    // Releases what the support draws with. Safe to call twice.
+    // Disposes the quad batches. Safe to call twice.
     virtual void dispose();
 
     // --- Projection -------------------------------------------------------------------
@@ -107,36 +121,92 @@ public:
     // object on every call.
     virtual const Matrix3D& mvpMatrix3D();
 
-    // --- Render state -------------------------------------------------------------------
+    // --- Render target -------------------------------------------------------------------
     // The current instance's render target (shared by every support drawing
-    // on its GPU layer); null for the back buffer.
+    // on its GPU layer); null for the back buffer. The null-reference error
+    // without a current instance.
     virtual std::shared_ptr<textures::Texture> renderTarget() const;
+    // Stores the target, draws the pending quads into the previous one, then
+    // sends drawing to the target's GPU texture (with a depth and stencil
+    // buffer when the descriptor enables them) or to the back buffer.
     virtual void setRenderTarget(const std::shared_ptr<textures::Texture>& target,
                                  std::int32_t antiAliasing = 0);
-    // Draws the pending quads, then hands the clip state to the GPU context.
+
+    // --- Clipping ---------------------------------------------------------------------------
+    // Pushes the rectangle (in the space of the 2D projection), cut to the one
+    // below it unless intersectWithCurrent is false, and scissors to it.
+    // Returns the stack's entry itself: an empty one means nothing can show.
+    virtual const Rect2D& pushClipRect(const Rect2D& rectangle, bool intersectWithCurrent = true);
+    const Rect2D& pushClipRect(const Rectangle& rectangle, bool intersectWithCurrent = true) {
+        return pushClipRect(Rect2D::of(rectangle), intersectWithCurrent);
+    }
+    // Nothing on an empty stack.
+    virtual void popClipRect();
+    // Draws the pending quads, then hands the innermost clip rectangle to the
+    // GPU context in the current target's pixels: an empty intersection as an
+    // empty scissor (nothing is drawn), a fractional one as it is (the
+    // context takes the pixels whose centres lie inside). No clip: no scissor.
     virtual void applyClipRect();
+
+    // --- Stencil masks ------------------------------------------------------------------------
+    // Draws the mask into the stencil buffer (invisibly): from now on only
+    // pixels inside it and inside every earlier mask are drawn. The mask is
+    // placed at its own place on the stage when it is on one, else relative to
+    // the model-view in force (the masked object's). It must not be disposed
+    // before its pop.
+    virtual void pushMask(display::DisplayObject& mask);
+    // Undoes the last pushMask by drawing that mask again. IllegalOperationError,
+    // with nothing changed, when no mask is pushed.
+    virtual void popMask();
     virtual std::uint32_t stencilReferenceValue() const { return mStencilReferenceValue; }
     // Also sets it on the GPU context while the current instance's context is valid.
     virtual void setStencilReferenceValue(std::uint32_t value);
+
+    // --- Blending -----------------------------------------------------------------------------
     virtual const std::string& blendMode() const { return mBlendMode; }
     // "auto" keeps the mode in force; any other name is stored unchecked.
     virtual void setBlendMode(std::string_view value);
+    // The current mode's factors on the context.
+    virtual void applyBlendMode(bool premultipliedAlpha);
 
-    // --- Frames -------------------------------------------------------------------------
-    // Draws the pending quads, if any.
+    // --- Batching -----------------------------------------------------------------------------
+    // Adds the quad, placed by the model-view, to the current batch, after
+    // drawing that batch first when its state differs.
+    virtual void batchQuad(display::Quad& quad, double parentAlpha,
+                           const std::shared_ptr<textures::Texture>& texture = nullptr,
+                           const native::NullableString& smoothing = std::nullopt);
+    // The same for all quads of a batch; a merge that would pass the batch
+    // limit starts a new batch.
+    virtual void batchQuadBatch(display::QuadBatch& quadBatch, double parentAlpha);
+    // Draws the current batch when it holds quads (one draw call) and moves on
+    // to the next; nothing for an empty one.
     virtual void finishQuadBatch();
-    // Per-frame reset: matrices and stacks, blend mode "normal", draw count 0.
+    // Per-frame reset: matrices and stacks, surplus batches, masks, blend mode
+    // "normal", draw count 0. The clip stack, the stencil reference value and
+    // the render target stay.
     virtual void nextFrame();
     // Draw calls made outside finishQuadBatch (wraps around at 2^32).
     virtual void raiseDrawCount(std::uint32_t value = 1);
     // Draw calls since the last nextFrame.
     virtual std::int32_t drawCount() const { return mDrawCount; }
-
     // Prepends the object's transformation to the matrix.
     static void transformMatrixForObject(Matrix& matrix, display::DisplayObject& object);
     // Clears the current instance's whole target to the colour (0xRRGGBB) and
-    // alpha, depth 1 and stencil 0; the null-reference error without a context.
+    // alpha, depth 1 and stencil 0, whatever the scissor; pending quads are not
+    // drawn first. The null-reference error without a context. (One function
+    // serves the instance's clear too: support.clear(rgb, alpha).)
     static void clear(std::uint32_t rgb = 0, double alpha = 0);
+    // The mode's factor pair for the alpha kind on the current context: the
+    // null-reference error without one, ArgumentError "Invalid blend mode"
+    // for an unregistered mode.
+    static void setBlendFactors(bool premultipliedAlpha, std::string_view blendMode = "normal");
+    static void setDefaultBlendFactors(bool premultipliedAlpha) {
+        setBlendFactors(premultipliedAlpha, "normal");
+    }
+    // The sampler options of the quad programs, such as "<2d,clamp,linear,mipnone>".
+    static std::string getTextureLookupFlags(std::string_view format, bool mipMapping,
+                                             bool repeat = false,
+                                             std::string_view smoothing = "bilinear");
     // Assembles both texts with the framework's one shader assembler and
     // uploads them to resultProgram, or to a new program of the current
     // context (MissingContextError without one). A refused upload raises the
@@ -152,8 +222,29 @@ protected:
     std::int32_t matrixStackSize() const { return mMatrixStackSize; }
     const std::vector<Matrix3D>& matrixStack3D() const { return mMatrixStack3D; }
     std::int32_t matrixStack3DSize() const { return mMatrixStack3DSize; }
+    const std::vector<std::shared_ptr<display::QuadBatch>>& quadBatches() const {
+        return mQuadBatches;
+    }
+    std::int32_t currentQuadBatchID() const { return mCurrentQuadBatchID; }
+    std::int32_t clipRectStackSize() const { return mClipRectStackSize; }
+    // The rectangle that applyClipRect last handed to the context as its scissor.
+    static const Rectangle& handedScissorRectangle();
 
 private:
+    // A batch with the current profile's tint rule.
+    static std::shared_ptr<display::QuadBatch> createQuadBatch();
+    // Drops surplus batches: at least 16, more than twice as many as were used.
+    void trimQuadBatches();
+    // Draws the mask with the stencil action for passing pixels, then tests
+    // against the reference value with every action "keep".
+    void stencilMask(display::DisplayObject& mask, const std::string& action);
+    // Renders the mask at its place with parent alpha 0 and draws it.
+    void drawMask(display::DisplayObject& mask);
+    display::QuadBatch& currentBatch() {
+        return *mQuadBatches[static_cast<std::size_t>(mCurrentQuadBatchID)];
+    }
+
+    std::vector<display::DisplayObject*> mMasks;
     Matrix mProjectionMatrix;
     Matrix mModelViewMatrix;
     Matrix mMvpMatrix;
@@ -166,6 +257,10 @@ private:
     std::int32_t mMatrixStack3DSize = 0;
     std::int32_t mDrawCount = 0;
     std::string mBlendMode;
+    std::vector<Rect2D> mClipRectStack;
+    std::int32_t mClipRectStackSize = 0;
+    std::vector<std::shared_ptr<display::QuadBatch>> mQuadBatches;
+    std::int32_t mCurrentQuadBatchID = 0;
     std::uint32_t mStencilReferenceValue = 0;
 };
 

@@ -606,7 +606,7 @@ void Velmora::render() {
                                   mStage->stageHeight(), mStage->cameraPosition());
 
     if (!mShareContext) RenderSupport::clear(mStage->color(), 1.0);
-    // The display tree draws itself here once containers render their children.
+    mStage->render(*mSupport, 1.0);
     mSupport->finishQuadBatch();
     if (!mShareContext) mContext->present();
 }

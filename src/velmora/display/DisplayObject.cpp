@@ -9,6 +9,7 @@
 #include "native/TypeError.h"
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Stage.h"
+#include "velmora/filters/FragmentFilter.h"
 #include "velmora/utils/AbstractMethodError.h"
 #include "velmora/utils/HAlign.h"
 #include "velmora/utils/MathUtil.h"
@@ -275,7 +276,7 @@ void DisplayObject::setHandCursorHandler(HandCursorHandler handler) {
 // Life cycle and tree -----------------------------------------------------------
 
 void DisplayObject::dispose() {
-    // The filter classes add the filter's own dispose here; no filter exists before them.
+    if (mFilter) mFilter->dispose();
     if (mMask) mMask->dispose();
     removeEventListeners();
     setMask(nullptr);

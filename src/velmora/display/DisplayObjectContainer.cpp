@@ -9,7 +9,9 @@
 #include "native/RangeError.h"
 #include "native/TypeError.h"
 #include "native/utils/ScopeGuard.h"
+#include "velmora/core/RenderSupport.h"
 #include "velmora/events/Event.h"
+#include "velmora/filters/FragmentFilter.h"
 #include "velmora/utils/MatrixUtil.h"
 
 namespace velmora::display {
@@ -369,6 +371,33 @@ void DisplayObjectContainer::dispose() {
         child->dispose();
     }
     DisplayObject::dispose();
+}
+
+void DisplayObjectContainer::render(core::RenderSupport& support, double parentAlpha) {
+    const std::size_t count = mChildren.size();
+    if (count == 0) return;
+    const double alpha = parentAlpha * this->alpha();
+    // Names of the usual length are kept without allocating.
+    const std::string blendMode = support.blendMode();
+    for (std::size_t i = 0; i < count && i < mChildren.size(); ++i) {
+        // Held while it draws: a listener may take it out of the tree.
+        const Child child = mChildren[i];
+        if (!child->hasVisibleArea()) continue;
+        const auto filter = child->filter();
+        const auto mask = child->mask();
+        support.pushMatrix();
+        support.transformMatrix(*child);
+        support.setBlendMode(child->blendMode());
+        if (mask) support.pushMask(*mask);
+        if (filter) {
+            filter->render(*child, support, alpha);
+        } else {
+            child->render(support, alpha);
+        }
+        if (mask) support.popMask();
+        support.setBlendMode(blendMode);
+        support.popMatrix();
+    }
 }
 
 }  // namespace velmora::display

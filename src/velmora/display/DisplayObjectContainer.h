@@ -46,6 +46,11 @@ public:
     Rect2D boundsIn(DisplayObjectRef targetSpace) override;
     // The topmost child hit, or null; with touchGroup and forTouch the container itself.
     DisplayObject* hitTestAt(Point2D localPoint, bool forTouch = false) override;
+    // Draws every child with a visible area, first to last (the count taken
+    // once): its matrix pushed, its blend mode set ("auto" keeps the one in
+    // force), its mask pushed, drawn by its filter or by itself, then all of
+    // it undone. The container itself draws nothing.
+    void render(core::RenderSupport& support, double parentAlpha) override;
 
     virtual Child addChild(DisplayObjectRef child);
     // Takes the child from its former parent. RangeError "Invalid child index"

@@ -1,6 +1,7 @@
 #include "velmora/display/Quad.h"
 
 #include "native/ArgumentError.h"
+#include "velmora/core/RenderSupport.h"
 #include "velmora/display/Stage.h"
 #include "velmora/utils/RectangleUtil.h"
 
@@ -72,6 +73,10 @@ void Quad::setColor(std::uint32_t value) {
 void Quad::setAlpha(double value) {
     DisplayObject::setAlpha(value);
     updateTinted(value < 1.0);
+}
+
+void Quad::render(core::RenderSupport& support, double parentAlpha) {
+    support.batchQuad(*this, parentAlpha);
 }
 
 void Quad::copyVertexDataTo(utils::VertexData& targetData, std::int32_t targetVertexID) const {

@@ -34,6 +34,8 @@ public:
     Rect2D boundsIn(DisplayObjectRef targetSpace) override;
     // The object alpha; it is not written into the vertices.
     void setAlpha(double value) override;
+    // Hands the quad to the support's batching: no texture, no smoothing.
+    void render(core::RenderSupport& support, double parentAlpha) override;
 
     // Vertex IDs 0 to 3; others raise native::RangeError with nothing changed.
     virtual std::uint32_t getVertexColor(std::int32_t vertexID) const;
@@ -56,8 +58,6 @@ public:
 
     virtual bool tinted() const { return mTinted; }
     virtual bool premultipliedAlpha() const { return mVertexData.premultipliedAlpha(); }
-
-    // render stays the base's until the render support exists.
 
 protected:
     // Runs once after every change of the vertex data made through the quad;

@@ -5,6 +5,11 @@
 
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
+#include "native/display/BitmapData.h"
+#include "native/display3D/Context3D.h"
+#include "native/utils/ScopeGuard.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/core/Velmora.h"
 #include "velmora/utils/MatrixUtil.h"
 
 namespace velmora::display {
@@ -135,6 +140,34 @@ void Stage::setSkewY(double) {
 
 void Stage::setFilter(std::shared_ptr<filters::FragmentFilter>) {
     refuse("Cannot add filter to stage. Add it to 'root' instead!");
+}
+
+std::shared_ptr<native::display::BitmapData> Stage::drawToBitmapData(
+    std::shared_ptr<native::display::BitmapData> destination, bool transparent) {
+    const auto& current = core::Velmora::current();
+    if (!current || !current->context()) throw native::TypeError::nullReference();
+    core::RenderSupport support;
+    // Released also when drawing fails.
+    auto release = native::utils::ScopeGuard([&support] { support.dispose(); });
+    if (!destination) {
+        const std::int32_t scale = current->backBufferPixelsPerPoint();
+        destination = std::make_shared<native::display::BitmapData>(
+            current->backBufferWidth() * scale, current->backBufferHeight() * scale, transparent,
+            0xFFFFFFFF);
+    }
+    support.setRenderTarget(nullptr);
+    support.setProjectionMatrix(0, 0, mWidth, mHeight, mWidth, mHeight, cameraPosition());
+    if (transparent) {
+        support.clear(0, 0.0);
+    } else {
+        support.clear(mColor, 1.0);
+    }
+    render(support, 1.0);
+    support.finishQuadBatch();
+    const auto context = current->context();
+    context->drawToBitmapData(destination);
+    context->present();
+    return destination;
 }
 
 }  // namespace velmora::display

@@ -21,6 +21,10 @@
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/events/EnterFrameEvent.h"
 
+namespace native::display {
+class BitmapData;
+}
+
 namespace velmora::display {
 
 class Stage : public DisplayObjectContainer {
@@ -36,6 +40,15 @@ public:
     // An object is registered exactly while it listens for "enterFrame" and is
     // on this stage, also after listeners moved it during its removal.
     virtual void advanceTime(double passedTime);
+    // Draws the stage into the back buffer through a render support of its
+    // own (cleared to transparent black, or to the stage colour when not
+    // transparent), copies the back buffer into destination (null: a new
+    // bitmap of the back buffer's pixel size, filled with opaque white),
+    // presents it, and returns the bitmap. The null-reference error without
+    // a current instance with a GPU context.
+    virtual std::shared_ptr<native::display::BitmapData> drawToBitmapData(
+        std::shared_ptr<native::display::BitmapData> destination = nullptr,
+        bool transparent = true);
     // The camera at (stageWidth / 2 + offset x, stageHeight / 2 + offset y,
     // −focalLength) of the stage, in space's 3D coordinates (null: the stage's).
     virtual std::shared_ptr<Vector3D> getCameraPosition(

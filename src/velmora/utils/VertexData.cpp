@@ -122,12 +122,16 @@ void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVe
         }
         return;
     }
-    Point position;
+    // MatrixUtil::transformCoords written out (the same operations in the
+    // same order): batching runs this for every vertex of every frame.
+    const Matrix& m = *matrix;
     const auto copyVertex = [&](std::size_t offset) {
-        MatrixUtil::transformCoords(*matrix, source[offset], source[offset + 1], position);
-        std::copy(source + offset + 2, source + offset + STRIDE, target + offset + 2);
-        target[offset] = position.x;
-        target[offset + 1] = position.y;
+        const double x = source[offset];
+        const double y = source[offset + 1];
+        for (std::size_t i = 2; i < STRIDE; ++i)
+            target[offset + i] = source[offset + i];
+        target[offset] = m.tx + (m.a * x + m.c * y);
+        target[offset + 1] = m.ty + (m.d * y + m.b * x);
     };
     if (target <= source) {
         for (std::size_t offset = 0; offset < count; offset += STRIDE)

@@ -120,6 +120,7 @@ TEST_F(Stage3DTest, DeviceLossDisposesTheContextAndAnotherArrives) {
     auto lost = layer->context3D();
     layer->simulateDeviceLoss();
     EXPECT_EQ(lost->driverInfo(), "Disposed");
+    EXPECT_TRUE(lost->isDisposed());
     EXPECT_THROW(lost->clear(), native::Error);
     EventLoop::advance(0);
     ASSERT_EQ(answers.contexts.size(), 2u);

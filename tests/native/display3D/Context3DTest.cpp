@@ -398,8 +398,10 @@ TEST(Context3DTest, DriverInfoNamesTheRendererAndReadsDisposedAfterDispose) {
         EXPECT_EQ(context->driverInfo().find("Software") != std::string::npos, c.software)
             << context->driverInfo();
         EXPECT_EQ(context->profile(), "standard");
+        EXPECT_FALSE(context->isDisposed());
         context->dispose(false);
         EXPECT_EQ(context->driverInfo(), "Disposed");
+        EXPECT_TRUE(context->isDisposed());
     }
     // On a machine without a GPU the renderer rasterises in software.
     auto actual = Context3D::create("baseline");

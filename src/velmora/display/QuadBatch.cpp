@@ -1,0 +1,427 @@
+#include "velmora/display/QuadBatch.h"
+
+#include <algorithm>
+#include <array>
+
+#include "native/Error.h"
+#include "native/Number.h"
+#include "native/TypeError.h"
+#include "native/display/Stage3D.h"
+#include "native/display3D/Context3D.h"
+#include "native/display3D/IndexBuffer3D.h"
+#include "native/display3D/Program3D.h"
+#include "native/display3D/VertexBuffer3D.h"
+#include "native/events/Event.h"
+#include "native/geom/Matrix3D.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Quad.h"
+#include "velmora/textures/Texture.h"
+#include "velmora/utils/MissingContextError.h"
+
+namespace velmora::display {
+
+namespace {
+
+using core::Velmora;
+
+// Scratch objects of drawing and bounds; each use completes inside one call.
+struct Scratch {
+    std::vector<double> renderAlpha{1.0, 1.0, 1.0, 1.0};
+    // The context takes its matrix constants through a shared object.
+    std::shared_ptr<native::geom::Matrix3D> mvpMatrix = std::make_shared<native::geom::Matrix3D>();
+    std::unique_ptr<native::geom::Matrix> helperMatrix = std::make_unique<native::geom::Matrix>();
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+constexpr const char* EXCEEDED = "Exceeded maximum number of quads!";
+
+// The shader texts; the spaces belong to them.
+constexpr const char* VERTEX_POSITION = "m44 op, va0, vc1 \n";
+constexpr const char* VERTEX_COLOR = "mul v0, va1, vc0 \n";
+constexpr const char* VERTEX_TEXCOORDS = "mov v1, va2      \n";
+constexpr const char* FRAGMENT_COLOR = "mov oc, v0       \n";
+constexpr const char* FRAGMENT_TINTED_1 = "tex ft1,  v1, fs0 <?\?\?> \n";
+constexpr const char* FRAGMENT_TINTED_2 = "mul  oc, ft1,  v0       \n";
+constexpr const char* FRAGMENT_UNTINTED = "tex  oc,  v1, fs0 <?\?\?> \n";
+
+std::string replacePlaceholder(std::string text, const std::string& flags) {
+    const auto at = text.find("<?\?\?>");
+    if (at != std::string::npos) text.replace(at, 5, flags);
+    return text;
+}
+
+}  // namespace
+
+QuadBatch::QuadBatch() : mVertexData(0, true) {
+    const auto& current = Velmora::current();
+    if (!current || !current->stage3D()) throw native::TypeError::nullReference();
+    mLayer = current->stage3D();
+    mContextListener = std::make_shared<ContextListener>(ContextListener{this});
+    current->stage3D()->addEventListener(native::events::Event::CONTEXT3D_CREATE, contextListener(),
+                                         false, 0, true);
+}
+
+QuadBatch::~QuadBatch() {
+    stopListening();
+}
+
+native::Function QuadBatch::contextListener() const {
+    return native::Function::bindWeak(mContextListener, &ContextListener::onContextCreated);
+}
+
+void QuadBatch::stopListening() {
+    if (!mContextListener) return;
+    if (auto layer = mLayer.lock()) {
+        layer->removeEventListener(native::events::Event::CONTEXT3D_CREATE, contextListener());
+    }
+    mLayer.reset();
+    mContextListener.reset();
+}
+
+void QuadBatch::dispose() {
+    stopListening();
+    destroyBuffers();
+    mVertexData.setNumVertices(0);
+    mIndexData.clear();
+    mNumQuads = 0;
+    DisplayObject::dispose();
+}
+
+void QuadBatch::ContextListener::onContextCreated() {
+    batch->createBuffers();
+}
+
+// --- Copy ----------------------------------------------------------------------------------
+
+std::shared_ptr<QuadBatch> QuadBatch::clone() {
+    auto copy = std::make_shared<QuadBatch>();
+    const std::int32_t vertices = mNumQuads * 4;
+    copy->mVertexData.setPremultipliedAlpha(mVertexData.premultipliedAlpha(), false);
+    copy->mVertexData.setNumVertices(vertices);
+    mVertexData.copyTo(copy->mVertexData, 0, 0, vertices);
+    copy->mIndexData.assign(mIndexData.begin(),
+                            mIndexData.begin() + static_cast<std::ptrdiff_t>(mNumQuads) * 6);
+    copy->mNumQuads = mNumQuads;
+    copy->mTinted = mTinted;
+    copy->mTexture = mTexture;
+    copy->mSmoothing = mSmoothing;
+    copy->mSyncRequired = true;
+    copy->setBlendMode(blendMode());
+    copy->setAlpha(alpha());
+    return copy;
+}
+
+// --- Capacity and buffers --------------------------------------------------------------------
+
+void QuadBatch::setCapacity(std::int32_t value) {
+    const std::int32_t old = capacity();
+    if (value == old) return;
+    if (value < 1) throw native::Error("Capacity must be > 0");
+    value = std::min(value, MAX_NUM_QUADS);
+    if (mNumQuads > value) mNumQuads = value;
+    mVertexData.setNumVertices(value * 4);
+    mIndexData.resize(static_cast<std::size_t>(value) * 6);
+    for (std::int32_t i = old; i < value; ++i) {
+        const auto q = static_cast<std::uint32_t>(i) * 4;
+        std::uint32_t* entry = &mIndexData[static_cast<std::size_t>(i) * 6];
+        entry[0] = q;
+        entry[1] = q + 1;
+        entry[2] = q + 2;
+        entry[3] = q + 1;
+        entry[4] = q + 3;
+        entry[5] = q + 2;
+    }
+    destroyBuffers();
+    mSyncRequired = true;
+}
+
+void QuadBatch::expand() {
+    const std::int32_t old = capacity();
+    if (old >= MAX_NUM_QUADS) throw native::Error(EXCEEDED);
+    setCapacity(old < 8 ? 16 : old * 2);
+}
+
+void QuadBatch::createBuffers() {
+    destroyBuffers();
+    const std::int32_t numVertices = mVertexData.numVertices();
+    const auto numIndices = static_cast<std::int32_t>(mIndexData.size());
+    const auto& context = Velmora::currentContext();
+    if (numVertices == 0) return;
+    if (!context) throw utils::MissingContextError();
+    mVertexBuffer = context->createVertexBuffer(numVertices, utils::VertexData::ELEMENTS_PER_VERTEX,
+                                                "staticDraw");
+    mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, numVertices);
+    mIndexBuffer = context->createIndexBuffer(numIndices, "staticDraw");
+    mIndexBuffer->uploadFromVector(mIndexData, 0, numIndices);
+    mSyncRequired = false;
+}
+
+void QuadBatch::destroyBuffers() {
+    if (mVertexBuffer) {
+        mVertexBuffer->dispose();
+        mVertexBuffer.reset();
+    }
+    if (mIndexBuffer) {
+        mIndexBuffer->dispose();
+        mIndexBuffer.reset();
+    }
+}
+
+void QuadBatch::syncBuffers() {
+    if (!mVertexBuffer) {
+        createBuffers();
+    } else {
+        // The live quads only: a draw never reads the vertices beyond them,
+        // and a batch reused every frame is often far from full.
+        mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, mNumQuads * 4);
+        mSyncRequired = false;
+    }
+}
+
+// --- Drawing ---------------------------------------------------------------------------------
+
+void QuadBatch::render(core::RenderSupport& support, double parentAlpha) {
+    if (mNumQuads == 0) return;
+    if (mBatchable) {
+        support.batchQuadBatch(*this, parentAlpha);
+    } else {
+        support.finishQuadBatch();
+        support.raiseDrawCount(1);
+        renderCustom(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendMode());
+    }
+}
+
+void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha,
+                             std::string_view blendMode) {
+    if (mNumQuads == 0) return;
+    if (mSyncRequired) syncBuffers();
+
+    const bool pma = mVertexData.premultipliedAlpha();
+    const auto& context = Velmora::currentContext();
+    if (!context) throw native::TypeError::nullReference();
+    const bool tinted = mTinted || parentAlpha != 1.0;
+
+    Scratch& s = scratch();
+    s.renderAlpha[0] = s.renderAlpha[1] = s.renderAlpha[2] = pma ? parentAlpha : 1.0;
+    s.renderAlpha[3] = parentAlpha;
+    s.mvpMatrix->copyFrom(mvpMatrix);
+
+    core::RenderSupport::setBlendFactors(pma, blendMode.empty() ? this->blendMode() : blendMode);
+    context->setProgram(getProgram(tinted));
+    context->setProgramConstantsFromVector("vertex", 0, s.renderAlpha, 1);
+    context->setProgramConstantsFromMatrix("vertex", 1, s.mvpMatrix, true);
+    context->setVertexBufferAt(0, mVertexBuffer, utils::VertexData::POSITION_OFFSET, "float2");
+    if (!mTexture || tinted) {
+        context->setVertexBufferAt(1, mVertexBuffer, utils::VertexData::COLOR_OFFSET, "float4");
+    }
+    if (mTexture) {
+        context->setTextureAt(0, mTexture->base());
+        context->setVertexBufferAt(2, mVertexBuffer, utils::VertexData::TEXCOORD_OFFSET, "float2");
+    }
+    context->drawTriangles(mIndexBuffer, 0, mNumQuads * 2);
+    if (mTexture) {
+        context->setTextureAt(0, nullptr);
+        context->setVertexBufferAt(2, nullptr, 0, "float4");
+    }
+    context->setVertexBufferAt(1, nullptr, 0, "float4");
+    context->setVertexBufferAt(0, nullptr, 0, "float4");
+}
+
+void QuadBatch::reset() {
+    mNumQuads = 0;
+    mTexture.reset();
+    mSmoothing.reset();
+    mSyncRequired = true;
+}
+
+// --- Adding content --------------------------------------------------------------------------
+
+void QuadBatch::addQuad(Quad& quad, double parentAlpha,
+                        const std::shared_ptr<textures::Texture>& texture,
+                        const native::NullableString& smoothing, const Matrix* modelViewMatrix,
+                        std::string_view blendMode) {
+    const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quad.transformationMatrix();
+    const double alpha = parentAlpha * quad.alpha();
+    const std::int32_t vertexID = mNumQuads * 4;
+    if (mNumQuads + 1 > mVertexData.numVertices() / 4) expand();
+    if (mNumQuads == 0) {
+        setBlendMode(
+            std::string(blendMode.empty() ? std::string_view(quad.blendMode()) : blendMode));
+        mTexture = texture;
+        mSmoothing = smoothing;
+        mTinted = mForceTinted || quad.tinted() || parentAlpha != 1.0;
+        mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha(), true);
+    }
+    quad.copyVertexDataTransformedTo(mVertexData, vertexID, &matrix);
+    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
+    ++mNumQuads;
+    mSyncRequired = true;
+}
+
+void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
+                             const Matrix* modelViewMatrix, std::string_view blendMode) {
+    const std::int32_t count = quadBatch.mNumQuads;
+    // Checked before anything changes: the data could not hold the copy.
+    if (mNumQuads + count > MAX_NUM_QUADS) throw native::Error(EXCEEDED);
+    const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quadBatch.transformationMatrix();
+    const double alpha = parentAlpha * quadBatch.alpha();
+    const std::int32_t vertexID = mNumQuads * 4;
+    if (mNumQuads + count > capacity()) setCapacity(mNumQuads + count);
+    if (mNumQuads == 0) {
+        setBlendMode(
+            std::string(blendMode.empty() ? std::string_view(quadBatch.blendMode()) : blendMode));
+        mTexture = quadBatch.mTexture;
+        mSmoothing = quadBatch.mSmoothing;
+        mTinted = mForceTinted || quadBatch.mTinted || parentAlpha != 1.0;
+        mVertexData.setPremultipliedAlpha(quadBatch.mVertexData.premultipliedAlpha(), false);
+    }
+    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, &matrix, 0, count * 4);
+    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, count * 4);
+    mNumQuads += count;
+    mSyncRequired = true;
+}
+
+bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
+                              const native::NullableString& smoothing, std::string_view blendMode,
+                              std::int32_t numQuads) const {
+    if (mNumQuads == 0) return false;
+    if (std::int64_t{mNumQuads} + numQuads > MAX_NUM_QUADS) return true;
+    if (!mTexture && !texture) return this->blendMode() != blendMode;
+    if (!mTexture || !texture) return true;
+    if (mTexture->base() != texture->base()) return true;
+    if (mTexture->repeat() != texture->repeat()) return true;
+    if (mSmoothing != smoothing) return true;
+    // A NaN alpha is not 1 either.
+    if (mTinted != (mForceTinted || tinted || parentAlpha != 1.0)) return true;
+    return this->blendMode() != blendMode;
+}
+
+// --- Per quad ----------------------------------------------------------------------------------
+
+void QuadBatch::transformQuad(std::int32_t quadID, const Matrix& matrix) {
+    mVertexData.transformVertex(quadID * 4, matrix, 4);
+    mSyncRequired = true;
+}
+
+std::uint32_t QuadBatch::getVertexColor(std::int32_t quadID, std::int32_t vertexID) const {
+    return mVertexData.getColor(quadID * 4 + vertexID);
+}
+
+void QuadBatch::setVertexColor(std::int32_t quadID, std::int32_t vertexID, std::uint32_t color) {
+    mVertexData.setColor(quadID * 4 + vertexID, color);
+    mSyncRequired = true;
+}
+
+double QuadBatch::getVertexAlpha(std::int32_t quadID, std::int32_t vertexID) const {
+    return mVertexData.getAlpha(quadID * 4 + vertexID);
+}
+
+void QuadBatch::setVertexAlpha(std::int32_t quadID, std::int32_t vertexID, double alpha) {
+    mVertexData.setAlpha(quadID * 4 + vertexID, alpha);
+    mSyncRequired = true;
+}
+
+std::uint32_t QuadBatch::getQuadColor(std::int32_t quadID) const {
+    return mVertexData.getColor(quadID * 4);
+}
+
+void QuadBatch::setQuadColor(std::int32_t quadID, std::uint32_t color) {
+    for (std::int32_t i = 0; i < 4; ++i)
+        mVertexData.setColor(quadID * 4 + i, color);
+    mSyncRequired = true;
+}
+
+double QuadBatch::getQuadAlpha(std::int32_t quadID) const {
+    return mVertexData.getAlpha(quadID * 4);
+}
+
+void QuadBatch::setQuadAlpha(std::int32_t quadID, double alpha) {
+    for (std::int32_t i = 0; i < 4; ++i)
+        mVertexData.setAlpha(quadID * 4 + i, alpha);
+    mSyncRequired = true;
+}
+
+void QuadBatch::setQuad(double quadID, Quad& quad) {
+    const std::int32_t vertexID = native::toInt32(quadID * 4);
+    quad.copyVertexDataTransformedTo(mVertexData, vertexID, &quad.transformationMatrix());
+    if (quad.alpha() != 1.0) mVertexData.scaleAlpha(vertexID, quad.alpha(), 4);
+    mSyncRequired = true;
+}
+
+std::shared_ptr<DisplayObject::Rectangle> QuadBatch::getQuadBounds(
+    std::int32_t quadID, const Matrix* transformationMatrix,
+    const std::shared_ptr<Rectangle>& resultRect) const {
+    return mVertexData.getBounds(transformationMatrix, quadID * 4, 4, resultRect);
+}
+
+DisplayObject::Rect2D QuadBatch::boundsIn(DisplayObjectRef targetSpace) {
+    Scratch& s = scratch();
+    const Matrix* matrix = nullptr;
+    if (targetSpace.get() != this) {
+        transformationTo(targetSpace).copyTo(*s.helperMatrix);
+        matrix = s.helperMatrix.get();
+    }
+    Rectangle bounds;
+    mVertexData.getBounds(matrix, 0, mNumQuads * 4, bounds);
+    return Rect2D::of(bounds);
+}
+
+// --- Programs ----------------------------------------------------------------------------------
+
+const std::string& QuadBatch::getImageProgramName(bool tinted, bool mipMap, bool repeat,
+                                                  std::string_view format,
+                                                  const native::NullableString& smoothing) {
+    std::uint32_t bits = 0;
+    if (tinted) bits |= 1;
+    if (mipMap) bits |= 2;
+    if (repeat) bits |= 4;
+    if (smoothing == "none") {
+        bits |= 8;
+    } else if (smoothing == "trilinear") {
+        bits |= 16;
+    }
+    if (format == "compressed") {
+        bits |= 32;
+    } else if (format == "compressedAlpha") {
+        bits |= 64;
+    }
+    // Built once per settings for the life of the process.
+    static std::array<std::string, 128> names;
+    std::string& name = names[bits];
+    if (name.empty()) name = "QB_i." + native::toHexString(bits);
+    return name;
+}
+
+std::shared_ptr<native::display3D::Program3D> QuadBatch::getProgram(bool tinted) {
+    const auto& current = Velmora::current();
+    if (!current) throw native::TypeError::nullReference();
+    if (!mTexture) {
+        auto program = current->getProgram(QUAD_PROGRAM_NAME);
+        if (program) return program;
+        return current->registerProgramFromSource(
+            QUAD_PROGRAM_NAME, std::string(VERTEX_POSITION) + VERTEX_COLOR, FRAGMENT_COLOR);
+    }
+    const std::string format = mTexture->format();
+    const bool mipMapping = mTexture->mipMapping();
+    const bool repeat = mTexture->repeat();
+    const std::string& name = getImageProgramName(tinted, mipMapping, repeat, format, mSmoothing);
+    auto program = current->getProgram(name);
+    if (program) return program;
+
+    const std::string flags = core::RenderSupport::getTextureLookupFlags(
+        format, mipMapping, repeat,
+        mSmoothing ? std::string_view(*mSmoothing) : std::string_view());
+    std::string vertex =
+        std::string(VERTEX_POSITION) + (tinted ? VERTEX_COLOR : "") + VERTEX_TEXCOORDS;
+    std::string fragment =
+        tinted ? replacePlaceholder(std::string(FRAGMENT_TINTED_1) + FRAGMENT_TINTED_2, flags)
+               : replacePlaceholder(FRAGMENT_UNTINTED, flags);
+    return current->registerProgramFromSource(name, vertex, fragment);
+}
+
+}  // namespace velmora::display

@@ -1,0 +1,186 @@
+// Up to MAX_NUM_QUADS quads that share one texture (or none), one smoothing,
+// one tint state and one blend mode, kept in one vertex and one index buffer
+// on the GPU and drawn with one draw call. The render support collects the
+// frame's quads into its batches (testing isStateChange before each one);
+// a batch built once can also sit in the display tree and render itself,
+// merged into the support's current batch when batchable, else with a draw
+// call of its own. It needs a current Velmora instance when it is made.
+//
+//   auto batch = std::make_shared<QuadBatch>();
+//   if (batch->isStateChange(quad->tinted(), 1.0, nullptr, std::nullopt, "normal"))
+//       ...start another batch...
+//   batch->addQuad(*quad, 1.0, nullptr, std::nullopt, &modelView);
+//   batch->renderCustom(support.mvpMatrix3D());     // one draw call
+//   batch->reset();                                 // empty again; memory and buffers stay
+//
+// After a loss of the GPU context the batch rebuilds its buffers from the
+// vertex and index data it keeps; drawing allocates nothing once its
+// capacity and buffers exist.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/NullableString.h"
+#include "velmora/display/DisplayObject.h"
+#include "velmora/utils/VertexData.h"
+
+namespace native::display {
+class Stage3D;
+}
+namespace native::display3D {
+class IndexBuffer3D;
+class Program3D;
+class VertexBuffer3D;
+}  // namespace native::display3D
+namespace velmora::textures {
+class Texture;
+}
+
+namespace velmora::display {
+
+class Quad;
+
+class QuadBatch : public DisplayObject {
+public:
+    // Not 16384: the largest count whose indices the profiles' limits take.
+    static constexpr std::int32_t MAX_NUM_QUADS = 16383;
+    static constexpr const char* QUAD_PROGRAM_NAME = "QB_q";
+
+    // Capacity 0, no GPU buffers; listens for new contexts on the current
+    // instance's GPU layer. The null-reference error without a current
+    // instance, with nothing registered.
+    QuadBatch();
+    // Stops listening on the layer it registered on; the buffers go with it.
+    ~QuadBatch() override;
+
+    std::string qualifiedClassName() const override { return "velmora.display::QuadBatch"; }
+
+    // Stops listening (on the layer it registered on, whichever instance is
+    // current), releases the GPU buffers and empties the data. The texture is
+    // not disposed. Safe to call twice.
+    void dispose() override;
+    // The live vertices' bounds in targetSpace (the batch itself: no matrix).
+    Rect2D boundsIn(DisplayObjectRef targetSpace) override;
+    // Nothing for an empty batch; merged into the support's current batch when
+    // batchable; otherwise the support's pending quads, then this batch with a
+    // draw call of its own.
+    void render(core::RenderSupport& support, double parentAlpha) override;
+
+    // A new batch with a copy of the live quads (capacity = their count), the
+    // same texture, smoothing, tint, blend mode and alpha; neither batchable
+    // nor force-tinted; no GPU buffers yet.
+    virtual std::shared_ptr<QuadBatch> clone();
+    // Draws the live quads with one call: the recorded blend mode unless
+    // blendMode is given, the colours multiplied by parentAlpha (all four
+    // channels in premultiplied alpha, alpha only in straight alpha).
+    // MissingContextError when the buffers must be made without a context.
+    virtual void renderCustom(const Matrix3D& mvpMatrix, double parentAlpha = 1.0,
+                              std::string_view blendMode = {});
+    // Empty for reuse: capacity, data, buffers, tint and blend mode stay.
+    virtual void reset();
+
+    // Appends one quad, its positions transformed by modelViewMatrix (null: the
+    // quad's own transformation) and its alphas multiplied by parentAlpha ×
+    // its own alpha. The first content of an empty batch fixes the batch's
+    // texture, smoothing, tint, alpha mode and blend mode (blendMode, or the
+    // quad's when empty). Error "Exceeded maximum number of quads!", with
+    // nothing changed, beyond MAX_NUM_QUADS.
+    virtual void addQuad(Quad& quad, double parentAlpha = 1.0,
+                         const std::shared_ptr<textures::Texture>& texture = nullptr,
+                         const native::NullableString& smoothing = std::nullopt,
+                         const Matrix* modelViewMatrix = nullptr, std::string_view blendMode = {});
+    // Appends every live quad of another batch (null matrix: its own
+    // transformation). The combined count is checked first: beyond
+    // MAX_NUM_QUADS it raises "Exceeded maximum number of quads!" with
+    // nothing changed. A batch may add itself (its quads then appear twice).
+    virtual void addQuadBatch(QuadBatch& quadBatch, double parentAlpha = 1.0,
+                              const Matrix* modelViewMatrix = nullptr,
+                              std::string_view blendMode = {});
+    // Whether numQuads quads of the given state cannot join this batch. An
+    // empty batch takes anything; coloured quads differ only by blend mode.
+    virtual bool isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
+                               const native::NullableString& smoothing, std::string_view blendMode,
+                               std::int32_t numQuads = 1) const;
+
+    // Per quad and vertex: vertex 4 × quadID + vertexID of the data, which
+    // checks the index (RangeError). The setters mark the data for upload.
+    virtual void transformQuad(std::int32_t quadID, const Matrix& matrix);
+    virtual std::uint32_t getVertexColor(std::int32_t quadID, std::int32_t vertexID) const;
+    virtual void setVertexColor(std::int32_t quadID, std::int32_t vertexID, std::uint32_t color);
+    virtual double getVertexAlpha(std::int32_t quadID, std::int32_t vertexID) const;
+    virtual void setVertexAlpha(std::int32_t quadID, std::int32_t vertexID, double alpha);
+    virtual std::uint32_t getQuadColor(std::int32_t quadID) const;
+    virtual void setQuadColor(std::int32_t quadID, std::uint32_t color);
+    virtual double getQuadAlpha(std::int32_t quadID) const;
+    virtual void setQuadAlpha(std::int32_t quadID, double alpha);
+    // Overwrites quad int(quadID × 4) / 4 with the quad as placed in its
+    // parent; the batch's texture, tint and blend mode stay.
+    virtual void setQuad(double quadID, Quad& quad);
+    virtual std::shared_ptr<Rectangle> getQuadBounds(
+        std::int32_t quadID, const Matrix* transformationMatrix = nullptr,
+        const std::shared_ptr<Rectangle>& resultRect = nullptr) const;
+
+    virtual std::int32_t numQuads() const { return mNumQuads; }
+    virtual bool tinted() const { return mTinted || mForceTinted; }
+    virtual const std::shared_ptr<textures::Texture>& texture() const { return mTexture; }
+    virtual const native::NullableString& smoothing() const { return mSmoothing; }
+    virtual bool premultipliedAlpha() const { return mVertexData.premultipliedAlpha(); }
+    virtual bool batchable() const { return mBatchable; }
+    virtual void setBatchable(bool value) { mBatchable = value; }
+    virtual bool forceTinted() const { return mForceTinted; }
+    virtual void setForceTinted(bool value) { mForceTinted = value; }
+    virtual std::int32_t capacity() const { return mVertexData.numVertices() / 4; }
+    // Clamped to MAX_NUM_QUADS; quads beyond the new capacity are dropped and
+    // the GPU buffers released. Error "Capacity must be > 0" below 1 (a
+    // value equal to the capacity does nothing).
+    virtual void setCapacity(std::int32_t value);
+
+    // The program's cache name for a textured batch ("QB_i." and the
+    // settings' bits in hexadecimal); the same string object per settings.
+    static const std::string& getImageProgramName(
+        bool tinted, bool mipMap = true, bool repeat = false, std::string_view format = "bgra",
+        const native::NullableString& smoothing = std::string("bilinear"));
+
+protected:
+    // Marks the data for upload.
+    virtual void onVertexDataChanged() { mSyncRequired = true; }
+
+private:
+    // What the layer calls; it outlives the batch only inside a dispatch
+    // that began before the batch went, which then skips it.
+    struct ContextListener {
+        QuadBatch* batch;
+        void onContextCreated();
+    };
+    native::Function contextListener() const;
+    void stopListening();
+    void expand();
+    void createBuffers();
+    void destroyBuffers();
+    void syncBuffers();
+    // The program for this batch's texture state, assembled and registered in
+    // the current instance's cache when missing.
+    std::shared_ptr<native::display3D::Program3D> getProgram(bool tinted);
+
+    std::int32_t mNumQuads = 0;
+    bool mSyncRequired = false;
+    bool mBatchable = false;
+    bool mForceTinted = false;
+    bool mTinted = false;
+    std::shared_ptr<textures::Texture> mTexture;
+    native::NullableString mSmoothing;
+    std::shared_ptr<native::display3D::VertexBuffer3D> mVertexBuffer;
+    std::vector<std::uint32_t> mIndexData;
+    std::shared_ptr<native::display3D::IndexBuffer3D> mIndexBuffer;
+    utils::VertexData mVertexData;
+    // The layer whose "context3DCreate" this batch hears, and the listener
+    // held weakly there.
+    std::weak_ptr<native::display::Stage3D> mLayer;
+    std::shared_ptr<ContextListener> mContextListener;
+};
+
+}  // namespace velmora::display

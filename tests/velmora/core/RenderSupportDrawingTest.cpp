@@ -1,0 +1,481 @@
+// The render support drawing quads: batches and draw calls, blend modes in
+// pixels, clipping, stencil masks, the shared programs and a lost context.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/ArgumentError.h"
+#include "native/IllegalOperationError.h"
+#include "native/TypeError.h"
+#include "native/display/Stage3D.h"
+#include "native/display3D/Program3D.h"
+#include "native/geom/Rectangle.h"
+#include "support/RectangleExpectations.h"
+#include "velmora/core/RenderPathTestSupport.h"
+#include "velmora/display/BlendMode.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/QuadBatch.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
+#include "velmora/utils/RectangleUtil.h"
+
+namespace {
+
+using coretest::near;
+using native::geom::Rectangle;
+using velmora::core::RenderSupport;
+using velmora::display::BlendMode;
+using velmora::display::Quad;
+using velmora::display::QuadBatch;
+using velmora::display::Sprite;
+
+// Shows the batch list.
+class InspectedSupport : public RenderSupport {
+public:
+    using RenderSupport::clipRectStackSize;
+    using RenderSupport::currentQuadBatchID;
+    using RenderSupport::handedScissorRectangle;
+    using RenderSupport::quadBatches;
+};
+
+std::shared_ptr<Quad> quadAt(double x, double y, double w, double h, std::uint32_t color,
+                             bool premultiplied = true) {
+    auto quad = std::make_shared<Quad>(w, h, color, premultiplied);
+    quad->setX(x);
+    quad->setY(y);
+    return quad;
+}
+
+class RenderSupportDrawingTest : public coretest::RenderPath {};
+
+TEST_F(RenderSupportDrawingTest, QuadsAreDrawnInBatchesOfAtMost16383) {
+    start(256, 128);
+    // N quads of one pixel each, row by row, each in a colour of its own.
+    const auto colorOf = [](int i) { return (static_cast<std::uint32_t>(i) * 2654435761u) >> 8; };
+    for (const int n : {1, 16, 17, 16383, 16384, 32767}) {
+        SCOPED_TRACE(n);
+        auto sprite = std::make_shared<Sprite>();
+        for (int i = 0; i < n; ++i)
+            sprite->addChild(quadAt(i % 256, i / 256, 1, 1, colorOf(i)));
+        const int expected = (n + 16382) / 16383;
+        EXPECT_EQ(draw(*sprite, 0x000000), expected);
+        EXPECT_EQ(contextDraws, static_cast<std::uint64_t>(expected));
+        const auto pixels = readBack();
+        for (int i = 0; i < 256 * 128; ++i) {
+            const std::uint32_t expected = i < n ? colorOf(i) : 0;
+            if (rgb(*pixels, i % 256, i / 256) != expected) {
+                ADD_FAILURE() << "pixel " << i;
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(RenderSupportDrawingTest, OnlyABlendModeChangeSplitsColouredQuads) {
+    start(16, 16);
+    struct Case {
+        const char* name;
+        std::vector<const char*> modes;
+        bool varyTint;
+        std::int32_t draws;
+    };
+    const Case cases[] = {
+        {"equal state", {"normal", "normal", "normal"}, false, 1},
+        {"tint and alpha differ", {"normal", "normal", "normal"}, true, 1},
+        {"auto keeps the mode in force", {"normal", "auto", "normal"}, true, 1},
+        {"a mode in between", {"normal", "add", "normal"}, false, 3},
+        {"two runs", {"add", "add", "screen"}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sprite = std::make_shared<Sprite>();
+        for (std::size_t i = 0; i < c.modes.size(); ++i) {
+            auto quad =
+                quadAt(static_cast<double>(i), 0, 1, 1, c.varyTint && i == 1 ? 0xFF0000 : 0xFFFFFF);
+            if (c.varyTint && i == 2) quad->setAlpha(0.5);
+            quad->setBlendMode(c.modes[i]);
+            sprite->addChild(quad);
+        }
+        EXPECT_EQ(draw(*sprite), c.draws);
+        EXPECT_EQ(contextDraws, static_cast<std::uint64_t>(c.draws));
+    }
+}
+
+TEST_F(RenderSupportDrawingTest, BlendModesAgainstHandComputedPixels) {
+    start(8, 8);
+    // Background (128, 64, 32) opaque; the quad 0x40C0FF at alpha 0.6, so a
+    // premultiplied source is (38.4, 115.2, 153, 153) and a straight one
+    // (64, 192, 255, 153); result = source × source factor + background ×
+    // destination factor.
+    struct Case {
+        const char* mode;
+        bool premultiplied;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"none", true, 0x267399},       // (38.4, 115.2, 153)
+        {"normal", true, 0x5A8DA6},     // s + 0.4 d = (89.6, 140.8, 165.8)
+        {"add", true, 0xA6B3B9},        // s + d = (166.4, 179.2, 185)
+        {"multiply", true, 0x463720},   // s d / 255 + 0.4 d = (70.5, 54.5, 32)
+        {"screen", true, 0x9396A6},     // s + d (1 − s / 255) = (147.1, 150.3, 165.8)
+        {"erase", true, 0x331A0D},      // 0.4 d = (51.2, 25.6, 12.8)
+        {"mask", true, 0x4D2613},       // 0.6 d = (76.8, 38.4, 19.2)
+        {"below", true, 0x804020},      // (1 − 1) s + 1 d
+        {"none", false, 0x40C0FF},      // s
+        {"normal", false, 0x5A8DA6},    // 0.6 s + 0.4 d
+        {"add", false, 0xA6B3B9},       // 0.6 s + 1 d (destination alpha 1)
+        {"multiply", false, 0x534A2D},  // s d / 255 + 0.4 d = (83.3, 73.8, 44.8)
+        {"screen", false, 0xA6B3B9},    // 0.6 s + d
+        {"erase", false, 0x331A0D},    {"mask", false, 0x4D2613}, {"below", false, 0x804020},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.premultiplied ? " premultiplied" : " straight"));
+        auto sprite = std::make_shared<Sprite>();
+        auto quad = quadAt(0, 0, 8, 8, 0x40C0FF, c.premultiplied);
+        quad->setAlpha(0.6);
+        quad->setBlendMode(c.mode);
+        sprite->addChild(quad);
+        draw(*sprite, 0x804020);
+        EXPECT_TRUE(near(rgb(*readBack(), 3, 3), c.expected));
+    }
+}
+
+TEST_F(RenderSupportDrawingTest, RegisteredModesDrawAndAutoInherits) {
+    start(8, 8);
+    // Background × source colour.
+    BlendMode::register_("darkenBy", "zero", "sourceColor");
+    // The mode is set on the outer sprite; the inner sprite and the quad keep "auto".
+    auto root = std::make_shared<Sprite>();
+    auto outer = std::make_shared<Sprite>();
+    outer->setBlendMode("darkenBy");
+    auto inner = std::make_shared<Sprite>();
+    auto quad = quadAt(0, 0, 8, 8, 0x40C0FF);
+    quad->setAlpha(0.6);
+    inner->addChild(quad);
+    outer->addChild(inner);
+    root->addChild(outer);
+    draw(*root, 0x804020);
+    // (128 × 38.4, 64 × 115.2, 32 × 153) / 255.
+    EXPECT_TRUE(near(rgb(*readBack(), 4, 4), 0x131D13));
+}
+
+TEST_F(RenderSupportDrawingTest, ScissorFollowsTheProjectionIntoBackBufferPixels) {
+    // A stage of 400 × 300 on an 800 × 600 back buffer: two pixels per unit.
+    start(800, 600);
+    struct Case {
+        Rectangle clip;
+        int left, top, right, bottom;  // the pixels drawn, right and bottom outside
+    };
+    const Case cases[] = {
+        {Rectangle(0, 0, 100, 100), 0, 0, 200, 200},
+        {Rectangle(300, 200, 200, 200), 600, 400, 800, 600},  // beyond the stage: cut
+    };
+    for (const Case& c : cases) {
+        InspectedSupport support;
+        support.setProjectionMatrix(0, 0, 400, 300);
+        RenderSupport::clear(0x000000, 1.0);
+        support.pushClipRect(c.clip);
+        testsupport::expectRectNear(InspectedSupport::handedScissorRectangle(),
+                                    Rectangle(c.left, c.top, c.right - c.left, c.bottom - c.top));
+        Quad quad(400, 300, 0xFFFFFF);
+        quad.render(support, 1.0);
+        support.popClipRect();
+        support.finishQuadBatch();
+        const auto pixels = readBack();
+        for (const auto& [x, y] :
+             {std::pair{c.left, c.top}, std::pair{c.right - 1, c.bottom - 1},
+              std::pair{c.left - 1, c.top}, std::pair{c.left, c.top - 1},
+              std::pair{c.right, c.bottom - 1}, std::pair{c.right - 1, c.bottom}}) {
+            if (x < 0 || y < 0 || x >= 800 || y >= 600) continue;
+            const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+            EXPECT_EQ(rgb(*pixels, x, y), inside ? 0xFFFFFFu : 0u) << x << ", " << y;
+        }
+        support.dispose();
+    }
+}
+
+TEST_F(RenderSupportDrawingTest, ClipsIntersectAndAnEmptyOrSubPixelClipShowsWhatItCovers) {
+    start(64, 48);
+    struct Case {
+        const char* name;
+        std::vector<Rectangle> clips;
+        bool intersect;
+        Rectangle entry;               // the innermost entry
+        int left, top, right, bottom;  // pixels drawn (none when left == right)
+    };
+    const Case cases[] = {
+        {"nested",
+         {Rectangle(10, 10, 50, 50), Rectangle(40, 40, 50, 50)},
+         true,
+         Rectangle(40, 40, 20, 20),
+         40,
+         40,
+         60,
+         48},
+        {"not intersected",
+         {Rectangle(10, 10, 50, 50), Rectangle(40, 40, 50, 50)},
+         false,
+         Rectangle(40, 40, 50, 50),
+         40,
+         40,
+         64,
+         48},
+        // Empty: nothing at all, not even the pixel at the origin.
+        {"empty",
+         {Rectangle(0, 0, 10, 10), Rectangle(20, 20, 5, 5)},
+         true,
+         Rectangle(0, 0, 0, 0),
+         0,
+         0,
+         0,
+         0},
+        {"outside the buffer",
+         {Rectangle(100, 100, 5, 5)},
+         true,
+         Rectangle(100, 100, 5, 5),
+         0,
+         0,
+         0,
+         0},
+        // Sub-pixel: the pixel whose centre (10.5, 10.5) lies inside.
+        {"sub-pixel over a centre",
+         {Rectangle(10.2, 10.2, 0.6, 0.6)},
+         true,
+         Rectangle(10.2, 10.2, 0.6, 0.6),
+         10,
+         10,
+         11,
+         11},
+        {"sub-pixel between centres",
+         {Rectangle(10.6, 10, 0.3, 5)},
+         true,
+         Rectangle(10.6, 10, 0.3, 5),
+         0,
+         0,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InspectedSupport support;
+        support.setProjectionMatrix(0, 0, 64, 48);
+        RenderSupport::clear(0x000000, 1.0);
+        const RenderSupport::Rect2D* entry = nullptr;
+        for (const Rectangle& clip : c.clips)
+            entry = &support.pushClipRect(clip, c.intersect);
+        // On a 64 × 48 stage drawn 1:1 the scissor is the entry cut to the
+        // buffer, or empty.
+        const auto expected =
+            velmora::utils::RectangleUtil::intersect(*entry, velmora::geom::Rect2D{0, 0, 64, 48});
+        const bool shows = expected.width > 0 && expected.height > 0;
+        testsupport::expectRectNear(
+            InspectedSupport::handedScissorRectangle(),
+            shows ? Rectangle(expected.x, expected.y, expected.width, expected.height)
+                  : Rectangle(0, 0, 0, 0));
+        EXPECT_DOUBLE_EQ(entry->x, c.entry.x);
+        EXPECT_DOUBLE_EQ(entry->y, c.entry.y);
+        EXPECT_DOUBLE_EQ(entry->width, c.entry.width);
+        EXPECT_DOUBLE_EQ(entry->height, c.entry.height);
+        Quad quad(64, 48, 0xFFFFFF);
+        quad.render(support, 1.0);
+        for (std::size_t i = 0; i < c.clips.size(); ++i)
+            support.popClipRect();
+        support.finishQuadBatch();
+        EXPECT_EQ(support.clipRectStackSize(), 0);
+        const auto pixels = readBack();
+        int drawn = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                if (rgb(*pixels, x, y) == (inside ? 0xFFFFFFu : 0u)) ++drawn;
+            }
+        }
+        EXPECT_EQ(drawn, 64 * 48);
+        support.dispose();
+    }
+}
+
+TEST_F(RenderSupportDrawingTest, PoppingEmptyStacks) {
+    start(8, 8);
+    InspectedSupport support;
+    // An empty clip stack: nothing happens.
+    support.popClipRect();
+    EXPECT_EQ(support.clipRectStackSize(), 0);
+    // An unbalanced mask pop is refused before the reference value changes.
+    EXPECT_THROW(support.popMask(), native::IllegalOperationError);
+    EXPECT_EQ(support.stencilReferenceValue(), 0u);
+    Quad a(4, 4), b(4, 4);
+    support.pushMask(a);
+    support.pushMask(b);
+    EXPECT_EQ(support.stencilReferenceValue(), 2u);
+    support.popMask();
+    support.popMask();
+    EXPECT_EQ(support.stencilReferenceValue(), 0u);
+    EXPECT_THROW(support.popMask(), native::IllegalOperationError);
+    support.dispose();
+}
+
+TEST_F(RenderSupportDrawingTest, MasksLimitDrawingThroughTheStencilAndStayInvisible) {
+    start(64, 48);
+    // The masked sprite sits at (10, 4); a red 40 × 40 quad fills it.
+    struct Case {
+        const char* name;
+        bool nested;
+        bool maskOnStage;
+        int left, top, right, bottom;  // red pixels
+    };
+    const Case cases[] = {
+        // The mask (5, 5, 10, 10) off the stage: relative to the masked sprite.
+        {"one mask off the stage", false, false, 15, 9, 25, 19},
+        // The same mask on the stage: at its own place.
+        {"one mask on the stage", false, true, 10, 5, 15, 15},
+        // An inner sprite masked by (0, 0, 8, 30) inside: the intersection.
+        {"nested masks", true, false, 15, 9, 18, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& stage = *velmora->stage();
+        stage.removeChildren();
+        stage.setColor(0x000000);
+        auto sprite = std::make_shared<Sprite>();
+        sprite->setX(10);
+        sprite->setY(4);
+        auto mask = quadAt(5, 5, 10, 10, 0x0000FF);
+        if (c.maskOnStage) stage.addChild(mask);
+        sprite->setMask(mask);
+        auto content = quadAt(0, 0, 40, 40, 0xFF0000);
+        if (c.nested) {
+            auto inner = std::make_shared<Sprite>();
+            inner->setMask(quadAt(0, 0, 8, 30, 0x00FF00));
+            inner->addChild(content);
+            sprite->addChild(inner);
+        } else {
+            sprite->addChild(content);
+        }
+        stage.addChild(sprite);
+        velmora->render();
+        const auto pixels = readBack();
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                // The masks' own colours never show.
+                ASSERT_EQ(rgb(*pixels, x, y), inside ? 0xFF0000u : 0u) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST_F(RenderSupportDrawingTest, ProgramsAreSharedByNameAndRebuiltAfterALostContext) {
+    start(16, 16);
+    auto& stage = *velmora->stage();
+    stage.setColor(0x102030);
+    stage.addChild(quadAt(2, 2, 6, 6, 0xFF8000));
+    auto faded = quadAt(6, 6, 6, 6, 0x00FF00);
+    faded->setAlpha(0.5);
+    stage.addChild(faded);
+    velmora->render();
+    const auto before = readBack();
+    const auto program = velmora->getProgram(QuadBatch::QUAD_PROGRAM_NAME);
+    ASSERT_TRUE(program);
+    // The same texts registered by hand link to the same program.
+    const auto expected = velmora->registerProgramFromSource(
+        "expected", "m44 op, va0, vc1 \nmul v0, va1, vc0 \n", "mov oc, v0       \n");
+    EXPECT_EQ(expected->linked(), program->linked());
+
+    layer()->simulateDeviceLoss();
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_FALSE(velmora->hasProgram(QuadBatch::QUAD_PROGRAM_NAME));
+    velmora->render();
+    const auto after = readBack();
+    const auto again = velmora->getProgram(QuadBatch::QUAD_PROGRAM_NAME);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, program);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(after->getPixel32(x, y), before->getPixel32(x, y));
+    }
+    EXPECT_TRUE(near(rgb(*after, 3, 3), 0xFF8000));
+    // Green at half alpha over the background.
+    EXPECT_TRUE(near(rgb(*after, 10, 10), 0x089018));
+}
+
+TEST_F(RenderSupportDrawingTest, BatchListGrowsPerFlushAndIsTrimmedPerFrame) {
+    start(8, 8);
+    InspectedSupport support;
+    Quad quad(1, 1);
+    const auto flushes = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            quad.render(support, 1.0);
+            support.finishQuadBatch();
+        }
+    };
+    // An empty flush does nothing; the first real one appends a batch.
+    support.finishQuadBatch();
+    EXPECT_EQ(support.quadBatches().size(), 1u);
+    EXPECT_EQ(support.drawCount(), 0);
+    flushes(1);
+    EXPECT_EQ(support.quadBatches().size(), 2u);
+    EXPECT_EQ(support.currentQuadBatchID(), 1);
+    EXPECT_EQ(support.drawCount(), 1);
+
+    struct Case {
+        int used;  // current batch at the frame's end
+        std::size_t before, after;
+    };
+    // 16 batches with 8 used stay; with 7 used they shrink to 7; 15 with 1 stay.
+    for (const Case c : {Case{7, 16, 16}, Case{6, 16, 7}}) {
+        support.nextFrame();
+        flushes(15);  // 16 batches
+        support.nextFrame();
+        flushes(c.used);
+        EXPECT_EQ(support.quadBatches().size(), c.before);
+        support.nextFrame();
+        EXPECT_EQ(support.quadBatches().size(), c.after);
+        EXPECT_EQ(support.drawCount(), 0);
+    }
+    support.dispose();
+    support.dispose();
+}
+
+TEST_F(RenderSupportDrawingTest, BatchesAreForceTintedExceptOnTheBaselineProfiles) {
+    const std::pair<const char*, bool> cases[] = {
+        {"baselineConstrained", false}, {"baseline", false}, {"baselineExtended", true},
+        {"standardConstrained", true},  {"standard", true},  {"standardExtended", true},
+    };
+    for (const auto& [profile, forced] : cases) {
+        SCOPED_TRACE(profile);
+        start(8, 8, profile);
+        InspectedSupport support;
+        EXPECT_EQ(support.quadBatches().front()->forceTinted(), forced);
+        support.dispose();
+        velmora->dispose();
+    }
+}
+
+TEST_F(RenderSupportDrawingTest, StateCallsWithoutAContextAreNullReferences) {
+    start(8, 8);
+    velmora->dispose();  // no current instance, no context
+    EXPECT_THROW(RenderSupport::clear(0, 1), native::TypeError);
+    EXPECT_THROW(RenderSupport::setBlendFactors(true, "normal"), native::TypeError);
+    EXPECT_THROW(RenderSupport::setDefaultBlendFactors(false), native::TypeError);
+}
+
+TEST_F(RenderSupportDrawingTest, SamplerOptionsOfTheQuadPrograms) {
+    const std::tuple<const char*, bool, bool, const char*, const char*> cases[] = {
+        {"bgra", false, false, "bilinear", "<2d,clamp,linear,mipnone>"},
+        {"compressedAlpha", true, true, "trilinear", "<2d,repeat,dxt5,linear,miplinear>"},
+        {"compressed", true, false, "none", "<2d,clamp,dxt1,nearest,mipnearest>"},
+        {"bgra", true, false, "bilinear", "<2d,clamp,linear,mipnearest>"},
+        {"bgra", false, false, "trilinear", "<2d,clamp,linear,mipnone>"},
+        {"bgra", true, false, "other", "<2d,clamp,linear,miplinear>"},
+    };
+    for (const auto& [format, mip, repeat, smoothing, expected] : cases) {
+        EXPECT_EQ(RenderSupport::getTextureLookupFlags(format, mip, repeat, smoothing), expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+#include "velmora/display/QuadBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/Error.h"
+#include "native/display/Stage3D.h"
+#include "native/display3D/Program3D.h"
+#include "native/display3D/textures/Texture.h"
+#include "native/geom/Matrix3D.h"
+#include "velmora/core/RenderPathTestSupport.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/textures/Texture.h"
+
+namespace {
+
+using native::display3D::textures::TextureBase;
+using velmora::display::Quad;
+using velmora::display::QuadBatch;
+using velmora::textures::Texture;
+
+// A texture over a given GPU texture, with settable flags.
+class TestTexture : public Texture {
+public:
+    explicit TestTexture(std::shared_ptr<TextureBase> base, bool repeat = false,
+                         bool mipMapping = false, std::string format = "bgra")
+        : mBase(std::move(base)),
+          mRepeat(repeat),
+          mMipMapping(mipMapping),
+          mFormat(std::move(format)) {}
+    std::shared_ptr<TextureBase> base() const override { return mBase; }
+    bool repeat() const override { return mRepeat; }
+    bool mipMapping() const override { return mMipMapping; }
+    std::string format() const override { return mFormat; }
+
+private:
+    std::shared_ptr<TextureBase> mBase;
+    bool mRepeat;
+    bool mMipMapping;
+    std::string mFormat;
+};
+
+class QuadBatchTest : public coretest::RenderPath {
+protected:
+    void SetUp() override {
+        RenderPath::SetUp();
+        start(16, 16);
+    }
+    std::shared_ptr<TextureBase> gpuTexture() {
+        return velmora->context()->createTexture(4, 4, "bgra", false);
+    }
+};
+
+TEST_F(QuadBatchTest, CapacityDoublesFrom16AndStopsAt16383) {
+    QuadBatch batch;
+    Quad quad(2, 2);
+    batch.addQuad(quad);
+    EXPECT_EQ(batch.capacity(), 16);
+    std::vector<std::int32_t> capacities;
+    for (int i = 1; i < QuadBatch::MAX_NUM_QUADS; ++i) {
+        batch.addQuad(quad);
+        if (capacities.empty() || capacities.back() != batch.capacity()) {
+            capacities.push_back(batch.capacity());
+        }
+    }
+    EXPECT_EQ(capacities, (std::vector<std::int32_t>{16, 32, 64, 128, 256, 512, 1024, 2048, 4096,
+                                                     8192, 16383}));
+    EXPECT_EQ(batch.numQuads(), 16383);
+    try {
+        batch.addQuad(quad);
+        FAIL() << "the 16384th quad was taken";
+    } catch (const native::Error& e) {
+        EXPECT_EQ(e.message(), "Exceeded maximum number of quads!");
+    }
+    EXPECT_EQ(batch.numQuads(), 16383);
+}
+
+TEST_F(QuadBatchTest, CapacitySetter) {
+    struct Case {
+        std::int32_t quads, capacity, value;
+        std::int32_t expectedQuads, expectedCapacity;
+    };
+    const Case cases[] = {
+        {16, 16, 100, 16, 100}, {10, 16, 5, 5, 5}, {0, 16, 20000, 0, 16383},
+        {3, 16, 16, 3, 16},     {0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QuadBatch batch;
+        if (c.capacity) batch.setCapacity(c.capacity);
+        Quad quad(2, 2, 0xFF0000);
+        for (int i = 0; i < c.quads; ++i)
+            batch.addQuad(quad);
+        batch.setCapacity(c.value);
+        EXPECT_EQ(batch.numQuads(), c.expectedQuads);
+        EXPECT_EQ(batch.capacity(), c.expectedCapacity);
+        if (c.expectedQuads) {
+            EXPECT_EQ(batch.getQuadColor(c.expectedQuads - 1), 0xFF0000u);
+        }
+    }
+    QuadBatch batch;
+    batch.setCapacity(4);
+    for (const std::int32_t bad : {0, -1}) {
+        try {
+            batch.setCapacity(bad);
+            FAIL() << bad;
+        } catch (const native::Error& e) {
+            EXPECT_EQ(e.message(), "Capacity must be > 0");
+        }
+        EXPECT_EQ(batch.capacity(), 4);
+    }
+}
+
+TEST_F(QuadBatchTest, AddingABatchBeyondTheLimitChangesNothing) {
+    QuadBatch big;
+    big.setCapacity(QuadBatch::MAX_NUM_QUADS);
+    Quad quad(2, 2, 0x00FF00);
+    for (int i = 0; i < 16000; ++i)
+        big.addQuad(quad);
+    QuadBatch other;
+    for (int i = 0; i < 384; ++i)
+        other.addQuad(quad);  // 16384 together
+    try {
+        big.addQuadBatch(other);
+        FAIL() << "the merge was taken";
+    } catch (const native::Error& e) {
+        EXPECT_EQ(e.message(), "Exceeded maximum number of quads!");
+    }
+    EXPECT_EQ(big.numQuads(), 16000);
+    EXPECT_EQ(big.capacity(), QuadBatch::MAX_NUM_QUADS);
+    other.setCapacity(383);
+    big.addQuadBatch(other);
+    EXPECT_EQ(big.numQuads(), 16383);
+}
+
+TEST_F(QuadBatchTest, StateChangeRules) {
+    const auto base1 = gpuTexture();
+    const auto base2 = gpuTexture();
+    const auto a = std::make_shared<TestTexture>(base1);
+    const auto sameBase = std::make_shared<TestTexture>(base1);
+    const auto otherBase = std::make_shared<TestTexture>(base2);
+    const auto repeating = std::make_shared<TestTexture>(base1, true);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        bool forceTinted;
+        std::shared_ptr<Texture> batchTexture;  // the first quad's
+        bool batchTinted;
+        // The candidate:
+        bool tinted;
+        double parentAlpha;
+        const Texture* texture;
+        const char* smoothing;  // null: none
+        const char* blendMode;
+        std::int32_t numQuads;
+        bool change;
+    };
+    const Case cases[] = {
+        {"coloured, equal", false, nullptr, false, true, 0.5, nullptr, nullptr, "normal", 1, false},
+        {"coloured, other mode", false, nullptr, false, false, 1, nullptr, nullptr, "add", 1, true},
+        {"coloured, beyond the limit", false, nullptr, false, false, 1, nullptr, nullptr, "normal",
+         16383, true},
+        {"texture after colour", false, nullptr, false, false, 1, a.get(), "bilinear", "normal", 1,
+         true},
+        {"colour after texture", false, a, false, false, 1, nullptr, nullptr, "normal", 1, true},
+        {"same base", false, a, false, false, 1, sameBase.get(), "bilinear", "normal", 1, false},
+        {"other base", false, a, false, false, 1, otherBase.get(), "bilinear", "normal", 1, true},
+        {"repeat differs", false, a, false, false, 1, repeating.get(), "bilinear", "normal", 1,
+         true},
+        {"smoothing differs", false, a, false, false, 1, a.get(), "none", "normal", 1, true},
+        {"tinted joins untinted", false, a, false, true, 1, a.get(), "bilinear", "normal", 1, true},
+        {"faded joins untinted", false, a, false, false, 0.5, a.get(), "bilinear", "normal", 1,
+         true},
+        {"NaN alpha is not 1", false, a, false, false, nan, a.get(), "bilinear", "normal", 1, true},
+        {"forced tint takes both", true, a, false, false, 1, a.get(), "bilinear", "normal", 1,
+         false},
+        {"tinted joins tinted", false, a, true, true, 1, a.get(), "bilinear", "normal", 1, false},
+        {"textured, other mode", false, a, false, false, 1, a.get(), "bilinear", "add", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuadBatch batch;
+        batch.setForceTinted(c.forceTinted);
+        Quad first(2, 2, c.batchTinted ? 0xFF0000 : 0xFFFFFF);
+        batch.addQuad(first, 1.0, c.batchTexture,
+                      c.batchTexture ? native::NullableString("bilinear") : std::nullopt, nullptr,
+                      "normal");
+        const native::NullableString smoothing =
+            c.smoothing ? native::NullableString(c.smoothing) : std::nullopt;
+        EXPECT_EQ(batch.isStateChange(c.tinted, c.parentAlpha, c.texture, smoothing, c.blendMode,
+                                      c.numQuads),
+                  c.change);
+    }
+    // An empty batch takes anything.
+    QuadBatch empty;
+    EXPECT_FALSE(empty.isStateChange(true, 0.5, a.get(), "none", "add", 20000));
+}
+
+TEST_F(QuadBatchTest, ProgramNamesAndTheTintedProgramUnderForcedTint) {
+    struct Case {
+        bool tinted, mipMap, repeat;
+        const char* format;
+        const char* smoothing;
+        const char* name;
+    };
+    const Case cases[] = {
+        {true, true, false, "bgra", "bilinear", "QB_i.3"},
+        {false, true, false, "bgra", "bilinear", "QB_i.2"},
+        {false, false, false, "bgra", "none", "QB_i.8"},
+        {true, false, true, "compressed", "trilinear", "QB_i.35"},
+        {true, true, false, "compressedAlpha", "none", "QB_i.4b"},
+        {false, false, false, "bgraPacked4444", "bilinear", "QB_i.0"},
+    };
+    for (const Case& c : cases) {
+        const std::string& name =
+            QuadBatch::getImageProgramName(c.tinted, c.mipMap, c.repeat, c.format, c.smoothing);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(
+            &QuadBatch::getImageProgramName(c.tinted, c.mipMap, c.repeat, c.format, c.smoothing),
+            &name);
+    }
+
+    // Drawing registers the programs under those names: a forced tint makes
+    // an untinted textured batch draw with the tinted program.
+    const auto texture = std::make_shared<TestTexture>(gpuTexture());
+    for (const bool forced : {false, true}) {
+        QuadBatch batch;
+        batch.setForceTinted(forced);
+        Quad quad(4, 4);
+        batch.addQuad(quad, 1.0, texture, "bilinear", nullptr, "normal");
+        EXPECT_EQ(batch.tinted(), forced);
+        velmora::core::RenderSupport support;
+        batch.renderCustom(support.mvpMatrix3D());
+        const auto program = velmora->getProgram(forced ? "QB_i.1" : "QB_i.0");
+        ASSERT_TRUE(program);
+        // The texts by hand link to the same program.
+        const auto expected =
+            forced ? velmora->registerProgramFromSource(
+                         "tinted", "m44 op, va0, vc1 \nmul v0, va1, vc0 \nmov v1, va2      \n",
+                         "tex ft1,  v1, fs0 <2d,clamp,linear,mipnone> \n"
+                         "mul  oc, ft1,  v0       \n")
+                   : velmora->registerProgramFromSource(
+                         "untinted", "m44 op, va0, vc1 \nmov v1, va2      \n",
+                         "tex  oc,  v1, fs0 <2d,clamp,linear,mipnone> \n");
+        EXPECT_EQ(expected->linked(), program->linked());
+        support.dispose();
+    }
+}
+
+TEST_F(QuadBatchTest, DisposeStopsListeningOnTheLayerItRegisteredOn) {
+    // Two instances on two layers; the batch is made while the first is current.
+    auto layerA = layer();
+    auto batch = std::make_shared<QuadBatch>();
+    auto second = velmora::core::Velmora::create(rootClass, nativeStage, nullptr,
+                                                 nativeStage->stage3Ds()[1], "auto", "baseline");
+    settle();
+    ASSERT_EQ(velmora::core::Velmora::current(), second);
+    velmora->dispose();  // the first instance's own listener leaves layer A
+    EXPECT_TRUE(layerA->hasEventListener("context3DCreate"));
+    batch->dispose();
+    EXPECT_FALSE(layerA->hasEventListener("context3DCreate"));
+    batch->dispose();
+    second->dispose();
+}
+
+TEST_F(QuadBatchTest, ABatchDroppedWhileANewContextIsAnnouncedIsSkipped) {
+    auto batch = std::make_shared<QuadBatch>();
+    Quad quad(2, 2);
+    batch->addQuad(quad, 1.0, nullptr, std::nullopt, nullptr, "normal");
+    // A listener that runs before the batch's drops the last reference.
+    layer()->addEventListener("context3DCreate", native::Function::of([&] { batch.reset(); }),
+                              false, 50);
+    layer()->simulateDeviceLoss();
+    settle();
+    EXPECT_EQ(batch, nullptr);
+    EXPECT_TRUE(velmora->contextValid());
+}
+
+TEST_F(QuadBatchTest, ABatchRendersMergedOrOnItsOwnAndClonesItsLiveQuads) {
+    auto batch = std::make_shared<QuadBatch>();
+    Quad quad(4, 4, 0xFF0000);
+    for (int i = 0; i < 3; ++i) {
+        quad.setX(4.0 * i);
+        batch->addQuad(quad);
+    }
+    batch->setBlendMode("add");
+    batch->setAlpha(0.5);
+    const auto copy = batch->clone();
+    EXPECT_EQ(copy->numQuads(), 3);
+    EXPECT_EQ(copy->capacity(), 3);
+    EXPECT_EQ(copy->blendMode(), "add");
+    EXPECT_EQ(copy->alpha(), 0.5);
+    EXPECT_FALSE(copy->batchable());
+    const auto bounds = copy->getBounds(copy.get());
+    EXPECT_EQ(bounds->width, 12);
+
+    struct Case {
+        bool batchable;
+        std::int32_t draws;  // with a quad drawn before it
+    };
+    for (const Case c : {Case{false, 2}, Case{true, 1}}) {
+        batch->setBlendMode("normal");
+        batch->setBatchable(c.batchable);
+        auto sprite = std::make_shared<velmora::display::Sprite>();
+        sprite->addChild(std::make_shared<Quad>(2, 2));
+        sprite->addChild(batch);
+        EXPECT_EQ(draw(*sprite, 0x000000), c.draws);
+        EXPECT_EQ(contextDraws, static_cast<std::uint64_t>(c.draws));
+        EXPECT_TRUE(coretest::near(rgb(*readBack(), 9, 1), 0x800000));
+        sprite->removeChildren();
+    }
+}
+
+TEST_F(QuadBatchTest, MergingBatchesStartsANewBatchBeforeTheLimit) {
+    // Two batchable batches of 10000 quads: the second merge would pass the limit.
+    auto sprite = std::make_shared<velmora::display::Sprite>();
+    for (int b = 0; b < 2; ++b) {
+        auto batch = std::make_shared<QuadBatch>();
+        batch->setBatchable(true);
+        Quad quad(1, 1);
+        for (int i = 0; i < 10000; ++i)
+            batch->addQuad(quad);
+        sprite->addChild(batch);
+    }
+    EXPECT_EQ(draw(*sprite), 2);
+    EXPECT_EQ(contextDraws, 2u);
+}
+
+}  // namespace
