@@ -109,11 +109,12 @@ double timerSeconds() {
 // layer run before the instance's own (priority 100, strong): they see every
 // answer first, refuse an error or (with render mode "auto") a software
 // driver while profiles remain, withholding the event from later listeners,
-// and ask for the next profile 1 ms later. It holds the instance weakly.
+// and ask for the next profile 1 ms later. It holds the instance and the
+// layer weakly: the layer's listeners hold it while it runs.
 class Velmora::Negotiation : public std::enable_shared_from_this<Negotiation> {
 public:
-    Negotiation(std::weak_ptr<Velmora> owner, std::shared_ptr<Stage3D> layer,
-                std::string renderMode, native::Value::ArrayRef profiles)
+    Negotiation(std::weak_ptr<Velmora> owner, std::weak_ptr<Stage3D> layer, std::string renderMode,
+                native::Value::ArrayRef profiles)
         : mOwner(std::move(owner)),
           mLayer(std::move(layer)),
           mRenderMode(std::move(renderMode)),
@@ -122,12 +123,14 @@ public:
     // Registers the listeners and makes the first request; an error of that
     // request with no profile left passes out, the listeners staying.
     void start() {
-        mLayer->addEventListener(
-            native::events::Event::CONTEXT3D_CREATE,
-            native::Function::bind(shared_from_this(), &Negotiation::onCreated), false, 100, false);
-        mLayer->addEventListener(native::events::ErrorEvent::ERROR,
-                                 native::Function::bind(shared_from_this(), &Negotiation::onError),
-                                 false, 100, false);
+        const auto layer = mLayer.lock();
+        if (!layer) throw native::TypeError::nullReference();
+        layer->addEventListener(native::events::Event::CONTEXT3D_CREATE,
+                                native::Function::bind(shared_from_this(), &Negotiation::onCreated),
+                                false, 100, false);
+        layer->addEventListener(native::events::ErrorEvent::ERROR,
+                                native::Function::bind(shared_from_this(), &Negotiation::onError),
+                                false, 100, false);
         requestNextProfile();
     }
 
@@ -142,6 +145,8 @@ private:
     void requestNextProfile() {
         mTimer = 0;
         const auto keep = shared_from_this();
+        const auto layer = mLayer.lock();
+        if (!layer) return;  // nothing left to ask
         try {
             if (mProfiles->empty()) {
                 mCurrentProfile = std::nullopt;
@@ -150,7 +155,7 @@ private:
                 mProfiles->erase(mProfiles->begin());
             }
             // As many of the two values as the layer's operation declares.
-            utils::execute(native::Function::bind(mLayer.get(), &Stage3D::requestContext3D),
+            utils::execute(native::Function::bind(layer.get(), &Stage3D::requestContext3D),
                            mRenderMode, mCurrentProfile);
         } catch (const native::Error&) {
             if (mProfiles->empty()) throw;
@@ -165,7 +170,8 @@ private:
 
     void onCreated(std::shared_ptr<native::events::Event> event) {
         const auto keep = shared_from_this();
-        const auto& context = mLayer->context3D();
+        const auto layer = mLayer.lock();
+        const auto context = layer ? layer->context3D() : nullptr;
         if (mRenderMode == native::display3D::Context3DRenderMode::AUTO && !mProfiles->empty() &&
             context && context->driverInfo().find("Software") != std::string::npos) {
             onError(std::move(event));
@@ -187,14 +193,16 @@ private:
     }
 
     void finish() {
-        mLayer->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
-                                    native::Function::bind(this, &Negotiation::onCreated));
-        mLayer->removeEventListener(native::events::ErrorEvent::ERROR,
-                                    native::Function::bind(this, &Negotiation::onError));
+        const auto layer = mLayer.lock();
+        if (!layer) return;
+        layer->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
+                                   native::Function::bind(this, &Negotiation::onCreated));
+        layer->removeEventListener(native::events::ErrorEvent::ERROR,
+                                   native::Function::bind(this, &Negotiation::onError));
     }
 
     std::weak_ptr<Velmora> mOwner;
-    std::shared_ptr<Stage3D> mLayer;
+    std::weak_ptr<Stage3D> mLayer;
     std::string mRenderMode;
     // The profiles not yet tried: the caller's own array when it gave one.
     native::Value::ArrayRef mProfiles;
