@@ -19,6 +19,7 @@
 #include "native/ui/Multitouch.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/VelmoraTestSupport.h"
+#include "velmora/display/Quad.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/TouchProcessor.h"
 
@@ -383,6 +384,12 @@ TEST_F(VelmoraTest, ALostContextIsSetUpAgainWithAFreshProgramCache) {
     auto root = velmora->root();
     velmora->registerProgramFromSource("quad", "mov op, va0", "mov oc, fc0");
     velmora->stage()->setColor(0x00FF00);
+    // A red quad over the right half: its batch registers its program.
+    auto quad = std::make_shared<velmora::display::Quad>(32, 48, 0xFF0000);
+    quad->setX(32);
+    velmora->stage()->addChild(quad);
+    velmora->render();
+    EXPECT_TRUE(velmora->hasProgram("QB_q"));
     events.clear();
 
     layer()->simulateDeviceLoss();
@@ -399,8 +406,12 @@ TEST_F(VelmoraTest, ALostContextIsSetUpAgainWithAFreshProgramCache) {
     EXPECT_EQ(events, std::vector<std::string>{"context3DCreate"});
     EXPECT_EQ(velmora->root(), root);
     EXPECT_FALSE(velmora->hasProgram("quad"));
+    EXPECT_FALSE(velmora->hasProgram("QB_q"));
     velmora->render();
+    // The batch's program is registered again on the new context and draws.
+    EXPECT_TRUE(velmora->hasProgram("QB_q"));
     EXPECT_EQ(pixel(*velmora->context()), 0xFF00FF00u);
+    EXPECT_EQ(pixel(*velmora->context(), 40, 20), 0xFFFF0000u);
 }
 
 TEST_F(VelmoraTest, WithoutLostContextHandlingANewContextIsAFatalError) {
