@@ -595,8 +595,9 @@ void Velmora::render() {
     makeCurrent();
     updateViewPort(false);
     dispatchEventWith(events::Event::RENDER);
-    // A side of 0 has no back buffer and would put NaN into the projection.
-    if (!drawable()) return;
+    // A side of 0 has no back buffer and would put NaN into the projection;
+    // a listener may have disposed the instance, and with it the context.
+    if (!drawable() || !contextValid()) return;
 
     const double scaleX = mViewPort->width / mStage->stageWidth();
     const double scaleY = mViewPort->height / mStage->stageHeight();

@@ -274,6 +274,17 @@ TEST_F(VelmoraFrameLoopTest, ASideOfZeroDrawsNothingUntilTheSizeReturns) {
               (BackBufferCall{63, 48, 0, true, false, 5}));
 }
 
+TEST_F(VelmoraFrameLoopTest, ARenderListenerMayDisposeTheInstance) {
+    auto velmora = ready();
+    auto context = velmora->context();
+    velmora->addEventListener("render", native::Function::of([&] { velmora->dispose(); }));
+    velmora->start();
+    EXPECT_NO_THROW(frame());
+    EXPECT_EQ(context->driverInfo(), "Disposed");
+    EXPECT_TRUE(Velmora::all().empty());
+    EXPECT_NO_THROW(frame());  // no longer listening
+}
+
 TEST_F(VelmoraFrameLoopTest, ADepthlessDescriptorTakesDepthAndStencilFromEveryBackBuffer) {
     auto application = native::desktop::NativeApplication::nativeApplication();
     application->setApplicationDescriptor(
