@@ -449,16 +449,23 @@ TEST_F(VelmoraTest, TheRootClassIsUsedOnceAndGuarded) {
     EXPECT_EQ(events, std::vector<std::string>{"context3DCreate"});
     EXPECT_EQ(velmora->root(), nullptr);
 
-    // A factory that makes no display object.
+    // A factory that makes no display object, or nothing at all.
     auto point = std::make_shared<native::Class>(
         "native.geom::Point", [] { return std::make_shared<native::geom::Point>(); });
-    try {
-        velmora->setRootClass(point);
-        ADD_FAILURE() << "accepted";
-    } catch (const native::Error& e) {
-        EXPECT_EQ(e.message(), "Invalid root class: [class Point]");
+    auto empty = std::make_shared<native::Class>("app::Empty", nullptr);
+    for (const auto& [cls, message] : {std::pair{point, "Invalid root class: [class Point]"},
+                                       std::pair{empty, "Invalid root class: [class Empty]"}}) {
+        auto instance = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+        settle();
+        try {
+            instance->setRootClass(cls);
+            ADD_FAILURE() << message << ": accepted";
+        } catch (const native::Error& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_EQ(instance->root(), nullptr);
+        instance->dispose();
     }
-    EXPECT_EQ(velmora->root(), nullptr);
 
     auto velmora2 = Velmora::create(nullptr, nativeStage, nullptr, nullptr, "auto", "baseline");
     settle();
