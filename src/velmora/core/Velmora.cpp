@@ -37,6 +37,7 @@
 #include "native/ui/Multitouch.h"
 #include "native/ui/MultitouchInputMode.h"
 #include "native/utils/ByteArray.h"
+#include "native/utils/UncaughtErrors.h"
 #include "native/utils/clearTimeout.h"
 #include "native/utils/getTimer.h"
 #include "native/utils/setTimeout.h"
@@ -511,6 +512,8 @@ void Velmora::stopWithFatalError(const std::string& message) {
 
     stop(true);
     native::trace("[Velmora]", message);
+    // The host ends with the application's fatal error (the runner's exit status).
+    native::utils::UncaughtErrors::reportFatal(message);
     dispatchEventWith(events::Event::FATAL_ERROR, false, message);
 }
 

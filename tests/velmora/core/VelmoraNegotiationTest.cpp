@@ -25,6 +25,7 @@
 #include "native/events/ErrorEvent.h"
 #include "native/system/Capabilities.h"
 #include "native/text/TextField.h"
+#include "native/utils/UncaughtErrors.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Stage.h"
 
@@ -192,6 +193,9 @@ TEST_F(VelmoraNegotiationTest, TheFatalMessagesNameTheSettingOrTheLayersText) {
         }
         EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.playerType;
         EXPECT_EQ(log.entries(), std::vector<std::string>{"[Velmora] " + c.message});
+        // The host learns of it too (it keeps the first): the runner ends with it.
+        EXPECT_EQ(native::utils::UncaughtErrors::fatalError(),
+                  std::optional<std::string>(cases[0].message));
         EXPECT_FALSE(velmora->isStarted());
         velmora->dispose();
     }
@@ -350,7 +354,7 @@ TEST_F(FatalErrorPanelTest, ThePanelIsDrawnOverThePresentedFrame) {
     // Outside the message: the stage colour under black at 0.8, each channel
     // a fifth of its value (0x33, 0x66, 0xCC give 10.2, 20.4, 40.8), within 2.
     const auto near = [](int actual, double expected) { return std::abs(actual - expected) <= 2; };
-    for (const auto [x, y] : {std::pair{2, 2}, std::pair{477, 317}, std::pair{30, 160}}) {
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{477, 317}, std::pair{30, 160}}) {
         const std::uint32_t p = decoded->getPixel32(x, y);
         EXPECT_TRUE(near(pixels::red(p), 10.2) && near(pixels::green(p), 20.4) &&
                     near(pixels::blue(p), 40.8))
