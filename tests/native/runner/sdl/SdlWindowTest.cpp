@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "native/runner/WindowDriver.h"
 #include "native/runner/sdl/XvfbServer.h"
 #include "native/ui/Mouse.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
@@ -136,11 +139,7 @@ TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
     EXPECT_EQ(surface, expectedSurface);
 }
 
-}  // namespace
-
 // The framework in the window ------------------------------------------------------------
-
-namespace {
 
 using velmora::core::Velmora;
 
@@ -280,6 +279,11 @@ TEST(SdlWindowTest, TheFrameworkHearsTheWindowsInputOnce) {
         Runner runner(W, H);
         runner.start(FrameworkApp::makeClass(record));
         ASSERT_TRUE(record->velmora);
+        // The tree that the instance holds holds the record: the cycle ends here.
+        auto release = native::utils::ScopeGuard([&] {
+            record->velmora->dispose();
+            record->velmora.reset();
+        });
 
         bool rootAtInput = false;
         std::vector<std::uint32_t> surface;
@@ -320,15 +324,14 @@ TEST(SdlWindowTest, TheFrameworkHearsTheWindowsInputOnce) {
         std::ranges::copy_if(log.entries(), std::back_inserter(uncaught),
                              [](const std::string& line) { return line.starts_with("Uncaught"); });
         EXPECT_EQ(uncaught, std::vector<std::string>{"Uncaught Error: Root failure"});
-        // The failed frame drew nothing; the next one and all after it did.
+        // The failed frame drew nothing; the next one and each after it did, once.
         const auto& rendered = record->renderedFrames;
-        ASSERT_GT(record->failedFrame, 0);
-        EXPECT_EQ(std::ranges::count(rendered, record->failedFrame), 0);
-        EXPECT_EQ(std::ranges::count(rendered, record->failedFrame + 1), 1);
-        EXPECT_EQ(rendered.back(), 16);
+        const auto failed = std::ranges::find(rendered, record->failedFrame - 1);
+        ASSERT_NE(failed, rendered.end());
+        std::vector<int> afterFailure(16 - record->failedFrame);
+        std::iota(afterFailure.begin(), afterFailure.end(), record->failedFrame + 1);
+        EXPECT_EQ(std::vector<int>(failed + 1, rendered.end()), afterFailure);
         EXPECT_EQ(surface, (std::vector<std::uint32_t>{APP_STAGE_COLOR, A_COLOR, B_COLOR}));
-
-        record->velmora->dispose();
     }
 }
 
