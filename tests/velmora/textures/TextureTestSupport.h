@@ -76,10 +76,14 @@ protected:
         return sprite;
     }
 
-    // The texture drawn alone at 1:1 with nearest sampling.
-    void drawTexture(const std::shared_ptr<velmora::textures::Texture>& texture, double scale = 1,
-                     const char* smoothing = "none") {
-        auto sprite = place(texture, 0, 0, scale, smoothing);
+    // The texture drawn alone (1:1 and nearest sampling by default), its
+    // texels written as they are sampled, without blending.
+    void drawTexture(const std::shared_ptr<velmora::textures::Texture>& texture, double scaleX = 1,
+                     const char* smoothing = "none", double scaleY = 0) {
+        auto sprite = place(texture, 0, 0, scaleX, smoothing);
+        auto image = sprite->getChildAt(0);
+        image->setBlendMode("none");
+        if (scaleY > 0) image->setScaleY(scaleY);
         drawRaw(*sprite);
     }
 
