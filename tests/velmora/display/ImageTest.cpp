@@ -244,9 +244,12 @@ TEST_F(ImagePixelsTest, VertexColoursTintAndANewTextureShowsAtTheOldSize) {
     const auto grey = Texture::fromColor(8, 8, 0xFF808080);
     auto sprite = place(grey);
     auto image = std::static_pointer_cast<Image>(sprite->getChildAt(0));
-    image->setColor(0xFF0000);
+    // Red at the top, blue at the bottom: row y mixes them by (y + 0.5) / 8.
+    for (int vertex : {0, 1}) image->setVertexColor(vertex, 0xFF0000);
+    for (int vertex : {2, 3}) image->setVertexColor(vertex, 0x0000FF);
     drawRaw(*sprite);
-    EXPECT_TRUE(within(at(4, 4), {128, 0, 0, 255}, 1));
+    EXPECT_TRUE(within(at(4, 0), {120, 0, 8, 255}, 1));
+    EXPECT_TRUE(within(at(4, 7), {8, 0, 120, 255}, 1));
 
     image->setColor(0xFFFFFF);
     image->setTexture(Texture::fromColor(4, 4, 0xFF00FF00));
