@@ -10,6 +10,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libturbojpeg0-dev libpng-dev
   libcairo2-dev libpango1.0-dev fontconfig fonts-dejavu-core libpugixml-dev
+  python3
 )
 
 missing=()

@@ -102,4 +102,11 @@ std::string XML::text() const {
     return joined;
 }
 
+std::string XML::attribute(std::string_view name) const {
+    for (pugi::xml_attribute attribute : nodeOf(mNode).attributes()) {
+        if (name == attribute.name()) return attribute.value();
+    }
+    return "";
+}
+
 }  // namespace native::xml

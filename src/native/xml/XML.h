@@ -5,6 +5,7 @@
 //   auto root = native::xml::XML::parse(descriptorText);
 //   auto windows = root->children("initialWindow", root->namespaceURI());
 //   windows.children("depthAndStencil", root->namespaceURI()).text();   // "true", or ""
+//   root->attribute("version");   // the attribute's text, or ""
 #pragma once
 
 #include <memory>
@@ -36,6 +37,10 @@ public:
     // The text (without white space around it) and CDATA directly inside
     // the element, joined.
     std::string text() const;
+    // The value of the attribute with this name, as written in the element
+    // (a prefix is part of the name), entities resolved; "" when the element
+    // has no such attribute.
+    std::string attribute(std::string_view name) const;
     std::string toString() const override { return text(); }
 
     struct Document;  // the parsed document, shared by its elements
