@@ -301,12 +301,14 @@ std::shared_ptr<Texture> Texture::empty(double width, double height, bool premul
     const double pixelsPerPoint = resolvedScale(scale);
     const auto& context = Velmora::currentContext();
     if (!context) throw utils::MissingContextError();
-    if (!std::isfinite(width) || !std::isfinite(height)) {
+    const double pixelWidth = width * pixelsPerPoint;
+    const double pixelHeight = height * pixelsPerPoint;
+    // Beyond an int a size would wrap to one that nobody asked for.
+    constexpr double LARGEST = 2147483647.0;
+    if (!(std::abs(pixelWidth) <= LARGEST) || !(std::abs(pixelHeight) <= LARGEST)) {
         throw native::ArgumentError("Invalid texture size: " + native::numberToString(width) +
                                     " x " + native::numberToString(height));
     }
-    const double pixelWidth = width * pixelsPerPoint;
-    const double pixelHeight = height * pixelsPerPoint;
     const bool useRectangle = !mipMapping && !repeat && !currentProfileIs("baselineConstrained") &&
                               contextOffersRectangleTextures() &&
                               format.find("compressed") == std::string::npos;

@@ -48,6 +48,21 @@ void expectPairs(const std::vector<double>& actual, const std::vector<double>& e
     }
 }
 
+TEST(SubTextureTest, TheBaseAnswersAsAnEmptyTexture) {
+    class Plain : public Texture {};
+    Plain plain;
+    EXPECT_EQ(plain.width() + plain.height() + plain.nativeWidth() + plain.nativeHeight(), 0);
+    EXPECT_EQ(plain.scale(), 1.0);
+    EXPECT_EQ(plain.format(), "bgra");
+    EXPECT_EQ(plain.frame(), nullptr);
+    EXPECT_EQ(plain.base(), nullptr);
+    EXPECT_EQ(plain.root(), nullptr);
+    EXPECT_FALSE(plain.repeat() || plain.mipMapping() || plain.premultipliedAlpha());
+    std::vector<double> coords{0.5, 0.5};
+    plain.adjustTexCoords(coords);
+    EXPECT_EQ(coords, (std::vector<double>{0.5, 0.5}));
+}
+
 TEST(SubTextureTest, MapsRegionsIntoTheParent) {
     const auto parent = std::make_shared<SizedTexture>(128, 64);
 

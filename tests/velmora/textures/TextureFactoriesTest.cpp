@@ -153,6 +153,9 @@ TEST_F(TextureFactoriesTest, NonFiniteScalesAndSizesAreRefusedBeforeAnythingIsMa
     expectRefused("ArgumentError: Texture scale must be a finite number: NaN",
                   [&] { Texture::fromColor(4, 4, 0xFFFFFFFF, false, nan); });
     expectRefused("ArgumentError: Invalid texture size: NaN x 4", [&] { Texture::empty(nan, 4); });
+    // 2^32 + 100 pixels would wrap to a texture 100 pixels wide.
+    expectRefused("ArgumentError: Invalid texture size: 4 x 4294967396",
+                  [&] { Texture::empty(4, 4294967396.0, true, false); });
 }
 
 TEST_F(TextureFactoriesTest, FromColorClearsToThePremultipliedColour) {
