@@ -79,6 +79,12 @@ std::shared_ptr<ConcreteTexture> ConcreteTexture::root() const {
         std::const_pointer_cast<native::Object>(weak_from_this().lock()));
 }
 
+std::shared_ptr<ConcreteTexture> ConcreteTexture::owned() {
+    auto self = root();
+    if (!self) throw native::IllegalOperationError("Texture not owned by a shared_ptr");
+    return self;
+}
+
 void ConcreteTexture::dispose() {
     if (mDisposed) return;
     mDisposed = true;
@@ -219,16 +225,15 @@ void ConcreteTexture::setOnRestore(const native::Function& value) {
     const auto& current = Velmora::current();
     // Checked first, so that a refused call changes nothing.
     if (store && !current) throw native::TypeError::nullReference();
+    const auto listener =
+        store ? native::Function::bindWeak(owned(), &ConcreteTexture::onContextCreated) : nullptr;
     stopListening();
     if (!store) {
         mOnRestore = nullptr;
         return;
     }
     mOnRestore = value;
-    current->addEventListener(
-        events::Event::CONTEXT3D_CREATE,
-        native::Function::bindWeak(std::static_pointer_cast<ConcreteTexture>(shared_from_this()),
-                                   &ConcreteTexture::onContextCreated));
+    current->addEventListener(events::Event::CONTEXT3D_CREATE, listener);
     mListeningTo = current;
 }
 

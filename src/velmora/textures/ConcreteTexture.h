@@ -102,6 +102,9 @@ public:
     void createBase();
 
 private:
+    // This texture's owner; IllegalOperationError for a texture that no
+    // shared_ptr owns (it cannot be listened to weakly).
+    std::shared_ptr<ConcreteTexture> owned();
     void onContextCreated();
     void onTextureReady();
     void stopListening();
