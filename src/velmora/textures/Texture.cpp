@@ -155,10 +155,10 @@ const std::string& Texture::format() const {
 std::shared_ptr<Texture> Texture::fromData(const native::Value& data,
                                            const std::shared_ptr<TextureOptions>& options) {
     const auto settings = options ? options : std::make_shared<TextureOptions>();
-    auto object = data.asObject();
-    if (const auto bitmap = std::dynamic_pointer_cast<native::display::Bitmap>(object)) {
-        object = bitmap->bitmapData();
-    }
+    // A Bitmap stands for its bitmap data.
+    native::Value subject = data;
+    if (const auto bitmap = data.as<native::display::Bitmap>()) subject = bitmap->bitmapData();
+    const auto object = subject.asObject();
     if (const auto cls = std::dynamic_pointer_cast<native::Class>(object)) {
         return fromEmbeddedAsset(cls, settings->mipMapping(),
                                  settings->optimizeForRenderToTexture(), settings->scale(),
@@ -173,7 +173,7 @@ std::shared_ptr<Texture> Texture::fromData(const native::Value& data,
         return fromAtfData(bytes, settings->scale(), settings->mipMapping(), settings->onReady(),
                            settings->repeat());
     }
-    throw native::ArgumentError("Unsupported 'data' type: " + classNameOf(data));
+    throw native::ArgumentError("Unsupported 'data' type: " + classNameOf(subject));
 }
 
 std::shared_ptr<Texture> Texture::fromEmbeddedAsset(

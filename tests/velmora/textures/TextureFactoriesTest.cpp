@@ -236,6 +236,8 @@ TEST_F(TextureFactoriesTest, RefusesWhatItCannotMake) {
               "ArgumentError: Unsupported 'data' type: Number");
     EXPECT_EQ(raised([] { Texture::fromData(std::make_shared<native::geom::Point>()); }),
               "ArgumentError: Unsupported 'data' type: native.geom::Point");
+    EXPECT_EQ(raised([] { Texture::fromData(std::make_shared<native::display::Bitmap>()); }),
+              "ArgumentError: Unsupported 'data' type: null");
     const auto shapes = std::make_shared<native::Class>(
         "app::NotAPicture", [] { return std::make_shared<native::geom::Point>(); });
     EXPECT_EQ(raised([&] { Texture::fromEmbeddedAsset(shapes); }),
