@@ -7,6 +7,7 @@
 #include <string>
 
 #include "native/ArgumentError.h"
+#include "native/display/Bitmap.h"
 #include "native/display/BitmapData.h"
 #include "native/utils/ByteArray.h"
 #include "velmora/core/ContextData.h"
@@ -259,6 +260,14 @@ TEST_F(ImagePixelsTest, VertexColoursTintAndANewTextureShowsAtTheOldSize) {
     drawRaw(*sprite);
     EXPECT_EQ(at(3, 3), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(at(6, 6), Rgba{});
+
+    // An image of a bitmap keeps the texture made for it.
+    const auto fromBitmap =
+        Image::fromBitmap(std::make_shared<native::display::Bitmap>(pattern(6, 4)), false, 2);
+    EXPECT_EQ(fromBitmap->width(), 3);
+    EXPECT_EQ(fromBitmap->height(), 2);
+    EXPECT_FALSE(fromBitmap->texture()->mipMapping());
+    EXPECT_EQ(fromBitmap->texture()->nativeWidth(), 6);
 }
 
 // The programs that drawing an image registers, by tint, texture and smoothing.
