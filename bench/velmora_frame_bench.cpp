@@ -2,19 +2,33 @@
 // projection, clear, present) beside the same clear and present made directly
 // on the GPU context, and of the render support's matrix stacks (a push, a
 // transformation and a pop per level, 32 levels deep, 2D and 3D).
-// Allocations inside the timed loop are counted and reported per iteration.
+// The whole native frame of a started instance (the native stage's
+// "enterFrame": passed time, touches, stage, juggler, render, overlay) on a
+// 64 x 64 back buffer, with an empty stage and with 1,000 quads: without a
+// presenter (the CPU's part: what the framework does and hands to the
+// driver) and with one that copies the frame (which waits for the GPU),
+// beside the context's own clear and present of that size. A real clear and present of an empty
+// stage at 800 x 600, the frame handed to a presenter that copies it, beside the same made directly
+// on the context. Allocations inside the timed loop are counted and reported per iteration.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "native/Class.h"
+#include "native/Log.h"
 #include "native/display/Stage.h"
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
+#include "native/events/Event.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 
@@ -77,6 +91,90 @@ void BM_MatrixStacks(benchmark::State& state) {
     velmora->dispose();
 }
 BENCHMARK(BM_MatrixStacks)->Arg(0)->Arg(1);
+
+// Copies each presented frame, as a window would: the copy is kept, so a
+// steady frame allocates nothing.
+struct FrameCopy {
+    std::vector<std::uint8_t> rgba;
+    void install(native::display3D::Context3D& context) {
+        context.setPresenter([this](std::span<const std::uint8_t> frame, int, int) {
+            rgba.assign(frame.begin(), frame.end());
+        });
+    }
+};
+
+// A started instance on a native stage of side × side whose frames come from
+// the native stage's "enterFrame", 16 ms apart on the manual clock.
+struct StartedInstance {
+    native::LogCapture quiet;
+    std::shared_ptr<native::display::Stage> nativeStage;
+    std::shared_ptr<Velmora> velmora;
+    std::shared_ptr<native::events::Event> enterFrame =
+        std::make_shared<native::events::Event>(native::events::Event::ENTER_FRAME);
+    FrameCopy copy;
+
+    StartedInstance(int width, int height, int quads, bool presenter = true) {
+        EventLoop::useManualClock();
+        nativeStage = std::make_shared<native::display::Stage>(width, height);
+        auto rootClass = std::make_shared<native::Class>(
+            "bench::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
+        velmora = Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", "baseline");
+        EventLoop::advance(1);
+        velmora->stage()->setColor(0x336699);
+        if (presenter) copy.install(*velmora->context());
+        // Quads of 2 x 2 in rows, 32 to a row, in the root.
+        auto root = std::static_pointer_cast<velmora::display::Sprite>(velmora->root());
+        for (int q = 0; q < quads; ++q) {
+            auto quad = std::make_shared<velmora::display::Quad>(2, 2, 0xFF8000);
+            quad->setX((q % 32) * 2);
+            quad->setY((q / 32) * 2 % height);
+            root->addChild(quad);
+        }
+        velmora->start();
+    }
+    ~StartedInstance() { velmora->dispose(); }
+
+    void frame() {
+        EventLoop::setTime(EventLoop::now() + 16);
+        nativeStage->dispatchEvent(enterFrame);
+    }
+};
+
+void BM_NativeFrame(benchmark::State& state) {
+    StartedInstance instance(64, 64, static_cast<int>(state.range(0)), state.range(1) != 0);
+    bench_support::timedCountingAllocations(state, [&] { instance.frame(); });
+}
+BENCHMARK(BM_NativeFrame)
+    ->ArgNames({"quads", "presented"})
+    ->ArgsProduct({{0, 1000}, {0, 1}})
+    ->Unit(benchmark::kNanosecond)
+    ->UseRealTime();
+
+// The baseline of the native frames: clear and present, of the same size and
+// with the same presenter, made directly on a context.
+void BM_ContextClearAndPresent(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    auto context = native::display3D::Context3D::create("baseline");
+    context->configureBackBuffer(width, height, 0, true, false);
+    FrameCopy copy;
+    copy.install(*context);
+    bench_support::timedCountingAllocations(state, [&] {
+        context->clear(0.2, 0.4, 0.6, 1.0, 1.0, 0, 0xFFFFFFFF);
+        context->present();
+    });
+}
+BENCHMARK(BM_ContextClearAndPresent)
+    ->Args({64, 64})
+    ->Args({800, 600})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_NativeFrame800x600(benchmark::State& state) {
+    StartedInstance instance(800, 600, 0);
+    bench_support::timedCountingAllocations(state, [&] { instance.frame(); });
+}
+BENCHMARK(BM_NativeFrame800x600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "native/display/Stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -35,13 +36,14 @@ void checkOneOf(const std::string& parameter, const std::string& value,
 
 }  // namespace
 
-Stage::Stage(std::int32_t stageWidth, std::int32_t stageHeight, double contentsScaleFactor)
+Stage::Stage(std::int32_t stageWidth, std::int32_t stageHeight, double contentsScaleFactor,
+             std::size_t stage3DCount)
     : mScaleMode(StageScaleMode::SHOW_ALL) {
     checkSize(stageWidth, stageHeight);
     setContentsScaleFactor(contentsScaleFactor);
     mStageWidth = stageWidth;
     mStageHeight = stageHeight;
-    for (std::size_t i = 0; i < STAGE3D_COUNT; ++i) {
+    for (std::size_t i = 0; i < std::min(stage3DCount, STAGE3D_COUNT); ++i) {
         mStage3Ds.push_back(std::make_shared<Stage3D>());
     }
 }

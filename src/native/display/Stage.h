@@ -27,9 +27,11 @@ class Stage : public DisplayObjectContainer {
 public:
     // A stage of the window's size in pixels (0 or more each), with the
     // host's defaults: colour white, scale mode "showAll", centred, and
-    // STAGE3D_COUNT GPU layers without contexts.
+    // STAGE3D_COUNT GPU layers without contexts (tests may ask for fewer,
+    // down to none, to play a device without them).
     static constexpr std::size_t STAGE3D_COUNT = 4;
-    Stage(std::int32_t stageWidth, std::int32_t stageHeight, double contentsScaleFactor = 1);
+    Stage(std::int32_t stageWidth, std::int32_t stageHeight, double contentsScaleFactor = 1,
+          std::size_t stage3DCount = STAGE3D_COUNT);
 
     std::string qualifiedClassName() const override { return "native.display::Stage"; }
 

@@ -6,6 +6,7 @@
 #include "native/display3D/Context3DRenderMode.h"
 #include "native/events/ErrorEvent.h"
 #include "native/events/Event.h"
+#include "native/utils/EventLoop.h"
 #include "native/utils/setTimeout.h"
 
 namespace native::display {
@@ -26,6 +27,7 @@ Stage3D::~Stage3D() {
 
 void Stage3D::requestContext3D(const std::string& context3DRenderMode,
                                const NullableString& profile) {
+    mRequests.push_back({context3DRenderMode, profile, utils::EventLoop::now()});
     // Both render modes draw through the driver's renderer.
     display3D::Context3DRenderMode::parse(context3DRenderMode);
     if (!profile) throw ArgumentError("Invalid profile: null");

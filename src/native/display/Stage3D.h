@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "native/Value.h"
 #include "native/display3D/Context3D.h"
@@ -57,6 +58,15 @@ public:
     // The context is lost: it reads "Disposed" at once, and a new one of the
     // same profile arrives later with "context3DCreate".
     void simulateDeviceLoss();
+    // Every requestContext3D call, refused ones included, with the event
+    // loop's clock (ms) at the call.
+    struct Request {
+        std::string renderMode;
+        NullableString profile;
+        double time;
+        bool operator==(const Request&) const = default;
+    };
+    const std::vector<Request>& requests() const { return mRequests; }
 
 private:
     // Answers a request for the profile on a later turn.
@@ -71,6 +81,7 @@ private:
     display3D::Context3D::Driver mDriver = display3D::Context3D::Driver::ACTUAL;
     // The number of the latest request; only its answer is delivered.
     std::uint64_t mRequest = 0;
+    std::vector<Request> mRequests;
 };
 
 }  // namespace native::display

@@ -25,6 +25,7 @@
 #include "native/display3D/toFloat32.h"
 #include "native/geom/Matrix3D.h"
 #include "native/geom/Rectangle.h"
+#include "native/system/HostFeatures.h"
 #include "native/utils/ScopeGuard.h"
 
 namespace native::display3D {
@@ -134,12 +135,29 @@ void Context3D::releaseGl() {
 
 // --- Back buffer and targets -----------------------------------------------------------
 
-void Context3D::configureBackBuffer(std::int32_t width, std::int32_t height, std::int32_t,
-                                    bool enableDepthAndStencil, bool) {
+void Context3D::configureBackBuffer(std::int32_t width, std::int32_t height, std::int32_t antiAlias,
+                                    bool enableDepthAndStencil, bool wantsBestResolution) {
     ContextCore& core = prepare();
     DrawValidator::checkBackBufferSize(width, height, mMaxTextureSize);
     mBackBuffer->configure(core.gl(), width, height, enableDepthAndStencil);
     core.gl().checkError("configureBackBuffer");
+    mBackBufferCalls.push_back(
+        {width, height, antiAlias, enableDepthAndStencil, wantsBestResolution, 5});
+}
+
+Function Context3D::backBufferOperation() {
+    const int declared = system::HostFeatures::current().backBufferBestResolution ? 5 : 4;
+    // Held weakly: a function value kept somewhere must not keep the context alive.
+    std::weak_ptr<Context3D> weak = std::static_pointer_cast<Context3D>(shared_from_this());
+    return Function::fromBody(declared, [weak, declared](std::span<const Value> args) {
+        const auto context = weak.lock();
+        if (!context) throw TypeError::nullReference();
+        const auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : Value(); };
+        context->configureBackBuffer(arg(0).toInt(), arg(1).toInt(), arg(2).toInt(),
+                                     arg(3).toBoolean(), declared >= 5 && arg(4).toBoolean());
+        if (declared < 5) context->mBackBufferCalls.back().arguments = declared;
+        return Value();
+    });
 }
 
 void Context3D::bindTarget(ContextCore& core) {

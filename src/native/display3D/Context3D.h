@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/Function.h"
 #include "native/Object.h"
 #include "native/display3D/Context3DCounters.h"
 #include "native/display3D/Context3DProfile.h"
@@ -104,6 +105,11 @@ public:
     // The new back buffer is transparent black.
     void configureBackBuffer(std::int32_t width, std::int32_t height, std::int32_t antiAlias,
                              bool enableDepthAndStencil, bool wantsBestResolution);
+    // configureBackBuffer as a function value, as code that asks the host for
+    // its parameter count takes it: it declares five parameters, or four on a
+    // host without the best-resolution parameter (HostFeatures), where a call
+    // configures without best resolution.
+    Function backBufferOperation();
     // Fills the whole current target, whatever the scissor rectangle and the
     // depth and stencil write masks: colour (channels clamped to 0..1) when
     // mask bit 1 is set, depth when bit 2 is, stencil when bit 4 is.
@@ -193,6 +199,21 @@ public:
                             std::int32_t surfaceSelector = 0, std::int32_t colorOutputIndex = 0);
     void setRenderToBackBuffer();
 
+    // --- For tests --------------------------------------------------------------------------
+    // One accepted back-buffer configuration: its values and how many
+    // arguments the call passed (4 without wantsBestResolution).
+    struct BackBufferCall {
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t antiAlias;
+        bool enableDepthAndStencil;
+        bool wantsBestResolution;
+        int arguments;
+        bool operator==(const BackBufferCall&) const = default;
+    };
+    // The back-buffer configurations so far, oldest first.
+    const std::vector<BackBufferCall>& backBufferCalls() const { return mBackBufferCalls; }
+
 private:
     Context3D(std::shared_ptr<GpuDevice> device, Profile profile, Driver driver);
 
@@ -237,6 +258,7 @@ private:
     std::array<const ResourceState*, ShaderFormat::SAMPLERS> mTextureChecks{};
 
     std::vector<std::uint8_t> mFrame;
+    std::vector<BackBufferCall> mBackBufferCalls;
 };
 
 }  // namespace native::display3D

@@ -1,6 +1,7 @@
 #include "velmora/core/Velmora.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -12,15 +13,31 @@
 #include "native/Log.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
+#include "native/display/Shape.h"
 #include "native/display/Sprite.h"
 #include "native/display/Stage.h"
 #include "native/display/Stage3D.h"
 #include "native/display/StageAlign.h"
 #include "native/display/StageScaleMode.h"
 #include "native/display3D/Context3D.h"
+#include "native/display3D/Context3DRenderMode.h"
 #include "native/display3D/Program3D.h"
+#include "native/events/ErrorEvent.h"
 #include "native/events/Event.h"
+#include "native/events/KeyboardEvent.h"
+#include "native/events/MouseEvent.h"
+#include "native/events/TouchEvent.h"
+#include "native/system/Capabilities.h"
+#include "native/system/HostFeatures.h"
+#include "native/text/TextField.h"
+#include "native/text/TextFieldAutoSize.h"
+#include "native/text/TextFormat.h"
+#include "native/text/TextFormatAlign.h"
+#include "native/ui/Mouse.h"
+#include "native/ui/Multitouch.h"
+#include "native/ui/MultitouchInputMode.h"
 #include "native/utils/ByteArray.h"
+#include "native/utils/UncaughtErrors.h"
 #include "native/utils/clearTimeout.h"
 #include "native/utils/getTimer.h"
 #include "native/utils/setTimeout.h"
@@ -29,7 +46,12 @@
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
+#include "velmora/events/KeyboardEvent.h"
+#include "velmora/events/ResizeEvent.h"
+#include "velmora/events/TouchPhase.h"
+#include "velmora/events/TouchProcessor.h"
 #include "velmora/utils/SystemUtil.h"
+#include "velmora/utils/execute.h"
 
 namespace velmora::core {
 
@@ -37,6 +59,20 @@ namespace {
 
 using native::display::Stage3D;
 using native::display3D::Context3D;
+using native::events::MouseEvent;
+using native::events::TouchEvent;
+
+// "auto" tries these, from the richest profile down.
+const char* const AUTO_PROFILES[] = {"standardExtended", "standard", "standardConstrained",
+                                     "baselineExtended", "baseline", "baselineConstrained"};
+// The wait before the next profile is asked for, and before a shared context is set up.
+constexpr double RETRY_MS = 1;
+constexpr std::int32_t NO_CONTEXT_ID = 3702;
+
+// The native input types that onTouch may hear, in either input mode.
+const char* const INPUT_TYPES[] = {TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE,
+                                   TouchEvent::TOUCH_END,   MouseEvent::MOUSE_DOWN,
+                                   MouseEvent::MOUSE_MOVE,  MouseEvent::MOUSE_UP};
 
 struct ClassWide {
     std::shared_ptr<Velmora> current;
@@ -58,7 +94,8 @@ ClassWide& classWide() {
     return state;
 }
 
-// A context exists and has not been disposed; builds no text.
+// A context that exists and has not been disposed (whose driverInfo is not
+// "Disposed"), asked without building the driver's text.
 bool isLive(const std::shared_ptr<Context3D>& context) {
     return context && !context->isDisposed();
 }
@@ -69,55 +106,133 @@ double timerSeconds() {
 
 }  // namespace
 
-// One request for a context: its listeners on the GPU layer run before the
-// instance's own (priority 100), accept the context for the instance and end
-// the request. It holds the layer and the instance weakly.
+// One request for a context, profile by profile. Its listeners on the GPU
+// layer run before the instance's own (priority 100, strong): they see every
+// answer first, refuse an error or (with render mode "auto") a software
+// driver while profiles remain, withholding the event from later listeners,
+// and ask for the next profile 1 ms later. It holds the instance and the
+// layer weakly: the layer's listeners hold it while it runs.
 class Velmora::Negotiation : public std::enable_shared_from_this<Negotiation> {
 public:
     Negotiation(std::weak_ptr<Velmora> owner, std::weak_ptr<Stage3D> layer, std::string renderMode,
-                std::string profile)
+                native::Value::ArrayRef profiles)
         : mOwner(std::move(owner)),
           mLayer(std::move(layer)),
           mRenderMode(std::move(renderMode)),
-          mProfile(std::move(profile)) {}
+          mProfiles(std::move(profiles)) {}
 
-    void start(Stage3D& layer) {
-        layer.addEventListener(native::events::Event::CONTEXT3D_CREATE,
-                               native::Function::bind(shared_from_this(), &Negotiation::onCreated),
-                               false, 100, false);
-        layer.addEventListener("error",
-                               native::Function::bind(shared_from_this(), &Negotiation::onError),
-                               false, 100, false);
-        // A refused request raises its error to the caller; the listeners stay.
-        layer.requestContext3D(mRenderMode, mProfile);
+    // Registers the listeners and makes the first request; an error of that
+    // request with no profile left passes out, the listeners staying.
+    void start() {
+        const auto layer = mLayer.lock();
+        if (!layer) throw native::TypeError::nullReference();
+        layer->addEventListener(native::events::Event::CONTEXT3D_CREATE,
+                                native::Function::bind(shared_from_this(), &Negotiation::onCreated),
+                                false, 100, false);
+        layer->addEventListener(native::events::ErrorEvent::ERROR,
+                                native::Function::bind(shared_from_this(), &Negotiation::onError),
+                                false, 100, false);
+        requestNextProfile();
     }
 
-    // Removes both listeners.
-    void finish() {
-        if (auto layer = mLayer.lock()) {
-            layer->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
-                                       native::Function::bind(this, &Negotiation::onCreated));
-            layer->removeEventListener("error",
-                                       native::Function::bind(this, &Negotiation::onError));
-        }
+    // Ends the negotiation where it stands: no listener and no retry remain.
+    void cancel() {
+        finish();
+        if (mTimer) native::utils::clearTimeout(mTimer);
+        mTimer = 0;
     }
 
 private:
-    void onCreated() {
+    void requestNextProfile() {
+        mTimer = 0;
         const auto keep = shared_from_this();
-        if (auto owner = mOwner.lock()) owner->mProfile = mProfile;
+        const auto layer = mLayer.lock();
+        if (!layer) return;  // nothing left to ask
+        try {
+            if (mProfiles->empty()) {
+                mCurrentProfile = std::nullopt;
+            } else {
+                mCurrentProfile = mProfiles->front().toString();
+                mProfiles->erase(mProfiles->begin());
+            }
+            // As many of the two values as the layer's operation declares.
+            utils::execute(native::Function::bind(layer.get(), &Stage3D::requestContext3D),
+                           mRenderMode, mCurrentProfile);
+        } catch (const native::Error&) {
+            if (mProfiles->empty()) throw;
+            retry();
+        }
+    }
+
+    void retry() {
+        mTimer = native::utils::setTimeout(
+            native::Function::bind(shared_from_this(), &Negotiation::requestNextProfile), RETRY_MS);
+    }
+
+    void onCreated(std::shared_ptr<native::events::Event> event) {
+        const auto keep = shared_from_this();
+        const auto layer = mLayer.lock();
+        const auto context = layer ? layer->context3D() : nullptr;
+        if (mRenderMode == native::display3D::Context3DRenderMode::AUTO && !mProfiles->empty() &&
+            context && context->driverInfo().find("Software") != std::string::npos) {
+            onError(std::move(event));
+            return;
+        }
+        if (auto owner = mOwner.lock()) owner->mProfile = mCurrentProfile;
         finish();
     }
-    // The event goes on to the instance's own listener.
-    void onError() {
+
+    // An error event, or a refused software context.
+    void onError(std::shared_ptr<native::events::Event> event) {
         const auto keep = shared_from_this();
-        finish();
+        if (mProfiles->empty()) {
+            finish();  // the event goes on: a fatal error
+            return;
+        }
+        if (event) event->stopImmediatePropagation();
+        retry();
+    }
+
+    void finish() {
+        const auto layer = mLayer.lock();
+        if (!layer) return;
+        layer->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
+                                   native::Function::bind(this, &Negotiation::onCreated));
+        layer->removeEventListener(native::events::ErrorEvent::ERROR,
+                                   native::Function::bind(this, &Negotiation::onError));
     }
 
     std::weak_ptr<Velmora> mOwner;
     std::weak_ptr<Stage3D> mLayer;
     std::string mRenderMode;
-    std::string mProfile;
+    // The profiles not yet tried: the caller's own array when it gave one.
+    native::Value::ArrayRef mProfiles;
+    native::NullableString mCurrentProfile;
+    // The pending retry (0: none).
+    std::uint32_t mTimer = 0;
+};
+
+// A native resize that waits for a usable context: dispatched once on the
+// stage, with the size of its own event, when the instance announces one.
+class Velmora::PendingResize {
+public:
+    PendingResize(std::weak_ptr<Velmora> owner, std::int32_t width, std::int32_t height)
+        : mOwner(std::move(owner)), mWidth(width), mHeight(height) {}
+
+    void dispatch() {
+        const auto owner = mOwner.lock();
+        if (!owner) return;
+        owner->makeCurrent();
+        owner->removeEventListener(events::Event::CONTEXT3D_CREATE,
+                                   native::Function::bind(this, &PendingResize::dispatch));
+        owner->mStage->dispatchEvent(
+            std::make_shared<events::ResizeEvent>(events::ResizeEvent::RESIZE, mWidth, mHeight));
+    }
+
+private:
+    std::weak_ptr<Velmora> mOwner;
+    std::int32_t mWidth;
+    std::int32_t mHeight;
 };
 
 // --- Construction and lifetime ----------------------------------------------------------------
@@ -129,8 +244,6 @@ std::shared_ptr<Velmora> Velmora::create(std::shared_ptr<native::Class> rootClas
                                          const std::string& renderMode,
                                          const native::Value& profile) {
     if (!stage) throw native::ArgumentError("Stage must not be null");
-    const std::string* profileName = profile.asString();
-    if (!profileName) throw native::ArgumentError("Profile must be of type 'String' or 'Array'");
     if (!viewPort) {
         viewPort = std::make_shared<Rectangle>(0, 0, stage->stageWidth(), stage->stageHeight());
     }
@@ -140,31 +253,35 @@ std::shared_ptr<Velmora> Velmora::create(std::shared_ptr<native::Class> rootClas
         }
         stage3D = stage->stage3Ds().front();
     }
-    if (isLive(stage3D->context3D()) && *profileName == "auto") {
-        throw native::ArgumentError(
-            "When sharing the context3D, the actual profile has to be supplied");
-    }
+    utils::SystemUtil::initialize();
 
+    // What a failed construction puts back.
     ClassWide& state = classWide();
     const auto previousCurrent = state.current;
     const auto previousData = state.contextData.find(stage3D);
     const std::shared_ptr<ContextData> previousEntry =
         previousData == state.contextData.end() ? nullptr : previousData->second;
+    const std::string previousScaleMode = stage->scaleMode();
+    const std::string previousAlign = stage->align();
 
     auto instance = std::make_shared<Velmora>(Token{});
     state.all.push_back(instance);
     try {
-        instance->construct(std::move(rootClass), std::move(stage), std::move(viewPort), stage3D,
-                            renderMode, *profileName);
+        instance->construct(std::move(rootClass), stage, std::move(viewPort), stage3D, renderMode,
+                            profile);
     } catch (...) {
-        // Nothing of the failed instance stays registered.
+        // Nothing of the failed instance stays registered: dispose detaches it
+        // and ends its request; the shared state goes back to what it was.
         instance->dispose();
-        state.current = previousCurrent;
+        ClassWide& now = classWide();
+        now.current = previousCurrent;
         if (previousEntry) {
-            state.contextData[stage3D] = previousEntry;
+            now.contextData[stage3D] = previousEntry;
         } else {
-            state.contextData.erase(stage3D);
+            now.contextData.erase(stage3D);
         }
+        stage->setScaleMode(previousScaleMode);
+        stage->setAlign(previousAlign);
         throw;
     }
     return instance;
@@ -177,7 +294,7 @@ Velmora::~Velmora() = default;
 void Velmora::construct(std::shared_ptr<native::Class> rootClass,
                         std::shared_ptr<native::display::Stage> stage,
                         std::shared_ptr<Rectangle> viewPort, std::shared_ptr<Stage3D> stage3D,
-                        const std::string& renderMode, const std::string& profile) {
+                        const std::string& renderMode, const native::Value& profile) {
     makeCurrent();
     mRootClass = std::move(rootClass);
     mViewPort = std::move(viewPort);
@@ -191,8 +308,10 @@ void Velmora::construct(std::shared_ptr<native::Class> rootClass,
     mNativeStage->addChild(mNativeOverlay);
     mNativeStageContentScaleFactor = 1.0;
 
+    mTouchProcessor = std::make_shared<events::TouchProcessor>(mStage);
     mJuggler = std::make_shared<animation::Juggler>();
     mAntiAliasing = 0;
+    mSimulateMultitouch = false;
     mSupportHighResolutions = false;
     mEnableErrorChecking = false;
     mLastFrameTimestamp = timerSeconds();
@@ -207,16 +326,44 @@ void Velmora::construct(std::shared_ptr<native::Class> rootClass,
     mNativeStage->setScaleMode(native::display::StageScaleMode::NO_SCALE);
     mNativeStage->setAlign(native::display::StageAlign::TOP_LEFT);
 
+    // Weak registrations: the host keeps no instance alive.
     const auto self = std::static_pointer_cast<Velmora>(shared_from_this());
+    for (const char* type : touchEventTypes()) {
+        mNativeStage->addEventListener(type, native::Function::bindWeak(self, &Velmora::onTouch),
+                                       false, 0, true);
+    }
+    mNativeStage->addEventListener(native::events::Event::ENTER_FRAME,
+                                   native::Function::bindWeak(self, &Velmora::onEnterFrame), false,
+                                   0, true);
+    mNativeStage->addEventListener(native::events::KeyboardEvent::KEY_DOWN,
+                                   native::Function::bindWeak(self, &Velmora::onKey), false, 0,
+                                   true);
+    mNativeStage->addEventListener(native::events::KeyboardEvent::KEY_UP,
+                                   native::Function::bindWeak(self, &Velmora::onKey), false, 0,
+                                   true);
+    mNativeStage->addEventListener(native::events::Event::RESIZE,
+                                   native::Function::bindWeak(self, &Velmora::onResize), false, 0,
+                                   true);
+    mNativeStage->addEventListener(native::events::Event::MOUSE_LEAVE,
+                                   native::Function::bindWeak(self, &Velmora::onMouseLeave), false,
+                                   0, true);
     mStage3D->addEventListener(native::events::Event::CONTEXT3D_CREATE,
                                native::Function::bindWeak(self, &Velmora::onContextCreated), false,
                                10, true);
+    mStage3D->addEventListener(native::events::ErrorEvent::ERROR,
+                               native::Function::bindWeak(self, &Velmora::onStage3DError), false,
+                               10, true);
 
     if (isLive(mStage3D->context3D())) {
+        const std::string* name = profile.asString();
+        if ((name && *name == "auto") || profile.asArray()) {
+            throw native::ArgumentError(
+                "When sharing the context3D, the actual profile has to be supplied");
+        }
         mProfile = mStage3D->context3D()->profile();
         mShareContext = true;
-        mStartUpTimer =
-            native::utils::setTimeout(native::Function::bindWeak(self, &Velmora::initialize), 1);
+        mStartUpTimer = native::utils::setTimeout(
+            native::Function::bindWeak(self, &Velmora::initialize), RETRY_MS);
     } else {
         if (!utils::SystemUtil::supportsDepthAndStencil()) {
             native::trace(
@@ -235,15 +382,37 @@ void Velmora::dispose() {
     const auto keep = weak_from_this().lock();
 
     stop(true);
-    if (mNativeOverlay && mNativeStage && mNativeOverlay->parent() == mNativeStage.get()) {
-        mNativeStage->removeChild(mNativeOverlay);
+    if (mNativeStage) {
+        mNativeStage->removeEventListener(native::events::Event::ENTER_FRAME,
+                                          native::Function::bind(this, &Velmora::onEnterFrame));
+        mNativeStage->removeEventListener(native::events::KeyboardEvent::KEY_DOWN,
+                                          native::Function::bind(this, &Velmora::onKey));
+        mNativeStage->removeEventListener(native::events::KeyboardEvent::KEY_UP,
+                                          native::Function::bind(this, &Velmora::onKey));
+        mNativeStage->removeEventListener(native::events::Event::RESIZE,
+                                          native::Function::bind(this, &Velmora::onResize));
+        mNativeStage->removeEventListener(native::events::Event::MOUSE_LEAVE,
+                                          native::Function::bind(this, &Velmora::onMouseLeave));
+        if (mNativeOverlay && mNativeOverlay->parent() == mNativeStage.get()) {
+            mNativeStage->removeChild(mNativeOverlay);
+        }
     }
     if (mStage3D) {
         mStage3D->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
                                       native::Function::bind(this, &Velmora::onContextCreated));
+        mStage3D->removeEventListener(native::events::ErrorEvent::ERROR,
+                                      native::Function::bind(this, &Velmora::onStage3DError));
+    }
+    if (mNativeStage) {
+        // Every input type, whatever the input mode is now: the mode may have
+        // changed since the construction registered its types.
+        for (const char* type : INPUT_TYPES) {
+            mNativeStage->removeEventListener(type,
+                                              native::Function::bind(this, &Velmora::onTouch));
+        }
     }
     if (mNegotiation) {
-        mNegotiation->finish();
+        mNegotiation->cancel();
         mNegotiation.reset();
     }
     if (mStartUpTimer) {
@@ -252,10 +421,13 @@ void Velmora::dispose() {
     }
     if (mStage) mStage->dispose();
     if (mSupport) mSupport->dispose();
+    if (mTouchProcessor) mTouchProcessor->dispose();
 
     ClassWide& state = classWide();
     if (state.current.get() == this) state.current.reset();
-    if (mContext && !mShareContext) mContext->dispose(false);
+    if (mContext && !mShareContext) {
+        utils::execute(native::Function::bind(mContext.get(), &Context3D::dispose), false);
+    }
     const auto entry =
         std::find_if(state.all.begin(), state.all.end(),
                      [this](const auto& instance) { return instance.get() == this; });
@@ -266,23 +438,27 @@ void Velmora::makeCurrent() {
     classWide().current = std::static_pointer_cast<Velmora>(shared_from_this());
 }
 
-void Velmora::stop(bool suspendRendering) {
-    mStarted = false;
-    mRendering = !suspendRendering;
-}
+// --- Context negotiation, set-up and fatal errors ---------------------------------------------
 
-void Velmora::stopWithFatalError(const std::string& message) {
-    stop(true);
-    native::trace("[Velmora]", message);
-    dispatchEventWith(events::Event::FATAL_ERROR, false, message);
-}
-
-// --- Context set-up ------------------------------------------------------------------------
-
-void Velmora::requestContext3D(const std::string& renderMode, const std::string& profile) {
-    mNegotiation = std::make_shared<Negotiation>(
-        std::static_pointer_cast<Velmora>(shared_from_this()), mStage3D, renderMode, profile);
-    mNegotiation->start(*mStage3D);
+void Velmora::requestContext3D(const std::string& renderMode, const native::Value& profile) {
+    native::Value::ArrayRef profiles;
+    if (const std::string* name = profile.asString()) {
+        profiles = std::make_shared<native::Value::Array>();
+        if (*name == "auto") {
+            for (const char* autoProfile : AUTO_PROFILES)
+                profiles->emplace_back(autoProfile);
+        } else {
+            profiles->emplace_back(*name);
+        }
+    } else if (auto array = profile.asArray()) {
+        profiles = std::move(array);
+    } else {
+        throw native::ArgumentError("Profile must be of type 'String' or 'Array'");
+    }
+    mNegotiation =
+        std::make_shared<Negotiation>(std::static_pointer_cast<Velmora>(shared_from_this()),
+                                      mStage3D, renderMode, std::move(profiles));
+    mNegotiation->start();
 }
 
 void Velmora::onContextCreated(std::shared_ptr<native::events::Event> event) {
@@ -296,11 +472,57 @@ void Velmora::onContextCreated(std::shared_ptr<native::events::Event> event) {
     initialize();
 }
 
+void Velmora::onStage3DError(std::shared_ptr<native::events::ErrorEvent> event) {
+    if (!event) throw native::TypeError::nullReference();
+    if (event->errorID() == NO_CONTEXT_ID) {
+        const char* setting =
+            native::system::Capabilities::playerType() == "Desktop" ? "renderMode" : "wmode";
+        stopWithFatalError(std::string("Context3D not available! Possible reasons: wrong ") +
+                           setting + " or missing device support.");
+    } else {
+        stopWithFatalError("Stage3D error: " + event->text());
+    }
+}
+
+void Velmora::stopWithFatalError(const std::string& message) {
+    const double width = mStage->stageWidth();
+    const double height = mStage->stageHeight();
+
+    auto background = std::make_shared<native::display::Shape>();
+    background->graphics().beginFill(0x000000, 0.8);
+    background->graphics().drawRect(0, 0, width, height);
+    background->graphics().endFill();
+
+    auto textField = std::make_shared<native::text::TextField>();
+    native::text::TextFormat format("Verdana", 14, 0xFFFFFF);
+    format.setAlign(std::string(native::text::TextFormatAlign::CENTER));
+    textField->setDefaultTextFormat(format);
+    textField->setWordWrap(true);
+    textField->setWidth(width * 0.75);
+    textField->setAutoSize(native::text::TextFieldAutoSize::CENTER);
+    textField->setText(message);
+    textField->setX((width - textField->width()) * 0.5);
+    textField->setY((height - textField->height()) * 0.5);
+    textField->setBackground(true);
+    textField->setBackgroundColor(0x550000);
+
+    updateNativeOverlay();
+    mNativeOverlay->addChild(background);
+    mNativeOverlay->addChild(textField);
+
+    stop(true);
+    native::trace("[Velmora]", message);
+    // The host ends with the application's fatal error (the runner's exit status).
+    native::utils::UncaughtErrors::reportFatal(message);
+    dispatchEventWith(events::Event::FATAL_ERROR, false, message);
+}
+
 void Velmora::initialize() {
     mStartUpTimer = 0;
     makeCurrent();
     initializeGraphicsAPI();
     initializeRoot();
+    processor().setSimulateMultitouch(mSimulateMultitouch);
     mLastFrameTimestamp = timerSeconds();
 }
 
@@ -331,11 +553,54 @@ bool Velmora::contextValid() const {
 
 // --- Frames and the viewport ---------------------------------------------------------------
 
+void Velmora::start() {
+    mStarted = mRendering = true;
+    mLastFrameTimestamp = timerSeconds();
+}
+
+void Velmora::stop(bool suspendRendering) {
+    mStarted = false;
+    mRendering = !suspendRendering;
+}
+
+void Velmora::onEnterFrame() {
+    if (!mShareContext) {
+        if (mStarted) {
+            nextFrame();
+        } else if (mRendering) {
+            render();
+        }
+    }
+    updateNativeOverlay();
+}
+
+void Velmora::nextFrame() {
+    const double now = timerSeconds();
+    const double passedTime = std::min(now - mLastFrameTimestamp, 1.0);
+    mLastFrameTimestamp = now;
+    advanceTime(passedTime);
+    render();
+}
+
+void Velmora::advanceTime(double passedTime) {
+    if (!contextValid()) return;
+    makeCurrent();
+    // Held for the call: a listener may replace the processor meanwhile.
+    const auto touchProcessor = mTouchProcessor;
+    if (!touchProcessor) throw native::TypeError::nullReference();
+    touchProcessor->advanceTime(passedTime);
+    mStage->advanceTime(passedTime);
+    mJuggler->advanceTime(passedTime);
+}
+
 void Velmora::render() {
     if (!contextValid()) return;
     makeCurrent();
     updateViewPort(false);
     dispatchEventWith(events::Event::RENDER);
+    // A side of 0 has no back buffer and would put NaN into the projection;
+    // a listener may have disposed the instance, and with it the context.
+    if (!drawable() || !contextValid()) return;
 
     const double scaleX = mViewPort->width / mStage->stageWidth();
     const double scaleY = mViewPort->height / mStage->stageHeight();
@@ -358,9 +623,16 @@ void Velmora::render() {
     if (!mShareContext) mContext->present();
 }
 
+bool Velmora::drawable() const {
+    const auto positive = [](double side) { return std::isfinite(side) && side > 0; };
+    return mClippedViewPort && native::toInt32(mClippedViewPort->width) > 0 &&
+           native::toInt32(mClippedViewPort->height) > 0 && positive(mViewPort->width) &&
+           positive(mViewPort->height) && mStage->stageWidth() > 0 && mStage->stageHeight() > 0;
+}
+
 void Velmora::updateViewPort(bool forceUpdate) {
     // A NaN never compares equal, so such a viewport is applied every time.
-    if (!forceUpdate && mPreviousViewPort->width == mViewPort->width &&
+    if (!forceUpdate && !mViewPortPending && mPreviousViewPort->width == mViewPort->width &&
         mPreviousViewPort->height == mViewPort->height && mPreviousViewPort->x == mViewPort->x &&
         mPreviousViewPort->y == mViewPort->y) {
         return;
@@ -368,7 +640,10 @@ void Velmora::updateViewPort(bool forceUpdate) {
     mPreviousViewPort->setTo(mViewPort->x, mViewPort->y, mViewPort->width, mViewPort->height);
     mClippedViewPort = mViewPort->intersection(
         Rectangle(0, 0, mNativeStage->stageWidth(), mNativeStage->stageHeight()));
-    if (mShareContext) return;
+    // With a side of 0 no back buffer can be set up; the next frame looks
+    // again, since the native stage or the stage may have grown meanwhile.
+    mViewPortPending = !drawable();
+    if (mShareContext || mViewPortPending) return;
 
     if (mProfile == "baselineConstrained") configureBackBuffer(32, 32, mAntiAliasing, true, false);
     mStage3D->setX(mClippedViewPort->x);
@@ -377,15 +652,25 @@ void Velmora::updateViewPort(bool forceUpdate) {
                         native::toInt32(mClippedViewPort->height), mAntiAliasing, true,
                         mSupportHighResolutions);
     mNativeStageContentScaleFactor =
-        mSupportHighResolutions ? mNativeStage->contentsScaleFactor() : 1.0;
+        mSupportHighResolutions && native::system::HostFeatures::current().stageContentsScaleFactor
+            ? mNativeStage->contentsScaleFactor()
+            : 1.0;
 }
 
 void Velmora::configureBackBuffer(std::int32_t width, std::int32_t height, std::int32_t antiAlias,
                                   bool enableDepthAndStencil, bool wantsBestResolution) {
     if (!mContext) throw native::TypeError::nullReference();
-    mContext->configureBackBuffer(
-        width, height, antiAlias,
-        enableDepthAndStencil && utils::SystemUtil::supportsDepthAndStencil(), wantsBestResolution);
+    // Asked afresh each time: the host's operation may declare four parameters.
+    utils::execute(mContext->backBufferOperation(), width, height, antiAlias,
+                   enableDepthAndStencil && utils::SystemUtil::supportsDepthAndStencil(),
+                   wantsBestResolution);
+}
+
+void Velmora::updateNativeOverlay() {
+    mNativeOverlay->setX(mViewPort->x);
+    mNativeOverlay->setY(mViewPort->y);
+    mNativeOverlay->setScaleX(mViewPort->width / mStage->stageWidth());
+    mNativeOverlay->setScaleY(mViewPort->height / mStage->stageHeight());
 }
 
 std::int32_t Velmora::backBufferWidth() const {
@@ -404,6 +689,113 @@ std::int32_t Velmora::backBufferPixelsPerPoint() const {
 
 double Velmora::contentScaleFactor() const {
     return mViewPort->width * mNativeStageContentScaleFactor / mStage->stageWidth();
+}
+
+// --- Native input ----------------------------------------------------------------------------
+
+std::vector<const char*> Velmora::touchEventTypes() {
+    std::vector<const char*> types;
+    const bool multitouch = multitouchEnabled();
+    if (multitouch) {
+        types.insert(types.end(),
+                     {TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE, TouchEvent::TOUCH_END});
+    }
+    if (!multitouch || native::ui::Mouse::supportsCursor()) {
+        types.insert(types.end(),
+                     {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_MOVE, MouseEvent::MOUSE_UP});
+    }
+    return types;
+}
+
+void Velmora::onTouch(std::shared_ptr<native::events::Event> event) {
+    if (!mStarted) return;
+    if (!event) throw native::TypeError::nullReference();
+    const std::string& type = event->type();
+    int touchID = 0;
+    double globalX = 0;
+    double globalY = 0;
+    double pressure = 1.0;
+    double width = 1.0;
+    double height = 1.0;
+    if (const auto* mouse = dynamic_cast<const MouseEvent*>(event.get())) {
+        globalX = mouse->stageX();
+        globalY = mouse->stageY();
+        if (type == MouseEvent::MOUSE_DOWN) {
+            mLeftMouseDown = true;
+        } else if (type == MouseEvent::MOUSE_UP) {
+            mLeftMouseDown = false;
+        }
+    } else if (const auto* touch = dynamic_cast<const TouchEvent*>(event.get())) {
+        // On a device with a cursor, the primary touch point also arrives as
+        // mouse events, which are registered as well.
+        if (native::ui::Mouse::supportsCursor() && touch->isPrimaryTouchPoint()) return;
+        globalX = touch->stageX();
+        globalY = touch->stageY();
+        touchID = touch->touchPointID();
+        pressure = touch->pressure();
+        width = touch->sizeX();
+        height = touch->sizeY();
+    } else {
+        throw native::TypeError("Error #1034: Type Coercion failed: " + event->toString() +
+                                    " is neither a mouse nor a touch event.",
+                                1034);
+    }
+
+    const char* phase = nullptr;
+    if (type == TouchEvent::TOUCH_BEGIN || type == MouseEvent::MOUSE_DOWN) {
+        phase = events::TouchPhase::BEGAN;
+    } else if (type == TouchEvent::TOUCH_MOVE) {
+        phase = events::TouchPhase::MOVED;
+    } else if (type == TouchEvent::TOUCH_END || type == MouseEvent::MOUSE_UP) {
+        phase = events::TouchPhase::ENDED;
+    } else if (type == MouseEvent::MOUSE_MOVE) {
+        phase = mLeftMouseDown ? events::TouchPhase::MOVED : events::TouchPhase::HOVER;
+    } else {
+        return;  // not an input type of this bridge
+    }
+
+    const double x = mStage->stageWidth() * (globalX - mViewPort->x) / mViewPort->width;
+    const double y = mStage->stageHeight() * (globalY - mViewPort->y) / mViewPort->height;
+    events::TouchProcessor& touchProcessor = processor();
+    touchProcessor.enqueue(touchID, phase, x, y, pressure, width, height);
+    // After the release the mouse goes on hovering where it was released.
+    if (type == MouseEvent::MOUSE_UP)
+        touchProcessor.enqueue(touchID, events::TouchPhase::HOVER, x, y);
+}
+
+void Velmora::onMouseLeave() {
+    processor().enqueueMouseLeftStage();
+}
+
+void Velmora::onResize(std::shared_ptr<native::events::Event> event) {
+    if (!event) throw native::TypeError::nullReference();
+    const auto* target = dynamic_cast<const native::display::Stage*>(event->target());
+    if (!target) throw native::TypeError::nullReference();
+    auto pending =
+        std::make_shared<PendingResize>(std::static_pointer_cast<Velmora>(shared_from_this()),
+                                        target->stageWidth(), target->stageHeight());
+    if (contextValid()) {
+        pending->dispatch();
+    } else {
+        addEventListener(events::Event::CONTEXT3D_CREATE,
+                         native::Function::bind(pending, &PendingResize::dispatch));
+    }
+}
+
+void Velmora::onKey(std::shared_ptr<native::events::KeyboardEvent> event) {
+    if (!mStarted) return;
+    if (!event) throw native::TypeError::nullReference();
+    auto keyEvent = std::make_shared<events::KeyboardEvent>(
+        event->type(), event->charCode(), event->keyCode(), event->keyLocation(), event->ctrlKey(),
+        event->altKey(), event->shiftKey());
+    makeCurrent();
+    mStage->broadcastEvent(keyEvent);
+    if (keyEvent->isDefaultPrevented()) event->preventDefault();
+}
+
+events::TouchProcessor& Velmora::processor() const {
+    if (!mTouchProcessor) throw native::TypeError::nullReference();
+    return *mTouchProcessor;
 }
 
 // --- Properties ------------------------------------------------------------------------------
@@ -443,6 +835,17 @@ void Velmora::setSupportHighResolutions(bool value) {
 void Velmora::setEnableErrorChecking(bool value) {
     mEnableErrorChecking = value;
     if (mContext) mContext->setEnableErrorChecking(value);
+}
+
+void Velmora::setSimulateMultitouch(bool value) {
+    mSimulateMultitouch = value;
+    if (mContext) processor().setSimulateMultitouch(value);
+}
+
+void Velmora::setTouchProcessor(std::shared_ptr<events::TouchProcessor> value) {
+    if (value == mTouchProcessor) return;
+    if (mTouchProcessor) mTouchProcessor->dispose();
+    mTouchProcessor = std::move(value);
 }
 
 // --- Shader programs -------------------------------------------------------------------------
@@ -532,6 +935,19 @@ void Velmora::setHandleLostContext(bool value) {
             "'handleLostContext' must be set before Velmora instance is created");
     }
     state.handleLostContext = value;
+}
+
+bool Velmora::multitouchEnabled() {
+    return native::ui::Multitouch::inputMode() == native::ui::MultitouchInputMode::TOUCH_POINT;
+}
+
+void Velmora::setMultitouchEnabled(bool value) {
+    if (classWide().current) {
+        throw native::IllegalOperationError(
+            "'multitouchEnabled' must be set before Velmora instance is created");
+    }
+    native::ui::Multitouch::setInputMode(value ? native::ui::MultitouchInputMode::TOUCH_POINT
+                                               : native::ui::MultitouchInputMode::NONE);
 }
 
 }  // namespace velmora::core

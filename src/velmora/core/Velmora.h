@@ -1,15 +1,20 @@
 // The framework's main class: binds one display tree to a native stage and
-// one of its GPU layers. It asks the layer for a GPU context, sets it up when
-// it arrives (again after a device loss), creates the root object from the
-// root class, and draws the tree into the layer's back buffer. The newest
-// instance (or the last one that drew) is Velmora::current(), through which
-// the rest of the framework reaches the context, the profile and the
-// per-layer shared state.
+// one of its GPU layers. It asks the layer for a GPU context, profile by
+// profile, sets it up when it arrives (again after a device loss), creates
+// the root object from the root class, runs the frame loop on the native
+// stage's "enterFrame" (touches, stage, juggler, then a render into the
+// layer's back buffer) and turns the native stage's touches, mouse actions,
+// keys and resizes into the framework's input. A GPU-layer error or a refused
+// context ends in a fatal error shown in a panel of the native overlay. The
+// newest instance (or the last one that advanced or drew) is
+// Velmora::current(), through which the rest of the framework reaches the
+// context, the profile and the per-layer shared state.
 //
 //   auto velmora = Velmora::create(gameSceneClass, nativeStage, nullptr, nullptr, "auto",
-//                                  "baseline");
+//                                  "baselineConstrained");
+//   velmora->setAntiAliasing(0);
+//   velmora->start();               // every native frame now advances and renders
 //   velmora->addEventListener("rootCreated", ...);   // once the context is set up
-//   velmora->render();                                // one frame
 //   velmora->dispose();
 //
 // Instances are made by create() and stay in Velmora::all() until disposed.
@@ -41,6 +46,7 @@ class Program3D;
 namespace native::events {
 class ErrorEvent;
 class Event;
+class KeyboardEvent;
 }  // namespace native::events
 namespace native::utils {
 class ByteArray;
@@ -52,6 +58,9 @@ namespace velmora::display {
 class DisplayObject;
 class Stage;
 }  // namespace velmora::display
+namespace velmora::events {
+class TouchProcessor;
+}
 
 namespace velmora::core {
 
@@ -67,12 +76,16 @@ public:
 
     // A new instance on the native stage, drawing into stage3D (null: the
     // stage's first GPU layer) over viewPort (null: the whole native stage;
-    // the rectangle itself is kept). profile is one profile name; it must be
-    // the profile of the layer's context when that context is live, which
-    // the instance then shares. Raises ArgumentError for a null stage or a
-    // profile that is not a string (or is "auto" while sharing), and passes
-    // on the layer's error for a refused request; a failed construction
-    // leaves Velmora::all(), current() and the layer as they were.
+    // the rectangle itself is kept). profile is one profile name, "auto" (the
+    // six profiles from the richest down) or an array of names, tried in
+    // turn (the array is emptied as they are tried). When the layer's context
+    // is live, the instance shares it, and profile must then be one name
+    // other than "auto". Raises ArgumentError for a null stage, a stage
+    // without GPU layers, a profile of another type (or "auto" or an array
+    // while sharing), and passes on the layer's error for a refused first
+    // request when no profile is left. A failed construction leaves
+    // Velmora::all(), current(), the native stage, the layer and its shared
+    // state as they were.
     static std::shared_ptr<Velmora> create(
         std::shared_ptr<native::Class> rootClass, std::shared_ptr<native::display::Stage> stage,
         std::shared_ptr<Rectangle> viewPort = nullptr,
@@ -85,20 +98,32 @@ public:
 
     std::string qualifiedClassName() const override { return "velmora.core::Velmora"; }
 
-    // Stops, detaches from the native stage and the GPU layer, disposes the
-    // stage, the render support and (unless shared) the context, and leaves
-    // all() and, if it was current, current(). The juggler and the layer's
-    // shared state stay. Safe to call twice.
+    // Stops, detaches from the native stage and the GPU layer (a context
+    // request under way and a pending start-up end with it), disposes the
+    // stage, the render support, the touch processor and (unless shared) the
+    // context, and leaves all() and, if it was current, current(). The
+    // juggler and the layer's shared state stay. Safe to call twice.
     void dispose();
     void makeCurrent();
-    // Draws one frame when the context is valid: viewport, "render" event,
-    // projection, clear to the stage colour (only with a context of its
-    // own), the stage's tree, and present (again only with its own context).
-    void render();
+
+    // --- Frame loop ---------------------------------------------------------------------------
+    // From the next native frame on, each frame advances and renders; the
+    // first one advances only by the time since this call.
+    void start();
     // Stops advancing; with suspendRendering, rendering stops too.
     void stop(bool suspendRendering = false);
-    // Stops with rendering suspended, logs the message and dispatches
-    // "fatalError" with it.
+    // One frame: the time since the last one (at most 1 s), advanceTime, render.
+    void nextFrame();
+    // Touches, stage and juggler, by passedTime seconds; nothing without a
+    // valid context.
+    void advanceTime(double passedTime);
+    // Draws one frame when the context is valid: viewport, "render" event,
+    // projection, clear to the stage colour (only with a context of its own),
+    // the stage's tree, and present (again only with its own context). While
+    // the clipped viewport or the stage has a side of 0 nothing is drawn.
+    void render();
+    // Shows the message in a panel over the stage, stops with rendering
+    // suspended, logs the message and dispatches "fatalError" with it.
     void stopWithFatalError(const std::string& message);
 
     // --- Shader programs of the GPU layer, by name ----------------------------------------
@@ -154,6 +179,16 @@ public:
     double contentScaleFactor() const;
     // A context is set and has not been disposed.
     bool contextValid() const;
+    // Whether the touch processor simulates multitouch; handed to it at once
+    // while a context exists, else at set-up.
+    bool simulateMultitouch() const { return mSimulateMultitouch; }
+    void setSimulateMultitouch(bool value);
+    // The processor that the native input feeds. Another processor replaces
+    // (and disposes) the current one and gets no setting from the instance.
+    const std::shared_ptr<events::TouchProcessor>& touchProcessor() const {
+        return mTouchProcessor;
+    }
+    void setTouchProcessor(std::shared_ptr<events::TouchProcessor> value);
     // The clipped viewport's size in native-stage points (the null-reference
     // error before the first viewport was applied), and the pixels per point.
     std::int32_t backBufferWidth() const;
@@ -174,25 +209,42 @@ public:
     // a fatal error. IllegalOperationError while an instance is current.
     static bool handleLostContext();
     static void setHandleLostContext(bool value);
+    // Whether the host's multitouch input mode is "touchPoint" (touches arrive
+    // as touch events, else as mouse events). IllegalOperationError while an
+    // instance is current.
+    static bool multitouchEnabled();
+    static void setMultitouchEnabled(bool value);
 
 private:
     class Negotiation;
+    class PendingResize;
 
     void construct(std::shared_ptr<native::Class> rootClass,
                    std::shared_ptr<native::display::Stage> stage,
                    std::shared_ptr<Rectangle> viewPort,
                    std::shared_ptr<native::display::Stage3D> stage3D, const std::string& renderMode,
-                   const std::string& profile);
-    void requestContext3D(const std::string& renderMode, const std::string& profile);
+                   const native::Value& profile);
+    void requestContext3D(const std::string& renderMode, const native::Value& profile);
     void initialize();
     void initializeGraphicsAPI();
     void initializeRoot();
     void updateViewPort(bool forceUpdate = false);
     void configureBackBuffer(std::int32_t width, std::int32_t height, std::int32_t antiAlias,
                              bool enableDepthAndStencil, bool wantsBestResolution = false);
+    void updateNativeOverlay();
+    // The clipped viewport and the stage have no side of 0 (or NaN).
+    bool drawable() const;
     void onContextCreated(std::shared_ptr<native::events::Event> event);
     void onStage3DError(std::shared_ptr<native::events::ErrorEvent> event);
+    void onEnterFrame();
+    void onKey(std::shared_ptr<native::events::KeyboardEvent> event);
+    void onResize(std::shared_ptr<native::events::Event> event);
+    void onMouseLeave();
+    void onTouch(std::shared_ptr<native::events::Event> event);
+    // The native input types that onTouch hears in the current input mode.
+    static std::vector<const char*> touchEventTypes();
     ProgramCache& programs() const;
+    events::TouchProcessor& processor() const;
 
     std::shared_ptr<native::display::Stage3D> mStage3D;
     std::shared_ptr<display::Stage> mStage;
@@ -200,9 +252,12 @@ private:
     std::shared_ptr<display::DisplayObject> mRoot;
     std::shared_ptr<animation::Juggler> mJuggler;
     std::unique_ptr<RenderSupport> mSupport;
+    std::shared_ptr<events::TouchProcessor> mTouchProcessor;
     std::int32_t mAntiAliasing = 0;
+    bool mSimulateMultitouch = false;
     bool mEnableErrorChecking = false;
     double mLastFrameTimestamp = 0;
+    bool mLeftMouseDown = false;
     bool mShareContext = false;
     native::NullableString mProfile;
     std::shared_ptr<native::display3D::Context3D> mContext;
@@ -215,6 +270,9 @@ private:
     std::shared_ptr<native::display::Stage> mNativeStage;
     std::shared_ptr<native::display::Sprite> mNativeOverlay;
     double mNativeStageContentScaleFactor = 1.0;
+    // The last applied viewport change found a side of 0 and set up no back
+    // buffer: the next render applies the viewport again.
+    bool mViewPortPending = false;
     // The pending start-up of a shared context (0: none), cancelled by dispose.
     std::uint32_t mStartUpTimer = 0;
     // The running context request, ended by dispose.

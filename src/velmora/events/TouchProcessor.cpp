@@ -6,10 +6,12 @@
 
 #include "native/ArgumentError.h"
 #include "native/TypeError.h"
+#include "native/events/Event.h"
 #include "native/geom/Point.h"
 #include "native/utils/ScopeGuard.h"
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/TouchPhase.h"
+#include "velmora/utils/nativeApplication.h"
 
 namespace velmora::events {
 
@@ -46,6 +48,7 @@ TouchProcessor::TouchProcessor(const std::shared_ptr<display::Stage>& stage)
     mStage->addEventListener(KeyboardEvent::KEY_DOWN, keyListener());
     mStage->addEventListener(KeyboardEvent::KEY_UP, keyListener());
     mListening = true;
+    monitorInterruptions(true);
 }
 
 TouchProcessor::~TouchProcessor() {
@@ -54,9 +57,31 @@ TouchProcessor::~TouchProcessor() {
 
 void TouchProcessor::stopListening() {
     if (!mListening) return;
+    monitorInterruptions(false);
     mStage->removeEventListener(KeyboardEvent::KEY_DOWN, keyListener());
     mStage->removeEventListener(KeyboardEvent::KEY_UP, keyListener());
     mListening = false;
+}
+
+void TouchProcessor::Interruption::onDeactivate() {
+    // The processor stays alive for the call, whatever its listeners drop.
+    const auto keep = owner->weak_from_this().lock();
+    owner->cancelTouches();
+}
+
+void TouchProcessor::monitorInterruptions(bool enable) {
+    const auto application = utils::nativeApplication();
+    if (!application) return;  // nothing to hear on this host
+    if (enable) {
+        mInterruption = std::make_shared<Interruption>(Interruption{this});
+        application->addEventListener(
+            native::events::Event::DEACTIVATE,
+            native::Function::bindWeak(mInterruption, &Interruption::onDeactivate), false, 0, true);
+    } else if (mInterruption) {
+        application->removeEventListener(
+            native::events::Event::DEACTIVATE,
+            native::Function::bind(mInterruption.get(), &Interruption::onDeactivate));
+    }
 }
 
 native::Function TouchProcessor::keyListener() {

@@ -7,6 +7,8 @@
 // taps, cancels touches, turns the mouse leaving the stage into a hover just
 // outside it, and lets a mouse user simulate a second touch with the control
 // key (the touch processor hears the keys as KeyboardEvents on the stage).
+// When the host's native application is deactivated, every touch is
+// cancelled.
 //
 //   auto processor = std::make_shared<TouchProcessor>(stage);
 //   processor->enqueue(0, TouchPhase::BEGAN, 120, 80);   // the mouse button goes down
@@ -34,7 +36,8 @@ class TouchProcessor : public native::Object {
 public:
     using TouchVector = TouchEvent::TouchVector;
 
-    // Listens to the stage for the keys. A null stage raises the
+    // Listens to the stage for the keys and to the host's native application
+    // (where there is one) for "deactivate". A null stage raises the
     // null-reference error.
     explicit TouchProcessor(const std::shared_ptr<display::Stage>& stage);
     // Stops listening to the stage if dispose did not.
@@ -42,8 +45,9 @@ public:
 
     std::string qualifiedClassName() const override { return "velmora.events::TouchProcessor"; }
 
-    // Stops listening for keys and takes the touch marker off the stage and
-    // disposes it. Current touches and queued input stay. Safe to call twice.
+    // Stops listening for keys and for "deactivate", and takes the touch
+    // marker off the stage and disposes it. Current touches and queued input stay. Safe to call
+    // twice.
     virtual void dispose();
     // Moves the clock on (a time that is not finite leaves it) and runs passes
     // until the queue is empty.
@@ -120,6 +124,9 @@ private:
     void clearQueue();
     void removeEndedTouches();
     void onKey(std::shared_ptr<Event> event);
+    // Registers or removes the "deactivate" listener on the host's native
+    // application, looked up by name; a host without one is left alone.
+    void monitorInterruptions(bool enable);
     native::Function keyListener();
     void stopListening();
 
@@ -139,6 +146,13 @@ private:
     // The live list that every touch event carries: Touch values in order of creation.
     native::Value::ArrayRef mCurrentTouches;
     bool mListening = false;
+    // The "deactivate" listener's object. Only the processor holds it and the
+    // host holds it weakly, so the registration lapses with the processor.
+    struct Interruption {
+        TouchProcessor* owner;
+        void onDeactivate();
+    };
+    std::shared_ptr<Interruption> mInterruption;
     bool mCancelling = false;
 
     // Scratch of one pass, kept with its capacity.

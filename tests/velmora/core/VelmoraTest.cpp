@@ -16,9 +16,12 @@
 #include "native/display/Stage3D.h"
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
+#include "native/ui/Multitouch.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/VelmoraTestSupport.h"
+#include "velmora/display/Quad.h"
 #include "velmora/display/Stage.h"
+#include "velmora/events/TouchProcessor.h"
 
 namespace {
 
@@ -82,21 +85,33 @@ TEST_F(VelmoraTest, ARefusedConstructionLeavesEverythingAsItWas) {
         std::function<void()> construct;
         const char* message;
     };
-    auto otherStage = std::make_shared<native::display::Stage>(32, 32);
+    // Each case on a native stage of its own; the sharing cases on the first
+    // instance's layer, whose context is live.
+    std::shared_ptr<native::display::Stage> target;
+    const auto onTarget = [&](const native::Value& profile,
+                              std::shared_ptr<Stage3D> stage3D = nullptr) {
+        Velmora::create(rootClass, target, nullptr, std::move(stage3D), "auto", profile);
+    };
     const Case cases[] = {
         {"no stage", [&] { Velmora::create(rootClass, nullptr); }, "Stage must not be null"},
-        {"null profile", [&] { make(native::Value()); },
+        {"no GPU layer",
+         [&] {
+             target = std::make_shared<native::display::Stage>(8, 8, 1, 0);
+             onTarget("baseline");
+         },
+         "The native stage has no GPU layer"},
+        {"null profile", [&] { onTarget(native::Value()); },
          "Profile must be of type 'String' or 'Array'"},
-        {"number profile", [&] { make(3); }, "Profile must be of type 'String' or 'Array'"},
-        {"sharing with auto", [&] { make("auto"); },
+        {"number profile", [&] { onTarget(3); }, "Profile must be of type 'String' or 'Array'"},
+        {"sharing with auto", [&] { onTarget("auto", layer()); },
+         "When sharing the context3D, the actual profile has to be supplied"},
+        {"sharing with a list", [&] { onTarget(native::Value::array({"baseline"}), layer()); },
          "When sharing the context3D, the actual profile has to be supplied"},
         // The layer refuses the name at once; the error passes out.
-        {"refused request",
-         [&] { Velmora::create(rootClass, otherStage, nullptr, nullptr, "auto", "best"); },
-         "Invalid profile: \"best\""},
+        {"refused request", [&] { onTarget("best"); }, "Invalid profile: \"best\""},
     };
-    const int overlayChildren = otherStage->numChildren();
     for (const Case& c : cases) {
+        target = std::make_shared<native::display::Stage>(32, 32);
         try {
             c.construct();
             ADD_FAILURE() << c.what << ": constructed";
@@ -106,12 +121,105 @@ TEST_F(VelmoraTest, ARefusedConstructionLeavesEverythingAsItWas) {
         EXPECT_EQ(Velmora::all(), std::vector<std::shared_ptr<Velmora>>{first}) << c.what;
         EXPECT_EQ(Velmora::current(), first) << c.what;
         EXPECT_TRUE(first->hasProgram("kept")) << c.what;
-        EXPECT_EQ(otherStage->numChildren(), overlayChildren) << c.what;
+        // The native stage as it was: no overlay, no listener, its own settings.
+        EXPECT_EQ(target->numChildren(), 0) << c.what;
+        EXPECT_EQ(target->scaleMode(), "showAll") << c.what;
+        EXPECT_EQ(target->align(), "") << c.what;
+        for (const char* type : {"enterFrame", "keyDown", "keyUp", "resize", "mouseLeave",
+                                 "mouseDown", "mouseMove", "mouseUp"}) {
+            EXPECT_FALSE(target->hasEventListener(type)) << c.what << " " << type;
+        }
+        if (!target->stage3Ds().empty()) {
+            EXPECT_FALSE(target->stage3Ds().front()->hasEventListener("context3DCreate")) << c.what;
+            EXPECT_FALSE(target->stage3Ds().front()->hasEventListener("error")) << c.what;
+        }
     }
-    // Nothing of the refused instance listens on the other layer.
-    otherStage->stage3Ds().front()->requestContext3D("auto", std::string("baseline"));
-    settle();
+    // The shared layer's context data is the first instance's still, and the
+    // start-up of a refused sharing instance never runs.
+    run(5);
     EXPECT_EQ(Velmora::current(), first);
+    EXPECT_TRUE(first->hasProgram("kept"));
+}
+
+TEST_F(VelmoraTest, TheClassWideSwitchesChangeOnlyWhileNoInstanceIsCurrent) {
+    struct Case {
+        const char* what;
+        void (*set)(bool);
+        bool (*get)();
+        const char* message;
+    };
+    const Case cases[] = {
+        {"handleLostContext", Velmora::setHandleLostContext, Velmora::handleLostContext,
+         "'handleLostContext' must be set before Velmora instance is created"},
+        {"multitouchEnabled", Velmora::setMultitouchEnabled, Velmora::multitouchEnabled,
+         "'multitouchEnabled' must be set before Velmora instance is created"},
+    };
+    for (const Case& c : cases) {
+        auto a = make();
+        auto b = make();
+        const bool before = c.get();
+        try {
+            c.set(!before);
+            ADD_FAILURE() << c.what << ": changed";
+        } catch (const native::IllegalOperationError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(c.get(), before) << c.what;
+        b->dispose();  // a stays, but is not current
+        for (bool value : {true, false, true}) {
+            c.set(value);
+            EXPECT_EQ(c.get(), value) << c.what;
+        }
+        a->makeCurrent();
+        EXPECT_THROW(c.set(false), native::IllegalOperationError) << c.what;
+        a->dispose();
+    }
+    EXPECT_EQ(native::ui::Multitouch::inputMode(), "touchPoint");
+    Velmora::setMultitouchEnabled(false);
+    EXPECT_EQ(native::ui::Multitouch::inputMode(), "none");
+}
+
+TEST_F(VelmoraTest, ContentScaleFactorIsBackBufferPixelsPerStageUnit) {
+    nativeStage = std::make_shared<native::display::Stage>(640, 960, 2.0);
+    auto velmora = make();
+    settle();
+    velmora->stage()->setStageWidth(320);
+    EXPECT_EQ(velmora->contentScaleFactor(), 2.0);
+    velmora->setSupportHighResolutions(true);
+    EXPECT_EQ(velmora->contentScaleFactor(), 4.0);
+    EXPECT_EQ(Velmora::currentContentScaleFactor(), 4.0);
+}
+
+TEST_F(VelmoraTest, SettingsBeforeTheContextAreStoredAndAppliedAtSetUp) {
+    auto velmora = make();
+    auto processor = velmora->touchProcessor();
+    velmora->setSimulateMultitouch(true);
+    velmora->setAntiAliasing(4);
+    velmora->setEnableErrorChecking(true);
+    EXPECT_FALSE(processor->simulateMultitouch());
+    settle();
+    EXPECT_TRUE(processor->simulateMultitouch());
+    EXPECT_TRUE(velmora->context()->enableErrorChecking());
+    EXPECT_EQ(velmora->context()->backBufferCalls().back().antiAlias, 4);
+    // From now on at once; an equal value does nothing.
+    const std::size_t calls = velmora->context()->backBufferCalls().size();
+    velmora->setAntiAliasing(4);
+    velmora->setSupportHighResolutions(false);
+    EXPECT_EQ(velmora->context()->backBufferCalls().size(), calls);
+    velmora->setAntiAliasing(2);
+    EXPECT_EQ(velmora->context()->backBufferCalls().size(), calls + 1);
+    velmora->setSimulateMultitouch(false);
+    EXPECT_FALSE(processor->simulateMultitouch());
+
+    // Another processor replaces (and disposes) this one and is handed nothing.
+    velmora->setTouchProcessor(processor);
+    processor->setSimulateMultitouch(true);
+    EXPECT_TRUE(processor->simulateMultitouch());
+    auto replacement = std::make_shared<velmora::events::TouchProcessor>(velmora->stage());
+    velmora->setTouchProcessor(replacement);
+    EXPECT_FALSE(processor->simulateMultitouch());  // disposed: its marker is gone
+    EXPECT_EQ(velmora->touchProcessor(), replacement);
+    EXPECT_FALSE(replacement->simulateMultitouch());
 }
 
 TEST_F(VelmoraTest, TheContextArrivesAndIsSetUp) {
@@ -203,9 +311,19 @@ TEST_F(VelmoraTest, DisposeReleasesWhatItOwnsOnce) {
     auto juggler = velmora->juggler();
     auto overlay = velmora->nativeOverlay();
 
+    velmora->setSimulateMultitouch(true);
+    const int stageChildren = velmora->stage()->numChildren();
     velmora->dispose();
     velmora->dispose();
     EXPECT_EQ(rootDisposals, 1);
+    // The touch processor is disposed: its marker is off the stage.
+    EXPECT_EQ(velmora->stage()->numChildren(), stageChildren - 1);
+    EXPECT_FALSE(velmora->touchProcessor()->simulateMultitouch());
+    for (const char* type : {"enterFrame", "keyDown", "keyUp", "resize", "mouseLeave", "mouseDown",
+                             "mouseMove", "mouseUp"}) {
+        EXPECT_FALSE(nativeStage->hasEventListener(type)) << type;
+    }
+    EXPECT_FALSE(layer()->hasEventListener("error"));
     EXPECT_EQ(context->driverInfo(), "Disposed");
     EXPECT_EQ(overlay->parent(), nullptr);
     EXPECT_TRUE(Velmora::all().empty());
@@ -266,6 +384,12 @@ TEST_F(VelmoraTest, ALostContextIsSetUpAgainWithAFreshProgramCache) {
     auto root = velmora->root();
     velmora->registerProgramFromSource("quad", "mov op, va0", "mov oc, fc0");
     velmora->stage()->setColor(0x00FF00);
+    // A red quad over the right half: its batch registers its program.
+    auto quad = std::make_shared<velmora::display::Quad>(32, 48, 0xFF0000);
+    quad->setX(32);
+    velmora->stage()->addChild(quad);
+    velmora->render();
+    EXPECT_TRUE(velmora->hasProgram("QB_q"));
     events.clear();
 
     layer()->simulateDeviceLoss();
@@ -282,8 +406,12 @@ TEST_F(VelmoraTest, ALostContextIsSetUpAgainWithAFreshProgramCache) {
     EXPECT_EQ(events, std::vector<std::string>{"context3DCreate"});
     EXPECT_EQ(velmora->root(), root);
     EXPECT_FALSE(velmora->hasProgram("quad"));
+    EXPECT_FALSE(velmora->hasProgram("QB_q"));
     velmora->render();
+    // The batch's program is registered again on the new context and draws.
+    EXPECT_TRUE(velmora->hasProgram("QB_q"));
     EXPECT_EQ(pixel(*velmora->context()), 0xFF00FF00u);
+    EXPECT_EQ(pixel(*velmora->context(), 40, 20), 0xFFFF0000u);
 }
 
 TEST_F(VelmoraTest, WithoutLostContextHandlingANewContextIsAFatalError) {
@@ -321,16 +449,23 @@ TEST_F(VelmoraTest, TheRootClassIsUsedOnceAndGuarded) {
     EXPECT_EQ(events, std::vector<std::string>{"context3DCreate"});
     EXPECT_EQ(velmora->root(), nullptr);
 
-    // A factory that makes no display object.
+    // A factory that makes no display object, or nothing at all.
     auto point = std::make_shared<native::Class>(
         "native.geom::Point", [] { return std::make_shared<native::geom::Point>(); });
-    try {
-        velmora->setRootClass(point);
-        ADD_FAILURE() << "accepted";
-    } catch (const native::Error& e) {
-        EXPECT_EQ(e.message(), "Invalid root class: [class Point]");
+    auto empty = std::make_shared<native::Class>("app::Empty", nullptr);
+    for (const auto& [cls, message] : {std::pair{point, "Invalid root class: [class Point]"},
+                                       std::pair{empty, "Invalid root class: [class Empty]"}}) {
+        auto instance = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+        settle();
+        try {
+            instance->setRootClass(cls);
+            ADD_FAILURE() << message << ": accepted";
+        } catch (const native::Error& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_EQ(instance->root(), nullptr);
+        instance->dispose();
     }
-    EXPECT_EQ(velmora->root(), nullptr);
 
     auto velmora2 = Velmora::create(nullptr, nativeStage, nullptr, nullptr, "auto", "baseline");
     settle();

@@ -1,6 +1,7 @@
 // A headless native stage for the main class's tests: the manual clock, a
 // root class whose objects count their disposals, the instance's events in
-// order, and the back buffer read back.
+// order, the back buffer read back, an animatable that logs the times it is
+// advanced by, and a touch processor that logs what it is given.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,9 +19,12 @@
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
 #include "native/utils/EventLoop.h"
+#include "velmora/animation/IAnimatable.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
+#include "velmora/events/TouchProcessor.h"
 
 namespace coretest {
 
@@ -39,12 +43,48 @@ private:
     int* mDisposals;
 };
 
+// Logs the passed times it is advanced by.
+struct TimeLog : velmora::animation::IAnimatable {
+    std::vector<double> times;
+    void advanceTime(double time) override { times.push_back(time); }
+};
+
+// One input as the processor was given it.
+struct Queued {
+    int id;
+    std::string phase;
+    double x, y, pressure, width, height;
+    bool operator==(const Queued&) const = default;
+};
+
+// Logs every enqueue and mouse-leave (as phase "left") before queuing it.
+class LoggingTouchProcessor : public velmora::events::TouchProcessor {
+public:
+    using TouchProcessor::TouchProcessor;
+    void enqueue(int touchID, std::string_view phase, double globalX, double globalY,
+                 double pressure, double width, double height) override {
+        queued.push_back({touchID, std::string(phase), globalX, globalY, pressure, width, height});
+        TouchProcessor::enqueue(touchID, phase, globalX, globalY, pressure, width, height);
+    }
+    void enqueueMouseLeftStage() override {
+        queued.push_back({0, "left", 0, 0, 0, 0, 0});
+        TouchProcessor::enqueueMouseLeftStage();
+    }
+    std::vector<Queued> queued;
+};
+
 class HeadlessStage : public ::testing::Test {
 protected:
     void SetUp() override { EventLoop::useManualClock(); }
 
     // The layer answers a request on a later turn of the event loop.
     static void settle() { EventLoop::advance(1); }
+    // The clock moves 1 ms at a time, as frames would: a timer that a turn
+    // creates runs at the next turn.
+    static void run(int ms) {
+        for (int i = 0; i < ms; ++i)
+            EventLoop::advance(1);
+    }
 
     std::shared_ptr<Velmora> make(const native::Value& profile = "baseline",
                                   std::shared_ptr<native::geom::Rectangle> viewPort = nullptr) {

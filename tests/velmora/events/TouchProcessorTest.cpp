@@ -12,6 +12,7 @@
 #include "native/ArgumentError.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
+#include "native/desktop/NativeApplication.h"
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/TouchMarker.h"
 #include "velmora/events/TouchPhase.h"
@@ -398,6 +399,31 @@ TEST_F(TouchProcessorTest, DestroyedProcessorLeavesNoListenerOnTheStage) {
     processor.reset();
     EXPECT_FALSE(tree.stage->hasEventListener(KeyboardEvent::KEY_DOWN));
     tree.key(KeyboardEvent::KEY_DOWN, 17);  // would reach a freed processor otherwise
+}
+
+TEST_F(TouchProcessorTest, TheApplicationLeavingTheForegroundCancelsTheTouches) {
+    const auto& application = native::desktop::NativeApplication::nativeApplication();
+    processor->enqueue(0, TouchPhase::BEGAN, 120, 120);
+    processor->enqueue(1, TouchPhase::BEGAN, 450, 350);
+    frame();
+    application->dispatchDeactivate();
+    EXPECT_EQ(processor->numCurrentTouches(), 0);
+    EXPECT_EQ(deliveries.take(),
+              (Passes{{"a<a 0:ended", "g<a 0:ended", "stage<a 0:ended 1:ended", "c<c 1:ended"}}));
+
+    // A disposed processor, and one that is gone, hear nothing more.
+    processor->enqueue(0, TouchPhase::BEGAN, 120, 120);
+    frame();
+    deliveries.take();
+    processor->dispose();
+    application->dispatchDeactivate();
+    EXPECT_EQ(processor->numCurrentTouches(), 1);
+    EXPECT_FALSE(application->hasEventListener("deactivate"));
+    auto other = std::make_shared<TouchProcessor>(tree.stage);
+    EXPECT_TRUE(application->hasEventListener("deactivate"));
+    other.reset();
+    application->dispatchDeactivate();
+    EXPECT_TRUE(deliveries.take().empty());
 }
 
 TEST_F(TouchProcessorTest, ClockIgnoresTimesThatAreNotFinite) {

@@ -1,0 +1,27 @@
+#include "native/runner/HeadlessDriver.h"
+
+#include "native/display/ImageEncoder.h"
+#include "native/runner/Runner.h"
+#include "native/utils/EventLoop.h"
+
+namespace native::runner {
+
+using utils::EventLoop;
+
+void HeadlessDriver::runFrames(Runner& runner, std::int32_t frames) {
+    for (std::int32_t i = 0; i < frames; ++i) {
+        if (i > 0) EventLoop::setTime(EventLoop::now() + 1000.0 / runner.driver().frameRate());
+        runner.runFrame();
+    }
+}
+
+int HeadlessDriver::run(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
+                        std::ostream& errors) {
+    EventLoop::useManualClock(0);
+    return Runner::run(mainClass, options.width, options.height, errors, [&](Runner& runner) {
+        runFrames(runner, options.frames);
+        display::ImageEncoder::writePng(*runner.composeBitmap(), options.png);
+    });
+}
+
+}  // namespace native::runner

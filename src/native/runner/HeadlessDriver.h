@@ -1,0 +1,42 @@
+// The runner without a window: N frames on the event loop's manual clock,
+// then the picture of the window (the overlay over the last presented frame)
+// written as PNG. Nothing here touches a window system.
+//
+//   auto options = native::runner::RunnerOptions::parse(arguments);
+//   int status = native::runner::HeadlessDriver::run(options, mainClass, std::cerr);
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+#include "native/runner/RunnerOptions.h"
+
+namespace native {
+class Class;
+}
+
+namespace native::runner {
+
+class Runner;
+
+class HeadlessDriver {
+public:
+    HeadlessDriver() = delete;
+
+    // Frames on the manual clock: a frame at the current time, then the clock
+    // moves one frame interval (the stage driver's rate) to the next; the
+    // timers that fell due in between run with the next frame, as they do in
+    // a window. Errors of listeners and timers are handled (UncaughtErrors).
+    static void runFrames(Runner& runner, std::int32_t frames);
+
+    // The whole headless mode: switches to a manual clock at 0, starts the
+    // main class on a stage of the options' size, runs the frames and writes
+    // the PNG. Returns 0; or 1 after writing the error to `errors`: when the
+    // start fails (no PNG), when the PNG cannot be written, or when the
+    // application reported a fatal error (the PNG, which shows it, is written).
+    static int run(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
+                   std::ostream& errors);
+};
+
+}  // namespace native::runner

@@ -1,0 +1,89 @@
+#include "native/runner/RunnerOptions.h"
+
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "native/ArgumentError.h"
+#include "native/display/BitmapData.h"
+
+namespace native::runner {
+
+namespace {
+
+// A whole decimal number of digits only, within [0, limit]; nullopt otherwise.
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t limit) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > limit) return std::nullopt;
+    return value;
+}
+
+void parseSize(const std::string& text, RunnerOptions& options) {
+    const auto x = text.find('x');
+    const auto width = x == std::string::npos
+                           ? std::nullopt
+                           : wholeNumber(std::string_view(text).substr(0, x), 1 << 30);
+    const auto height = x == std::string::npos
+                            ? std::nullopt
+                            : wholeNumber(std::string_view(text).substr(x + 1), 1 << 30);
+    if (!width || !height) {
+        throw ArgumentError("Invalid --size \"" + text + "\": expected WxH, such as 800x600");
+    }
+    if (!display::BitmapData::validSize(*width, *height)) {
+        throw ArgumentError("Invalid --size \"" + text +
+                            "\": each side must lie from 1 to 16384, with at most 16777216 pixels");
+    }
+    options.width = static_cast<std::int32_t>(*width);
+    options.height = static_cast<std::int32_t>(*height);
+}
+
+}  // namespace
+
+RunnerOptions RunnerOptions::parse(std::span<const std::string> arguments) {
+    RunnerOptions options;
+    bool seenHeadless = false, seenFrames = false, seenPng = false, seenSize = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        bool* seen = option == "--headless" ? &seenHeadless
+                     : option == "--frames" ? &seenFrames
+                     : option == "--png"    ? &seenPng
+                     : option == "--size"   ? &seenSize
+                                            : nullptr;
+        if (!seen) throw ArgumentError("Unknown option \"" + option + "\"");
+        if (*seen) throw ArgumentError("Option " + option + " given twice");
+        *seen = true;
+        if (option == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) throw ArgumentError("Option " + option + " needs a value");
+        const std::string& value = arguments[++i];
+        if (option == "--frames") {
+            const auto frames = wholeNumber(value, std::numeric_limits<std::int32_t>::max());
+            if (!frames) {
+                throw ArgumentError("Invalid --frames \"" + value +
+                                    "\": expected a whole number from 0 to 2147483647");
+            }
+            options.frames = static_cast<std::int32_t>(*frames);
+        } else if (option == "--png") {
+            if (value.empty()) throw ArgumentError("Invalid --png \"\": expected a file name");
+            options.png = value;
+        } else {
+            parseSize(value, options);
+        }
+    }
+    if (!seenHeadless && (seenFrames || seenPng)) {
+        throw ArgumentError("Options --frames and --png need --headless");
+    }
+    if (seenHeadless && !(seenFrames && seenPng)) {
+        throw ArgumentError("Option --headless needs --frames N and --png FILE");
+    }
+    return options;
+}
+
+}  // namespace native::runner

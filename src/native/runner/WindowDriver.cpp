@@ -1,0 +1,54 @@
+#include "native/runner/WindowDriver.h"
+
+#include <algorithm>
+
+#include "native/display/Stage.h"
+#include "native/runner/Runner.h"
+#include "native/runner/WindowPlatform.h"
+#include "native/utils/EventLoop.h"
+#include "native/utils/UncaughtErrors.h"
+
+namespace native::runner {
+
+using utils::EventLoop;
+
+namespace {
+
+// Events taken in one wait once the frame is due: a flood of input cannot
+// hold the frames back.
+constexpr int LATE_EVENTS_PER_FRAME = 256;
+
+}  // namespace
+
+WindowDriver::WindowDriver(Runner& runner, WindowPlatform& window)
+    : mRunner(runner), mWindow(window), mInput(runner.stage()) {}
+
+bool WindowDriver::handle(const WindowEvent& event) {
+    if (event.kind == WindowEvent::Kind::CLOSE) return false;
+    if (event.kind == WindowEvent::Kind::KEY_DOWN && event.keyCode == ESCAPE_KEY_CODE) return false;
+    utils::UncaughtErrors::guard([&] { mInput.deliver(event); });
+    return true;
+}
+
+void WindowDriver::run() {
+    WindowEvent event;
+    double due = EventLoop::now();
+    for (;;) {
+        int late = 0;
+        while (mWindow.waitEvent(std::max(0.0, due - EventLoop::now()), event)) {
+            if (!handle(event)) return;
+            if (EventLoop::now() >= due && ++late >= LATE_EVENTS_PER_FRAME) break;
+        }
+        mRunner.runFrame();
+        ++mFrames;
+        const std::span<const std::uint8_t> picture = mRunner.composeFrame();
+        if (!picture.empty()) {
+            mWindow.present(picture, mRunner.stage()->stageWidth(), mRunner.stage()->stageHeight());
+        }
+        // The rate may have changed during the frame; a late frame moves the
+        // schedule on rather than running extra frames to catch up.
+        due = std::max(due + 1000.0 / mRunner.driver().frameRate(), EventLoop::now());
+    }
+}
+
+}  // namespace native::runner

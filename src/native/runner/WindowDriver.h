@@ -1,0 +1,47 @@
+// The runner in a window: the loop waits for the window's events until the
+// next frame is due (the stage driver's rate), hands them to the stage as the
+// host's events (WindowInput), then runs the frame and shows the picture.
+// It draws every frame: the framework renders every frame, so there is no
+// unchanged picture to skip. Closing the window or Esc ends the loop; Esc
+// reaches no listener. Errors of listeners and timers are handled
+// (UncaughtErrors) and the loop goes on.
+//
+//   native::runner::Runner runner(800, 600);
+//   native::runner::SdlWindow window("Velmora", 800, 600);
+//   runner.start(mainClass);
+//   native::runner::WindowDriver(runner, window).run();
+#pragma once
+
+#include <cstdint>
+
+#include "native/runner/WindowInput.h"
+
+namespace native::runner {
+
+class Runner;
+class WindowPlatform;
+
+class WindowDriver {
+public:
+    static constexpr std::uint32_t ESCAPE_KEY_CODE = 27;
+
+    // Both must outlive the driver.
+    WindowDriver(Runner& runner, WindowPlatform& window);
+
+    // Runs until the window closes; an error of the window itself (it cannot
+    // show a picture) passes out.
+    void run();
+    // Frames run so far.
+    std::uint64_t frames() const { return mFrames; }
+
+private:
+    // Delivers one event; false when it ends the loop.
+    bool handle(const WindowEvent& event);
+
+    Runner& mRunner;
+    WindowPlatform& mWindow;
+    WindowInput mInput;
+    std::uint64_t mFrames = 0;
+};
+
+}  // namespace native::runner

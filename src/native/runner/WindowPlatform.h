@@ -1,0 +1,32 @@
+// What WindowDriver needs of a window: its events, and a place to show each
+// picture. SdlWindow is the real one; tests script one.
+//
+//   class ScriptedWindow : public native::runner::WindowPlatform { ... };
+//   native::runner::WindowDriver(runner, window).run();
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "native/runner/WindowEvent.h"
+
+namespace native::runner {
+
+class WindowPlatform {
+public:
+    virtual ~WindowPlatform() = default;
+
+    // Waits up to timeoutMs (0: only looks) for the window's next event.
+    // Returns true with `event` filled in, false when none came in time.
+    virtual bool waitEvent(double timeoutMs, WindowEvent& event) = 0;
+    // Shows a picture of width x height pixels, RGBA rows from the top, with
+    // the colours as they are to be seen (alpha is not used: the window is
+    // opaque).
+    virtual void present(std::span<const std::uint8_t> rgba, std::int32_t width,
+                         std::int32_t height) = 0;
+
+protected:
+    WindowPlatform() = default;
+};
+
+}  // namespace native::runner

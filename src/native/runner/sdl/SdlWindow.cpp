@@ -1,0 +1,358 @@
+#include "native/runner/sdl/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "native/ArgumentError.h"
+#include "native/Error.h"
+#include "native/display3D/toFloat32.h"
+
+namespace native::runner {
+
+namespace {
+
+constexpr std::uint32_t LOCATION_STANDARD = 0, LOCATION_LEFT = 1, LOCATION_RIGHT = 2,
+                        LOCATION_NUM_PAD = 3;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw Error(what + ": " + SDL_GetError());
+}
+
+void push(SDL_Event& event) {
+    if (SDL_PushEvent(&event) < 0) fail("The window's event cannot be queued");
+}
+
+struct KeyCodes {
+    std::uint32_t keyCode = 0;
+    std::uint32_t charCode = 0;
+    std::uint32_t location = LOCATION_STANDARD;
+};
+
+// Punctuation of the main block: the character, the host's key code and the
+// character with Shift (a US layout).
+struct Punctuation {
+    char plain;
+    std::uint32_t keyCode;
+    char shifted;
+};
+constexpr Punctuation PUNCTUATION[] = {
+    {';', 186, ':'},  {'=', 187, '+'}, {',', 188, '<'},  {'-', 189, '_'},
+    {'.', 190, '>'},  {'/', 191, '?'}, {'`', 192, '~'},  {'[', 219, '{'},
+    {'\\', 220, '|'}, {']', 221, '}'}, {'\'', 222, '"'},
+};
+constexpr char SHIFTED_DIGITS[] = ")!@#$%^&*(";
+
+// The host's key code, character code and key location of a key; key code 0
+// for a key that the host does not know.
+KeyCodes hostKey(const SDL_Keysym& key) {
+    const SDL_Keycode sym = key.sym;
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    const bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        const auto letter = static_cast<std::uint32_t>(sym - SDLK_a);
+        return {65 + letter, (upper ? 'A' : 'a') + letter};
+    }
+    if (sym >= SDLK_0 && sym <= SDLK_9) {
+        const auto digit = static_cast<std::uint32_t>(sym - SDLK_0);
+        return {48 + digit, shift ? std::uint32_t(SHIFTED_DIGITS[digit]) : '0' + digit};
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return {112 + std::uint32_t(sym - SDLK_F1), 0};
+    if (sym >= SDLK_F13 && sym <= SDLK_F15) return {124 + std::uint32_t(sym - SDLK_F13), 0};
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+        const auto digit = static_cast<std::uint32_t>(sym - SDLK_KP_1) + 1;
+        return {96 + digit, '0' + digit, LOCATION_NUM_PAD};
+    }
+    for (const Punctuation& p : PUNCTUATION) {
+        if (sym == p.plain) {
+            return {p.keyCode,
+                    std::uint32_t(static_cast<unsigned char>(shift ? p.shifted : p.plain))};
+        }
+    }
+    switch (sym) {
+        case SDLK_BACKSPACE:
+            return {8, 8};
+        case SDLK_TAB:
+            return {9, 9};
+        case SDLK_RETURN:
+            return {13, 13};
+        case SDLK_ESCAPE:
+            return {27, 27};
+        case SDLK_SPACE:
+            return {32, 32};
+        case SDLK_PAGEUP:
+            return {33, 0};
+        case SDLK_PAGEDOWN:
+            return {34, 0};
+        case SDLK_END:
+            return {35, 0};
+        case SDLK_HOME:
+            return {36, 0};
+        case SDLK_LEFT:
+            return {37, 0};
+        case SDLK_UP:
+            return {38, 0};
+        case SDLK_RIGHT:
+            return {39, 0};
+        case SDLK_DOWN:
+            return {40, 0};
+        case SDLK_INSERT:
+            return {45, 0};
+        case SDLK_DELETE:
+            return {46, 127};
+        case SDLK_CAPSLOCK:
+            return {20, 0};
+        case SDLK_LSHIFT:
+            return {16, 0, LOCATION_LEFT};
+        case SDLK_RSHIFT:
+            return {16, 0, LOCATION_RIGHT};
+        case SDLK_LCTRL:
+            return {17, 0, LOCATION_LEFT};
+        case SDLK_RCTRL:
+            return {17, 0, LOCATION_RIGHT};
+        case SDLK_LALT:
+            return {18, 0, LOCATION_LEFT};
+        case SDLK_RALT:
+            return {18, 0, LOCATION_RIGHT};
+        case SDLK_KP_0:
+            return {96, '0', LOCATION_NUM_PAD};
+        case SDLK_KP_MULTIPLY:
+            return {106, '*', LOCATION_NUM_PAD};
+        case SDLK_KP_PLUS:
+            return {107, '+', LOCATION_NUM_PAD};
+        case SDLK_KP_ENTER:
+            return {13, 13, LOCATION_NUM_PAD};
+        case SDLK_KP_MINUS:
+            return {109, '-', LOCATION_NUM_PAD};
+        case SDLK_KP_PERIOD:
+            return {110, '.', LOCATION_NUM_PAD};
+        case SDLK_KP_DIVIDE:
+            return {111, '/', LOCATION_NUM_PAD};
+        default:
+            return {};
+    }
+}
+
+// The window event for an SDL event; false for one that the runner does not use.
+bool translate(const SDL_Event& in, WindowEvent& out) {
+    using Kind = WindowEvent::Kind;
+    out = WindowEvent();
+    switch (in.type) {
+        case SDL_QUIT:
+            out.kind = Kind::CLOSE;
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (in.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    out.kind = Kind::RESIZE;
+                    out.width = in.window.data1;
+                    out.height = in.window.data2;
+                    return true;
+                case SDL_WINDOWEVENT_LEAVE:
+                    out.kind = Kind::MOUSE_LEAVE;
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    out.kind = Kind::FOCUS_GAINED;
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    out.kind = Kind::FOCUS_LOST;
+                    return true;
+                case SDL_WINDOWEVENT_CLOSE:
+                    out.kind = Kind::CLOSE;
+                    return true;
+                default:
+                    return false;
+            }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Mouse events made of a finger are dropped: the finger's own are delivered.
+            if (in.button.which == SDL_TOUCH_MOUSEID || in.button.button != SDL_BUTTON_LEFT) {
+                return false;
+            }
+            out.kind = in.type == SDL_MOUSEBUTTONDOWN ? Kind::MOUSE_DOWN : Kind::MOUSE_UP;
+            out.x = in.button.x;
+            out.y = in.button.y;
+            return true;
+        case SDL_MOUSEMOTION:
+            if (in.motion.which == SDL_TOUCH_MOUSEID) return false;
+            out.kind = Kind::MOUSE_MOVE;
+            out.x = in.motion.x;
+            out.y = in.motion.y;
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            out.kind = in.type == SDL_FINGERDOWN     ? Kind::FINGER_DOWN
+                       : in.type == SDL_FINGERMOTION ? Kind::FINGER_MOVE
+                                                     : Kind::FINGER_UP;
+            out.finger = in.tfinger.fingerId;
+            out.x = in.tfinger.x;
+            out.y = in.tfinger.y;
+            out.pressure = in.tfinger.pressure;
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const KeyCodes codes = hostKey(in.key.keysym);
+            if (codes.keyCode == 0) return false;
+            out.kind = in.type == SDL_KEYDOWN ? Kind::KEY_DOWN : Kind::KEY_UP;
+            out.keyCode = codes.keyCode;
+            out.charCode = codes.charCode;
+            out.keyLocation = codes.location;
+            out.ctrlKey = (in.key.keysym.mod & KMOD_CTRL) != 0;
+            out.altKey = (in.key.keysym.mod & KMOD_ALT) != 0;
+            out.shiftKey = (in.key.keysym.mod & KMOD_SHIFT) != 0;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(const std::string& title, std::int32_t width, std::int32_t height) {
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+        throw ArgumentError("Invalid window size " + std::to_string(width) + " x " +
+                            std::to_string(height));
+    }
+    // Fingers stay fingers and the mouse stays the mouse: WindowInput makes the
+    // primary finger's mouse events.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The surface is the window system's own image (shared memory where it
+    // can): SDL would otherwise probe for a GL driver to draw it with, which
+    // a virtual X server may refuse outright.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("The window system cannot start");
+    // Without a display SDL falls back to drawing nowhere; a window that
+    // nobody sees would run on unnoticed, so it needs to be asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(requested && std::strcmp(requested, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw Error("No display to open a window on (DISPLAY is not set?); use --headless");
+    }
+    mWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (!mWindow) {
+        const std::string message = std::string("The window cannot open: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw Error(message);
+    }
+}
+
+SdlWindow::~SdlWindow() {
+    SDL_DestroyWindow(mWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL also ends what SDL keeps for the process (its
+    // message-bus connection among it).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+bool SdlWindow::waitEvent(double timeoutMs, WindowEvent& event) {
+    // Whole milliseconds, rounded up so that the wait never ends early.
+    const double wait = timeoutMs > 0 ? std::ceil(std::min(timeoutMs, 1e9)) : 0;
+    const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(wait);
+    SDL_Event sdlEvent;
+    for (;;) {
+        const Uint64 now = SDL_GetTicks64();
+        const int wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        const int got =
+            wait == 0 ? SDL_PollEvent(&sdlEvent) : SDL_WaitEventTimeout(&sdlEvent, wait);
+        if (!got) return false;
+        if (translate(sdlEvent, event)) return true;
+    }
+}
+
+void SdlWindow::present(std::span<const std::uint8_t> rgba, std::int32_t width,
+                        std::int32_t height) {
+    if (width <= 0 || height <= 0 || rgba.size() / 4 / std::size_t(width) < std::size_t(height)) {
+        throw ArgumentError("Invalid picture of " + std::to_string(rgba.size()) + " bytes for " +
+                            std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
+    if (!surface) fail("The window has no surface");
+    const int w = std::min(width, surface->w), h = std::min(height, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) fail("The window is locked");
+    const int converted =
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4,
+                          surface->format->format, surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (converted != 0) fail("The picture cannot be copied into the window");
+    if (SDL_UpdateWindowSurface(mWindow) != 0) fail("The window cannot show the picture");
+}
+
+void SdlWindow::injectMouseButton(bool down, std::int32_t x, std::int32_t y) {
+    SDL_Event event{};
+    event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = SDL_GetWindowID(mWindow);
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    push(event);
+}
+
+void SdlWindow::injectMouseMotion(std::int32_t x, std::int32_t y) {
+    SDL_Event event{};
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(mWindow);
+    event.motion.x = x;
+    event.motion.y = y;
+    push(event);
+}
+
+void SdlWindow::injectFinger(FingerPhase phase, std::int64_t finger, double x, double y,
+                             double pressure) {
+    SDL_Event event{};
+    event.tfinger.type = phase == FingerPhase::DOWN   ? SDL_FINGERDOWN
+                         : phase == FingerPhase::MOVE ? SDL_FINGERMOTION
+                                                      : SDL_FINGERUP;
+    event.tfinger.touchId = 1;
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = display3D::toFloat32(x);
+    event.tfinger.y = display3D::toFloat32(y);
+    event.tfinger.pressure = display3D::toFloat32(pressure);
+    event.tfinger.windowID = SDL_GetWindowID(mWindow);
+    push(event);
+}
+
+void SdlWindow::injectKey(bool down, const std::string& name, bool shift) {
+    const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+    if (key == SDLK_UNKNOWN) throw ArgumentError("Unknown key name \"" + name + "\"");
+    SDL_Event event{};
+    event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(mWindow);
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+    push(event);
+}
+
+void SdlWindow::injectClose() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    push(event);
+}
+
+std::uint32_t SdlWindow::surfacePixel(std::int32_t x, std::int32_t y) const {
+    SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return 0;
+    const int bytes = surface->format->BytesPerPixel;
+    Uint32 value = 0;
+    std::memcpy(&value,
+                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * bytes,
+                std::min(bytes, 4));
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+}
+
+}  // namespace native::runner

@@ -1,0 +1,21 @@
+// The program's entry for an application: reads the command line
+// (RunnerOptions), then runs the main class headless or in an SDL window,
+// and answers the exit status: 0; 1 after a failure or a fatal error of the
+// application (its message on standard error); 2 for a bad command line.
+//
+//   int main(int argc, char** argv) {
+//       return native::runner::runApplication(argc, argv, mainClass);
+//   }
+#pragma once
+
+#include <memory>
+
+namespace native {
+class Class;
+}
+
+namespace native::runner {
+
+int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClass);
+
+}  // namespace native::runner

@@ -1,0 +1,14 @@
+#include "native/system/HostFeatures.h"
+
+#include "native/ClassState.h"
+
+namespace native::system {
+
+HostFeatures& HostFeatures::current() {
+    static HostFeatures features;
+    static const bool registered = ClassState::addResetHook([] { features = HostFeatures(); });
+    (void)registered;
+    return features;
+}
+
+}  // namespace native::system

@@ -1,0 +1,20 @@
+#include "velmora/utils/nativeApplication.h"
+
+#include "native/Error.h"
+#include "native/Value.h"
+#include "native/utils/getDefinitionByName.h"
+
+namespace velmora::utils {
+
+std::shared_ptr<native::desktop::NativeApplication> nativeApplication() {
+    try {
+        return native::utils::getDefinitionByName(native::desktop::NativeApplication::CLASS_NAME)
+            ->staticProperty("nativeApplication")
+            .value_or(native::Value())
+            .as<native::desktop::NativeApplication>();
+    } catch (const native::Error&) {
+        return nullptr;  // no such class on this host
+    }
+}
+
+}  // namespace velmora::utils

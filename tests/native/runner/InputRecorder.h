@@ -1,0 +1,71 @@
+// Writes down, one line each, the host's events that reach a native stage
+// (mouse, touch, keys, "mouseLeave", "resize") and the native application
+// ("activate", "deactivate"), for the runner's input tests.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/Function.h"
+#include "native/Number.h"
+#include "native/desktop/NativeApplication.h"
+#include "native/display/Stage.h"
+#include "native/events/KeyboardEvent.h"
+#include "native/events/MouseEvent.h"
+#include "native/events/TouchEvent.h"
+
+namespace runner_test {
+
+inline std::string point(double x, double y) {
+    return native::numberToString(x) + "," + native::numberToString(y);
+}
+
+// Writes down each host event that reaches the stage or the application.
+struct InputRecorder {
+    std::vector<std::string> lines;
+
+    explicit InputRecorder(native::display::Stage& stage) {
+        for (const char* type : {"mouseDown", "mouseMove", "mouseUp"}) {
+            stage.addEventListener(
+                type,
+                native::Function::of([this](const std::shared_ptr<native::events::MouseEvent>& e) {
+                    lines.push_back(e->type() + " " + point(e->stageX(), e->stageY()));
+                }));
+        }
+        for (const char* type : {"touchBegin", "touchMove", "touchEnd"}) {
+            stage.addEventListener(
+                type,
+                native::Function::of([this](const std::shared_ptr<native::events::TouchEvent>& e) {
+                    lines.push_back(e->type() + " " + std::to_string(e->touchPointID()) +
+                                    (e->isPrimaryTouchPoint() ? " primary " : " ") +
+                                    point(e->stageX(), e->stageY()) + " pressure " +
+                                    native::numberToString(e->pressure()));
+                }));
+        }
+        for (const char* type : {"keyDown", "keyUp"}) {
+            stage.addEventListener(
+                type, native::Function::of(
+                          [this](const std::shared_ptr<native::events::KeyboardEvent>& e) {
+                              lines.push_back(
+                                  e->type() + " " + std::to_string(e->keyCode()) + " char " +
+                                  std::to_string(e->charCode()) + " at " +
+                                  std::to_string(e->keyLocation()) + (e->ctrlKey() ? " ctrl" : "") +
+                                  (e->altKey() ? " alt" : "") + (e->shiftKey() ? " shift" : ""));
+                          }));
+        }
+        stage.addEventListener("mouseLeave",
+                               native::Function::of([this] { lines.push_back("mouseLeave"); }));
+        stage.addEventListener("resize", native::Function::of([this, &stage] {
+                                   lines.push_back("resize " + std::to_string(stage.stageWidth()) +
+                                                   "x" + std::to_string(stage.stageHeight()));
+                               }));
+        const auto& app = native::desktop::NativeApplication::nativeApplication();
+        app->addEventListener("activate",
+                              native::Function::of([this] { lines.push_back("activate"); }));
+        app->addEventListener("deactivate",
+                              native::Function::of([this] { lines.push_back("deactivate"); }));
+    }
+};
+
+}  // namespace runner_test

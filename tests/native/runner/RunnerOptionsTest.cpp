@@ -1,0 +1,104 @@
+#include "native/runner/RunnerOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "native/ArgumentError.h"
+
+namespace {
+
+using native::runner::RunnerOptions;
+
+RunnerOptions parse(const std::vector<std::string>& arguments) {
+    return RunnerOptions::parse(arguments);
+}
+
+TEST(RunnerOptionsTest, ReadsTheWindowAndTheHeadlessForms) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool headless;
+        int frames;
+        std::string png;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{}, false, 0, "", 800, 600},
+        {{"--size", "320x240"}, false, 0, "", 320, 240},
+        {{"--headless", "--frames", "12", "--png", "out.png"}, true, 12, "out.png", 800, 600},
+        {{"--png", "a b.png", "--size", "16384x1024", "--frames", "0", "--headless"},
+         true,
+         0,
+         "a b.png",
+         16384,
+         1024},
+        {{"--headless", "--frames", "2147483647", "--png", "x", "--size", "1x1"},
+         true,
+         2147483647,
+         "x",
+         1,
+         1},
+    };
+    for (const Case& c : cases) {
+        const RunnerOptions options = parse(c.arguments);
+        EXPECT_EQ(options.headless, c.headless);
+        EXPECT_EQ(options.frames, c.frames);
+        EXPECT_EQ(options.png, c.png);
+        EXPECT_EQ(options.width, c.width);
+        EXPECT_EQ(options.height, c.height);
+    }
+}
+
+TEST(RunnerOptionsTest, RefusesAFaultyCommandLineWithItsReason) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--fullscreen"}, "Unknown option \"--fullscreen\""},
+        {{"-headless"}, "Unknown option \"-headless\""},
+        {{"--size", "10x10", "--size", "20x20"}, "Option --size given twice"},
+        {{"--size"}, "Option --size needs a value"},
+        {{"--headless", "--png", "x.png", "--frames"}, "Option --frames needs a value"},
+        {{"--headless", "--frames", "-1", "--png", "x"},
+         "Invalid --frames \"-1\": expected a whole number from 0 to 2147483647"},
+        {{"--headless", "--frames", "2147483648", "--png", "x"},
+         "Invalid --frames \"2147483648\": expected a whole number from 0 to 2147483647"},
+        {{"--headless", "--frames", "1e3", "--png", "x"},
+         "Invalid --frames \"1e3\": expected a whole number from 0 to 2147483647"},
+        {{"--headless", "--frames", "", "--png", "x"},
+         "Invalid --frames \"\": expected a whole number from 0 to 2147483647"},
+        {{"--headless", "--frames", "1", "--png", ""}, "Invalid --png \"\": expected a file name"},
+        {{"--size", "800"}, "Invalid --size \"800\": expected WxH, such as 800x600"},
+        {{"--size", "800X600"}, "Invalid --size \"800X600\": expected WxH, such as 800x600"},
+        {{"--size", "x600"}, "Invalid --size \"x600\": expected WxH, such as 800x600"},
+        {{"--size", "+800x600"}, "Invalid --size \"+800x600\": expected WxH, such as 800x600"},
+        {{"--size", "800x600x2"}, "Invalid --size \"800x600x2\": expected WxH, such as 800x600"},
+        {{"--size", "0x600"},
+         "Invalid --size \"0x600\": each side must lie from 1 to 16384, with at most 16777216 "
+         "pixels"},
+        {{"--size", "16385x1"},
+         "Invalid --size \"16385x1\": each side must lie from 1 to 16384, with at most 16777216 "
+         "pixels"},
+        {{"--size", "4097x4096"},
+         "Invalid --size \"4097x4096\": each side must lie from 1 to 16384, with at most "
+         "16777216 pixels"},
+        {{"--size", "99999999999999999999x1"},
+         "Invalid --size \"99999999999999999999x1\": expected WxH, such as 800x600"},
+        {{"--frames", "3"}, "Options --frames and --png need --headless"},
+        {{"--png", "x.png"}, "Options --frames and --png need --headless"},
+        {{"--headless"}, "Option --headless needs --frames N and --png FILE"},
+        {{"--headless", "--frames", "3"}, "Option --headless needs --frames N and --png FILE"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse(c.arguments);
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
+}  // namespace

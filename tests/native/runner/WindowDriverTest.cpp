@@ -1,0 +1,167 @@
+#include "native/runner/WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/Class.h"
+#include "native/ClassState.h"
+#include "native/Error.h"
+#include "native/Log.h"
+#include "native/display/Sprite.h"
+#include "native/display/Stage.h"
+#include "native/events/KeyboardEvent.h"
+#include "native/runner/Runner.h"
+#include "native/runner/ScriptedWindow.h"
+#include "native/utils/EventLoop.h"
+#include "native/utils/setTimeout.h"
+
+namespace {
+
+using native::runner::Runner;
+using native::runner::WindowDriver;
+using native::runner::WindowEvent;
+using native::utils::EventLoop;
+using runner_test::ScriptedWindow;
+using Kind = WindowEvent::Kind;
+
+WindowEvent event(Kind kind) {
+    WindowEvent e;
+    e.kind = kind;
+    return e;
+}
+WindowEvent keyDown(std::uint32_t keyCode) {
+    WindowEvent e = event(Kind::KEY_DOWN);
+    e.keyCode = keyCode;
+    return e;
+}
+WindowEvent resize(std::int32_t width, std::int32_t height) {
+    WindowEvent e = event(Kind::RESIZE);
+    e.width = width, e.height = height;
+    return e;
+}
+
+// A runner at 50 frames per second (one every 20 ms) on the manual clock,
+// with a plain sprite as its main object; it counts its frames.
+struct Fixture {
+    std::unique_ptr<Runner> runner;
+    ScriptedWindow window;
+    int frames = 0;
+
+    Fixture() {
+        EventLoop::useManualClock(0);
+        runner = std::make_unique<Runner>(40, 30);
+        runner->driver().setFrameRate(50);
+        runner->start(std::make_shared<native::Class>(
+            "Main", [] { return std::make_shared<native::display::Sprite>(); }));
+        runner->stage()->addEventListener("enterFrame", native::Function::of([this] { ++frames; }));
+    }
+    void listen(const char* type, std::vector<std::string>& into) {
+        runner->stage()->addEventListener(
+            type, native::Function::of([this, type, &into] {
+                into.push_back(std::string(type) + " at " + std::to_string(EventLoop::now()) +
+                               " after frame " + std::to_string(frames));
+            }));
+    }
+};
+
+TEST(WindowDriverTest, FramesFollowTheRateAndEventsArriveBetweenThem) {
+    Fixture f;
+    std::vector<std::string> seen;
+    f.listen("mouseDown", seen);
+    f.listen("resize", seen);
+    f.window.script = {{30, event(Kind::MOUSE_DOWN)},
+                       {30, event(Kind::MOUSE_DOWN)},
+                       {45, resize(50, 20)},
+                       {70, event(Kind::CLOSE)}};
+    WindowDriver driver(*f.runner, f.window);
+    driver.run();
+
+    EXPECT_EQ(driver.frames(), 4u);
+    EXPECT_EQ(f.frames, 4);
+    const std::vector<std::string> expected = {
+        "mouseDown at 30.000000 after frame 2",
+        "mouseDown at 30.000000 after frame 2",
+        "resize at 45.000000 after frame 3",
+    };
+    EXPECT_EQ(seen, expected);
+    // Each frame shows a picture of the stage at its size then, in the stage colour.
+    ASSERT_EQ(f.window.shown.size(), 4u);
+    const double times[] = {0, 20, 40, 60};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(f.window.shown[i].time, times[i]);
+        EXPECT_EQ(f.window.shown[i].width, i < 3 ? 40 : 50);
+        EXPECT_EQ(f.window.shown[i].height, i < 3 ? 30 : 20);
+        EXPECT_EQ(f.window.shown[i].topLeft, 0xFFFFFFu);
+    }
+}
+
+TEST(WindowDriverTest, ClosingTheWindowOrEscapeEndsTheLoop) {
+    struct Case {
+        std::vector<ScriptedWindow::Timed> script;
+        unsigned frames;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {{{5, keyDown(65)}, {25, event(Kind::CLOSE)}}, 2, {"keyDown at 5.000000 after frame 1"}},
+        // Escape reaches no listener, and nothing after it is read.
+        {{{5, keyDown(27)}, {25, keyDown(65)}}, 1, {}},
+        {{{45, keyDown(27)}}, 3, {}},
+    };
+    for (const Case& c : cases) {
+        native::ClassState::resetAll();
+        Fixture f;
+        std::vector<std::string> keys;
+        f.listen("keyDown", keys);
+        f.window.script = c.script;
+        WindowDriver driver(*f.runner, f.window);
+        driver.run();
+        EXPECT_EQ(driver.frames(), c.frames);
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+TEST(WindowDriverTest, ErrorsOfListenersAndTimersAreLoggedAndTheFramesGoOn) {
+    Fixture f;
+    native::LogCapture log;
+    f.runner->stage()->addEventListener("enterFrame", native::Function::of([&f] {
+                                            if (f.frames == 2) throw native::Error("frame failure");
+                                        }));
+    f.runner->stage()->addEventListener(
+        "mouseDown", native::Function::of([] { throw native::Error("input failure"); }));
+    native::utils::setTimeout(native::Function::of([] { throw native::Error("timer failure"); }),
+                              50);
+    f.window.script = {{10, event(Kind::MOUSE_DOWN)}, {90, event(Kind::CLOSE)}};
+    WindowDriver driver(*f.runner, f.window);
+    driver.run();
+
+    EXPECT_EQ(driver.frames(), 5u);
+    EXPECT_EQ(f.window.shown.size(), 5u);
+    const std::vector<std::string> expected = {
+        "Uncaught Error: input failure",
+        "Uncaught Error: frame failure",
+        "Uncaught Error: timer failure",
+    };
+    EXPECT_EQ(log.entries(), expected);
+}
+
+TEST(WindowDriverTest, AFloodOfEventsDoesNotHoldTheFrameBack) {
+    Fixture f;
+    int moves = 0;
+    std::vector<int> movesAtFrame;
+    f.runner->stage()->addEventListener("mouseMove", native::Function::of([&] { ++moves; }));
+    f.runner->stage()->addEventListener(
+        "enterFrame", native::Function::of([&] { movesAtFrame.push_back(moves); }));
+    for (int i = 0; i < 1000; ++i)
+        f.window.script.push_back({0, event(Kind::MOUSE_MOVE)});
+    f.window.script.push_back({30, event(Kind::CLOSE)});
+    WindowDriver(*f.runner, f.window).run();
+    // The first frame was due at once: it waited for 256 events only; the
+    // rest came before the next one.
+    const std::vector<int> expected = {256, 1000};
+    EXPECT_EQ(movesAtFrame, expected);
+}
+
+}  // namespace

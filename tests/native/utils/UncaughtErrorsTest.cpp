@@ -1,0 +1,53 @@
+#include "native/utils/UncaughtErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "native/Log.h"
+#include "native/RangeError.h"
+#include "native/TypeError.h"
+#include "native/utils/describeError.h"
+
+namespace {
+
+using native::utils::UncaughtErrors;
+
+TEST(UncaughtErrorsTest, LogsEachErrorWithItsTypeAndMessageAndGoesOn) {
+    native::LogCapture log;
+    const bool ran = UncaughtErrors::guard([] { throw native::TypeError::nullReference(); });
+    EXPECT_FALSE(ran);
+    UncaughtErrors::guard([] { throw native::RangeError("Index 7 out of range", 1125); });
+    UncaughtErrors::guard([] { throw std::out_of_range("vector::at"); });
+    UncaughtErrors::guard([] { throw 42; });
+    EXPECT_TRUE(UncaughtErrors::guard([] {}));
+    UncaughtErrors::handle(nullptr);
+
+    const std::vector<std::string> expected = {
+        "Uncaught TypeError: " + native::TypeError::nullReference().message(),
+        "Uncaught RangeError: Index 7 out of range",
+        "Uncaught std::out_of_range: vector::at",
+        "Uncaught exception of unknown type",
+        "Uncaught exception of unknown type",
+    };
+    EXPECT_EQ(log.entries(), expected);
+    EXPECT_EQ(UncaughtErrors::count(), 5u);
+}
+
+TEST(UncaughtErrorsTest, ALogThatFailsDoesNotLetTheErrorOut) {
+    native::Log::setSink([](const std::string&) { throw std::runtime_error("log is full"); });
+    EXPECT_FALSE(UncaughtErrors::guard([] { throw native::Error("lost"); }));
+    native::Log::setSink(nullptr);
+    EXPECT_EQ(UncaughtErrors::count(), 1u);
+}
+
+TEST(UncaughtErrorsTest, KeepsTheFirstFatalError) {
+    EXPECT_FALSE(UncaughtErrors::fatalError());
+    UncaughtErrors::reportFatal("Context3D not available!");
+    UncaughtErrors::reportFatal("a later failure");
+    EXPECT_EQ(UncaughtErrors::fatalError(), "Context3D not available!");
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// The main class's frame loop on the manual clock: native frames advance and
+// render by the passed time; the viewport sets the back buffer, the GPU
+// layer's place, the projection and the native overlay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/Log.h"
+#include "native/desktop/NativeApplication.h"
+#include "native/display/BitmapData.h"
+#include "native/display/Sprite.h"
+#include "native/display/Stage3D.h"
+#include "native/events/Event.h"
+#include "native/geom/Matrix.h"
+#include "native/geom/Rectangle.h"
+#include "native/system/HostFeatures.h"
+#include "velmora/animation/Juggler.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/core/VelmoraTestSupport.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/Stage.h"
+#include "velmora/display/TestLeaf.h"
+
+namespace {
+
+using coretest::EventLoop;
+using native::display3D::Context3D;
+using native::geom::Rectangle;
+using BackBufferCall = Context3D::BackBufferCall;
+using velmora::core::Velmora;
+
+// Notes the projection that it is drawn with.
+class ProjectionProbe : public displaytest::TestLeaf {
+public:
+    ProjectionProbe() : TestLeaf(10, 10) {}
+    void render(velmora::core::RenderSupport& support, double) override {
+        projection = support.projectionMatrix();
+        ++renders;
+    }
+    native::geom::Matrix projection;
+    int renders = 0;
+};
+
+class VelmoraFrameLoopTest : public coretest::HeadlessStage {
+protected:
+    // The native stage's frame event.
+    void frame() {
+        nativeStage->dispatchEvent(std::make_shared<native::events::Event>("enterFrame"));
+    }
+    // An instance whose juggler logs its advances, its context arrived.
+    std::shared_ptr<Velmora> ready(const native::Value& profile = "baseline",
+                                   std::shared_ptr<Rectangle> viewPort = nullptr) {
+        auto velmora = make(profile, std::move(viewPort));
+        record(*velmora);
+        velmora->juggler()->add(times);
+        settle();
+        events.clear();
+        return velmora;
+    }
+    int renders() const {
+        return static_cast<int>(std::count(events.begin(), events.end(), "render"));
+    }
+
+    std::shared_ptr<coretest::TimeLog> times = std::make_shared<coretest::TimeLog>();
+};
+
+TEST_F(VelmoraFrameLoopTest, AFramePassesTheTimeSinceTheLastOneAtMostOneSecond) {
+    auto velmora = ready();
+    EventLoop::setTime(100);
+    velmora->start();
+    EventLoop::setTime(116);
+    frame();
+    EventLoop::setTime(3116);  // a gap of 3 s
+    frame();
+    velmora->stop();
+    EventLoop::setTime(13116);  // stopped for 10 s: rendered, not advanced
+    frame();
+    velmora->start();
+    EventLoop::setTime(13141);
+    frame();
+    ASSERT_EQ(times->times.size(), 3u);
+    EXPECT_EQ(times->times[0], 116 / 1000.0 - 100 / 1000.0);
+    EXPECT_EQ(times->times[1], 1.0);
+    EXPECT_EQ(times->times[2], 13141 / 1000.0 - 13116 / 1000.0);  // as the clock gives it
+    EXPECT_EQ(renders(), 4);
+    EXPECT_TRUE(velmora->isStarted());
+}
+
+TEST_F(VelmoraFrameLoopTest, WhatANativeFrameDoesInEachState) {
+    struct Case {
+        const char* what;
+        void (*set)(Velmora&);
+        int renders;
+        std::size_t advances;
+    };
+    const Case cases[] = {
+        {"constructed", [](Velmora&) {}, 0, 0},
+        {"started", [](Velmora& v) { v.start(); }, 1, 1},
+        {"stopped", [](Velmora& v) { v.start(), v.stop(); }, 1, 0},
+        {"suspended", [](Velmora& v) { v.start(), v.stop(true); }, 0, 0},
+        {"shared", [](Velmora& v) { v.start(), v.setShareContext(true); }, 0, 0},
+        {"context lost",
+         [](Velmora& v) {
+             v.start();
+             v.stage3D()->simulateDeviceLoss();
+         },
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        nativeStage = std::make_shared<native::display::Stage>(64, 48);
+        times->times.clear();
+        auto velmora = ready();
+        auto other = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+        c.set(*velmora);
+        // In every state the overlay follows the viewport.
+        velmora->viewPort()->setTo(10, 20, 128, 96);
+        frame();
+        EXPECT_EQ(renders(), c.renders) << c.what;
+        EXPECT_EQ(times->times.size(), c.advances) << c.what;
+        // Only a frame that does its work makes the instance current.
+        EXPECT_EQ(Velmora::current(), c.renders ? velmora : other) << c.what;
+        const auto& overlay = velmora->nativeOverlay();
+        EXPECT_EQ(overlay->x(), 10) << c.what;
+        EXPECT_EQ(overlay->y(), 20) << c.what;
+        EXPECT_EQ(overlay->scaleX(), 2) << c.what;
+        EXPECT_EQ(overlay->scaleY(), 2) << c.what;
+        other->dispose();
+        velmora->dispose();
+    }
+}
+
+TEST_F(VelmoraFrameLoopTest, AViewportBeyondTheNativeStageIsClippedAndProjected) {
+    // Native stage 800 × 600, stage 500 × 350, viewport (-100, -50, 1000, 700).
+    nativeStage = std::make_shared<native::display::Stage>(800, 600);
+    auto velmora = ready("baselineConstrained", std::make_shared<Rectangle>(0, 0, 500, 350));
+    auto probe = std::make_shared<ProjectionProbe>();
+    velmora->stage()->addChild(probe);
+    auto corner = std::make_shared<velmora::display::Quad>(10, 10, 0xFF0000);
+    corner->setX(50);
+    corner->setY(25);
+    auto far = std::make_shared<velmora::display::Quad>(10, 10, 0x00FF00);
+    far->setX(440);
+    far->setY(315);
+    auto hidden = std::make_shared<velmora::display::Quad>(50, 25, 0x0000FF);
+    velmora->stage()->addChild(hidden);
+    velmora->stage()->addChild(corner);
+    velmora->stage()->addChild(far);
+    velmora->stage()->setColor(0x808080);
+    layer()->setX(7);
+    layer()->setY(9);
+    velmora->setViewPort(std::make_shared<Rectangle>(-100, -50, 1000, 700));
+    velmora->start();
+    EventLoop::setTime(20);
+    frame();
+
+    // Each applied change: 32 × 32 first (depth and stencil, no best
+    // resolution), then the clipped size; the set-up made the first pair.
+    const std::vector<BackBufferCall> calls = {{32, 32, 0, true, false, 5},
+                                               {500, 350, 0, true, false, 5},
+                                               {32, 32, 0, true, false, 5},
+                                               {800, 600, 0, true, false, 5}};
+    EXPECT_EQ(velmora->context()->backBufferCalls(), calls);
+    EXPECT_EQ(velmora->backBufferWidth(), 800);
+    EXPECT_EQ(velmora->backBufferHeight(), 600);
+    EXPECT_EQ(layer()->x(), 0);
+    EXPECT_EQ(layer()->y(), 0);
+    // Projection of the stage rectangle (50, 25, 400, 300): a = 2 / 400,
+    // d = -2 / 300, tx = -(100 + 400) / 400, ty = (50 + 300) / 300.
+    ASSERT_EQ(probe->renders, 1);
+    EXPECT_DOUBLE_EQ(probe->projection.a, 2.0 / 400);
+    EXPECT_EQ(probe->projection.b, 0);
+    EXPECT_EQ(probe->projection.c, 0);
+    EXPECT_DOUBLE_EQ(probe->projection.d, -2.0 / 300);
+    EXPECT_DOUBLE_EQ(probe->projection.tx, -500.0 / 400);
+    EXPECT_DOUBLE_EQ(probe->projection.ty, 350.0 / 300);
+    const auto& overlay = velmora->nativeOverlay();
+    EXPECT_EQ(overlay->x(), -100);
+    EXPECT_EQ(overlay->y(), -50);
+    EXPECT_EQ(overlay->scaleX(), 2);
+    EXPECT_EQ(overlay->scaleY(), 2);
+
+    // In pixels: stage point (u, v) lies at native pixel (2u - 100, 2v - 50).
+    auto bitmap = std::make_shared<native::display::BitmapData>(801, 601, false, 0xFF123456);
+    velmora->context()->drawToBitmapData(bitmap);
+    const auto rgb = [&](int x, int y) { return bitmap->getPixel32(x, y) & 0xFFFFFF; };
+    EXPECT_EQ(rgb(0, 0), 0xFF0000u);  // the corner quad, not the hidden one
+    EXPECT_EQ(rgb(19, 19), 0xFF0000u);
+    EXPECT_EQ(rgb(21, 21), 0x808080u);
+    EXPECT_EQ(rgb(780, 580), 0x00FF00u);  // the far quad, to the buffer's edge
+    EXPECT_EQ(rgb(799, 599), 0x00FF00u);
+    EXPECT_EQ(rgb(778, 578), 0x808080u);
+    EXPECT_EQ(rgb(800, 600), 0x123456u);  // beyond the 800 × 600 back buffer
+}
+
+TEST_F(VelmoraFrameLoopTest, TheBackBufferFollowsTheHostsFeaturesAndDensity) {
+    struct Case {
+        const char* what;
+        bool bestResolutionParameter;
+        bool scaleFactorProperty;
+        bool highResolutions;
+        BackBufferCall call;
+        std::int32_t pixelsPerPoint;
+    };
+    const Case cases[] = {
+        {"all there", true, true, true, {64, 48, 0, true, true, 5}, 2},
+        {"not asked for", true, true, false, {64, 48, 0, true, false, 5}, 1},
+        {"four parameters", false, true, true, {64, 48, 0, true, false, 4}, 2},
+        {"no scale factor", true, false, true, {64, 48, 0, true, true, 5}, 1},
+    };
+    for (const Case& c : cases) {
+        native::system::HostFeatures::current().backBufferBestResolution =
+            c.bestResolutionParameter;
+        native::system::HostFeatures::current().stageContentsScaleFactor = c.scaleFactorProperty;
+        nativeStage = std::make_shared<native::display::Stage>(64, 48, 2.0);
+        auto velmora = ready();
+        velmora->setSupportHighResolutions(c.highResolutions);
+        EXPECT_EQ(velmora->context()->backBufferCalls().back(), c.call) << c.what;
+        EXPECT_EQ(velmora->backBufferPixelsPerPoint(), c.pixelsPerPoint) << c.what;
+        EXPECT_EQ(velmora->contentScaleFactor(), c.pixelsPerPoint) << c.what;
+        velmora->dispose();
+    }
+}
+
+TEST_F(VelmoraFrameLoopTest, ASideOfZeroDrawsNothingUntilTheSizeReturns) {
+    auto velmora = ready("baselineConstrained");
+    int presented = 0;
+    velmora->context()->setPresenter([&](auto, int, int) { ++presented; });
+    const std::size_t setUpCalls = velmora->context()->backBufferCalls().size();
+    velmora->start();
+    // Each step's change, whether its frame is drawn, and how many back-buffer
+    // calls it makes: none for a side of 0 (not even the 32 × 32 one), and the
+    // pair again once a viewport change can be applied. A stage that regains
+    // its size finds its back buffer as it was.
+    struct Step {
+        const char* what;
+        void (*change)(Velmora&, native::display::Stage&);
+        bool drawn;
+        std::size_t calls;
+    };
+    const Step steps[] = {
+        {"viewport 0 wide", [](Velmora& v, auto&) { v.viewPort()->width = 0; }, false, 0},
+        {"viewport back", [](Velmora& v, auto&) { v.viewPort()->width = 64; }, true, 2},
+        {"stage 0 high", [](Velmora& v, auto&) { v.stage()->setStageHeight(0); }, false, 0},
+        {"stage back", [](Velmora& v, auto&) { v.stage()->setStageHeight(48); }, true, 0},
+        {"native stage 0 × 0, viewport moved",
+         [](Velmora& v, native::display::Stage& s) {
+             s.resize(0, 0);
+             v.viewPort()->x = 1;
+         },
+         false, 0},
+        {"native stage back", [](Velmora&, native::display::Stage& s) { s.resize(64, 48); }, true,
+         2},
+        {"viewport NaN high", [](Velmora& v, auto&) { v.viewPort()->height = NAN; }, false, 0},
+        {"viewport back", [](Velmora& v, auto&) { v.viewPort()->height = 48; }, true, 2},
+    };
+    std::size_t configured = setUpCalls;
+    for (const Step& step : steps) {
+        step.change(*velmora, *nativeStage);
+        presented = 0;
+        frame();
+        const auto& calls = velmora->context()->backBufferCalls();
+        EXPECT_EQ(presented, step.drawn ? 1 : 0) << step.what;
+        EXPECT_EQ(calls.size(), configured + step.calls) << step.what;
+        configured = calls.size();
+        EXPECT_EQ(renders(), 1) << step.what;  // the "render" event comes all the same
+        events.clear();
+    }
+    EXPECT_EQ(velmora->context()->backBufferCalls().back(),
+              (BackBufferCall{63, 48, 0, true, false, 5}));
+}
+
+TEST_F(VelmoraFrameLoopTest, ARenderListenerMayDisposeTheInstance) {
+    auto velmora = ready();
+    auto context = velmora->context();
+    velmora->addEventListener("render", native::Function::of([&] { velmora->dispose(); }));
+    velmora->start();
+    EXPECT_NO_THROW(frame());
+    EXPECT_EQ(context->driverInfo(), "Disposed");
+    EXPECT_TRUE(Velmora::all().empty());
+    EXPECT_NO_THROW(frame());  // no longer listening
+}
+
+TEST_F(VelmoraFrameLoopTest, ADepthlessDescriptorTakesDepthAndStencilFromEveryBackBuffer) {
+    auto application = native::desktop::NativeApplication::nativeApplication();
+    application->setApplicationDescriptor(
+        "<application xmlns='urn:app'><initialWindow><depthAndStencil>false</depthAndStencil>"
+        "</initialWindow></application>");
+    native::LogCapture log;
+    auto velmora = ready("baselineConstrained");
+    EXPECT_EQ(log.entries().front(),
+              "[Velmora] Mask support requires 'depthAndStencil' to be enabled in the "
+              "application descriptor.");
+    for (const auto& call : velmora->context()->backBufferCalls()) {
+        EXPECT_FALSE(call.enableDepthAndStencil);
+    }
+    EXPECT_EQ(velmora->context()->backBufferCalls().size(), 2u);
+}
+
+}  // namespace
