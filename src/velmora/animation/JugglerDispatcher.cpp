@@ -80,21 +80,7 @@ bool JugglerDispatcher::invokeEvent(const std::shared_ptr<events::Event>& event)
         listeners = heapCopy;
     }
 
-    event->setCurrentTarget(this);
-    native::Value args[2] = {native::Value(event), native::Value()};
-    for (const native::Function& listener : listeners) {
-        const int length = listener.length();
-        std::size_t passed = 0;
-        if (length == 1) {
-            passed = 1;
-        } else if (length >= 2) {
-            args[1] = event->data();
-            passed = 2;
-        }
-        listener.call(std::span<const native::Value>(args, passed));
-        if (event->stopsImmediatePropagation()) return true;
-    }
-    return event->stopsPropagation();
+    return invokeListeners(listeners, event);
 }
 
 }  // namespace velmora::animation

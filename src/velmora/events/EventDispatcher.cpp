@@ -148,11 +148,15 @@ bool EventDispatcher::invokeEvent(const std::shared_ptr<Event>& event) {
     const std::size_t count = listeners->size();
     if (count == 0) return false;
 
+    // Stable while held: additions never reallocate a vector that is being walked.
+    return invokeListeners(std::span<const native::Function>(listeners->data(), count), event);
+}
+
+bool EventDispatcher::invokeListeners(std::span<const native::Function> listeners,
+                                      const std::shared_ptr<Event>& event) {
     event->setCurrentTarget(this);
     native::Value args[2] = {native::Value(event), native::Value()};
-    for (std::size_t i = 0; i < count; ++i) {
-        // Stable while held: additions never reallocate a vector that is being walked.
-        const native::Function& listener = (*listeners)[i];
+    for (const native::Function& listener : listeners) {
         const int length = listener.length();
         std::size_t passed = 0;
         if (length == 1) {

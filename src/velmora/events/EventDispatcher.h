@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +66,14 @@ public:
 
     // Emptied bubble chains waiting for reuse.
     static std::size_t pooledBubbleChains();
+
+protected:
+    // Makes this object the event's current target and calls the listeners in
+    // order, each with as many of (event, data) as it declares; stops after a
+    // listener that stops immediate propagation. Returns whether propagation
+    // stops. Dispatchers that keep some listeners of their own call it too.
+    bool invokeListeners(std::span<const native::Function> listeners,
+                         const std::shared_ptr<Event>& event);
 
 private:
     // A dispatch keeps the vector it started with alive; additions append in
