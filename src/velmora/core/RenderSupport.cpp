@@ -21,6 +21,7 @@
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Point2D.h"
 #include "velmora/shaders/ShaderAssembler.h"
+#include "velmora/textures/ConcreteTexture.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/Color.h"
 #include "velmora/utils/MatrixUtil.h"
@@ -259,6 +260,20 @@ void RenderSupport::setRenderTarget(const std::shared_ptr<textures::Texture>& ta
     if (target) {
         context->setRenderToTexture(target->base(), utils::SystemUtil::supportsDepthAndStencil(),
                                     antiAliasing, 0, 0);
+    } else {
+        context->setRenderToBackBuffer();
+    }
+}
+
+void RenderSupport::restoreRenderTarget() {
+    const auto& current = Velmora::current();
+    const auto& context = Velmora::currentContext();
+    if (!current || !context) return;
+    ContextData* data = current->contextData();
+    const textures::Texture* target = data ? data->renderTarget.get() : nullptr;
+    const auto& base = target ? target->base() : nullptr;
+    if (base && !base->isDisposed()) {
+        context->setRenderToTexture(base, utils::SystemUtil::supportsDepthAndStencil(), 0, 0, 0);
     } else {
         context->setRenderToBackBuffer();
     }

@@ -131,6 +131,12 @@ public:
     // buffer when the descriptor enables them) or to the back buffer.
     virtual void setRenderTarget(const std::shared_ptr<textures::Texture>& target,
                                  std::int32_t antiAliasing = 0);
+    // Sends drawing back to the current instance's stored render target (with
+    // a depth and stencil buffer when the descriptor enables them), or to the
+    // back buffer when none is stored or its GPU texture is disposed or lost;
+    // nothing without a current instance or context. For code that draws
+    // into a texture of its own between two batches (a texture's clear).
+    static void restoreRenderTarget();
 
     // --- Clipping ---------------------------------------------------------------------------
     // Pushes the rectangle (in the space of the 2D projection), cut to the one

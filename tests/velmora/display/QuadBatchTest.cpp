@@ -35,10 +35,10 @@ public:
           mRepeat(repeat),
           mMipMapping(mipMapping),
           mFormat(std::move(format)) {}
-    std::shared_ptr<TextureBase> base() const override { return mBase; }
+    const std::shared_ptr<TextureBase>& base() const override { return mBase; }
     bool repeat() const override { return mRepeat; }
     bool mipMapping() const override { return mMipMapping; }
-    std::string format() const override { return mFormat; }
+    const std::string& format() const override { return mFormat; }
 
 private:
     std::shared_ptr<TextureBase> mBase;

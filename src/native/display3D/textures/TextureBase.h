@@ -42,6 +42,8 @@ public:
 
     // Releases the GPU memory; later uses raise an error. Safe to call twice.
     void dispose();
+    // Disposed, or its context is (after a device loss): nothing can use it.
+    bool isDisposed() const { return !mLink.holdsGlObjects(); }
 
     std::int32_t width() const { return mWidth; }
     std::int32_t height() const { return mHeight; }
