@@ -3,17 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "native/Class.h"
+#include "native/Error.h"
 #include "native/Log.h"
+#include "native/display/Sprite.h"
 #include "native/display/Stage.h"
 #include "native/runner/InputRecorder.h"
 #include "native/runner/Runner.h"
 #include "native/runner/TestScene.h"
 #include "native/runner/WindowDriver.h"
 #include "native/runner/sdl/XvfbServer.h"
+#include "native/ui/Mouse.h"
+#include "native/utils/ScopeGuard.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
+#include "velmora/events/KeyboardEvent.h"
+#include "velmora/events/Touch.h"
+#include "velmora/events/TouchEvent.h"
 
 namespace {
 
@@ -122,6 +137,202 @@ TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
     const std::vector<std::uint32_t> expectedSurface = {
         STAGE_COLOR, 0x0080FFu | std::uint32_t(expectedRed) << 16, BOX_COLOR};
     EXPECT_EQ(surface, expectedSurface);
+}
+
+// The framework in the window ------------------------------------------------------------
+
+using velmora::core::Velmora;
+
+constexpr std::uint32_t APP_STAGE_COLOR = 0x203040, A_COLOR = 0x00FF00, B_COLOR = 0x0000FF;
+
+// What a framework application heard: the changed touches that reached its
+// quads (per touch id), the keys, the native frames that the instance
+// rendered in, and the frame in which its root's listener failed.
+struct AppRecord {
+    int frame = 0;  // the native frame, counted by the test
+    int rootFrames = 0;
+    int failedFrame = 0;
+    std::vector<int> renderedFrames;
+    std::map<int, std::vector<std::string>> touches;
+    std::vector<std::string> keys;
+    std::shared_ptr<Velmora> velmora;
+};
+
+// The root: quad "A" over (20, 30, 40, 30) and quad "B" over (90, 20, 50,
+// 40). Its "enterFrame" listener fails in its third frame.
+class InputRoot : public velmora::display::Sprite {
+public:
+    // Children need the root's shared_ptr, so they come after construction.
+    static std::shared_ptr<InputRoot> make(const std::shared_ptr<AppRecord>& record) {
+        auto root = std::make_shared<InputRoot>();
+        auto a = root->addQuad(record, "A", A_COLOR, 20, 30, 40, 30);
+        root->addQuad(record, "B", B_COLOR, 90, 20, 50, 40);
+        // A key is broadcast through the tree, down to the quads.
+        a->addEventListener(
+            "keyDown",
+            native::Function::of([record](std::shared_ptr<velmora::events::KeyboardEvent> e) {
+                record->keys.push_back("A keyDown " + std::to_string(e->keyCode()));
+            }));
+        root->addEventListener("enterFrame", native::Function::of([record] {
+                                   if (++record->rootFrames != 3) return;
+                                   record->failedFrame = record->frame;
+                                   throw native::Error("Root failure");
+                               }));
+        return root;
+    }
+
+private:
+    std::shared_ptr<velmora::display::Quad> addQuad(const std::shared_ptr<AppRecord>& record,
+                                                    const std::string& name, std::uint32_t color,
+                                                    double x, double y, double width,
+                                                    double height) {
+        auto quad = std::make_shared<velmora::display::Quad>(width, height, color);
+        quad->setX(x);
+        quad->setY(y);
+        quad->addEventListener(
+            "touch", native::Function::of([record, name, self = quad.get()](
+                                              std::shared_ptr<velmora::events::TouchEvent> e) {
+                for (const auto& touch : e->getTouches(self)) {
+                    if (touch->phase() == "stationary") continue;
+                    record->touches[touch->id()].push_back(
+                        name + " " + touch->phase() + " " +
+                        point(touch->globalX(), touch->globalY()));
+                }
+            }));
+        addChild(quad);
+        return quad;
+    }
+};
+
+// The main object: once on the stage it starts the framework over the whole
+// window with InputRoot as the root.
+class FrameworkApp : public native::display::Sprite {
+public:
+    explicit FrameworkApp(std::shared_ptr<AppRecord> record) : mRecord(std::move(record)) {
+        addEventListener("addedToStage", native::Function::of([this] { onAddedToStage(); }));
+    }
+
+    static std::shared_ptr<native::Class> makeClass(std::shared_ptr<AppRecord> record) {
+        return std::make_shared<native::Class>("runner_test::FrameworkApp", [record] {
+            return std::make_shared<FrameworkApp>(record);
+        });
+    }
+
+private:
+    void onAddedToStage() {
+        auto rootClass = std::make_shared<native::Class>(
+            "runner_test::InputRoot", [record = mRecord] { return InputRoot::make(record); });
+        auto velmora = Velmora::create(rootClass, stage(), nullptr, nullptr, "auto", "baseline");
+        velmora->stage()->setColor(APP_STAGE_COLOR);
+        for (const char* type : {"keyDown", "keyUp"}) {
+            velmora->stage()->addEventListener(
+                type, native::Function::of(
+                          [record = mRecord](std::shared_ptr<velmora::events::KeyboardEvent> e) {
+                              record->keys.push_back("stage " + e->type() + " " +
+                                                     std::to_string(e->keyCode()));
+                          }));
+        }
+        velmora->addEventListener("render", native::Function::of([record = mRecord] {
+                                      record->renderedFrames.push_back(record->frame);
+                                  }));
+        velmora->start();
+        mRecord->velmora = velmora;
+    }
+
+    std::shared_ptr<AppRecord> mRecord;
+};
+
+// The window's mouse, fingers and keys reach the framework as touches and
+// key events, each once, in both input modes: by default the framework hears
+// only mouse events (the first finger comes as those, other fingers not at
+// all); in touch-point mode it drops the first finger's touch for its mouse
+// events and hears the other fingers as touches. An error of a framework
+// listener is logged and the next frame renders; the window shows the tree.
+TEST(SdlWindowTest, TheFrameworkHearsTheWindowsInputOnce) {
+    XvfbServer server;
+    if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
+
+    // The mouse on A, then the first finger on B at (120, 30) moving to
+    // (120, 45), a second finger touching B at (100, 30) meanwhile.
+    const std::vector<std::string> mouseAndFirstFinger = {
+        "A began 30,40",  "A moved 35,45",  "A ended 35,45",  "A hover 35,45",
+        "B began 120,30", "B moved 120,45", "B ended 120,45", "B hover 120,45",
+    };
+    struct Case {
+        const char* mode;
+        bool touchPoints;
+        std::map<int, std::vector<std::string>> touches;
+    };
+    const Case cases[] = {
+        {"mouse events", false, {{0, mouseAndFirstFinger}}},
+        {"touch points",
+         true,
+         {{0, mouseAndFirstFinger}, {2, {"B began 100,30", "B ended 100,30"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Velmora::setMultitouchEnabled(c.touchPoints);
+        native::ui::Mouse::setSupportsCursor(true);
+        auto record = std::make_shared<AppRecord>();
+        native::LogCapture log;
+        SdlWindow window("Framework test", W, H);
+        Runner runner(W, H);
+        runner.start(FrameworkApp::makeClass(record));
+        ASSERT_TRUE(record->velmora);
+        // The tree that the instance holds holds the record: the cycle ends here.
+        auto release = native::utils::ScopeGuard([&] {
+            record->velmora->dispose();
+            record->velmora.reset();
+        });
+
+        bool rootAtInput = false;
+        std::vector<std::uint32_t> surface;
+        runner.stage()->addEventListener(
+            "enterFrame", native::Function::of([&] {
+                ++record->frame;
+                if (record->frame == 8) {
+                    rootAtInput = record->velmora->root() != nullptr;
+                    // The pointer's own notes while the window appeared do not count.
+                    record->touches.clear();
+                    window.injectMouseButton(true, 30, 40);
+                    window.injectMouseMotion(35, 45);
+                    window.injectMouseButton(false, 35, 45);
+                    window.injectFinger(Finger::DOWN, 7, 0.75, 0.25);
+                    window.injectFinger(Finger::MOVE, 7, 0.75, 0.375);
+                    window.injectFinger(Finger::DOWN, 8, 0.625, 0.25);
+                    window.injectFinger(Finger::UP, 8, 0.625, 0.25);
+                    window.injectFinger(Finger::UP, 7, 0.75, 0.375);
+                    window.injectKey(true, "A");
+                    window.injectKey(false, "A");
+                } else if (record->frame == 16) {
+                    for (const auto& [x, y] : {std::pair{5, 5}, {40, 45}, {115, 40}})
+                        surface.push_back(window.surfacePixel(x, y));
+                    window.injectKey(true, "Escape");
+                }
+            }),
+            false, 1);
+        WindowDriver driver(runner, window);
+        driver.run();
+
+        EXPECT_EQ(driver.frames(), 16u);
+        EXPECT_TRUE(rootAtInput);
+        EXPECT_EQ(record->touches, c.touches);
+        EXPECT_EQ(record->keys,
+                  (std::vector<std::string>{"stage keyDown 65", "A keyDown 65", "stage keyUp 65"}));
+
+        std::vector<std::string> uncaught;
+        std::ranges::copy_if(log.entries(), std::back_inserter(uncaught),
+                             [](const std::string& line) { return line.starts_with("Uncaught"); });
+        EXPECT_EQ(uncaught, std::vector<std::string>{"Uncaught Error: Root failure"});
+        // The failed frame drew nothing; the next one and each after it did, once.
+        const auto& rendered = record->renderedFrames;
+        const auto failed = std::ranges::find(rendered, record->failedFrame - 1);
+        ASSERT_NE(failed, rendered.end());
+        std::vector<int> afterFailure(16 - record->failedFrame);
+        std::iota(afterFailure.begin(), afterFailure.end(), record->failedFrame + 1);
+        EXPECT_EQ(std::vector<int>(failed + 1, rendered.end()), afterFailure);
+        EXPECT_EQ(surface, (std::vector<std::uint32_t>{APP_STAGE_COLOR, A_COLOR, B_COLOR}));
+    }
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ public:
             return;
         }
         // Xvfb writes the display number it took to the pipe once it is ready.
+        // Without -noreset it resets when its last client leaves and refuses
+        // connections meanwhile, so a test's second window could not open.
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
-                                         "0",    "1024x768x24", "-nolisten", "tcp"};
+        std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
+                                         "1024x768x24", "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
