@@ -14,6 +14,7 @@
 #include "native/display3D/textures/Texture.h"
 #include "native/media/Camera.h"
 #include "native/net/NetStream.h"
+#include "native/system/HostFeatures.h"
 #include "native/utils/ByteArray.h"
 #include "native/utils/ScopeGuard.h"
 #include "velmora/core/Velmora.h"
@@ -24,6 +25,7 @@
 #include "velmora/utils/Color.h"
 #include "velmora/utils/MissingContextError.h"
 #include "velmora/utils/NotSupportedError.h"
+#include "velmora/utils/SystemUtil.h"
 #include "velmora/utils/getNextPowerOfTwo.h"
 
 namespace velmora::textures {
@@ -31,14 +33,6 @@ namespace velmora::textures {
 namespace {
 
 using core::Velmora;
-
-// What the host offers; one place to ask, so that tests can play other hosts.
-bool contextOffersRectangleTextures() {
-    return true;
-}
-bool hostSupportsVideoTextures() {
-    return false;
-}
 
 // A scale that is not finite would give sizes that are not either.
 double finiteScale(double scale) {
@@ -271,7 +265,7 @@ std::shared_ptr<Texture> Texture::fromCamera(const std::shared_ptr<native::media
 std::shared_ptr<Texture> Texture::fromVideoAttachment(const std::string&,
                                                       const std::shared_ptr<native::Object>&,
                                                       double, const native::Function&) {
-    if (!hostSupportsVideoTextures()) {
+    if (!utils::SystemUtil::supportsVideoTexture()) {
         throw utils::NotSupportedError("Video Textures are not supported on this platform");
     }
     if (!Velmora::currentContext()) throw utils::MissingContextError();
@@ -310,7 +304,7 @@ std::shared_ptr<Texture> Texture::empty(double width, double height, bool premul
                                     " x " + native::numberToString(height));
     }
     const bool useRectangle = !mipMapping && !repeat && !currentProfileIs("baselineConstrained") &&
-                              contextOffersRectangleTextures() &&
+                              native::system::HostFeatures::current().rectangleTextures &&
                               format.find("compressed") == std::string::npos;
 
     std::int32_t gpuWidth = 0;

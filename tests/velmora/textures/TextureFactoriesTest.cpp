@@ -13,6 +13,7 @@
 #include "native/display3D/textures/TextureBase.h"
 #include "native/media/Camera.h"
 #include "native/net/NetStream.h"
+#include "native/system/HostFeatures.h"
 #include "native/utils/ByteArray.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
@@ -55,6 +56,7 @@ struct EmptyCase {
     bool mipMapping, repeat;
     double scale;
     const char* format;
+    bool hostHasRectangles;
     // What comes out: the GPU texture's kind and size, whether it is wrapped.
     const std::string& kind;
     int gpuWidth, gpuHeight;
@@ -63,22 +65,26 @@ struct EmptyCase {
 
 TEST_F(TextureFactoriesTest, EmptyChoosesKindAndSizeByProfile) {
     const EmptyCase cases[] = {
-        {"baseline", 100, 50, false, false, 1, "bgra", RECTANGLE, 100, 50, false},
-        {"baseline", 100, 50, true, false, 1, "bgra", POWER_OF_TWO, 128, 64, true},
-        {"baselineConstrained", 100, 50, false, false, 1, "bgra", POWER_OF_TWO, 128, 64, true},
-        {"baseline", 100, 50, false, false, 1, "compressedAlpha", POWER_OF_TWO, 128, 64, true},
-        {"baseline", 100, 50, false, true, 1, "bgra", POWER_OF_TWO, 128, 64, true},
-        {"standard", 100, 50, false, false, 1, "bgra", RECTANGLE, 100, 50, false},
-        {"baselineExtended", 100, 50, false, false, 1, "bgra", RECTANGLE, 100, 50, false},
-        {"baseline", 100.0000000005, 50, false, false, 1, "bgra", RECTANGLE, 100, 50, false},
-        {"baseline", 128, 64, true, false, 1, "bgra", POWER_OF_TWO, 128, 64, false},
-        {"baseline", 127.9995, 64, true, false, 1, "bgra", POWER_OF_TWO, 128, 64, false},
-        {"baseline", 127.99, 64, true, false, 1, "bgra", POWER_OF_TWO, 128, 64, true},
-        {"baseline", 10, 10, true, false, 2, "bgra", POWER_OF_TWO, 32, 32, true},
-        {"baseline", 10, 10, false, false, 2, "bgra", RECTANGLE, 20, 20, false},
+        {"baseline", 100, 50, false, false, 1, "bgra", true, RECTANGLE, 100, 50, false},
+        {"baseline", 100, 50, true, false, 1, "bgra", true, POWER_OF_TWO, 128, 64, true},
+        {"baselineConstrained", 100, 50, false, false, 1, "bgra", true, POWER_OF_TWO, 128, 64,
+         true},
+        {"baseline", 100, 50, false, false, 1, "compressedAlpha", true, POWER_OF_TWO, 128, 64,
+         true},
+        {"baseline", 100, 50, false, true, 1, "bgra", true, POWER_OF_TWO, 128, 64, true},
+        {"standard", 100, 50, false, false, 1, "bgra", true, RECTANGLE, 100, 50, false},
+        {"baselineExtended", 100, 50, false, false, 1, "bgra", true, RECTANGLE, 100, 50, false},
+        {"baseline", 100.0000000005, 50, false, false, 1, "bgra", true, RECTANGLE, 100, 50, false},
+        {"baseline", 128, 64, true, false, 1, "bgra", true, POWER_OF_TWO, 128, 64, false},
+        {"baseline", 127.9995, 64, true, false, 1, "bgra", true, POWER_OF_TWO, 128, 64, false},
+        {"baseline", 127.99, 64, true, false, 1, "bgra", true, POWER_OF_TWO, 128, 64, true},
+        {"baseline", 10, 10, true, false, 2, "bgra", true, POWER_OF_TWO, 32, 32, true},
+        {"baseline", 10, 10, false, false, 2, "bgra", true, RECTANGLE, 20, 20, false},
+        {"baseline", 100, 50, false, false, 1, "bgra", false, POWER_OF_TWO, 128, 64, true},
     };
     for (const EmptyCase& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.width) + " " + c.format);
+        native::system::HostFeatures::current().rectangleTextures = c.hostHasRectangles;
         start(8, 8, c.profile);
         const auto texture = Texture::empty(c.width, c.height, true, c.mipMapping, false, c.scale,
                                             c.format, c.repeat);
@@ -272,6 +278,12 @@ TEST_F(TextureFactoriesTest, VideoTexturesAreNotSupported) {
         EXPECT_EQ(raised([] { Texture::fromNetStream(nullptr); }).substr(0, 9), "TypeError");
     }
     EXPECT_FALSE(velmora->hasEventListener("context3DCreate"));
+    // The support test comes before the context test.
+    native::system::HostFeatures::current().videoTextures = true;
+    velmora->dispose();
+    EXPECT_EQ(raised([&] { Texture::fromCamera(nullptr); }),
+              "MissingContextError: Velmora context is missing");
+    native::system::HostFeatures::current().videoTextures = false;
     // A stream that is its own client gets a client that takes its metadata.
     stream->setClient(stream);
     EXPECT_THROW(Texture::fromNetStream(stream), velmora::utils::NotSupportedError);
