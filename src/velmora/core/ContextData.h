@@ -1,5 +1,6 @@
 // What every instance and every drawing class shares per GPU layer: the cache
-// of shader programs by name and the current render target. Velmora keeps one
+// of shader programs by name, the current render target and the answer of
+// the render textures' size probe. Velmora keeps one
 // per GPU layer and hands it out through contextData(); the classes that
 // draw keep their per-layer state here too.
 //
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +43,9 @@ struct ContextData {
     std::shared_ptr<ProgramCache> programs;
     // Null: drawing goes to the back buffer.
     std::shared_ptr<textures::Texture> renderTarget;
+    // Whether render targets may have sides that are not powers of two:
+    // probed once per layer by the first render texture; empty until then.
+    std::optional<bool> supportsNonPotDimensions;
 };
 
 }  // namespace velmora::core

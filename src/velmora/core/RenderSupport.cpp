@@ -51,10 +51,16 @@ struct Scratch {
     const std::string keep = "keep";
     const std::string incrementSaturate = "incrementSaturate";
     const std::string decrementSaturate = "decrementSaturate";
+    // What the supports last handed to the context: the scissor and the
+    // stencil reference value.
+    RenderSupport::ContextClipState handed;
 };
 
 Scratch& scratch() {
     static Scratch s;
+    static const bool registered =
+        native::ClassState::addResetHook([] { s.handed = RenderSupport::ContextClipState{}; });
+    (void)registered;
     return s;
 }
 
@@ -309,6 +315,7 @@ void RenderSupport::applyClipRect() {
     if (!context) return;
     if (mClipRectStackSize <= 0) {
         context->setScissorRectangle(nullptr);
+        scratch().handed.scissored = false;
         return;
     }
     const Rect2D& clip = mClipRectStack[static_cast<std::size_t>(mClipRectStackSize - 1)];
@@ -339,13 +346,36 @@ void RenderSupport::applyClipRect() {
     // Nothing of an empty clip may show; a sub-pixel one keeps its fractions
     // and the context draws the pixels whose centres it holds.
     if (!(scissor.width > 0 && scissor.height > 0)) scissor = Rect2D{};
-    const auto& handed = scratch().scissorRect;
-    scissor.copyTo(*handed);
-    context->setScissorRectangle(handed);
+    handScissor(*context, scissor);
+}
+
+void RenderSupport::handScissor(native::display3D::Context3D& context, const Rect2D& scissor) {
+    Scratch& s = scratch();
+    scissor.copyTo(*s.scissorRect);
+    context.setScissorRectangle(s.scissorRect);
+    s.handed.scissored = true;
+    s.handed.scissor = scissor;
 }
 
 const RenderSupport::Rectangle& RenderSupport::handedScissorRectangle() {
     return *scratch().scissorRect;
+}
+
+RenderSupport::ContextClipState RenderSupport::contextClipState() {
+    return scratch().handed;
+}
+
+void RenderSupport::restoreContextClipState(const ContextClipState& state) {
+    const auto& context = Velmora::currentContext();
+    if (!context) return;
+    if (state.scissored) {
+        handScissor(*context, state.scissor);
+    } else {
+        context->setScissorRectangle(nullptr);
+        scratch().handed.scissored = false;
+    }
+    context->setStencilReferenceValue(state.stencilReference, 0xFF, 0xFF);
+    scratch().handed.stencilReference = state.stencilReference;
 }
 
 // --- Stencil masks ---------------------------------------------------------------------------
@@ -376,6 +406,7 @@ void RenderSupport::stencilMask(display::DisplayObject& mask, const std::string&
     // From now on only pixels inside all masks in force are drawn, and the
     // stencil buffer stays as it is.
     context->setStencilReferenceValue(mStencilReferenceValue, 0xFF, 0xFF);
+    scratch().handed.stencilReference = mStencilReferenceValue;
     context->setStencilActions(s.frontAndBack, s.equal, s.keep, s.keep, s.keep);
 }
 
@@ -396,7 +427,10 @@ void RenderSupport::setStencilReferenceValue(std::uint32_t value) {
     const auto& current = Velmora::current();
     if (!current) throw native::TypeError::nullReference();
     mStencilReferenceValue = value;
-    if (current->contextValid()) current->context()->setStencilReferenceValue(value, 0xFF, 0xFF);
+    if (current->contextValid()) {
+        current->context()->setStencilReferenceValue(value, 0xFF, 0xFF);
+        scratch().handed.stencilReference = value;
+    }
 }
 
 // --- Blending --------------------------------------------------------------------------------

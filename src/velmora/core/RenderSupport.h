@@ -34,8 +34,9 @@
 #include "velmora/geom/Rect2D.h"
 
 namespace native::display3D {
+class Context3D;
 class Program3D;
-}
+}  // namespace native::display3D
 namespace velmora::display {
 class DisplayObject;
 class Quad;
@@ -154,6 +155,19 @@ public:
     // context takes the pixels whose centres lie inside). No clip: no scissor.
     virtual void applyClipRect();
 
+    // What the supports last handed to the GPU context for clipping and
+    // masking. A pass into another target (a render texture drawn during a
+    // frame) takes it before and restores it after, so that the frame goes on
+    // with its own scissor and stencil reference value.
+    struct ContextClipState {
+        bool scissored = false;
+        Rect2D scissor;
+        std::uint32_t stencilReference = 0;
+    };
+    static ContextClipState contextClipState();
+    // Hands the state to the current context again; nothing without one.
+    static void restoreContextClipState(const ContextClipState& state);
+
     // --- Stencil masks ------------------------------------------------------------------------
     // Draws the mask into the stencil buffer (invisibly): from now on only
     // pixels inside it and inside every earlier mask are drawn. The mask is
@@ -237,6 +251,7 @@ protected:
     static const Rectangle& handedScissorRectangle();
 
 private:
+    static void handScissor(native::display3D::Context3D& context, const Rect2D& scissor);
     // A batch with the current profile's tint rule.
     static std::shared_ptr<display::QuadBatch> createQuadBatch();
     // Drops surplus batches: at least 16, more than twice as many as were used.

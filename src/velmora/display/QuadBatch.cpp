@@ -4,6 +4,7 @@
 #include <array>
 
 #include "native/Error.h"
+#include "native/Log.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
 #include "native/display/Stage3D.h"
@@ -15,7 +16,13 @@
 #include "native/geom/Matrix3D.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/display/BlendMode.h"
+#include "velmora/display/DisplayObjectContainer.h"
+#include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/filters/FragmentFilter.h"
+#include "velmora/filters/FragmentFilterMode.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/MissingContextError.h"
 
@@ -422,6 +429,140 @@ std::shared_ptr<native::display3D::Program3D> QuadBatch::getProgram(bool tinted)
         tinted ? replacePlaceholder(std::string(FRAGMENT_TINTED_1) + FRAGMENT_TINTED_2, flags)
                : replacePlaceholder(FRAGMENT_UNTINTED, flags);
     return current->registerProgramFromSource(name, vertex, fragment);
+}
+
+// --- Flattening --------------------------------------------------------------------------------
+
+void QuadBatch::compile(DisplayObject& object,
+                        std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
+    const Matrix identity;
+    compileObject(object, quadBatches, -1, identity, 1.0, nullptr, false);
+}
+
+std::int32_t QuadBatch::compileObject(DisplayObject& object,
+                                      std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
+                                      std::int32_t quadBatchID, const Matrix& transformationMatrix,
+                                      double alpha, const std::string* blendMode,
+                                      bool ignoreCurrentFilter) {
+    double objectAlpha = object.alpha();
+    const auto filter = object.filter();
+    auto* container = dynamic_cast<DisplayObjectContainer*>(&object);
+    auto* quad = dynamic_cast<Quad*>(&object);
+    auto* batch = dynamic_cast<QuadBatch*>(&object);
+    const bool isRoot = quadBatchID == -1;
+
+    if (isRoot) {
+        blendMode = &object.blendMode();
+        if (quadBatches.empty()) {
+            quadBatches.push_back(std::make_shared<QuadBatch>());
+        } else {
+            quadBatches[0]->reset();
+        }
+        quadBatchID = 0;
+        objectAlpha = 1.0;
+        ignoreCurrentFilter = true;
+    } else {
+        if (object.mask())
+            native::trace("[Velmora] Masks are ignored on children of a flattened sprite.");
+        auto* sprite = dynamic_cast<Sprite*>(&object);
+        if (sprite && sprite->clipRect()) {
+            native::trace("[Velmora] ClipRects are ignored on children of a flattened sprite.");
+        }
+    }
+
+    if (filter && !ignoreCurrentFilter) {
+        if (filter->mode() == filters::FragmentFilterMode::ABOVE) {
+            quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
+                                        alpha, blendMode, true);
+        }
+        const auto output = filter->compile(object);
+        if (!output) throw native::TypeError::nullReference();
+        quadBatchID = compileObject(*output, quadBatches, quadBatchID, transformationMatrix, alpha,
+                                    blendMode, false);
+        // Its quads are copied: an output that only this walk holds is
+        // released now; one that the filter keeps (its cache) stays its own.
+        if (output.use_count() == 1) output->dispose();
+        if (filter->mode() == filters::FragmentFilterMode::BELOW) {
+            quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
+                                        alpha, blendMode, true);
+        }
+    } else if (container) {
+        const std::int32_t numChildren = container->numChildren();
+        Matrix childMatrix;
+        for (std::int32_t i = 0; i < numChildren; ++i) {
+            const auto child = container->getChildAt(i);
+            if (!child->hasVisibleArea()) continue;
+            const std::string& childBlendMode =
+                child->blendMode() == BlendMode::AUTO ? *blendMode : child->blendMode();
+            childMatrix.copyFrom(transformationMatrix);
+            core::RenderSupport::transformMatrixForObject(childMatrix, *child);
+            quadBatchID = compileObject(*child, quadBatches, quadBatchID, childMatrix,
+                                        alpha * objectAlpha, &childBlendMode, false);
+        }
+    } else if (quad || batch) {
+        static const std::shared_ptr<textures::Texture> noTexture;
+        const std::shared_ptr<textures::Texture>* texture = &noTexture;
+        native::NullableString imageSmoothing;
+        const native::NullableString* smoothing = &imageSmoothing;
+        bool tinted = false;
+        std::int32_t numQuads = 1;
+        if (quad) {
+            if (auto* image = dynamic_cast<Image*>(quad)) {
+                texture = &image->texture();
+                imageSmoothing = image->smoothing();
+            }
+            tinted = quad->tinted();
+        } else {
+            texture = &batch->mTexture;
+            smoothing = &batch->mSmoothing;
+            tinted = batch->mTinted;
+            numQuads = batch->mNumQuads;
+        }
+        if (quadBatches[static_cast<std::size_t>(quadBatchID)]->isStateChange(
+                tinted, alpha * objectAlpha, texture->get(), *smoothing, *blendMode, numQuads)) {
+            ++quadBatchID;
+            if (quadBatches.size() <= static_cast<std::size_t>(quadBatchID)) {
+                quadBatches.push_back(std::make_shared<QuadBatch>());
+            }
+            quadBatches[static_cast<std::size_t>(quadBatchID)]->reset();
+        }
+        QuadBatch& current = *quadBatches[static_cast<std::size_t>(quadBatchID)];
+        if (quad) {
+            current.addQuad(*quad, alpha, *texture, *smoothing, &transformationMatrix, *blendMode);
+        } else {
+            current.addQuadBatch(*batch, alpha, &transformationMatrix, *blendMode);
+        }
+    } else {
+        throw native::Error("Unsupported display object: " + object.qualifiedClassName());
+    }
+
+    if (isRoot) {
+        while (quadBatches.size() > static_cast<std::size_t>(quadBatchID) + 1) {
+            const auto surplus = std::move(quadBatches.back());
+            quadBatches.pop_back();
+            surplus->dispose();
+        }
+    }
+    return quadBatchID;
+}
+
+void QuadBatch::optimize(std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
+    for (std::size_t i = 0; i < quadBatches.size(); ++i) {
+        QuadBatch& batch1 = *quadBatches[i];
+        for (std::size_t j = i + 1; j < quadBatches.size();) {
+            const auto batch2 = quadBatches[j];
+            // Counted with all its quads, so that a merge never passes the limit.
+            if (!batch1.isStateChange(batch2->tinted(), 1.0, batch2->texture().get(),
+                                      batch2->smoothing(), batch2->blendMode(),
+                                      batch2->numQuads())) {
+                batch1.addQuadBatch(*batch2);
+                batch2->dispose();
+                quadBatches.erase(quadBatches.begin() + static_cast<std::ptrdiff_t>(j));
+            } else {
+                ++j;
+            }
+        }
+    }
 }
 
 }  // namespace velmora::display

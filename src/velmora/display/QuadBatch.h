@@ -139,6 +139,21 @@ public:
     // value equal to the capacity does nothing).
     virtual void setCapacity(std::int32_t value);
 
+    // Flattening: the object and its whole subtree as batches, in the
+    // object's own space (its own transformation, alpha and filter left out;
+    // its blend mode handed down to children whose mode is "auto"). The
+    // batches already in the vector are reset and reused, new ones appended,
+    // surplus ones disposed and removed; batch 0 always stays. Masks and clip
+    // rectangles below the object are logged and ignored; an object that is
+    // neither container, quad nor batch raises Error "Unsupported display
+    // object: " and its class name, the batches filled so far kept.
+    static void compile(DisplayObject& object,
+                        std::vector<std::shared_ptr<QuadBatch>>& quadBatches);
+    // Merges every later batch of equal state into an earlier one, disposing
+    // and removing it (the drawing order may change); a pair whose quads
+    // together exceed MAX_NUM_QUADS stays apart.
+    static void optimize(std::vector<std::shared_ptr<QuadBatch>>& quadBatches);
+
     // The program's cache name for a textured batch ("QB_i." and the
     // settings' bits in hexadecimal); the same string object per settings.
     static const std::string& getImageProgramName(
@@ -150,6 +165,14 @@ protected:
     virtual void onVertexDataChanged() { mSyncRequired = true; }
 
 private:
+    // Adds the object's subtree to the batches from batch quadBatchID on (-1:
+    // the root call); answers the batch that is current at its end.
+    // blendMode null: the root's own.
+    static std::int32_t compileObject(DisplayObject& object,
+                                      std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
+                                      std::int32_t quadBatchID, const Matrix& transformationMatrix,
+                                      double alpha, const std::string* blendMode,
+                                      bool ignoreCurrentFilter);
     // What the layer calls; it outlives the batch only inside a dispatch
     // that began before the batch went, which then skips it.
     struct ContextListener {

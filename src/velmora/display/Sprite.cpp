@@ -3,14 +3,42 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "native/geom/Matrix3D.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/display/BlendMode.h"
+#include "velmora/display/QuadBatch.h"
 #include "velmora/display/Stage.h"
+#include "velmora/events/Event.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/RectangleUtil.h"
 
 namespace velmora::display {
 
 Sprite::Sprite() = default;
+Sprite::~Sprite() = default;
+
+void Sprite::dispose() {
+    disposeFlattenedContents();
+    DisplayObjectContainer::dispose();
+}
+
+void Sprite::flatten(bool ignoreChildOrder) {
+    mFlattenRequested = true;
+    mFlattenOptimized = ignoreChildOrder;
+    broadcastEventWith(events::Event::FLATTEN);
+}
+
+void Sprite::unflatten() {
+    mFlattenRequested = false;
+    disposeFlattenedContents();
+}
+
+void Sprite::disposeFlattenedContents() {
+    if (!mFlattenedContents) return;
+    const auto batches = std::move(mFlattenedContents);
+    for (const auto& batch : *batches)
+        batch->dispose();
+}
 
 void Sprite::setClipRect(const std::shared_ptr<Rectangle>& value) {
     if (mClipRect && value) {
@@ -59,15 +87,56 @@ DisplayObject* Sprite::hitTestAt(Point2D localPoint, bool forTouch) {
 }
 
 void Sprite::render(core::RenderSupport& support, double parentAlpha) {
-    if (mClipRect) {
-        const Rect2D& pushed = support.pushClipRect(clipBoxIn(stage()));
-        if (!(pushed.width > 0 && pushed.height > 0)) {
-            support.popClipRect();
-            return;
+    if (!mClipRect) {
+        if (isFlattened()) {
+            renderFlattened(support, parentAlpha);
+        } else {
+            DisplayObjectContainer::render(support, parentAlpha);
         }
+        return;
     }
-    DisplayObjectContainer::render(support, parentAlpha);
-    if (mClipRect) support.popClipRect();
+    const Rect2D& pushed = support.pushClipRect(clipBoxIn(stage()));
+    if (!(pushed.width > 0 && pushed.height > 0)) {
+        support.popClipRect();
+        return;
+    }
+    try {
+        if (isFlattened()) {
+            renderFlattened(support, parentAlpha);
+        } else {
+            DisplayObjectContainer::render(support, parentAlpha);
+        }
+    } catch (...) {
+        // Every clipped sprite on the way out pops its own rectangle, so the
+        // frames after a failed one start with the clip stack they expect.
+        support.popClipRect();
+        throw;
+    }
+    support.popClipRect();
+}
+
+void Sprite::renderFlattened(core::RenderSupport& support, double parentAlpha) {
+    if (!mFlattenedContents) {
+        mFlattenedContents = std::make_unique<std::vector<std::shared_ptr<QuadBatch>>>();
+    }
+    if (mFlattenRequested) {
+        QuadBatch::compile(*this, *mFlattenedContents);
+        if (mFlattenOptimized) QuadBatch::optimize(*mFlattenedContents);
+        support.applyClipRect();
+        mFlattenRequested = false;
+    }
+    const double alpha = parentAlpha * this->alpha();
+    const auto& batches = *mFlattenedContents;
+    // Taken before the pending quads are drawn, which refills the support's matrix.
+    static native::geom::Matrix3D mvpMatrix;
+    mvpMatrix.copyFrom(support.mvpMatrix3D());
+    support.finishQuadBatch();
+    support.raiseDrawCount(static_cast<std::uint32_t>(batches.size()));
+    for (const auto& batch : batches) {
+        const std::string& mode =
+            batch->blendMode() == BlendMode::AUTO ? support.blendMode() : batch->blendMode();
+        batch->renderCustom(mvpMatrix, alpha, mode);
+    }
 }
 
 }  // namespace velmora::display

@@ -2,33 +2,61 @@
 // subclass. A clip rectangle, in the sprite's own coordinates, limits what
 // of it is drawn and hit: the GPU's scissor follows its axis-aligned box on
 // the stage, cut to the clip rectangles of the sprites around it.
+// Flattening compiles the whole subtree into a few quad batches at the next
+// render; from then on the sprite draws those (one draw call each, no walk
+// of its children) until it is flattened again or unflattened. Changes below
+// a flattened sprite show only after the next flatten.
 //
 //   auto sprite = std::make_shared<Sprite>();
 //   sprite->addChild(image);
 //   sprite->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 100, 50));
 //   stage->addChild(sprite);
+//   sprite->flatten();                 // compiled at the next render
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "velmora/display/DisplayObjectContainer.h"
 
 namespace velmora::display {
 
+class QuadBatch;
+
 class Sprite : public DisplayObjectContainer {
 public:
     Sprite();
+    ~Sprite() override;
 
     std::string qualifiedClassName() const override { return "velmora.display::Sprite"; }
 
+    // The compiled batches, then the container.
+    void dispose() override;
     // The container's bounds, cut to the clip rectangle's box in targetSpace.
     Rect2D boundsIn(DisplayObjectRef targetSpace) override;
     // Null for a point outside the clip rectangle (right and bottom edges outside).
     DisplayObject* hitTestAt(Point2D localPoint, bool forTouch = false) override;
-    // The children, inside the clip rectangle when there is one; nothing at
-    // all when its box on the stage leaves nothing of the clip in force.
+    // The children, or the compiled batches when flattened (compiling first
+    // when asked to), inside the clip rectangle when there is one; nothing at
+    // all when its box on the stage leaves nothing of the clip in force. A
+    // compile that raises leaves the clip stack as it found it and the
+    // request pending.
     void render(core::RenderSupport& support, double parentAlpha) override;
+
+    // Asks for a compile at the next render and broadcasts "flatten" over the
+    // subtree now. ignoreChildOrder: batches of equal state are merged, which
+    // may change the drawing order.
+    virtual void flatten(bool ignoreChildOrder = false);
+    // Drops the request and the batches: the children draw again.
+    virtual void unflatten();
+    virtual bool isFlattened() const { return mFlattenedContents || mFlattenRequested; }
+    // Disposes the batches; a pending request stays.
+    virtual void disposeFlattenedContents();
+    // The compiled batches (null when there are none), for tests and tools.
+    const std::vector<std::shared_ptr<QuadBatch>>* flattenedContents() const {
+        return mFlattenedContents.get();
+    }
 
     // The sprite's own rectangle (changing it changes the clipping), or null.
     virtual const std::shared_ptr<Rectangle>& clipRect() const { return mClipRect; }
@@ -44,6 +72,12 @@ private:
     // The box of the clip rectangle, which must exist, in targetSpace.
     Rect2D clipBoxIn(DisplayObjectRef targetSpace);
 
+    // Draws the batches, compiling them first when a compile is pending.
+    void renderFlattened(core::RenderSupport& support, double parentAlpha);
+
+    std::unique_ptr<std::vector<std::shared_ptr<QuadBatch>>> mFlattenedContents;
+    bool mFlattenRequested = false;
+    bool mFlattenOptimized = false;
     std::shared_ptr<Rectangle> mClipRect;
 };
 

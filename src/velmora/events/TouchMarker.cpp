@@ -1,18 +1,68 @@
 #include "velmora/events/TouchMarker.h"
 
+#include <cmath>
+
+#include "native/Number.h"
+#include "native/display/BitmapData.h"
+#include "native/display/Shape.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Image.h"
+#include "velmora/textures/Texture.h"
+
 namespace velmora::events {
 
 namespace {
 
-std::shared_ptr<display::DisplayObject> newMarker() {
-    auto marker = std::make_shared<display::Sprite>();
+// An image of the circle, pivoted at its centre; an empty sprite without one.
+std::shared_ptr<display::DisplayObject> newMarker(
+    const std::shared_ptr<textures::Texture>& texture) {
+    std::shared_ptr<display::DisplayObject> marker;
+    if (texture) {
+        marker = std::make_shared<display::Image>(texture);
+        marker->setPivotX(texture->width() / 2);
+        marker->setPivotY(texture->height() / 2);
+    } else {
+        marker = std::make_shared<display::Sprite>();
+    }
     marker->setTouchable(false);
     return marker;
 }
 
+std::shared_ptr<textures::Texture> createTexture() {
+    if (!core::Velmora::currentContext()) return nullptr;
+    const double scale = core::Velmora::currentContentScaleFactor();
+    return textures::Texture::fromBitmapData(TouchMarker::drawCircle(scale), false, false, scale);
+}
+
 }  // namespace
 
-TouchMarker::TouchMarker() : mRealMarker(newMarker()), mMockMarker(newMarker()) {}
+std::shared_ptr<native::display::BitmapData> TouchMarker::drawCircle(double scale) {
+    const double radius = 12 * scale;
+    const double thickness = 1.5 * scale;
+    const std::int32_t size = native::toInt32(32 * scale);
+    const double centre = size / 2.0;
+    auto shape = std::make_shared<native::display::Shape>();
+    auto& graphics = shape->graphics();
+    graphics.lineStyle(thickness, 0x000000, 0.3);
+    graphics.drawCircle(centre, centre, radius + thickness);
+    graphics.beginFill(0xFFFFFF, 0.4);
+    graphics.lineStyle(thickness, 0xFFFFFF, 1.0);
+    graphics.drawCircle(centre, centre, radius);
+    graphics.endFill();
+    auto bitmap = std::make_shared<native::display::BitmapData>(size, size, true, 0);
+    bitmap->draw(shape);
+    return bitmap;
+}
+
+TouchMarker::TouchMarker() : mTexture(createTexture()) {
+    mRealMarker = newMarker(mTexture);
+    mMockMarker = newMarker(mTexture);
+}
+
+void TouchMarker::dispose() {
+    if (mTexture) mTexture->dispose();
+    Sprite::dispose();
+}
 
 std::shared_ptr<TouchMarker> TouchMarker::create() {
     std::shared_ptr<TouchMarker> marker(new TouchMarker());

@@ -2,8 +2,10 @@
 // real one that follows the mouse and the mock one at its mirror image
 // through a centre point, which is where the simulated second touch lies.
 // The touch processor owns it, keeps it on the stage and moves it. Neither
-// marker receives touches. The markers carry only their positions here; the
-// circle image that shows them comes with the textures.
+// marker receives touches. Both show one circle texture (a translucent white
+// disc with a white edge and a faint dark ring, 32 points square), which the
+// marker draws once and owns; made without a GPU context, the markers are
+// empty sprites that only keep their positions.
 //
 //   auto marker = TouchMarker::create();
 //   marker->moveCenter(400, 300);
@@ -16,6 +18,13 @@
 #include "native/geom/Point.h"
 #include "velmora/display/Sprite.h"
 
+namespace native::display {
+class BitmapData;
+}
+namespace velmora::textures {
+class Texture;
+}
+
 namespace velmora::events {
 
 class TouchMarker : public display::Sprite {
@@ -26,6 +35,14 @@ public:
     static std::shared_ptr<TouchMarker> create();
 
     std::string qualifiedClassName() const override { return "velmora.events::TouchMarker"; }
+
+    // The circle texture, then the sprite (which disposes both markers).
+    void dispose() override;
+    // The circle texture; null when made without a context.
+    const std::shared_ptr<textures::Texture>& texture() const { return mTexture; }
+    // The circle as the marker draws it: a transparent bitmap of 32 × scale
+    // pixels (cut to a whole number) per side.
+    static std::shared_ptr<native::display::BitmapData> drawCircle(double scale);
 
     // Puts the real marker at (x, y) and the mock marker at its mirror image
     // through the centre; withCenter first moves the centre by the real
@@ -44,6 +61,7 @@ protected:
 
 private:
     native::geom::Point mCenter;
+    std::shared_ptr<textures::Texture> mTexture;
     // Children 0 and 1.
     std::shared_ptr<display::DisplayObject> mRealMarker;
     std::shared_ptr<display::DisplayObject> mMockMarker;

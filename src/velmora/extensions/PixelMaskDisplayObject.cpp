@@ -1,0 +1,150 @@
+#include "velmora/extensions/PixelMaskDisplayObject.h"
+
+#include <cmath>
+
+#include "native/Error.h"
+#include "native/Number.h"
+#include "native/TypeError.h"
+#include "native/display/Stage3D.h"
+#include "native/utils/ScopeGuard.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/BlendMode.h"
+#include "velmora/display/Image.h"
+#include "velmora/events/Event.h"
+#include "velmora/textures/RenderTexture.h"
+
+namespace velmora::extensions {
+
+namespace {
+const std::string CONTEXT3D_CREATE = "context3DCreate";
+}
+
+PixelMaskDisplayObject::PixelMaskDisplayObject(double scaleFactor) : mScaleFactor(scaleFactor) {
+    const auto& current = core::Velmora::current();
+    if (!current || !current->stage3D()) throw native::TypeError::nullReference();
+    display::BlendMode::register_(MASK_MODE_NORMAL, "zero", "sourceAlpha", true);
+    display::BlendMode::register_(MASK_MODE_INVERTED, "zero", "oneMinusSourceAlpha", true);
+    mDrawBlock = native::Function::of([this] { drawRenderTextures(); });
+    mContextListener = std::make_shared<ContextListener>(ContextListener{this});
+    mContextFunction =
+        native::Function::bindWeak(mContextListener, &ContextListener::onContextCreated);
+    // After the framework's own listener (priority 10), which sets the context up.
+    current->stage3D()->addEventListener(CONTEXT3D_CREATE, mContextFunction, false, 0, true);
+    mLayer = current->stage3D();
+}
+
+PixelMaskDisplayObject::~PixelMaskDisplayObject() {
+    stopListening();
+}
+
+void PixelMaskDisplayObject::ContextListener::onContextCreated() {
+    if (owner) owner->refreshRenderTextures();
+}
+
+void PixelMaskDisplayObject::stopListening() {
+    if (!mContextListener) return;
+    mContextListener->owner = nullptr;
+    if (const auto layer = mLayer.lock()) {
+        layer->removeEventListener(CONTEXT3D_CREATE, mContextFunction);
+    }
+    mContextListener.reset();
+}
+
+void PixelMaskDisplayObject::dispose() {
+    if (!core::Velmora::current()) throw native::TypeError::nullReference();
+    clearRenderTextures();
+    // From the layer it registered on, whichever instance is current now.
+    stopListening();
+    DisplayObjectContainer::dispose();
+}
+
+void PixelMaskDisplayObject::setMask(display::DisplayObjectRef value) {
+    mMask = nullptr;
+    if (!value) {
+        clearRenderTextures();
+        return;
+    }
+    const double width = value->width();
+    const double height = value->height();
+    // A size below 1 would make textures of 0 pixels; NaN is no size either.
+    if (!(std::trunc(width) >= 1) || !(std::trunc(height) >= 1)) {
+        clearRenderTextures();
+        throw native::Error("Mask must have dimensions. Current dimensions are " +
+                            native::numberToString(width) + "x" + native::numberToString(height) +
+                            ".");
+    }
+    mMask = value->sharedSelf();
+    refreshRenderTextures();
+}
+
+void PixelMaskDisplayObject::setInverted(bool value) {
+    mInverted = value;
+    refreshRenderTextures();
+}
+
+void PixelMaskDisplayObject::refreshRenderTextures() {
+    if (!mMask) return;
+    clearRenderTextures();
+    const std::int32_t width = native::toInt32(std::trunc(mMask->width()));
+    const std::int32_t height = native::toInt32(std::trunc(mMask->height()));
+    try {
+        mMaskRenderTexture =
+            std::make_shared<textures::RenderTexture>(width, height, false, mScaleFactor);
+        mRenderTexture =
+            std::make_shared<textures::RenderTexture>(width, height, false, mScaleFactor);
+        mImage = std::make_shared<display::Image>(mRenderTexture);
+        mMaskImage = std::make_shared<display::Image>(mMaskRenderTexture);
+        mMaskImage->setBlendMode(mInverted ? MASK_MODE_INVERTED : MASK_MODE_NORMAL);
+    } catch (...) {
+        clearRenderTextures();
+        throw;
+    }
+}
+
+void PixelMaskDisplayObject::clearRenderTextures() {
+    // Each is disposed once and forgotten, so a second clear finds nothing.
+    if (const auto texture = std::move(mMaskRenderTexture)) texture->dispose();
+    if (const auto texture = std::move(mRenderTexture)) texture->dispose();
+    if (const auto image = std::move(mImage)) image->dispose();
+    if (const auto image = std::move(mMaskImage)) image->dispose();
+}
+
+void PixelMaskDisplayObject::render(core::RenderSupport& support, double parentAlpha) {
+    // Without textures (a rebuild that failed) it draws as a plain container.
+    if (mSuperRenderFlag || !mMask || !mImage) {
+        DisplayObjectContainer::render(support, parentAlpha);
+        mSuperRenderFlag = false;
+        return;
+    }
+    mSuperRenderFlag = true;
+    // Held while drawing: a listener may drop the mask or the textures.
+    const auto mask = mMask;
+    const auto image = mImage;
+    auto reset = native::utils::ScopeGuard([this]() noexcept { mSuperRenderFlag = false; });
+    mMaskRenderTexture->draw(mask);
+    mRenderTexture->drawBundled(mDrawBlock);
+    image->render(support, parentAlpha);
+}
+
+void PixelMaskDisplayObject::drawRenderTextures() {
+    const double scaleX = this->scaleX();
+    const double scaleY = this->scaleY();
+    const double x = this->x();
+    const double y = this->y();
+    {
+        auto restore = native::utils::ScopeGuard([&]() noexcept {
+            setScaleX(scaleX);
+            setScaleY(scaleY);
+            setX(x);
+            setY(y);
+        });
+        setY(0);
+        setX(0);
+        setScaleY(1);
+        setScaleX(1);
+        mRenderTexture->draw(this);
+    }
+    mRenderTexture->draw(mMaskImage);
+}
+
+}  // namespace velmora::extensions

@@ -1,0 +1,260 @@
+#include "velmora/extensions/PixelMaskDisplayObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "native/Error.h"
+#include "native/TypeError.h"
+#include "native/display/BitmapData.h"
+#include "native/display3D/textures/TextureBase.h"
+#include "native/geom/Rectangle.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/display/Image.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/textures/ConcreteTexture.h"
+#include "velmora/textures/RenderTexture.h"
+#include "velmora/textures/Texture.h"
+#include "velmora/textures/TextureTestSupport.h"
+
+namespace {
+
+using native::display::BitmapData;
+using velmora::display::Image;
+using velmora::display::Quad;
+using velmora::display::Sprite;
+using velmora::extensions::PixelMaskDisplayObject;
+using velmora::textures::Texture;
+
+constexpr int W = 200;
+constexpr int H = 120;
+
+// A quad that reports the size it is given, whatever it is.
+class SizedQuad : public Quad {
+public:
+    SizedQuad(double width, double height) : Quad(1, 1, 0), mW(width), mH(height) {}
+    double width() override { return mW; }
+    double height() override { return mH; }
+
+private:
+    double mW, mH;
+};
+
+class PixelMaskTest : public texturetest::TexturePixels {
+protected:
+    // A picture of W × H distinct opaque pixels, inside a pixel mask at the
+    // origin, inside a holder sprite.
+    void build(const char* profile) {
+        start(W + 40, H + 20, profile);
+        picture = pattern(W, H);
+        auto image = std::make_shared<Image>(Texture::fromBitmapData(picture, false));
+        image->setSmoothing("none");
+        masked = std::make_shared<PixelMaskDisplayObject>();
+        masked->addChild(image);
+        holder = std::make_shared<Sprite>();
+        holder->addChild(masked);
+    }
+
+    // The frame drawn over black; each pixel is the picture's (scaled by
+    // `factor`) inside the box and black outside, ±1 per channel.
+    ::testing::AssertionResult shows(int boxWidth, int boxHeight, double factor = 1.0) {
+        draw(*holder, 0x000000);
+        const auto frame = readBack();
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                std::uint32_t expected = 0;
+                if (x < boxWidth && y < boxHeight) {
+                    const std::uint32_t p = picture->getPixel32(x, y);
+                    for (int shift : {16, 8, 0}) {
+                        const auto c = static_cast<std::uint32_t>(
+                            std::floor(((p >> shift) & 0xFF) * factor + 0.5));
+                        expected |= c << shift;
+                    }
+                }
+                if (!coretest::near(rgb(*frame, x, y), expected)) {
+                    return ::testing::AssertionFailure()
+                           << "at " << x << "," << y << ": "
+                           << coretest::near(rgb(*frame, x, y), expected).message();
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::shared_ptr<BitmapData> picture;
+    std::shared_ptr<PixelMaskDisplayObject> masked;
+    std::shared_ptr<Sprite> holder;
+};
+
+TEST_F(PixelMaskTest, AnOpaqueMaskShowsExactlyTheTopLeftOfThePicture) {
+    struct Case {
+        const char* profile;
+        double textureWidth, textureHeight;  // of the GPU texture, in pixels
+    };
+    const Case cases[] = {{"baselineConstrained", 256, 128}, {"baseline", 150, 80}};
+    for (const Case& c : cases) {
+        build(c.profile);
+        masked->setMask(std::make_shared<Quad>(150, 80, 0x000000));
+        EXPECT_EQ(masked->renderTexture()->root()->nativeWidth(), c.textureWidth) << c.profile;
+        EXPECT_EQ(masked->renderTexture()->root()->nativeHeight(), c.textureHeight);
+        EXPECT_EQ(masked->mask(), nullptr);
+        EXPECT_TRUE(shows(150, 80)) << c.profile;
+
+        // Inverted, an opaque mask leaves nothing: the content is only as
+        // large as the mask.
+        masked->setInverted(true);
+        EXPECT_TRUE(shows(0, 0)) << c.profile;
+        masked->setInverted(false);
+
+        // Half transparent: half the colour over black.
+        auto half = std::make_shared<Quad>(150, 80, 0x000000);
+        half->setAlpha(0.5);
+        masked->setMask(half);
+        EXPECT_TRUE(shows(150, 80, 0.5)) << c.profile;
+
+        // Left half transparent: the content under the right half only.
+        auto bitmap = std::make_shared<BitmapData>(150, 80, true, 0xFF000000);
+        bitmap->fillRect(native::geom::Rectangle(0, 0, 75, 80), 0);
+        auto halfMask = std::make_shared<Image>(Texture::fromBitmapData(bitmap, false));
+        halfMask->setSmoothing("none");
+        masked->setMask(halfMask);
+        draw(*holder, 0x000000);
+        const auto frame = readBack();
+        EXPECT_EQ(rgb(*frame, 10, 10), 0u) << c.profile;
+        EXPECT_TRUE(coretest::near(rgb(*frame, 100, 10), picture->getPixel32(100, 10) & 0xFFFFFF));
+        EXPECT_EQ(rgb(*frame, 160, 10), 0u);
+
+        // No mask: the object unmasked, and the textures released.
+        masked->setMask(nullptr);
+        EXPECT_EQ(masked->renderTexture(), nullptr);
+        EXPECT_TRUE(shows(W, H)) << c.profile;
+        masked->dispose();
+        velmora->dispose();
+    }
+}
+
+TEST_F(PixelMaskTest, MovingAndScalingTheObjectMovesAndScalesTheResult) {
+    start(120, 80);
+    auto red = std::make_shared<Quad>(100, 100, 0xFF0000);
+    masked = std::make_shared<PixelMaskDisplayObject>();
+    masked->addChild(red);
+    masked->setMask(std::make_shared<Quad>(20, 10, 0x000000));
+    masked->setX(10);
+    masked->setY(20);
+    masked->setScaleX(2);
+    masked->setScaleY(2);
+    holder = std::make_shared<Sprite>();
+    holder->addChild(masked);
+    draw(*holder);
+    const auto frame = readBack();
+    EXPECT_EQ(rgb(*frame, 10, 20), 0xFF0000u);
+    EXPECT_EQ(rgb(*frame, 49, 39), 0xFF0000u);
+    EXPECT_EQ(rgb(*frame, 9, 20), 0u);
+    EXPECT_EQ(rgb(*frame, 50, 25), 0u);
+    EXPECT_EQ(rgb(*frame, 20, 40), 0u);
+    EXPECT_EQ(masked->x(), 10);  // put back after the inner pass
+    EXPECT_EQ(masked->scaleX(), 2);
+    masked->dispose();
+}
+
+// Inside a clipped sprite with a quad drawn after it: the passes into the
+// textures leave the frame's target, scissor and draw count as they were.
+TEST_F(PixelMaskTest, AFramesClipHoldsAroundThePasses) {
+    build("baseline");
+    masked->setMask(std::make_shared<Quad>(150, 80, 0x000000));
+    holder->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 100, 60));
+    holder->addChild([] {
+        auto q = std::make_shared<Quad>(20, 20, 0x00FF00);
+        q->setX(90);
+        q->setY(50);
+        return q;
+    }());
+    const std::int32_t draws = draw(*holder, 0x000000);
+    EXPECT_EQ(draws, 2) << "the masked image, then the quad";
+    const auto frame = readBack();
+    EXPECT_TRUE(coretest::near(rgb(*frame, 50, 30), picture->getPixel32(50, 30) & 0xFFFFFF));
+    EXPECT_EQ(rgb(*frame, 120, 30), 0u) << "clipped";
+    EXPECT_EQ(rgb(*frame, 95, 55), 0x00FF00u);
+    EXPECT_EQ(rgb(*frame, 105, 55), 0u) << "the quad after the passes is clipped too";
+    EXPECT_EQ(rgb(*frame, 95, 65), 0u);
+    masked->dispose();
+}
+
+TEST_F(PixelMaskTest, MasksWithoutAWholePixelAreRefused) {
+    build("baseline");
+    masked->setMask(std::make_shared<Quad>(150, 80, 0x000000));
+    const auto previous = masked->renderTexture();
+    struct Case {
+        double width, height;
+        const char* message;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {0, 80, "Mask must have dimensions. Current dimensions are 0x80."},
+        {0.5, 80, "Mask must have dimensions. Current dimensions are 0.5x80."},
+        {150, nan, "Mask must have dimensions. Current dimensions are 150xNaN."},
+    };
+    for (const Case& c : cases) {
+        auto mask = std::make_shared<SizedQuad>(c.width, c.height);
+        try {
+            masked->setMask(mask);
+            ADD_FAILURE() << "accepted " << c.message;
+        } catch (const native::Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(masked->pixelMask(), nullptr);
+        EXPECT_EQ(masked->renderTexture(), nullptr);
+    }
+    EXPECT_TRUE(previous->base()->isDisposed()) << "the former mask's textures are freed";
+    EXPECT_TRUE(shows(W, H)) << "drawn unmasked";
+    masked->dispose();
+}
+
+TEST_F(PixelMaskTest, ADeviceLossRebuildsTheTexturesAndTheFrameIsTheSame) {
+    build("baselineConstrained");
+    masked->setMask(std::make_shared<Quad>(150, 80, 0x000000));
+    const auto before = masked->renderTexture();
+    EXPECT_TRUE(shows(150, 80));
+    layer()->simulateDeviceLoss();
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_NE(masked->renderTexture(), before);
+    EXPECT_TRUE(shows(150, 80));
+    masked->dispose();
+}
+
+TEST_F(PixelMaskTest, DisposeReleasesTheTexturesAndLeavesTheMask) {
+    build("baseline");
+    auto mask = std::make_shared<Quad>(150, 80, 0x000000);
+    masked->setMask(mask);
+    const auto content = masked->renderTexture();
+    const auto maskTexture = masked->maskRenderTexture();
+    masked->dispose();
+    EXPECT_TRUE(content->base()->isDisposed());
+    EXPECT_TRUE(maskTexture->base()->isDisposed());
+    EXPECT_EQ(masked->renderTexture(), nullptr);
+    // The mask still draws.
+    draw(*mask, 0xFFFFFF);
+    EXPECT_EQ(rgb(*readBack(), 10, 10), 0u);
+    masked->dispose();
+
+    // Without a current instance: the null-reference error, nothing changed.
+    auto other = std::make_shared<PixelMaskDisplayObject>();
+    other->setMask(mask);
+    velmora->dispose();
+    try {
+        other->dispose();
+        ADD_FAILURE() << "no error";
+    } catch (const native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), 1009);
+    }
+    EXPECT_NE(other->renderTexture(), nullptr);
+    EXPECT_THROW(PixelMaskDisplayObject(), native::TypeError);
+}
+
+}  // namespace

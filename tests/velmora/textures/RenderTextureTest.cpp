@@ -1,0 +1,316 @@
+#include "velmora/textures/RenderTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "native/ClassState.h"
+#include "native/Error.h"
+#include "native/display3D/Context3D.h"
+#include "native/geom/Matrix.h"
+#include "native/system/Capabilities.h"
+#include "native/system/HostFeatures.h"
+#include "native/utils/EventLoop.h"
+#include "velmora/core/ContextData.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/display/Image.h"
+#include "velmora/display/Quad.h"
+#include "velmora/filters/FragmentFilter.h"
+#include "velmora/textures/ConcreteTexture.h"
+#include "velmora/textures/TextureTestSupport.h"
+#include "velmora/utils/MissingContextError.h"
+
+namespace {
+
+using texturetest::Rgba;
+using texturetest::within;
+using velmora::core::RenderSupport;
+using velmora::display::Quad;
+using velmora::textures::RenderTexture;
+
+const Rgba RED{255, 0, 0, 255};
+const Rgba GREEN{0, 255, 0, 255};
+const Rgba BLUE{0, 0, 255, 255};
+const Rgba NONE{0, 0, 0, 0};
+
+std::shared_ptr<Quad> quad(double x, double y, double w, double h, std::uint32_t color) {
+    auto q = std::make_shared<Quad>(w, h, color);
+    q->setX(x);
+    q->setY(y);
+    return q;
+}
+
+// Draws the object in place of a filter pass: a blue quad of its size.
+class BlueFilter : public velmora::filters::FragmentFilter {
+public:
+    void render(velmora::display::DisplayObject&, RenderSupport& support, double alpha) override {
+        Quad blue(4, 4, 0x0000FF);
+        support.batchQuad(blue, alpha);
+    }
+};
+
+// Reads the support's scissor as handed to the context.
+struct ScissorProbe : RenderSupport {
+    static native::geom::Rectangle handed() { return handedScissorRectangle(); }
+};
+
+class RenderTextureTest : public texturetest::TexturePixels {};
+
+TEST_F(RenderTextureTest, LegalSizesFollowTheProbe) {
+    struct Case {
+        const char* profile;
+        bool rectangleTextures;
+        double nativeWidth, nativeHeight;  // of the GPU texture
+        bool probe;
+    };
+    const Case cases[] = {
+        {"baselineConstrained", true, 256, 128, false},
+        {"baseline", true, 200, 100, true},
+        {"standard", false, 256, 128, false},
+    };
+    for (const Case& c : cases) {
+        native::system::HostFeatures::current().rectangleTextures = c.rectangleTextures;
+        start(16, 16, c.profile);
+        const auto before = velmora->context()->counters().targetChanges;
+        auto texture = std::make_shared<RenderTexture>(100, 50, true, 2);
+        EXPECT_EQ(texture->width(), 100) << c.profile;
+        EXPECT_EQ(texture->height(), 50);
+        EXPECT_EQ(texture->root()->nativeWidth(), c.nativeWidth) << c.profile;
+        EXPECT_EQ(texture->root()->nativeHeight(), c.nativeHeight);
+        EXPECT_EQ(texture->region()->toString(), "(x=0, y=0, w=100, h=50)");
+        ASSERT_TRUE(velmora->contextData()->supportsNonPotDimensions.has_value());
+        EXPECT_EQ(*velmora->contextData()->supportsNonPotDimensions, c.probe);
+        // Only the probe itself renders into a texture of its own (and back).
+        const bool probed = c.probe;
+        EXPECT_EQ(velmora->context()->counters().targetChanges - before, probed ? 2u : 0u);
+        // The answer is reused: a second render texture probes nothing.
+        const auto again = velmora->context()->counters().targetChanges;
+        auto second = std::make_shared<RenderTexture>(10, 10, false, 1);
+        EXPECT_EQ(velmora->context()->counters().targetChanges, again);
+        texture->dispose();
+        second->dispose();
+        velmora->dispose();
+    }
+}
+
+// The probe leaves drawing where it found it: in the middle of a pass into a
+// target, the pass goes on into that target.
+TEST_F(RenderTextureTest, TheProbeRestoresTheTargetItFound) {
+    start(8, 8);
+    const auto target = velmora::textures::Texture::empty(8, 8, true, false);
+    RenderSupport support;
+    support.setProjectionMatrix(0, 0, 8, 8);
+    support.setRenderTarget(target);
+    RenderSupport::clear(0, 0.0);
+    auto probing = std::make_shared<RenderTexture>(4, 4, false, 1);  // probes now
+    quad(0, 0, 8, 8, 0xFF0000)->render(support, 1.0);
+    support.finishQuadBatch();
+    support.setRenderTarget(nullptr);
+    drawTexture(target);
+    EXPECT_EQ(at(4, 4), RED);
+    probing->dispose();
+    support.dispose();
+}
+
+// Two passes: a red quad on the left, then a green one on the right.
+TEST_F(RenderTextureTest, PassesKeepOrStartOverByKind) {
+    struct Case {
+        bool persistent, optimize, relaxed;
+        bool doubleBuffered;
+        Rgba left;
+    };
+    const Case cases[] = {
+        {true, false, true, true, RED},
+        {true, true, true, false, RED},
+        {true, true, false, true, RED},  // the host needs cleared targets
+        {false, true, true, false, NONE},
+    };
+    for (const Case& c : cases) {
+        // The relaxed requirement comes with the host's version 15 and later.
+        native::ClassState::resetAll();
+        native::utils::EventLoop::useManualClock();
+        native::system::Capabilities::setVersion(c.relaxed ? "LNX 15,0,0,0" : "LNX 11,0,0,0");
+        start(8, 4);
+        RenderTexture::setOptimizePersistentBuffers(c.optimize);
+        auto texture = std::make_shared<RenderTexture>(8, 4, c.persistent, 1);
+        EXPECT_EQ(texture->isDoubleBuffered(), c.doubleBuffered);
+        texture->draw(quad(0, 0, 4, 4, 0xFF0000));
+        texture->draw(quad(4, 0, 4, 4, 0x00FF00));
+        drawTexture(texture);
+        EXPECT_EQ(at(1, 1), c.left) << c.persistent << c.optimize << c.relaxed;
+        EXPECT_EQ(at(5, 1), GREEN);
+
+        // A clear in red, then a draw: the drawing lies over the red.
+        texture->clear(0xFF0000, 1.0);
+        texture->draw(quad(4, 0, 4, 4, 0x00FF00));
+        drawTexture(texture);
+        EXPECT_EQ(at(1, 1), c.persistent ? RED : NONE);
+        EXPECT_EQ(at(5, 1), GREEN);
+        texture->dispose();
+        velmora->dispose();
+    }
+}
+
+TEST_F(RenderTextureTest, ClearHoldsPremultipliedColour) {
+    start(4, 4);
+    auto texture = std::make_shared<RenderTexture>(4, 4, false, 1);
+    struct Case {
+        std::uint32_t rgb;
+        double alpha;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {0xFF8040, 0.5, {127, 64, 32, 128}},
+        {0xFF8040, 1.0, {255, 128, 64, 255}},
+        {0xFF0000, 0.0, {0, 0, 0, 0}},  // transparent, not additive red
+    };
+    for (const Case& c : cases) {
+        texture->clear(c.rgb, c.alpha);
+        drawTexture(texture);
+        EXPECT_TRUE(within(at(1, 1), c.expected, 1)) << c.rgb << " " << c.alpha;
+    }
+    // Drawn over black with the normal blend mode: colour + 0 × (1 − alpha).
+    texture->clear(0xFF8040, 0.5);
+    auto sprite = place(texture);
+    draw(*sprite, 0x000000);
+    EXPECT_TRUE(coretest::near(rgb(*readBack(), 1, 1), 0x7F4020));
+    texture->dispose();
+}
+
+TEST_F(RenderTextureTest, DrawPlacesTheObjectAndItsState) {
+    start(8, 8);
+    auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
+    // Without a matrix at its own place; with the identity at the origin.
+    const auto moved = quad(4, 4, 4, 4, 0xFF0000);
+    texture->draw(moved);
+    drawTexture(texture);
+    EXPECT_EQ(at(5, 5), RED);
+    EXPECT_EQ(at(1, 1), NONE);
+    const native::geom::Matrix identity;
+    texture->draw(moved, &identity);
+    drawTexture(texture);
+    EXPECT_EQ(at(1, 1), RED);
+    EXPECT_EQ(at(5, 5), NONE);
+
+    // "auto" draws as "normal", whatever mode the support was left in.
+    texture->drawBundled(native::Function::of([&] {
+        texture->draw(quad(0, 0, 8, 8, 0xFF0000));
+        texture->support().setBlendMode("add");
+        texture->draw(quad(0, 0, 8, 8, 0x00FF00));
+    }));
+    drawTexture(texture);
+    EXPECT_EQ(at(3, 3), GREEN);
+
+    // A mask limits it through the stencil; a filter draws in its place.
+    auto masked = quad(0, 0, 8, 8, 0x00FF00);
+    masked->setMask(quad(0, 0, 2, 2, 0xFFFFFF));
+    texture->draw(masked);
+    drawTexture(texture);
+    EXPECT_EQ(at(1, 1), GREEN);
+    EXPECT_EQ(at(5, 5), NONE);
+    auto filtered = quad(0, 0, 8, 8, 0x00FF00);
+    filtered->setFilter(std::make_shared<BlueFilter>());
+    texture->draw(filtered);
+    drawTexture(texture);
+    EXPECT_EQ(at(1, 1), BLUE);
+    EXPECT_EQ(at(5, 5), NONE);
+    texture->dispose();
+}
+
+// Rows of the texture keep their order: what was drawn at the top shows at
+// the top of an image of it.
+TEST_F(RenderTextureTest, AnImageShowsItTheRightWayUp) {
+    start(8, 8);
+    auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
+    texture->draw(quad(0, 0, 8, 2, 0xFF0000));
+    auto sprite = place(texture);
+    drawRaw(*sprite);
+    EXPECT_EQ(at(3, 0), RED);
+    EXPECT_EQ(at(3, 7), NONE);
+    texture->dispose();
+}
+
+TEST_F(RenderTextureTest, BundledDrawsJoinOnePassAndTheBaseAlternates) {
+    start(8, 4);
+    auto texture = std::make_shared<RenderTexture>(8, 4, true, 1);
+    ASSERT_TRUE(texture->isDoubleBuffered());
+    auto image = std::make_shared<velmora::display::Image>(texture);
+    const auto first = texture->base();
+    texture->draw(quad(0, 0, 4, 4, 0xFF0000));
+    const auto second = texture->base();
+    EXPECT_NE(second, first);
+
+    const auto draws = velmora->context()->counters().drawCalls;
+    texture->drawBundled(native::Function::of([&] {
+        const auto during = texture->base();
+        texture->draw(quad(4, 0, 4, 4, 0x00FF00));
+        texture->draw(nullptr);
+        EXPECT_EQ(texture->base(), during) << "a draw inside the block swapped";
+    }));
+    EXPECT_EQ(texture->base(), first);
+    // The copy of the previous content and both quads' one batch.
+    EXPECT_EQ(velmora->context()->counters().drawCalls - draws, 2u);
+
+    auto sprite = std::make_shared<velmora::display::Sprite>();
+    image->setSmoothing("none");
+    sprite->addChild(image);
+    drawRaw(*sprite);
+    EXPECT_EQ(at(1, 1), RED);
+    EXPECT_EQ(at(5, 1), GREEN);
+    texture->dispose();
+
+    velmora->dispose();
+    EXPECT_NO_THROW(texture->draw(nullptr));
+}
+
+TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
+    start(8, 8);
+    auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
+    RenderSupport frame;
+    frame.setProjectionMatrix(0, 0, 8, 8);
+    frame.setRenderTarget(nullptr);
+    frame.pushClipRect(velmora::geom::Rect2D{2, 2, 4, 4});
+    const auto scissor = ScissorProbe::handed();
+
+    EXPECT_THROW(texture->drawBundled(native::Function::of([&] {
+        texture->draw(quad(0, 0, 8, 8, 0xFF0000));
+        throw native::Error("broken block");
+    })),
+                 native::Error);
+    EXPECT_EQ(frame.renderTarget(), nullptr);
+    EXPECT_EQ(ScissorProbe::handed().toString(), scissor.toString());
+
+    // The frame goes on into the back buffer, clipped as before.
+    RenderSupport::clear(0, 1.0);
+    quad(0, 0, 8, 8, 0x00FF00)->render(frame, 1.0);
+    frame.finishQuadBatch();
+    EXPECT_EQ(coretest::HeadlessStage::pixel(*velmora->context(), 3, 3), 0xFF00FF00u);
+    EXPECT_EQ(coretest::HeadlessStage::pixel(*velmora->context(), 0, 0), 0xFF000000u);
+    frame.popClipRect();
+    frame.dispose();
+
+    // The next draw starts a pass of its own.
+    texture->draw(quad(0, 0, 8, 8, 0x0000FF));
+    drawTexture(texture);
+    EXPECT_EQ(at(0, 0), BLUE);
+    texture->dispose();
+}
+
+TEST_F(RenderTextureTest, NoContextAndALostContext) {
+    start(8, 8);
+    auto texture = std::make_shared<RenderTexture>(8, 8, true, 1);
+    texture->draw(quad(0, 0, 8, 8, 0xFF0000));
+    velmora->context()->dispose();
+    // A lost context: passes and clears do nothing.
+    EXPECT_NO_THROW(texture->draw(quad(0, 0, 8, 8, 0x00FF00)));
+    EXPECT_NO_THROW(texture->clear(0xFF, 1));
+    velmora->dispose();
+    EXPECT_THROW(texture->draw(quad(0, 0, 8, 8, 0x00FF00)), velmora::utils::MissingContextError);
+    EXPECT_THROW(RenderTexture(4, 4), velmora::utils::MissingContextError);
+    texture->dispose();
+    texture->dispose();
+}
+
+}  // namespace
