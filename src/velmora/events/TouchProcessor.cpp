@@ -70,18 +70,22 @@ void TouchProcessor::Interruption::onDeactivate() {
 }
 
 void TouchProcessor::monitorInterruptions(bool enable) {
+    if (!enable) {
+        if (const auto source = mInterruptionSource.lock(); source && mInterruption) {
+            source->removeEventListener(
+                native::events::Event::DEACTIVATE,
+                native::Function::bind(mInterruption.get(), &Interruption::onDeactivate));
+        }
+        mInterruptionSource.reset();
+        return;
+    }
     const auto application = utils::nativeApplication();
     if (!application) return;  // nothing to hear on this host
-    if (enable) {
-        mInterruption = std::make_shared<Interruption>(Interruption{this});
-        application->addEventListener(
-            native::events::Event::DEACTIVATE,
-            native::Function::bindWeak(mInterruption, &Interruption::onDeactivate), false, 0, true);
-    } else if (mInterruption) {
-        application->removeEventListener(
-            native::events::Event::DEACTIVATE,
-            native::Function::bind(mInterruption.get(), &Interruption::onDeactivate));
-    }
+    mInterruption = std::make_shared<Interruption>(Interruption{this});
+    application->addEventListener(
+        native::events::Event::DEACTIVATE,
+        native::Function::bindWeak(mInterruption, &Interruption::onDeactivate), false, 0, true);
+    mInterruptionSource = application;
 }
 
 native::Function TouchProcessor::keyListener() {

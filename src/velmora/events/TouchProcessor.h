@@ -23,6 +23,7 @@
 
 #include "native/Object.h"
 #include "native/Value.h"
+#include "native/events/EventDispatcher.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
@@ -124,8 +125,10 @@ private:
     void clearQueue();
     void removeEndedTouches();
     void onKey(std::shared_ptr<Event> event);
-    // Registers or removes the "deactivate" listener on the host's native
-    // application, looked up by name; a host without one is left alone.
+    // Registers the "deactivate" listener on the host's native application,
+    // looked up by name (a host without one is left alone), or removes it from
+    // the application it was registered on: no lookup on the way out, which
+    // may run while the process's class-wide objects are going.
     void monitorInterruptions(bool enable);
     native::Function keyListener();
     void stopListening();
@@ -153,6 +156,7 @@ private:
         void onDeactivate();
     };
     std::shared_ptr<Interruption> mInterruption;
+    std::weak_ptr<native::events::EventDispatcher> mInterruptionSource;
     bool mCancelling = false;
 
     // Scratch of one pass, kept with its capacity.
