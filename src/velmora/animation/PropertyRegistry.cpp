@@ -9,6 +9,7 @@
 #include "native/Number.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Quad.h"
+#include "velmora/display/Sprite3D.h"
 
 namespace velmora::animation {
 
@@ -57,6 +58,13 @@ void registerDefaults() {
     R::registerProperty<Quad>("color", &Quad::color, [](Quad& quad, double value) {
         quad.setColor(native::toUint32(value));
     });
+    using display::Sprite3D;
+    R::registerProperty<Sprite3D>("z", &Sprite3D::z, &Sprite3D::setZ);
+    R::registerProperty<Sprite3D>("pivotZ", &Sprite3D::pivotZ, &Sprite3D::setPivotZ);
+    R::registerProperty<Sprite3D>("scaleZ", &Sprite3D::scaleZ, &Sprite3D::setScaleZ);
+    R::registerProperty<Sprite3D>("rotationX", &Sprite3D::rotationX, &Sprite3D::setRotationX);
+    R::registerProperty<Sprite3D>("rotationY", &Sprite3D::rotationY, &Sprite3D::setRotationY);
+    R::registerProperty<Sprite3D>("rotationZ", &Sprite3D::rotationZ, &Sprite3D::setRotationZ);
 }
 
 State& readyState() {

@@ -1,7 +1,8 @@
 // The one place that knows which properties of which classes tweens may
 // animate by name. Display objects (x, y, pivotX, pivotY, scaleX, scaleY,
-// skewX, skewY, rotation, alpha, width, height) and quads and their subclasses
-// (color) are known from the start; other classes register theirs.
+// skewX, skewY, rotation, alpha, width, height), quads and their subclasses
+// (color) and 3D sprites (z, pivotZ, scaleZ, rotationX, rotationY, rotationZ)
+// are known from the start; other classes register theirs.
 //
 //   PropertyRegistry::registerProperty<Ball>("speed", &Ball::speed, &Ball::setSpeed);
 //   PropertyRegistry::registerProperty<Ball>("label",          // a member that holds no number
