@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "native/Function.h"
 #include "native/IOError.h"
 #include "native/utils/ByteArray.h"
+#include "native/xml/XML.h"
+#include "velmora/textures/ConcreteTexture.h"
+#include "velmora/textures/Texture.h"
 
 namespace velmora::text {
 
@@ -265,6 +269,27 @@ constexpr std::uint32_t kBitmapBytes =
 
 const std::span<const std::uint32_t> MiniBitmapFont::BITMAP_DATA{kBitmapNumbers};
 const std::string_view MiniBitmapFont::XML_TEXT{kDescription, sizeof(kDescription) - 1};
+
+const std::shared_ptr<native::xml::XML>& MiniBitmapFont::xml() {
+    static const std::shared_ptr<native::xml::XML> description = native::xml::XML::parse(XML_TEXT);
+    return description;
+}
+
+std::shared_ptr<textures::Texture> MiniBitmapFont::texture() {
+    auto bitmap = getBitmapData();
+    auto texture = textures::Texture::fromBitmapData(bitmap, false, false, 1, "bgra", false);
+    bitmap->dispose();
+    const auto root = texture->root();
+    // Inflated again for each upload, so only the compressed form stays in memory.
+    root->setOnRestore(native::Function::of([weakRoot = std::weak_ptr(root)] {
+        const auto root = weakRoot.lock();
+        if (!root) return;
+        const auto pixels = getBitmapData();
+        root->uploadBitmapData(pixels);
+        pixels->dispose();
+    }));
+    return texture;
+}
 
 std::shared_ptr<native::display::BitmapData> MiniBitmapFont::getBitmapData() {
     return decodeBitmap(BITMAP_DATA);

@@ -4,7 +4,8 @@
 // and rewrites them in MiniBitmapFont.cpp.
 //
 //   auto bitmap = velmora::text::MiniBitmapFont::getBitmapData();   // 128 x 64, ARGB
-//   auto description = native::xml::XML::parse(velmora::text::MiniBitmapFont::XML_TEXT);
+//   auto description = velmora::text::MiniBitmapFont::xml();          // parsed once
+//   auto atlas = velmora::text::MiniBitmapFont::texture();            // the caller owns it
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,13 @@
 #include <string_view>
 
 #include "native/display/BitmapData.h"
+
+namespace native::xml {
+class XML;
+}
+namespace velmora::textures {
+class Texture;
+}
 
 namespace velmora::text {
 
@@ -30,6 +38,13 @@ public:
     static const std::span<const std::uint32_t> BITMAP_DATA;
     // The font description: face "mini", size 8, one char element per glyph.
     static const std::string_view XML_TEXT;
+
+    // The parsed description, the same object on every call.
+    static const std::shared_ptr<native::xml::XML>& xml();
+    // A new texture of the glyph bitmap on every call (scale 1, no mipmaps),
+    // owned by the caller. The bitmap lives only while it is uploaded; after
+    // a lost context it is inflated and uploaded again.
+    static std::shared_ptr<textures::Texture> texture();
 
     // A new bitmap holding the glyphs, inflated from BITMAP_DATA.
     static std::shared_ptr<native::display::BitmapData> getBitmapData();

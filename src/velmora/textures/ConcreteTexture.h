@@ -45,6 +45,8 @@ public:
 
     // Releases the GPU texture and the restore callback. Safe to call twice.
     void dispose() override;
+    // Whether dispose ran: the GPU texture is gone and must not be sampled.
+    bool disposed() const { return mDisposed; }
     bool repeat() const override { return mRepeat; }
     double width() const override { return mWidth / mScale; }
     double height() const override { return mHeight / mScale; }

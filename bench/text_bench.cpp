@@ -1,0 +1,110 @@
+// Bitmap-font text, with a plain batch fill as the reference in the same run:
+// - AddQuadsBaseline/1000: 1,000 glyph-sized quads of one image added to a
+//   reset batch (what a layout costs beyond its own work);
+// - FillQuadBatch/0 and /1: 1,000 mini-font characters laid out in a box
+//   200 units wide and fed to a reset batch, auto-scale off (box 200 x 400,
+//   size 8) and on (box 200 x 100 from size 12, so it shrinks); the time is
+//   per layout, and allocs_per_iter is 0 once the pools are warm;
+// - MiniFontTexture: the mini font's texture made (inflate and upload), then
+//   disposed.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "native/Class.h"
+#include "native/Log.h"
+#include "native/display/Stage.h"
+#include "native/utils/EventLoop.h"
+#include "support/AllocationCounter.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Image.h"
+#include "velmora/display/QuadBatch.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/text/BitmapChar.h"
+#include "velmora/text/BitmapFont.h"
+#include "velmora/text/MiniBitmapFont.h"
+#include "velmora/textures/Texture.h"
+
+namespace {
+
+using velmora::core::Velmora;
+using velmora::display::QuadBatch;
+using velmora::text::BitmapFont;
+
+constexpr int CHARACTERS = 1000;
+
+struct Instance {
+    native::LogCapture quiet;
+    std::shared_ptr<native::display::Stage> nativeStage =
+        std::make_shared<native::display::Stage>(256, 256);
+    std::shared_ptr<Velmora> velmora;
+
+    Instance() {
+        native::utils::EventLoop::useManualClock();
+        auto rootClass = std::make_shared<native::Class>(
+            "bench::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
+        velmora = Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", "baseline");
+        native::utils::EventLoop::advance(1);
+    }
+    ~Instance() { velmora->dispose(); }
+};
+
+std::string sampleText() {
+    const std::string sentence = "The quick brown fox jumps over the lazy dog. ";
+    std::string text;
+    while (text.size() < CHARACTERS)
+        text += sentence;
+    text.resize(CHARACTERS);
+    return text;
+}
+
+void AddQuadsBaseline(benchmark::State& state) {
+    Instance instance;
+    BitmapFont font;
+    auto image = font.getChar('a')->createImage();
+    QuadBatch batch;
+    bench_support::timedCountingAllocations(state, [&] {
+        batch.reset();
+        for (int i = 0; i < CHARACTERS; ++i) {
+            image->setX(i % 200);
+            image->setY(i / 40 * 8);
+            batch.addQuad(*image, 1.0, image->texture(), image->smoothing());
+        }
+        benchmark::DoNotOptimize(batch.numQuads());
+    });
+    font.dispose();
+}
+BENCHMARK(AddQuadsBaseline)->Arg(CHARACTERS)->Unit(benchmark::kMicrosecond);
+
+void FillQuadBatch(benchmark::State& state) {
+    Instance instance;
+    BitmapFont font;
+    const native::NullableString text = sampleText();  // built once: no copy per call
+    const bool autoScale = state.range(0) != 0;
+    QuadBatch batch;
+    bench_support::timedCountingAllocations(state, [&] {
+        batch.reset();
+        if (autoScale) {
+            font.fillQuadBatch(batch, 200, 100, text, 12, 0xFFFFFF, "left", "top", true);
+        } else {
+            font.fillQuadBatch(batch, 200, 400, text, 8, 0xFFFFFF, "left", "top", false);
+        }
+        benchmark::DoNotOptimize(batch.numQuads());
+    });
+    font.dispose();
+}
+BENCHMARK(FillQuadBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void MiniFontTexture(benchmark::State& state) {
+    Instance instance;
+    for (auto _ : state) {
+        auto texture = velmora::text::MiniBitmapFont::texture();
+        texture->dispose();
+    }
+}
+BENCHMARK(MiniFontTexture)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
