@@ -31,6 +31,7 @@
 #include "native/geom/Rectangle.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
+#include "support/HeadlessVelmora.h"
 #include "support/RawGlTarget.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
@@ -71,11 +72,7 @@ struct Instance {
     std::shared_ptr<Velmora> velmora;
 
     Instance() {
-        native::utils::EventLoop::useManualClock();
-        auto rootClass = std::make_shared<native::Class>("bench::Root",
-                                                         [] { return std::make_shared<Sprite>(); });
-        velmora = Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", "baseline");
-        native::utils::EventLoop::advance(1);
+        velmora = bench_support::startHeadless(nativeStage, "baseline");
         velmora->stage()->setColor(0x000000);
     }
     ~Instance() { velmora->dispose(); }

@@ -26,6 +26,7 @@
 #include "native/display3D/Context3D.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
+#include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
@@ -50,15 +51,6 @@ using velmora::textures::Texture;
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
 
-std::shared_ptr<BitmapData> picture(int width, int height) {
-    auto bitmap = std::make_shared<BitmapData>(width, height, true, 0);
-    auto pixels = bitmap->mutablePixels();
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-    }
-    return bitmap;
-}
-
 // A main-class instance on a headless 800 x 600 native stage, its context arrived.
 struct Instance {
     native::LogCapture quiet;
@@ -68,11 +60,7 @@ struct Instance {
     std::shared_ptr<BitmapData> onePixel = std::make_shared<BitmapData>(1, 1, false, 0);
 
     explicit Instance(const char* profile = "baseline") {
-        native::utils::EventLoop::useManualClock();
-        auto rootClass = std::make_shared<native::Class>("bench::Root",
-                                                         [] { return std::make_shared<Sprite>(); });
-        velmora = Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", profile);
-        native::utils::EventLoop::advance(1);
+        velmora = bench_support::startHeadless(nativeStage, profile);
     }
     ~Instance() { velmora->dispose(); }
 
@@ -84,7 +72,8 @@ struct Instance {
     template <class Frame>
     void measure(benchmark::State& state, Frame frame) {
         // Warm: both textures of a double-buffered one have been drawn into.
-        for (int i = 0; i < 3; ++i) frame();
+        for (int i = 0; i < 3; ++i)
+            frame();
         const std::uint64_t before = velmora->context()->counters().drawCalls;
         std::uint64_t frames = 0;
         bench_support::timedCountingAllocations(state, [&] {
@@ -101,7 +90,7 @@ struct Instance {
 std::vector<std::shared_ptr<Texture>> textures(int count) {
     std::vector<std::shared_ptr<Texture>> result;
     for (int i = 0; i < count; ++i)
-        result.push_back(Texture::fromBitmapData(picture(4, 4), false));
+        result.push_back(Texture::fromBitmapData(bench_support::noisyPicture(4, 4), false));
     return result;
 }
 
@@ -179,8 +168,8 @@ void BM_DrawBundled(benchmark::State& state) {
 
 void pixelMask(benchmark::State& state, bool masked) {
     Instance instance;
-    const auto image =
-        std::make_shared<Image>(Texture::fromBitmapData(picture(WIDTH, HEIGHT), false));
+    const auto image = std::make_shared<Image>(
+        Texture::fromBitmapData(bench_support::noisyPicture(WIDTH, HEIGHT), false));
     std::shared_ptr<velmora::display::DisplayObjectContainer> holder;
     if (masked) {
         auto mask = std::make_shared<velmora::extensions::PixelMaskDisplayObject>();

@@ -17,6 +17,7 @@
 #include "native/display/Stage.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
+#include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/QuadBatch.h"
@@ -40,13 +41,7 @@ struct Instance {
         std::make_shared<native::display::Stage>(256, 256);
     std::shared_ptr<Velmora> velmora;
 
-    Instance() {
-        native::utils::EventLoop::useManualClock();
-        auto rootClass = std::make_shared<native::Class>(
-            "bench::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
-        velmora = Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", "baseline");
-        native::utils::EventLoop::advance(1);
-    }
+    Instance() { velmora = bench_support::startHeadless(nativeStage, "baseline"); }
     ~Instance() { velmora->dispose(); }
 };
 

@@ -29,6 +29,7 @@
 #include "native/geom/Rectangle.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
+#include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
@@ -57,16 +58,6 @@ double cellY(int i) {
     return ((i * 4) / TARGET * 4) % TARGET;
 }
 
-// An opaque bitmap with some variety in it.
-std::shared_ptr<BitmapData> picture(int width, int height) {
-    auto bitmap = std::make_shared<BitmapData>(width, height, true, 0);
-    auto pixels = bitmap->mutablePixels();
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-    }
-    return bitmap;
-}
-
 // A main-class instance on a headless native stage, its context arrived.
 struct Instance {
     native::LogCapture quiet;
@@ -76,11 +67,7 @@ struct Instance {
     std::shared_ptr<BitmapData> onePixel = std::make_shared<BitmapData>(1, 1, false, 0);
 
     explicit Instance(const char* profile = "baseline") {
-        native::utils::EventLoop::useManualClock();
-        auto rootClass = std::make_shared<native::Class>("bench::Root",
-                                                         [] { return std::make_shared<Sprite>(); });
-        velmora = Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", profile);
-        native::utils::EventLoop::advance(1);
+        velmora = bench_support::startHeadless(nativeStage, profile);
     }
     ~Instance() { velmora->dispose(); }
 
@@ -112,7 +99,8 @@ void reportPerImage(benchmark::State& state) {
 
 // Two 4 x 4 regions of one 8 x 4 atlas.
 struct Atlas {
-    std::shared_ptr<Texture> atlas = Texture::fromBitmapData(picture(8, 4), false);
+    std::shared_ptr<Texture> atlas =
+        Texture::fromBitmapData(bench_support::noisyPicture(8, 4), false);
     std::shared_ptr<Texture> left =
         Texture::fromTexture(atlas, std::make_shared<native::geom::Rectangle>(0, 0, 4, 4));
     std::shared_ptr<Texture> right =
@@ -165,7 +153,7 @@ void BM_ImagesTextureSwap(benchmark::State& state) {
 void upload(benchmark::State& state, bool mipmaps) {
     const int side = static_cast<int>(state.range(0));
     Instance instance("standard");
-    const auto bitmap = picture(side, side);
+    const auto bitmap = bench_support::noisyPicture(side, side);
     const auto texture = Texture::fromBitmapData(bitmap, mipmaps);
     const auto root = texture->root();
     for (auto _ : state) {
@@ -184,7 +172,7 @@ void BM_UploadLevel0(benchmark::State& state) {
 
 void BM_FromBitmapData800x600(benchmark::State& state) {
     Instance instance;
-    const auto bitmap = picture(800, 600);
+    const auto bitmap = bench_support::noisyPicture(800, 600);
     for (auto _ : state) {
         const auto texture = Texture::fromBitmapData(bitmap);
         instance.velmora->context()->drawToBitmapData(instance.onePixel);

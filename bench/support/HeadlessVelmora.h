@@ -1,0 +1,44 @@
+// What the framework benchmarks share: a main-class instance started on a
+// headless native stage (manual clock, a sprite as root, its context arrived),
+// and a bitmap with some variety in it.
+//
+//   auto stage = std::make_shared<native::display::Stage>(800, 600);
+//   auto velmora = bench_support::startHeadless(stage);
+//   auto bitmap = bench_support::noisyPicture(256, 256);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "native/Class.h"
+#include "native/display/BitmapData.h"
+#include "native/display/Stage.h"
+#include "native/utils/EventLoop.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Sprite.h"
+
+namespace bench_support {
+
+inline std::shared_ptr<velmora::core::Velmora> startHeadless(
+    const std::shared_ptr<native::display::Stage>& nativeStage, const char* profile = "baseline") {
+    native::utils::EventLoop::useManualClock();
+    auto rootClass = std::make_shared<native::Class>(
+        "bench::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
+    auto velmora =
+        velmora::core::Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", profile);
+    native::utils::EventLoop::advance(1);  // the context arrives
+    return velmora;
+}
+
+// An opaque bitmap whose pixels differ from their neighbours.
+inline std::shared_ptr<native::display::BitmapData> noisyPicture(int width, int height) {
+    auto bitmap = std::make_shared<native::display::BitmapData>(width, height, true, 0);
+    auto pixels = bitmap->mutablePixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    }
+    return bitmap;
+}
+
+}  // namespace bench_support
