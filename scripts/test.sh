@@ -20,9 +20,11 @@ cmake --build build/sanitize -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# The software GL driver's worker threads can make the leak checker's own
-# stop-the-world tracer crash at exit ("Tracer caught signal 11"), a failure of
-# the checker, not of the test: render on the calling thread, and run a test
-# that failed once more, so only a failure that repeats fails the suite.
-export LP_NUM_THREADS=0
+# The leak checker stops every thread at exit; a GL driver thread that is
+# still winding down then can crash its tracer ("Tracer caught signal 11"), a
+# failure of the checker, not of the test. The software driver starts no
+# thread at all when it renders on the calling thread and keeps no shader cache
+# on disk (the cache's writer is a thread). A test that failed once runs once
+# more, so only a failure that repeats fails the suite.
+export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 (cd build/sanitize && ctest --output-on-failure -j "$JOBS" --timeout 1200 --repeat until-pass:2)
