@@ -4,6 +4,7 @@
 #include <array>
 
 #include "native/Error.h"
+#include "native/IllegalOperationError.h"
 #include "native/Log.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
@@ -21,6 +22,7 @@
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/display/Sprite3D.h"
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/filters/FragmentFilterMode.h"
 #include "velmora/textures/Texture.h"
@@ -479,13 +481,18 @@ std::int32_t QuadBatch::compileObject(DisplayObject& object,
         if (!output) throw native::TypeError::nullReference();
         quadBatchID = compileObject(*output, quadBatches, quadBatchID, transformationMatrix, alpha,
                                     blendMode, false);
-        // Its quads are copied: an output that only this walk holds is
-        // released now; one that the filter keeps (its cache) stays its own.
-        if (output.use_count() == 1) output->dispose();
+        // Its quads are copied: an output that only this walk holds gives up
+        // its buffers now (the base's dispose: its texture, which the copied
+        // quads share, goes with its last holder); one that the filter keeps
+        // (its cache) stays its own.
+        if (output.use_count() == 1) output->QuadBatch::dispose();
         if (filter->mode() == filters::FragmentFilterMode::BELOW) {
             quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
                                         alpha, blendMode, true);
         }
+    } else if (dynamic_cast<Sprite3D*>(&object)) {
+        // Its children need the perspective at every draw, which one batch cannot carry.
+        throw native::IllegalOperationError("Sprite3D objects cannot be flattened");
     } else if (container) {
         const std::int32_t numChildren = container->numChildren();
         Matrix childMatrix;

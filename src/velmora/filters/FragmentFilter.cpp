@@ -1,20 +1,463 @@
 #include "velmora/filters/FragmentFilter.h"
 
+#include <cmath>
+
+#include "native/ArgumentError.h"
+#include "native/Error.h"
+#include "native/Function.h"
+#include "native/IllegalOperationError.h"
+#include "native/Number.h"
+#include "native/TypeError.h"
+#include "native/display/Stage3D.h"
+#include "native/display3D/Context3D.h"
+#include "native/display3D/IndexBuffer3D.h"
+#include "native/display3D/VertexBuffer3D.h"
+#include "native/events/Event.h"
+#include "native/utils/ScopeGuard.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/BlendMode.h"
+#include "velmora/display/DisplayObject.h"
+#include "velmora/display/Image.h"
+#include "velmora/display/QuadBatch.h"
+#include "velmora/display/Stage.h"
 #include "velmora/filters/FragmentFilterMode.h"
-#include "velmora/utils/AbstractMethodError.h"
+#include "velmora/geom/Matrix2D.h"
+#include "velmora/textures/Texture.h"
+#include "velmora/utils/MatrixUtil.h"
+#include "velmora/utils/MissingContextError.h"
+#include "velmora/utils/RectangleUtil.h"
+#include "velmora/utils/SystemUtil.h"
+#include "velmora/utils/getNextPowerOfTwo.h"
 
 namespace velmora::filters {
 
-FragmentFilter::FragmentFilter() : mMode(FragmentFilterMode::REPLACE) {}
+namespace {
 
-FragmentFilter::~FragmentFilter() = default;
+using core::RenderSupport;
+using core::Velmora;
 
-void FragmentFilter::render(display::DisplayObject&, core::RenderSupport&, double) {
-    throw utils::AbstractMethodError();
+constexpr const char* NOT_IMPLEMENTED = "Method has to be implemented in subclass!";
+constexpr const char* NO_PASS = "At least one pass is required.";
+constexpr const char* BAD_RESOLUTION = "Resolution must be > 0";
+
+// NaN fails the test too.
+void checkResolution(double value) {
+    if (!(value > 0)) throw native::ArgumentError(BAD_RESOLUTION);
 }
 
-std::shared_ptr<display::QuadBatch> FragmentFilter::compile(display::DisplayObject&) {
-    throw utils::AbstractMethodError();
+// The cached output: one image of the cache texture, which the batch owns.
+class CacheQuadBatch : public display::QuadBatch {
+public:
+    void dispose() override {
+        if (const auto kept = texture()) kept->dispose();
+        QuadBatch::dispose();
+    }
+};
+
+// Runs a step of the restore after a failed pass: the first failure must
+// not keep the later steps from running, and nothing may leave the guard.
+template <class Step>
+void quietly(Step step) noexcept {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+FragmentFilter::FragmentFilter(std::int32_t numPasses, double resolution)
+    : mNumPasses(numPasses),
+      mMode(FragmentFilterMode::REPLACE),
+      mResolution(resolution),
+      mVertexData(4, false),
+      mIndexData{0, 1, 2, 1, 3, 2},
+      mMvpMatrix(std::make_shared<native::geom::Matrix3D>()) {
+    if (numPasses < 1) throw native::ArgumentError(NO_PASS);
+    checkResolution(resolution);
+    mVertexData.setTexCoords(0, 0, 0);
+    mVertexData.setTexCoords(1, 1, 0);
+    mVertexData.setTexCoords(2, 0, 1);
+    mVertexData.setTexCoords(3, 1, 1);
+}
+
+FragmentFilter::~FragmentFilter() {
+    stopListening();
+}
+
+void FragmentFilter::setUp() {
+    const auto& current = Velmora::current();
+    if (!current || !current->stage3D()) throw native::TypeError::nullReference();
+    if (current->contextValid()) createPrograms();
+    // Registered last, so that a failure above leaves nothing behind.
+    mContextListener = std::make_shared<ContextListener>(ContextListener{this});
+    current->stage3D()->addEventListener(
+        native::events::Event::CONTEXT3D_CREATE,
+        native::Function::bindWeak(mContextListener, &ContextListener::onContextCreated), false, 0,
+        true);
+    mLayer = current->stage3D();
+    mSetUp = true;
+}
+
+void FragmentFilter::stopListening() {
+    if (!mContextListener) return;
+    if (const auto layer = mLayer.lock()) {
+        layer->removeEventListener(
+            native::events::Event::CONTEXT3D_CREATE,
+            native::Function::bindWeak(mContextListener, &ContextListener::onContextCreated));
+    }
+    mLayer.reset();
+    mContextListener.reset();
+}
+
+void FragmentFilter::ContextListener::onContextCreated() {
+    filter->onContextCreated();
+}
+
+void FragmentFilter::onContextCreated() {
+    // They belonged to the lost context: dropped, not disposed.
+    mVertexBuffer = nullptr;
+    mIndexBuffer = nullptr;
+    disposePassTextures();
+    createPrograms();
+    if (mCache) cache();
+}
+
+void FragmentFilter::dispose() {
+    stopListening();
+    disposeBuffers();
+    disposePassTextures();
+    disposeCache();
+}
+
+// --- Properties ------------------------------------------------------------------------------
+
+bool FragmentFilter::isCached() const {
+    return mCache != nullptr || mCacheRequested;
+}
+
+void FragmentFilter::cache() {
+    mCacheRequested = true;
+    disposeCache();
+}
+
+void FragmentFilter::clearCache() {
+    mCacheRequested = false;
+    disposeCache();
+}
+
+void FragmentFilter::setResolution(double value) {
+    checkResolution(value);
+    mResolution = value;
+}
+
+void FragmentFilter::setNumPasses(std::int32_t value) {
+    // No pass would leave the object drawn into a pass texture and nothing on the target.
+    if (value < 1) throw native::ArgumentError(NO_PASS);
+    mNumPasses = value;
+}
+
+// --- Steps of subclasses ------------------------------------------------------------------------
+
+void FragmentFilter::createPrograms() {
+    throw native::Error(NOT_IMPLEMENTED);
+}
+
+void FragmentFilter::activate(std::int32_t, Context3D&, textures::Texture&) {
+    throw native::Error(NOT_IMPLEMENTED);
+}
+
+void FragmentFilter::deactivate(std::int32_t, Context3D&, textures::Texture&) {}
+
+std::shared_ptr<FragmentFilter::Program3D> FragmentFilter::assembleProgram(
+    const native::NullableString& fragmentShader, const native::NullableString& vertexShader) {
+    return RenderSupport::assembleProgram(vertexShader ? *vertexShader : STD_VERTEX_SHADER,
+                                          fragmentShader ? *fragmentShader : STD_FRAGMENT_SHADER);
+}
+
+// --- Resources ---------------------------------------------------------------------------------
+
+void FragmentFilter::updateBuffers(Context3D& context, const Rect2D& bounds) {
+    mVertexData.setPosition(0, bounds.x, bounds.y);
+    mVertexData.setPosition(1, bounds.right(), bounds.y);
+    mVertexData.setPosition(2, bounds.x, bounds.bottom());
+    mVertexData.setPosition(3, bounds.right(), bounds.bottom());
+    if (!mVertexBuffer) {
+        auto vertexBuffer =
+            context.createVertexBuffer(4, utils::VertexData::ELEMENTS_PER_VERTEX, "staticDraw");
+        auto indexBuffer = context.createIndexBuffer(6, "staticDraw");
+        indexBuffer->uploadFromVector(mIndexData, 0, 6);
+        mVertexBuffer = std::move(vertexBuffer);
+        mIndexBuffer = std::move(indexBuffer);
+    }
+    mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, 4);
+}
+
+void FragmentFilter::updatePassTextures(double width, double height, double scale) {
+    const std::size_t count = mNumPasses > 1 ? 2 : 1;
+    const bool rebuild = mPassTextures.size() != count ||
+                         std::fabs(mPassTextures[0]->nativeWidth() - width * scale) > 0.1 ||
+                         std::fabs(mPassTextures[0]->nativeHeight() - height * scale) > 0.1;
+    if (!rebuild) return;
+    disposePassTextures();
+    for (std::size_t i = 0; i < count; ++i) {
+        mPassTextures.push_back(
+            textures::Texture::empty(width, height, PMA, false, true, scale, "bgra", false));
+    }
+}
+
+std::shared_ptr<textures::Texture> FragmentFilter::getPassTexture(std::int32_t pass) const {
+    const auto index = static_cast<std::size_t>(pass % 2);
+    return index < mPassTextures.size() ? mPassTextures[index] : nullptr;
+}
+
+void FragmentFilter::calculateBounds(display::DisplayObject& object,
+                                     display::DisplayObject* targetSpace, double scale,
+                                     bool intersectWithStage) {
+    double marginX = mMarginX;
+    double marginY = mMarginY;
+    if (auto* stage = dynamic_cast<display::Stage*>(targetSpace)) {
+        if (&object == stage || object.root() == &object) {
+            // A filter on the root covers the whole stage, margins left out.
+            mBounds = Rect2D{0, 0, static_cast<double>(stage->stageWidth()),
+                             static_cast<double>(stage->stageHeight())};
+            marginX = 0;
+            marginY = 0;
+        } else {
+            mBounds = object.boundsIn(stage);
+        }
+        if (intersectWithStage) {
+            const Rect2D stageBounds{0, 0, static_cast<double>(stage->stageWidth()),
+                                     static_cast<double>(stage->stageHeight())};
+            mBounds = utils::RectangleUtil::intersect(mBounds, stageBounds);
+        }
+    } else {
+        mBounds = object.boundsIn(targetSpace);
+    }
+    // NaN sizes count as empty.
+    if (!(mBounds.width > 0 && mBounds.height > 0)) return;
+
+    mBounds.x -= marginX;
+    mBounds.y -= marginY;
+    mBounds.width += 2 * marginX;
+    mBounds.height += 2 * marginY;
+
+    const double minSize = native::toInt32(MIN_TEXTURE_SIZE / scale);
+    const double width = mBounds.width > minSize ? mBounds.width : minSize;
+    const double height = mBounds.height > minSize ? mBounds.height : minSize;
+    mPotBounds = Rect2D{mBounds.x, mBounds.y, utils::getNextPowerOfTwo(width * scale) / scale,
+                        utils::getNextPowerOfTwo(height * scale) / scale};
+}
+
+void FragmentFilter::disposePassTextures() {
+    for (const auto& texture : mPassTextures)
+        texture->dispose();
+    mPassTextures.clear();
+}
+
+void FragmentFilter::disposeBuffers() {
+    if (mVertexBuffer) mVertexBuffer->dispose();
+    if (mIndexBuffer) mIndexBuffer->dispose();
+    mVertexBuffer = nullptr;
+    mIndexBuffer = nullptr;
+}
+
+void FragmentFilter::disposeCache() {
+    if (!mCache) return;
+    // Taken out first: a second dispose, even from inside this one, finds nothing.
+    const auto cache = std::move(mCache);
+    mCache = nullptr;
+    cache->dispose();
+}
+
+// --- Drawing ------------------------------------------------------------------------------------
+
+void FragmentFilter::render(display::DisplayObject& object, core::RenderSupport& support,
+                            double parentAlpha) {
+    if (mode() == FragmentFilterMode::ABOVE) object.render(support, parentAlpha);
+    if (mCacheRequested) {
+        // A failed fill stays requested, so the next frame tries again.
+        mCache = renderPasses(object, support, 1.0, true);
+        mCacheRequested = false;
+        disposePassTextures();
+    }
+    if (mCache) {
+        mCache->render(support, parentAlpha);
+    } else {
+        renderPasses(object, support, parentAlpha, false);
+    }
+    if (mode() == FragmentFilterMode::BELOW) object.render(support, parentAlpha);
+}
+
+std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::DisplayObject& object,
+                                                                 core::RenderSupport& support,
+                                                                 double parentAlpha,
+                                                                 bool intoCache) {
+    const auto& current = Velmora::current();
+    const auto& contextHandle = Velmora::currentContext();
+    if (!contextHandle) throw utils::MissingContextError();
+    if (!mSetUp) {
+        throw native::IllegalOperationError(
+            "Filter was not set up: make it with FragmentFilter::create");
+    }
+    Context3D& context = *contextHandle;
+    display::Stage* stage = object.stage();
+    const auto& mainStage = current->stage();
+    if (!mainStage) throw native::TypeError::nullReference();
+    const double scale = current->contentScaleFactor() * mResolution;
+
+    calculateBounds(object, stage, scale, !intoCache && mOffsetX == 0 && mOffsetY == 0);
+    if (!(mBounds.width > 0 && mBounds.height > 0)) {
+        disposePassTextures();
+        return intoCache ? std::make_shared<display::QuadBatch>() : nullptr;
+    }
+
+    // Tested before anything is drawn or pushed, so a refusal changes nothing.
+    std::shared_ptr<textures::Texture> previousTarget = support.renderTarget();
+    if (previousTarget && !utils::SystemUtil::supportsRelaxedTargetClearRequirement()) {
+        throw native::IllegalOperationError(
+            "To nest filters, you need at least host runtime version 15.");
+    }
+
+    updateBuffers(context, mPotBounds);
+    updatePassTextures(mPotBounds.width, mPotBounds.height, scale);
+
+    support.finishQuadBatch();
+    support.raiseDrawCount(static_cast<std::uint32_t>(mNumPasses));
+    support.pushMatrix();
+    support.pushMatrix3D();
+    support.pushClipRect(mPotBounds, false);
+    mHelperMatrix.copyFrom(support.projectionMatrix());
+    mHelperMatrix3D.copyFrom(support.projectionMatrix3D());
+    const std::uint32_t previousStencil = support.stencilReferenceValue();
+    mPreviousBlendMode.assign(support.blendMode());
+
+    // What a pass that raises would leave pushed or changed is put back.
+    bool matricesPushed = true;
+    bool clipPushed = true;
+    bool stateChanged = true;
+    std::shared_ptr<textures::Texture> cacheTexture;
+    auto restore = native::utils::ScopeGuard([&] {
+        quietly([&] {
+            context.setVertexBufferAt(mVertexPosAtID, nullptr, 0, "float4");
+            context.setVertexBufferAt(mTexCoordsAtID, nullptr, 0, "float4");
+            context.setTextureAt(mBaseTextureID, nullptr);
+        });
+        if (clipPushed) quietly([&] { support.popClipRect(); });
+        if (stateChanged) {
+            quietly([&] { support.setProjectionMatrix(mHelperMatrix); });
+            quietly([&] { support.setProjectionMatrix3D(mHelperMatrix3D); });
+            quietly([&] { support.setRenderTarget(previousTarget); });
+            quietly([&] { support.setStencilReferenceValue(previousStencil); });
+            quietly([&] { support.setBlendMode(mPreviousBlendMode); });
+        }
+        if (matricesPushed) {
+            quietly([&] { support.popMatrix(); });
+            quietly([&] { support.popMatrix3D(); });
+        }
+        if (cacheTexture) quietly([&] { cacheTexture->dispose(); });
+    });
+
+    if (intoCache) {
+        cacheTexture = textures::Texture::empty(mPotBounds.width, mPotBounds.height, PMA, false,
+                                                true, scale, "bgra", false);
+    }
+
+    // The object into pass texture 0.
+    support.setRenderTarget(mPassTextures[0]);
+    RenderSupport::clear(0, 0);
+    support.setBlendMode(display::BlendMode::NORMAL);
+    support.setStencilReferenceValue(0);
+    support.setProjectionMatrix(mBounds.x, mBounds.y, mPotBounds.width, mPotBounds.height,
+                                mainStage->stageWidth(), mainStage->stageHeight(),
+                                mainStage->cameraPosition());
+    object.render(support, parentAlpha);
+    support.finishQuadBatch();
+
+    // The passes, each from one pass texture into the other, the last onto the target.
+    RenderSupport::setBlendFactors(PMA, display::BlendMode::NORMAL);
+    support.loadIdentity();
+    context.setVertexBufferAt(mVertexPosAtID, mVertexBuffer, utils::VertexData::POSITION_OFFSET,
+                              "float2");
+    context.setVertexBufferAt(mTexCoordsAtID, mVertexBuffer, utils::VertexData::TEXCOORD_OFFSET,
+                              "float2");
+    for (std::int32_t i = 0; i < mNumPasses; ++i) {
+        if (i < mNumPasses - 1) {
+            support.setRenderTarget(getPassTexture(i + 1));
+            RenderSupport::clear(0, 0);
+        } else if (intoCache) {
+            support.setRenderTarget(cacheTexture);
+            RenderSupport::clear(0, 0);
+        } else {
+            support.popClipRect();
+            clipPushed = false;
+            support.setProjectionMatrix(mHelperMatrix);
+            support.setProjectionMatrix3D(mHelperMatrix3D);
+            support.setRenderTarget(previousTarget);
+            support.translateMatrix(mOffsetX, mOffsetY);
+            support.setStencilReferenceValue(previousStencil);
+            // The mode the object was handed with: its own, or the one it inherits.
+            support.setBlendMode(mPreviousBlendMode);
+            stateChanged = false;
+            support.applyBlendMode(PMA);
+        }
+        textures::Texture& input = *mPassTextures[static_cast<std::size_t>(i % 2)];
+        mMvpMatrix->copyFrom(support.mvpMatrix3D());
+        context.setProgramConstantsFromMatrix("vertex", mMvpConstantID, mMvpMatrix, true);
+        context.setTextureAt(mBaseTextureID, input.base());
+        activate(i, context, input);
+        context.drawTriangles(mIndexBuffer, 0, 2);
+        deactivate(i, context, input);
+    }
+    context.setVertexBufferAt(mVertexPosAtID, nullptr, 0, "float4");
+    context.setVertexBufferAt(mTexCoordsAtID, nullptr, 0, "float4");
+    context.setTextureAt(mBaseTextureID, nullptr);
+    support.popMatrix();
+    support.popMatrix3D();
+    matricesPushed = false;
+
+    if (!intoCache) {
+        restore.dismiss();
+        return nullptr;
+    }
+
+    // The cache: back to the state the filter was handed, stencil value and
+    // blend mode included, as after the passes onto the target.
+    support.setProjectionMatrix(mHelperMatrix);
+    support.setProjectionMatrix3D(mHelperMatrix3D);
+    support.setRenderTarget(previousTarget);
+    support.popClipRect();
+    clipPushed = false;
+    support.setStencilReferenceValue(previousStencil);
+    support.setBlendMode(mPreviousBlendMode);
+    stateChanged = false;
+
+    auto batch = std::make_shared<CacheQuadBatch>();
+    auto image = std::make_shared<display::Image>(cacheTexture);
+    // The image's corner at the bounds' corner moved by the offsets, in the
+    // object's own space, so that the cache follows the object.
+    geom::Matrix2D toLocal = object.transformationTo(stage);
+    toLocal.invert();
+    utils::MatrixUtil::prependTranslation(toLocal, mBounds.x + mOffsetX, mBounds.y + mOffsetY);
+    native::geom::Matrix placement;
+    toLocal.copyTo(placement);
+    batch->addQuad(*image, 1.0, cacheTexture, image->smoothing(), &placement);
+    restore.dismiss();
+    return batch;
+}
+
+std::shared_ptr<display::QuadBatch> FragmentFilter::compile(display::DisplayObject& object) {
+    if (mCache) return mCache;
+    // This support and its passes hand the context a scissor and stencil
+    // value of their own; the frame that flattens goes on with its own.
+    const auto clipState = RenderSupport::contextClipState();
+    auto restoreClip = native::utils::ScopeGuard(
+        [&] { quietly([&] { RenderSupport::restoreContextClipState(clipState); }); });
+    RenderSupport support;
+    auto disposeSupport = native::utils::ScopeGuard([&] { quietly([&] { support.dispose(); }); });
+    object.transformationTo(object.stage()).copyTo(support.modelViewMatrix());
+    return renderPasses(object, support, 1.0, true);
 }
 
 }  // namespace velmora::filters

@@ -14,6 +14,7 @@
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/display/Sprite3D.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/textures/RenderTexture.h"
@@ -282,39 +283,70 @@ TEST_F(SpriteFlattenTest, OptimizeMergesEqualStatesWithinTheLimit) {
     EXPECT_EQ(large[0]->numQuads(), 0);
 }
 
-TEST_F(SpriteFlattenTest, AnUnsupportedObjectRaisesUntilItIsGone) {
+TEST_F(SpriteFlattenTest, AnObjectThatCannotBeFlattenedRaisesUntilItIsGone) {
     start(16, 16);
-    auto outer = std::make_shared<Sprite>();
-    outer->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 16, 16));
-    auto root = std::make_shared<Sprite>();
-    root->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 12, 12));
-    auto leaf = std::make_shared<displaytest::TestLeaf>(4, 4);
-    root->addChild(quad(0, 0, 8, 8, 0xFF0000));
-    root->addChild(leaf);
-    outer->addChild(root);
-    root->flatten();
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<velmora::display::DisplayObject>()> make;
+        std::string error;  // empty: "Unsupported display object: " and the class name
+        std::string errorName;
+    };
+    const Case cases[] = {
+        {"unknown leaf", [] { return std::make_shared<displaytest::TestLeaf>(4, 4); }, "", "Error"},
+        {"3D sprite, turned",
+         [] {
+             auto card = std::make_shared<velmora::display::Sprite3D>();
+             card->addChild(quad(0, 0, 4, 4, 0x00FF00));
+             card->setRotationY(PI / 4);
+             return card;
+         },
+         "Sprite3D objects cannot be flattened", "IllegalOperationError"},
+        {"3D sprite, flat, one level down",
+         [] {
+             auto holder = std::make_shared<Sprite>();
+             auto card = std::make_shared<velmora::display::Sprite3D>();
+             card->addChild(quad(0, 0, 4, 4, 0x00FF00));
+             holder->addChild(card);
+             return holder;
+         },
+         "Sprite3D objects cannot be flattened", "IllegalOperationError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outer = std::make_shared<Sprite>();
+        outer->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 16, 16));
+        auto root = std::make_shared<Sprite>();
+        root->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 12, 12));
+        const auto bad = c.make();
+        root->addChild(quad(0, 0, 8, 8, 0xFF0000));
+        root->addChild(bad);
+        outer->addChild(root);
+        root->flatten();
+        const std::string expected =
+            c.error.empty() ? "Unsupported display object: " + bad->qualifiedClassName() : c.error;
 
-    ClipProbe support;
-    support.setRenderTarget(nullptr);
-    support.setProjectionMatrix(0, 0, 16, 16);
-    for (int frame = 0; frame < 2; ++frame) {
-        try {
-            outer->render(support, 1.0);
-            ADD_FAILURE() << "no error";
-        } catch (const native::Error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Unsupported display object: " + leaf->qualifiedClassName());
+        ClipProbe support;
+        support.setRenderTarget(nullptr);
+        support.setProjectionMatrix(0, 0, 16, 16);
+        for (int frame = 0; frame < 2; ++frame) {
+            try {
+                outer->render(support, 1.0);
+                ADD_FAILURE() << "no error";
+            } catch (const native::Error& e) {
+                EXPECT_EQ(std::string(e.what()), expected);
+                EXPECT_EQ(e.name(), c.errorName);
+            }
+            EXPECT_EQ(support.depth(), 0) << "frame " << frame;
+            EXPECT_TRUE(root->isFlattened());
+            support.nextFrame();
         }
-        EXPECT_EQ(support.depth(), 0) << "frame " << frame;
-        EXPECT_TRUE(root->isFlattened());
-        support.nextFrame();
-    }
-    support.dispose();
+        support.dispose();
 
-    root->removeChild(leaf);
-    EXPECT_EQ(draw(*outer), 1);
-    EXPECT_EQ(rgb(*readBack(), 4, 4), 0xFF0000u);
-    EXPECT_EQ(rgb(*readBack(), 14, 14), 0x000000u);
+        root->removeChild(bad);
+        EXPECT_EQ(draw(*outer), 1);
+        EXPECT_EQ(rgb(*readBack(), 4, 4), 0xFF0000u);
+        EXPECT_EQ(rgb(*readBack(), 14, 14), 0x000000u);
+    }
 }
 
 TEST_F(SpriteFlattenTest, FilterOutputsAreCopiedAndReleasedUnlessCached) {

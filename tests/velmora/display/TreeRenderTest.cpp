@@ -18,7 +18,6 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/filters/FragmentFilter.h"
-#include "velmora/utils/AbstractMethodError.h"
 
 namespace {
 
@@ -40,8 +39,6 @@ public:
     int renders = 0;
     int disposals = 0;
 };
-
-class BareFilter : public velmora::filters::FragmentFilter {};
 
 std::shared_ptr<Quad> quadAt(double x, double y, double w, double h, std::uint32_t color) {
     auto quad = std::make_shared<Quad>(w, h, color);
@@ -87,13 +84,6 @@ TEST_F(TreeRenderTest, ChildrenWithoutAVisibleAreaAreSkippedAndFiltersDrawTheirO
     // Disposing the object disposes its filter.
     filtered->dispose();
     EXPECT_EQ(filter->disposals, 1);
-    // The base class leaves the passes to the filter classes.
-    BareFilter bare;
-    EXPECT_EQ(bare.mode(), "replace");
-    RenderSupport support;
-    EXPECT_THROW(bare.render(*filtered, support, 1.0), velmora::utils::AbstractMethodError);
-    EXPECT_THROW(bare.compile(*filtered), velmora::utils::AbstractMethodError);
-    support.dispose();
 }
 
 TEST_F(TreeRenderTest, ClipRectsOfNestedAndScaledSprites) {

@@ -1,0 +1,724 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/ArgumentError.h"
+#include "native/Error.h"
+#include "native/IllegalOperationError.h"
+#include "native/TypeError.h"
+#include "native/display/BitmapData.h"
+#include "native/display/Stage3D.h"
+#include "native/display3D/Context3D.h"
+#include "native/display3D/textures/TextureBase.h"
+#include "native/system/Capabilities.h"
+#include "native/utils/EventLoop.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Image.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/QuadBatch.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
+#include "velmora/filters/FragmentFilter.h"
+#include "velmora/geom/Matrix2D.h"
+#include "velmora/textures/RenderTexture.h"
+#include "velmora/textures/Texture.h"
+#include "velmora/textures/TextureTestSupport.h"
+#include "velmora/utils/MissingContextError.h"
+
+namespace {
+
+using native::display3D::Context3D;
+using velmora::core::RenderSupport;
+using velmora::core::Velmora;
+using velmora::display::DisplayObject;
+using velmora::display::Image;
+using velmora::display::Quad;
+using velmora::display::QuadBatch;
+using velmora::display::Sprite;
+using velmora::filters::FragmentFilter;
+using velmora::textures::Texture;
+
+constexpr const char* INVERT =
+    "tex ft0, v0, fs0 <2d, clamp, linear, mipnone>\n"
+    "sub ft0.xyz, ft0.www, ft0.xyz\n"
+    "mov oc, ft0\n";
+// Three texels along fc0 (one texel's step), each a third.
+constexpr const char* BOX3 =
+    "tex ft0, v0, fs0 <2d, clamp, nearest, mipnone>\n"
+    "sub ft1, v0, fc0\n"
+    "tex ft1, ft1, fs0 <2d, clamp, nearest, mipnone>\n"
+    "add ft2, v0, fc0\n"
+    "tex ft2, ft2, fs0 <2d, clamp, nearest, mipnone>\n"
+    "add ft0, ft0, ft1\n"
+    "add ft0, ft0, ft2\n"
+    "mul oc, ft0, fc1\n";
+
+// A filter of one fragment program (nullopt: the standard one) for every
+// pass; passes may set constants, and one may raise.
+class TestFilter : public FragmentFilter {
+public:
+    explicit TestFilter(native::NullableString fragment = std::nullopt, std::int32_t numPasses = 1,
+                        double resolution = 1.0)
+        : FragmentFilter(numPasses, resolution), mFragment(std::move(fragment)) {}
+
+    using FragmentFilter::getPassTexture;
+    using FragmentFilter::marginX;
+    using FragmentFilter::numPasses;
+    using FragmentFilter::setMarginX;
+    using FragmentFilter::setMarginY;
+    using FragmentFilter::setNumPasses;
+
+    std::function<void(std::int32_t, Context3D&, Texture&)> constants;
+    std::int32_t throwAt = -1;
+    int programsMade = 0;
+    int activations = 0;
+
+protected:
+    void createPrograms() override {
+        ++programsMade;
+        mProgram = assembleProgram(mFragment);
+    }
+    void activate(std::int32_t pass, Context3D& context, Texture& texture) override {
+        ++activations;
+        if (pass == throwAt) throw native::Error("pass failed");
+        context.setProgram(mProgram);
+        if (constants) constants(pass, context, texture);
+    }
+
+private:
+    native::NullableString mFragment;
+    std::shared_ptr<Program3D> mProgram;
+};
+
+// The base's steps, not overridden; and activate alone not overridden.
+class BareFilter : public FragmentFilter {};
+class ProgramsOnly : public FragmentFilter {
+protected:
+    void createPrograms() override {}
+};
+
+std::shared_ptr<TestFilter> identity(std::int32_t passes = 1) {
+    return FragmentFilter::create<TestFilter>(std::nullopt, passes);
+}
+std::shared_ptr<TestFilter> inversion() {
+    return FragmentFilter::create<TestFilter>(INVERT);
+}
+// Horizontal, then vertical.
+std::shared_ptr<TestFilter> boxBlur() {
+    auto filter = FragmentFilter::create<TestFilter>(BOX3, 2);
+    auto values = std::make_shared<std::vector<double>>(8, 1.0 / 3);
+    filter->constants = [values](std::int32_t pass, Context3D& context, Texture& texture) {
+        (*values)[0] = pass == 0 ? 1 / texture.nativeWidth() : 0;
+        (*values)[1] = pass == 0 ? 0 : 1 / texture.nativeHeight();
+        (*values)[2] = (*values)[3] = 0;
+        context.setProgramConstantsFromVector("fragment", 0, *values, 2);
+    };
+    return filter;
+}
+
+std::shared_ptr<Quad> quad(double x, double y, double w, double h, std::uint32_t color) {
+    auto q = std::make_shared<Quad>(w, h, color);
+    q->setX(x);
+    q->setY(y);
+    return q;
+}
+
+std::shared_ptr<Sprite> holding(const std::shared_ptr<DisplayObject>& object) {
+    auto holder = std::make_shared<Sprite>();
+    holder->addChild(object);
+    return holder;
+}
+
+// --- CPU reference ---------------------------------------------------------------------------
+
+// Premultiplied channels, 0..255.
+struct Px {
+    double r = 0, g = 0, b = 0, a = 0;
+};
+
+struct Grid {
+    int width = 0, height = 0;
+    std::vector<Px> pixels;
+    Grid(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w * h)) {}
+    Px& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    // Clamped to the edge, as the passes sample.
+    Px clamped(int x, int y) const {
+        x = std::min(std::max(x, 0), width - 1);
+        y = std::min(std::max(y, 0), height - 1);
+        return pixels[static_cast<std::size_t>(y * width + x)];
+    }
+};
+
+using CpuPass = std::function<Px(const Grid&, int x, int y, int pass)>;
+
+Px cpuIdentity(const Grid& in, int x, int y, int) {
+    return in.clamped(x, y);
+}
+Px cpuInversion(const Grid& in, int x, int y, int) {
+    const Px p = in.clamped(x, y);
+    return {p.a - p.r, p.a - p.g, p.a - p.b, p.a};
+}
+Px cpuBox(const Grid& in, int x, int y, int pass) {
+    const int dx = pass == 0 ? 1 : 0;
+    const int dy = pass == 0 ? 0 : 1;
+    const Px a = in.clamped(x - dx, y - dy), b = in.clamped(x, y), c = in.clamped(x + dx, y + dy);
+    return {(a.r + b.r + c.r) / 3, (a.g + b.g + c.g) / 3, (a.b + b.b + c.b) / 3,
+            (a.a + b.a + c.a) / 3};
+}
+
+// The object's pixels (a layer of the stage's size) through the passes in a
+// texture at (x, y, w, h) of the stage, each pass stored as 8-bit values, and
+// the result laid over black at the texture's place moved by the offset.
+Grid cpuFilter(Grid object, int x, int y, int w, int h, int passes, const CpuPass& pass,
+               int offsetX = 0, int offsetY = 0) {
+    Grid texture(w, h);
+    for (int ty = 0; ty < h; ++ty) {
+        for (int tx = 0; tx < w; ++tx) {
+            const int sx = x + tx, sy = y + ty;
+            if (sx >= 0 && sy >= 0 && sx < object.width && sy < object.height)
+                texture.at(tx, ty) = object.at(sx, sy);
+        }
+    }
+    for (int i = 0; i < passes; ++i) {
+        Grid next(w, h);
+        for (int ty = 0; ty < h; ++ty) {
+            for (int tx = 0; tx < w; ++tx) {
+                const Px p = pass(texture, tx, ty, i);
+                next.at(tx, ty) = {std::round(p.r), std::round(p.g), std::round(p.b),
+                                   std::round(p.a)};
+            }
+        }
+        texture = next;
+    }
+    Grid result(object.width, object.height);
+    for (int sy = 0; sy < object.height; ++sy) {
+        for (int sx = 0; sx < object.width; ++sx) {
+            const int tx = sx - x - offsetX, ty = sy - y - offsetY;
+            if (tx >= 0 && ty >= 0 && tx < w && ty < h) result.at(sx, sy) = texture.at(tx, ty);
+        }
+    }
+    return result;
+}
+
+class FragmentFilterTest : public texturetest::TexturePixels {
+protected:
+    // The pattern's pixels at (left, top) on a layer of the stage's size.
+    Grid patternLayer(int left, int top, int size) const {
+        Grid layer(mWidth, mHeight);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const std::uint32_t c = patternColor(x, y);
+                layer.at(left + x, top + y) = {static_cast<double>((c >> 16) & 0xFF),
+                                               static_cast<double>((c >> 8) & 0xFF),
+                                               static_cast<double>(c & 0xFF), 255};
+            }
+        }
+        return layer;
+    }
+    // Every pixel of the back buffer (over black) against the reference's colours.
+    ::testing::AssertionResult matches(const Grid& expected, int tolerance) {
+        const auto drawn = readBack();
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                const std::uint32_t p = rgb(*drawn, x, y);
+                const Px e = expected.pixels[static_cast<std::size_t>(y * mWidth + x)];
+                const double channels[3][2] = {{static_cast<double>((p >> 16) & 0xFF), e.r},
+                                               {static_cast<double>((p >> 8) & 0xFF), e.g},
+                                               {static_cast<double>(p & 0xFF), e.b}};
+                for (const auto& c : channels) {
+                    if (std::fabs(c[0] - std::round(c[1])) > tolerance) {
+                        return ::testing::AssertionFailure()
+                               << "at " << x << "," << y << ": 0x" << std::hex << p
+                               << " vs expected (" << std::dec << e.r << ", " << e.g << ", " << e.b
+                               << ")";
+                    }
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The support's stacks, read through its protected members.
+    struct Probe : RenderSupport {
+        std::int32_t clips() const { return clipRectStackSize(); }
+        std::int32_t matrices() const { return matrixStackSize(); }
+        std::int32_t matrices3D() const { return matrixStack3DSize(); }
+    };
+};
+
+TEST_F(FragmentFilterTest, EachTestFilterMatchesItsCpuReference) {
+    start(64, 48);
+    const auto texture = Texture::fromBitmapData(pattern(16, 16), false);
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<TestFilter>()> make;
+        CpuPass pass;
+        int margin;
+    };
+    const Case cases[] = {
+        {"identity", [] { return identity(); }, cpuIdentity, 0},
+        {"identity, three passes", [] { return identity(3); }, cpuIdentity, 0},
+        {"inversion", inversion, cpuInversion, 0},
+        // Without a margin the blur cannot reach left of and above the object.
+        {"box blur", boxBlur, cpuBox, 0},
+        {"box blur, margins 2", boxBlur, cpuBox, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = std::make_shared<Image>(texture);
+        image->setX(8);
+        image->setY(8);
+        image->setSmoothing("none");
+        const auto filter = c.make();
+        filter->setMarginX(c.margin);
+        filter->setMarginY(c.margin);
+        image->setFilter(filter);
+        auto root = holding(image);
+        // The object once into pass texture 0, then one draw per pass.
+        EXPECT_EQ(draw(*root), 1 + filter->numPasses());
+        EXPECT_EQ(contextDraws, static_cast<std::uint64_t>(1 + filter->numPasses()));
+        // Bounds (8 - m, 8 - m, 16 + 2m, 16 + 2m): a 64 × 64 texture at their corner.
+        const Grid expected = cpuFilter(patternLayer(8, 8, 16), 8 - c.margin, 8 - c.margin, 64, 64,
+                                        filter->numPasses(), c.pass);
+        EXPECT_TRUE(matches(expected, 1));
+        root->dispose();
+    }
+}
+
+TEST_F(FragmentFilterTest, ModesAndOffsetsPlaceTheOutputAndCountTheDraws) {
+    start(48, 40);
+    struct Probe {
+        int x, y;
+        std::uint32_t rgb;
+    };
+    struct Case {
+        const char* mode;
+        double offsetX, offsetY;
+        std::int32_t draws;
+        std::vector<Probe> probes;
+    };
+    // A red 16 × 16 object at (8, 8); its inversion is cyan.
+    constexpr std::uint32_t RED = 0xFF0000, CYAN = 0x00FFFF, NONE = 0x000000;
+    const Case cases[] = {
+        {"replace", 0, 0, 2, {{4, 12, NONE}, {12, 12, CYAN}, {20, 12, CYAN}, {28, 12, NONE}}},
+        // The object first, the output moved 8 right over it.
+        {"above", 8, 0, 3, {{12, 12, RED}, {20, 12, CYAN}, {28, 12, CYAN}, {36, 12, NONE}}},
+        // The output first, the object over it.
+        {"below", 8, 0, 3, {{12, 12, RED}, {20, 12, RED}, {28, 12, CYAN}, {36, 12, NONE}}},
+        // An unknown mode replaces; the output moved 8 down.
+        {"sideways", 0, 8, 2, {{12, 12, NONE}, {12, 20, CYAN}, {12, 28, CYAN}, {12, 36, NONE}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto object = quad(8, 8, 16, 16, RED);
+        const auto filter = inversion();
+        filter->setMode(c.mode);
+        filter->setOffsetX(c.offsetX);
+        filter->setOffsetY(c.offsetY);
+        object->setFilter(filter);
+        auto root = holding(object);
+        EXPECT_EQ(draw(*root), c.draws);
+        EXPECT_EQ(contextDraws, static_cast<std::uint64_t>(c.draws));
+        const auto pixels = readBack();
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(rgb(*pixels, p.x, p.y), p.rgb) << p.x << "," << p.y;
+        root->dispose();
+    }
+}
+
+TEST_F(FragmentFilterTest, ACacheDrawsOneQuadOfTheOutputAsItWasUntilCleared) {
+    start(48, 40);
+    auto object = quad(8, 8, 16, 16, 0xFF0000);
+    const auto filter = inversion();
+    object->setFilter(filter);
+    auto root = holding(object);
+
+    filter->cache();
+    EXPECT_TRUE(filter->isCached());
+    // The fill (object and pass) and the cached quad.
+    EXPECT_EQ(draw(*root), 3);
+    EXPECT_EQ(contextDraws, 3u);
+    EXPECT_EQ(rgb(*readBack(), 12, 12), 0x00FFFFu);
+    EXPECT_EQ(filter->getPassTexture(0), nullptr) << "released after the fill";
+    const auto kept = filter->compile(*object);
+    EXPECT_EQ(filter->compile(*object), kept) << "the cache itself";
+    EXPECT_EQ(kept->numQuads(), 1);
+
+    // The content changes and the object moves: the kept output moves with it.
+    object->setColor(0x00FF00);
+    object->setX(16);
+    filter->setOffsetY(4);
+    EXPECT_EQ(draw(*root), 1);
+    EXPECT_EQ(contextDraws, 1u);
+    auto pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 12, 12), 0x000000u);
+    EXPECT_EQ(rgb(*pixels, 20, 10), 0x00FFFFu) << "cyan: the content as it was";
+    EXPECT_EQ(rgb(*pixels, 20, 9), 0x00FFFFu) << "the offset does not move a filled cache";
+
+    // A new fill takes the offset in.
+    filter->cache();
+    EXPECT_EQ(draw(*root), 3);
+    pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 20, 10), 0x000000u);
+    EXPECT_EQ(rgb(*pixels, 20, 13), 0xFF00FFu);
+
+    filter->clearCache();
+    EXPECT_FALSE(filter->isCached());
+    EXPECT_EQ(draw(*root), 2);
+    EXPECT_EQ(rgb(*readBack(), 20, 13), 0xFF00FFu);
+    const auto compiled = filter->compile(*object);
+    EXPECT_NE(filter->compile(*object), compiled) << "a new batch for each caller";
+    root->dispose();
+}
+
+TEST_F(FragmentFilterTest, EmptyBoundsDrawNothingAndReleaseThePassTextures) {
+    start(32, 32);
+    auto object = std::make_shared<Sprite>();
+    const auto filter = identity(2);
+    object->setFilter(filter);
+    auto root = holding(object);
+    object->addChild(quad(0, 0, 8, 8, 0xFF0000));
+    EXPECT_EQ(draw(*root), 3);
+    ASSERT_NE(filter->getPassTexture(0), nullptr);
+
+    object->removeChildAt(0)->dispose();
+    EXPECT_EQ(draw(*root), 0);
+    EXPECT_EQ(contextDraws, 0u);
+    EXPECT_EQ(filter->getPassTexture(0), nullptr);
+    filter->cache();
+    EXPECT_EQ(draw(*root), 0);
+    EXPECT_TRUE(filter->isCached());
+    EXPECT_EQ(filter->compile(*object)->numQuads(), 0);
+    root->dispose();
+}
+
+TEST_F(FragmentFilterTest, PassTexturesFollowBoundsMarginsAndResolutionAndStayWhileWarm) {
+    start(64, 48);
+    struct Case {
+        const char* name;
+        double x, width;  // of a quad 5 high at y 20
+        double margin, resolution, offsetX;
+        std::int32_t passes;
+        bool onStage;
+        double nativeWidth, nativeHeight;  // of the pass textures
+    };
+    const Case cases[] = {
+        {"at least 64 pixels", 10, 30, 0, 1, 0, 1, false, 64, 64},
+        {"margins widen", 10, 30, 40, 1, 0, 1, false, 128, 64},
+        {"resolution 2: 32 units", 10, 30, 0, 2, 0, 1, false, 64, 64},
+        {"resolution 4, three passes", 10, 30, 0, 4, 0, 3, false, 128, 64},
+        {"partly off the stage: cut", 40, 60, 10, 1, 0, 2, true, 64, 64},
+        {"displaced: not cut", 40, 60, 10, 1, 1, 2, true, 128, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto filter = FragmentFilter::create<TestFilter>(std::nullopt, c.passes);
+        filter->setResolution(c.resolution);
+        filter->setMarginX(c.margin);
+        filter->setOffsetX(c.offsetX);
+        auto object = quad(c.x, 20, c.width, 5, 0xFF0000);
+        object->setFilter(filter);
+        auto root = holding(object);
+        const auto frame = [&] {
+            if (c.onStage) {
+                velmora->render();
+            } else {
+                draw(*root);
+            }
+        };
+        if (c.onStage) velmora->stage()->addChild(root);
+        frame();
+        const auto first = filter->getPassTexture(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->nativeWidth(), c.nativeWidth);
+        EXPECT_EQ(first->nativeHeight(), c.nativeHeight);
+        EXPECT_EQ(first->width(), c.nativeWidth / c.resolution);
+        // One texture for one pass; two, used in turn, for more.
+        const auto second = filter->getPassTexture(1);
+        EXPECT_EQ(second != nullptr, c.passes > 1);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(filter->getPassTexture(2), first);
+
+        frame();
+        EXPECT_EQ(filter->getPassTexture(0), first) << "made once, reused";
+        EXPECT_EQ(filter->getPassTexture(1), second);
+        root->removeFromParent();
+        root->dispose();
+    }
+}
+
+TEST_F(FragmentFilterTest, RenderTexturesAndFlattenedSpritesTakeTheOutput) {
+    start(48, 32);
+    // Into a render texture: the object off the stage, drawn in its place.
+    auto object = quad(4, 4, 8, 8, 0xFF0000);
+    object->setFilter(inversion());
+    auto target = std::make_shared<velmora::textures::RenderTexture>(24, 16, false, 1);
+    target->draw(object);
+    drawTexture(target);
+    EXPECT_EQ(at(6, 6), (texturetest::Rgba{0, 255, 255, 255}));
+    EXPECT_EQ(at(2, 2), (texturetest::Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(at(14, 6), (texturetest::Rgba{0, 0, 0, 0}));
+    target->dispose();
+    object->dispose();
+
+    // In a flattened sprite: the output copied into the sprite's batches,
+    // which draw from then on without the passes.
+    auto root = std::make_shared<Sprite>();
+    auto filtered = quad(8, 8, 8, 8, 0xFF0000);
+    filtered->setFilter(inversion());
+    root->addChild(filtered);
+    root->addChild(quad(24, 8, 8, 8, 0x0000FF));
+    root->flatten();
+    for (int frame = 0; frame < 2; ++frame) {
+        // Two batches (the output's texture, the blue quad); the first frame
+        // also draws the object and the pass.
+        EXPECT_EQ(draw(*root), 2);
+        EXPECT_EQ(contextDraws, frame == 0 ? 4u : 2u);
+        const auto pixels = readBack();
+        EXPECT_EQ(rgb(*pixels, 10, 10), 0x00FFFFu) << frame;
+        EXPECT_EQ(rgb(*pixels, 26, 10), 0x0000FFu) << frame;
+        EXPECT_EQ(rgb(*pixels, 18, 10), 0x000000u) << frame;
+    }
+    root->dispose();
+}
+
+TEST_F(FragmentFilterTest, NestingOnAnOldHostIsRefusedBeforeAnythingIsDrawnOrPushed) {
+    native::system::Capabilities::setVersion("LNX 11,0,0,0");
+    start(32, 32);
+    auto object = quad(0, 0, 8, 8, 0xFF0000);
+    const auto filter = inversion();
+    auto target = std::make_shared<velmora::textures::RenderTexture>(16, 16, false, 1);
+    Probe support;
+    support.setRenderTarget(target);
+    support.setProjectionMatrix(0, 0, 16, 16);
+    Quad pending(4, 4, 0x00FF00);
+    support.batchQuad(pending, 1.0);
+    try {
+        filter->render(*object, support, 1.0);
+        ADD_FAILURE() << "no error";
+    } catch (const native::IllegalOperationError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "To nest filters, you need at least host runtime version 15.");
+    }
+    EXPECT_EQ(support.drawCount(), 0) << "the pending quad is not drawn";
+    EXPECT_EQ(support.clips(), 0);
+    EXPECT_EQ(support.matrices(), 0);
+    EXPECT_EQ(support.matrices3D(), 0);
+    EXPECT_EQ(filter->getPassTexture(0), nullptr);
+    EXPECT_EQ(support.renderTarget(), target);
+    support.nextFrame();
+    support.setRenderTarget(nullptr);
+    support.dispose();
+    target->dispose();
+}
+
+TEST_F(FragmentFilterTest, ThePassesLeaveTheSupportAsTheyFoundItAlsoWhenAPassRaises) {
+    start(32, 32);
+    struct Case {
+        const char* name;
+        std::int32_t throwAt;  // -1: none
+        bool cache;
+    };
+    const Case cases[] = {
+        {"live", -1, false},
+        {"cache fill", -1, true},
+        {"first pass raises", 0, false},
+        {"last pass raises", 1, false},
+        {"cache fill, last pass raises", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = quad(0, 0, 8, 8, 0xFF0000);
+        const auto filter = identity(2);
+        filter->throwAt = c.throwAt;
+        if (c.cache) filter->cache();
+
+        Probe support;
+        support.setRenderTarget(nullptr);
+        support.setProjectionMatrix(0, 0, 32, 32);
+        support.pushClipRect(velmora::geom::Rect2D{0, 0, 20, 20});
+        support.setStencilReferenceValue(3);
+        support.setBlendMode("add");
+        support.translateMatrix(2, 2);
+        const auto projection = velmora::geom::Matrix2D::of(support.projectionMatrix());
+        const auto modelView = velmora::geom::Matrix2D::of(support.modelViewMatrix());
+        std::array<double, 16> projection3D{};
+        support.projectionMatrix3D().copyRawDataTo(projection3D);
+        object->setFilter(filter);
+
+        bool raised = false;
+        try {
+            filter->render(*object, support, 1.0);
+        } catch (const native::Error& e) {
+            raised = true;
+            EXPECT_EQ(std::string(e.what()), "pass failed");
+        }
+        EXPECT_EQ(raised, c.throwAt >= 0);
+        EXPECT_EQ(velmora::geom::Matrix2D::of(support.projectionMatrix()), projection);
+        EXPECT_EQ(velmora::geom::Matrix2D::of(support.modelViewMatrix()), modelView);
+        std::array<double, 16> raw{};
+        support.projectionMatrix3D().copyRawDataTo(raw);
+        EXPECT_EQ(raw, projection3D);
+        EXPECT_EQ(support.renderTarget(), nullptr);
+        EXPECT_EQ(support.clips(), 1);
+        EXPECT_EQ(support.matrices(), 0);
+        EXPECT_EQ(support.matrices3D(), 0);
+        EXPECT_EQ(support.stencilReferenceValue(), 3u);
+        EXPECT_EQ(support.blendMode(), "add");
+        // A failed fill stays requested.
+        EXPECT_EQ(filter->isCached(), c.cache);
+        support.popClipRect();
+        support.setStencilReferenceValue(0);
+        support.dispose();
+
+        // The next frame draws: the kept output, a pending fill, or the passes.
+        filter->throwAt = -1;
+        EXPECT_EQ(draw(*holding(object)), !c.cache ? 3 : c.throwAt < 0 ? 1 : 4);
+        EXPECT_EQ(rgb(*readBack(), 4, 4), 0xFF0000u);
+        object->dispose();
+    }
+}
+
+TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
+    native::utils::EventLoop::useManualClock();
+    // Without a current instance.
+    try {
+        identity();
+        ADD_FAILURE() << "no error";
+    } catch (const native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), 1009);
+    }
+
+    start(16, 16);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double resolution : {0.0, -1.0, nan}) {
+        SCOPED_TRACE(resolution);
+        try {
+            FragmentFilter::create<TestFilter>(std::nullopt, 1, resolution);
+            ADD_FAILURE() << "no error";
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), "Resolution must be > 0");
+        }
+        const auto filter = identity();
+        EXPECT_THROW(filter->setResolution(resolution), native::ArgumentError);
+        EXPECT_EQ(filter->resolution(), 1.0);
+    }
+    for (std::int32_t passes : {0, -1}) {
+        SCOPED_TRACE(passes);
+        try {
+            identity(passes);
+            ADD_FAILURE() << "no error";
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), "At least one pass is required.");
+        }
+        const auto filter = identity(2);
+        EXPECT_THROW(filter->setNumPasses(passes), native::ArgumentError);
+        EXPECT_EQ(filter->numPasses(), 2);
+    }
+
+    // The base's steps: createPrograms at set-up, activate in the first pass
+    // (after which the support is as it was).
+    try {
+        FragmentFilter::create<BareFilter>();
+        ADD_FAILURE() << "no error";
+    } catch (const native::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Method has to be implemented in subclass!");
+    }
+    auto object = quad(0, 0, 4, 4, 0xFF0000);
+    Probe support;
+    support.setProjectionMatrix(0, 0, 16, 16);
+    const auto programsOnly = FragmentFilter::create<ProgramsOnly>();
+    try {
+        programsOnly->render(*object, support, 1.0);
+        ADD_FAILURE() << "no error";
+    } catch (const native::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Method has to be implemented in subclass!");
+    }
+    EXPECT_EQ(support.matrices(), 0);
+    EXPECT_EQ(support.clips(), 0);
+    EXPECT_EQ(support.renderTarget(), nullptr);
+    // Made without create: never set up.
+    BareFilter notSetUp;
+    EXPECT_EQ(notSetUp.mode(), "replace");
+    EXPECT_THROW(notSetUp.render(*object, support, 1.0), native::IllegalOperationError);
+
+    // With the instance gone: no context.
+    const auto filter = identity();
+    velmora->dispose();
+    EXPECT_THROW(filter->render(*object, support, 1.0), velmora::utils::MissingContextError);
+}
+
+TEST_F(FragmentFilterTest, ANewContextRestoresTheFilterAndTheNextFrameIsTheSame) {
+    start(64, 48);
+    const auto texture = Texture::fromBitmapData(pattern(16, 16), false);
+    auto blurred = std::make_shared<Image>(texture);
+    blurred->setX(4);
+    blurred->setY(4);
+    blurred->setSmoothing("none");
+    const auto blur = boxBlur();
+    blur->setMarginX(2);
+    blur->setMarginY(2);
+    blurred->setFilter(blur);
+    auto cached = quad(40, 8, 16, 16, 0xFF8000);
+    const auto inverse = inversion();
+    inverse->cache();
+    cached->setFilter(inverse);
+    auto root = std::make_shared<Sprite>();
+    root->addChild(blurred);
+    root->addChild(cached);
+    velmora->stage()->addChild(root);
+
+    velmora->render();
+    const auto before = readBack();
+    EXPECT_EQ(rgb(*before, 48, 16), 0x007FFFu);
+    layer()->simulateDeviceLoss();
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_EQ(blur->programsMade, 2);
+    EXPECT_EQ(inverse->programsMade, 2);
+    EXPECT_TRUE(inverse->isCached());
+    velmora->render();
+    const auto after = readBack();
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(rgb(*after, x, y), rgb(*before, x, y)) << x << "," << y;
+    }
+    root->removeFromParent();
+    root->dispose();
+}
+
+TEST_F(FragmentFilterTest, DisposeStopsListeningOnItsLayerAndReleasesEverything) {
+    start(16, 16);
+    const auto layerA = layer();
+    const auto filter = identity(2);
+    auto object = quad(0, 0, 8, 8, 0xFF0000);
+    object->setFilter(filter);
+    draw(*holding(object));
+    const auto pass = filter->getPassTexture(1);
+    ASSERT_NE(pass, nullptr);
+
+    // A second instance is current on another layer when the filter goes.
+    auto second = Velmora::create(rootClass, nativeStage, nullptr, nativeStage->stage3Ds()[1],
+                                  "auto", "baseline");
+    settle();
+    ASSERT_EQ(Velmora::current(), second);
+    velmora->dispose();  // the first instance's own listeners leave layer A
+    EXPECT_TRUE(layerA->hasEventListener("context3DCreate"));
+    filter->dispose();
+    EXPECT_FALSE(layerA->hasEventListener("context3DCreate"));
+    EXPECT_TRUE(pass->base()->isDisposed());
+    EXPECT_EQ(filter->getPassTexture(0), nullptr);
+    filter->dispose();
+    EXPECT_EQ(filter->programsMade, 1);
+    second->dispose();
+}
+
+}  // namespace
