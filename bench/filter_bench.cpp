@@ -117,29 +117,19 @@ void BM_Unfiltered(benchmark::State& state) {
     run(state, UNFILTERED, 512);
 }
 
+// 600 frames, timed in real time (the GPU's work included).
+void frames(benchmark::internal::Benchmark* b) {
+    b->Iterations(FRAMES)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+void passes(benchmark::internal::Benchmark* b) {
+    frames(b->Arg(1)->Arg(2)->Arg(4));
+}
+
 }  // namespace
 
-BENCHMARK(BM_Unfiltered)->Iterations(FRAMES)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Live)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Iterations(FRAMES)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_Cached)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Iterations(FRAMES)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_Live513)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Iterations(FRAMES)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Unfiltered)->Apply(frames);
+BENCHMARK(BM_Live)->Apply(passes);
+BENCHMARK(BM_Cached)->Apply(passes);
+BENCHMARK(BM_Live513)->Apply(passes);
 
 BENCHMARK_MAIN();
