@@ -481,11 +481,9 @@ std::int32_t QuadBatch::compileObject(DisplayObject& object,
         if (!output) throw native::TypeError::nullReference();
         quadBatchID = compileObject(*output, quadBatches, quadBatchID, transformationMatrix, alpha,
                                     blendMode, false);
-        // Its quads are copied: an output that only this walk holds gives up
-        // its buffers now (the base's dispose: its texture, which the copied
-        // quads share, goes with its last holder); one that the filter keeps
-        // (its cache) stays its own.
-        if (output.use_count() == 1) output->QuadBatch::dispose();
+        // Its quads are copied: an output that only this walk holds is
+        // released now; one that the filter keeps (its cache) stays its own.
+        if (output.use_count() == 1) output->dispose();
         if (filter->mode() == filters::FragmentFilterMode::BELOW) {
             quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
                                         alpha, blendMode, true);

@@ -46,15 +46,6 @@ void checkResolution(double value) {
     if (!(value > 0)) throw native::ArgumentError(BAD_RESOLUTION);
 }
 
-// The cached output: one image of the cache texture, which the batch owns.
-class CacheQuadBatch : public display::QuadBatch {
-public:
-    void dispose() override {
-        if (const auto kept = texture()) kept->dispose();
-        QuadBatch::dispose();
-    }
-};
-
 // Runs a step of the restore after a failed pass: the first failure must
 // not keep the later steps from running, and nothing may leave the guard.
 template <class Step>
@@ -433,7 +424,10 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     support.setBlendMode(mPreviousBlendMode);
     stateChanged = false;
 
-    auto batch = std::make_shared<CacheQuadBatch>();
+    // The batch holds the cache texture, which goes with its last holder: a
+    // flattened sprite that copied the cache keeps drawing it after the
+    // filter let the cache go.
+    auto batch = std::make_shared<display::QuadBatch>();
     auto image = std::make_shared<display::Image>(cacheTexture);
     // The image's corner at the bounds' corner moved by the offsets, in the
     // object's own space, so that the cache follows the object.

@@ -348,7 +348,7 @@ TEST_F(FragmentFilterTest, ACacheDrawsOneQuadOfTheOutputAsItWasUntilCleared) {
     EXPECT_EQ(contextDraws, 3u);
     EXPECT_EQ(rgb(*readBack(), 12, 12), 0x00FFFFu);
     EXPECT_EQ(filter->getPassTexture(0), nullptr) << "released after the fill";
-    const auto kept = filter->compile(*object);
+    auto kept = filter->compile(*object);
     EXPECT_EQ(filter->compile(*object), kept) << "the cache itself";
     EXPECT_EQ(kept->numQuads(), 1);
 
@@ -370,8 +370,15 @@ TEST_F(FragmentFilterTest, ACacheDrawsOneQuadOfTheOutputAsItWasUntilCleared) {
     EXPECT_EQ(rgb(*pixels, 20, 10), 0x000000u);
     EXPECT_EQ(rgb(*pixels, 20, 13), 0xFF00FFu);
 
+    // Its texture goes with its last holder.
+    kept = filter->compile(*object);
+    const std::weak_ptr<Texture> cacheTexture = kept->texture();
     filter->clearCache();
     EXPECT_FALSE(filter->isCached());
+    EXPECT_FALSE(kept->texture()->base()->isDisposed()) << "still held";
+    EXPECT_FALSE(cacheTexture.expired());
+    kept.reset();
+    EXPECT_TRUE(cacheTexture.expired());
     EXPECT_EQ(draw(*root), 2);
     EXPECT_EQ(rgb(*readBack(), 20, 13), 0xFF00FFu);
     const auto compiled = filter->compile(*object);
@@ -470,24 +477,34 @@ TEST_F(FragmentFilterTest, RenderTexturesAndFlattenedSpritesTakeTheOutput) {
     object->dispose();
 
     // In a flattened sprite: the output copied into the sprite's batches,
-    // which draw from then on without the passes.
-    auto root = std::make_shared<Sprite>();
-    auto filtered = quad(8, 8, 8, 8, 0xFF0000);
-    filtered->setFilter(inversion());
-    root->addChild(filtered);
-    root->addChild(quad(24, 8, 8, 8, 0x0000FF));
-    root->flatten();
-    for (int frame = 0; frame < 2; ++frame) {
-        // Two batches (the output's texture, the blue quad); the first frame
-        // also draws the object and the pass.
-        EXPECT_EQ(draw(*root), 2);
-        EXPECT_EQ(contextDraws, frame == 0 ? 4u : 2u);
-        const auto pixels = readBack();
-        EXPECT_EQ(rgb(*pixels, 10, 10), 0x00FFFFu) << frame;
-        EXPECT_EQ(rgb(*pixels, 26, 10), 0x0000FFu) << frame;
-        EXPECT_EQ(rgb(*pixels, 18, 10), 0x000000u) << frame;
+    // which draw from then on without the passes; a cached output stays
+    // drawn after the filter let its cache go.
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "live");
+        auto root = std::make_shared<Sprite>();
+        auto filtered = quad(8, 8, 8, 8, 0xFF0000);
+        const auto filter = inversion();
+        filtered->setFilter(filter);
+        root->addChild(filtered);
+        root->addChild(quad(24, 8, 8, 8, 0x0000FF));
+        if (cached) {
+            filter->cache();
+            draw(*root);  // fills it
+        }
+        root->flatten();
+        for (int frame = 0; frame < 2; ++frame) {
+            // Two batches (the output's texture, the blue quad); the first
+            // frame also draws the object and the pass unless a cache is kept.
+            EXPECT_EQ(draw(*root), 2);
+            EXPECT_EQ(contextDraws, frame == 0 && !cached ? 4u : 2u);
+            const auto pixels = readBack();
+            EXPECT_EQ(rgb(*pixels, 10, 10), 0x00FFFFu) << frame;
+            EXPECT_EQ(rgb(*pixels, 26, 10), 0x0000FFu) << frame;
+            EXPECT_EQ(rgb(*pixels, 18, 10), 0x000000u) << frame;
+            filter->clearCache();
+        }
+        root->dispose();
     }
-    root->dispose();
 }
 
 TEST_F(FragmentFilterTest, NestingOnAnOldHostIsRefusedBeforeAnythingIsDrawnOrPushed) {
