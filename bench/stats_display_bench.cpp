@@ -4,13 +4,15 @@
 // update: they measure what it costs between updates (its enter-frame sum and
 // count, the finished batch before it and its two draws). Frames of 1/60 s
 // include an update every 31st frame (the text rebuilt and laid out again).
-// Allocations inside the timed loop are counted and reported per frame.
+// Allocations inside the timed loop are counted and reported per frame, and
+// the draws, vertex uploads and program changes of one more frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "native/Log.h"
 #include "native/display/Stage.h"
+#include "native/display3D/Context3D.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
@@ -42,6 +44,16 @@ void BM_StatsFrame(benchmark::State& state) {
         velmora->advanceTime(passedTime);
         velmora->render();
     });
+    // What the GPU context was asked per frame, counted over one more frame.
+    const auto before = velmora->context()->counters();
+    velmora->advanceTime(passedTime);
+    velmora->render();
+    const auto& after = velmora->context()->counters();
+    state.counters["draws"] = static_cast<double>(after.drawCalls - before.drawCalls);
+    state.counters["vertex_uploads"] =
+        static_cast<double>(after.vertexUploads - before.vertexUploads);
+    state.counters["program_changes"] =
+        static_cast<double>(after.programChanges - before.programChanges);
     velmora->dispose();
 }
 BENCHMARK(BM_StatsFrame)

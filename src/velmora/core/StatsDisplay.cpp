@@ -13,6 +13,10 @@
 #include "velmora/display/Quad.h"
 #include "velmora/events/EnterFrameEvent.h"
 #include "velmora/events/Event.h"
+#include "velmora/text/BitmapFont.h"
+#include "velmora/text/TextField.h"
+#include "velmora/utils/HAlign.h"
+#include "velmora/utils/VAlign.h"
 
 namespace velmora::core {
 
@@ -77,7 +81,13 @@ void appendInteger(std::string& out, std::int64_t value) {
 }  // namespace
 
 StatsDisplay::StatsDisplay()
-    : mBackground(std::make_shared<display::Quad>(50, 25, 0x000000, true)) {
+    : mBackground(std::make_shared<display::Quad>(50, 25, 0x000000, true)),
+      mTextField(std::make_shared<text::TextField>(48, 25, std::string(), text::BitmapFont::MINI,
+                                                   text::BitmapFont::NATIVE_SIZE, 0xFFFFFF,
+                                                   false)) {
+    mTextField->setX(2);
+    mTextField->setHAlign(utils::HAlign::LEFT);
+    mTextField->setVAlign(utils::VAlign::TOP);
     setBlendMode(display::BlendMode::NONE);
     addEventListener(events::Event::ADDED_TO_STAGE,
                      native::Function::bind(this, &StatsDisplay::onAddedToStage));
@@ -88,6 +98,7 @@ StatsDisplay::StatsDisplay()
 std::shared_ptr<StatsDisplay> StatsDisplay::create() {
     std::shared_ptr<StatsDisplay> display(new StatsDisplay());
     display->addChild(display->mBackground);
+    display->addChild(display->mTextField);
     return display;
 }
 
@@ -124,14 +135,16 @@ void StatsDisplay::update() {
     mFps = mTotalTime > 0 ? mFrameCount / mTotalTime : 0;
     mMemory = native::system::System::totalMemory() * MEGABYTES_PER_BYTE;
 
-    mText.clear();
-    mText += "FPS: ";
-    appendFigure(mText, mFps);
-    mText += "\nMEM: ";
-    appendFigure(mText, mMemory);
-    mText += "\nDRW: ";
+    std::string& text = *mText;
+    text.clear();
+    text += "FPS: ";
+    appendFigure(text, mFps);
+    text += "\nMEM: ";
+    appendFigure(text, mMemory);
+    text += "\nDRW: ";
     // Its own two draws (background and text) are left out once frames were counted.
-    appendInteger(mText, mTotalTime > 0 ? std::int64_t{mDrawCount} - 2 : mDrawCount);
+    appendInteger(text, mTotalTime > 0 ? std::int64_t{mDrawCount} - 2 : mDrawCount);
+    mTextField->setText(mText);
 }
 
 void StatsDisplay::render(RenderSupport& support, double parentAlpha) {

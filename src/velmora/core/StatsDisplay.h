@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "native/NullableString.h"
 #include "velmora/display/Sprite.h"
 
 namespace velmora::display {
@@ -23,6 +24,9 @@ class Quad;
 }
 namespace velmora::events {
 class EnterFrameEvent;
+}
+namespace velmora::text {
+class TextField;
 }
 
 namespace velmora::core {
@@ -32,7 +36,8 @@ public:
     // Seconds of frame time between two updates of the text.
     static constexpr double UPDATE_INTERVAL = 0.5;
 
-    // Made here rather than by the constructor: adding the children bubbles
+    // Needs a current instance: the text field finds the mini font in the
+    // GPU layer's registry. Made here rather than by the constructor: adding the children bubbles
     // "added" through the display, which a shared_ptr must already own.
     static std::shared_ptr<StatsDisplay> create();
 
@@ -54,9 +59,6 @@ public:
     virtual double memory() const { return mMemory; }
     virtual void setMemory(double value) { mMemory = value; }
 
-    // The text of the last update.
-    const std::string& text() const { return mText; }
-
 protected:
     StatsDisplay();
 
@@ -66,13 +68,15 @@ private:
     void onEnterFrame(std::shared_ptr<events::EnterFrameEvent> event);
 
     std::shared_ptr<display::Quad> mBackground;
+    std::shared_ptr<text::TextField> mTextField;
     std::int32_t mFrameCount = 0;
     double mTotalTime = 0;
     double mFps = 0;
     double mMemory = 0;
     std::int32_t mDrawCount = 0;
-    // Rebuilt in place by each update.
-    std::string mText;
+    // The text of each update, built in place and handed to the field
+    // without a copy (the field's setter takes this type).
+    native::NullableString mText = std::string();
 };
 
 }  // namespace velmora::core

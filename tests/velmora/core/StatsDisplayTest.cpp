@@ -13,6 +13,7 @@
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Stage.h"
+#include "velmora/text/TextField.h"
 
 namespace {
 
@@ -26,24 +27,32 @@ protected:
         velmora = make();
         settle();
         native::system::System::setTotalMemory(10485760);
+        stats = StatsDisplay::create();
     }
     void frames(int count, double passedTime) {
         for (int i = 0; i < count; ++i)
             velmora->stage()->advanceTime(passedTime);
     }
+    // The display's text field's text.
+    static std::string text(const StatsDisplay& stats) {
+        const auto field =
+            std::dynamic_pointer_cast<velmora::text::TextField>(stats.getChildAt(-1));
+        return field ? field->text() : "(no text field)";
+    }
     // The first line, "FPS: ...".
     static std::string fpsLine(const StatsDisplay& stats) {
-        return stats.text().substr(0, stats.text().find('\n'));
+        const std::string all = text(stats);
+        return all.substr(0, all.find('\n'));
     }
 
     std::shared_ptr<Velmora> velmora;
-    std::shared_ptr<StatsDisplay> stats = StatsDisplay::create();
+    std::shared_ptr<StatsDisplay> stats;
 };
 
 TEST_F(StatsDisplayTest, OnEntryNoRateAndTheWholeDrawCount) {
     stats->setDrawCount(7);
     velmora->stage()->addChild(stats);
-    EXPECT_EQ(stats->text(), "FPS: 0.0\nMEM: 10.0\nDRW: 7");
+    EXPECT_EQ(text(*stats), "FPS: 0.0\nMEM: 10.0\nDRW: 7");
 }
 
 // Frames of zero time count; the frame that passes 0.5 s updates.
@@ -99,8 +108,8 @@ TEST_F(StatsDisplayTest, MemoryInMegabytesOfTheFixedFactor) {
     for (const Case& c : cases) {
         native::system::System::setTotalMemory(c.bytes);
         stats->update();
-        EXPECT_NE(stats->text().find(std::string("\n") + c.line + "\n"), std::string::npos)
-            << stats->text();
+        EXPECT_NE(text(*stats).find(std::string("\n") + c.line + "\n"), std::string::npos)
+            << text(*stats);
     }
 }
 
@@ -108,11 +117,11 @@ TEST_F(StatsDisplayTest, TheDrawCountLessItsOwnTwoOnceTimePassed) {
     velmora->stage()->addChild(stats);
     stats->setDrawCount(7);
     frames(31, 1.0 / 60);
-    EXPECT_EQ(stats->text(), "FPS: 60.0\nMEM: 10.0\nDRW: 5");
+    EXPECT_EQ(text(*stats), "FPS: 60.0\nMEM: 10.0\nDRW: 5");
     // Kept as it is counted, also below 0.
     stats->setDrawCount(0);
     frames(31, 1.0 / 60);
-    EXPECT_EQ(stats->text(), "FPS: 60.0\nMEM: 10.0\nDRW: -2");
+    EXPECT_EQ(text(*stats), "FPS: 60.0\nMEM: 10.0\nDRW: -2");
 }
 
 // The text follows the figures only at an update.
@@ -121,9 +130,9 @@ TEST_F(StatsDisplayTest, TheTextChangesOnlyAtUpdates) {
     native::system::System::setTotalMemory(20971520);
     stats->setDrawCount(9);
     frames(30, 1.0 / 60);
-    EXPECT_EQ(stats->text(), "FPS: 0.0\nMEM: 10.0\nDRW: 0");
+    EXPECT_EQ(text(*stats), "FPS: 0.0\nMEM: 10.0\nDRW: 0");
     frames(1, 1.0 / 60);
-    EXPECT_EQ(stats->text(), "FPS: 60.0\nMEM: 20.0\nDRW: 7");
+    EXPECT_EQ(text(*stats), "FPS: 60.0\nMEM: 20.0\nDRW: 7");
 }
 
 TEST_F(StatsDisplayTest, RemovalStopsTheUpdatesAndReentryStartsAfresh) {
@@ -137,7 +146,7 @@ TEST_F(StatsDisplayTest, RemovalStopsTheUpdatesAndReentryStartsAfresh) {
 
     stats->setDrawCount(4);
     velmora->stage()->addChild(stats);
-    EXPECT_EQ(stats->text(), "FPS: 0.0\nMEM: 10.0\nDRW: 4");
+    EXPECT_EQ(text(*stats), "FPS: 0.0\nMEM: 10.0\nDRW: 4");
     frames(11, 1.0 / 60);  // 31 frames had the count gone on
     EXPECT_EQ(fpsLine(*stats), "FPS: 0.0");
     frames(20, 1.0 / 60);

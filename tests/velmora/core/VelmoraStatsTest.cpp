@@ -3,16 +3,23 @@
 // root, touches passing through it, and the draw count it is handed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "native/display/BitmapData.h"
 #include "native/display/Stage.h"
+#include "native/display3D/Context3D.h"
 #include "native/geom/Point.h"
+#include "native/system/System.h"
+#include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/text/MiniBitmapFont.h"
 
 namespace {
 
@@ -132,6 +139,87 @@ TEST_F(VelmoraStatsTest, TouchesPassThroughTheDisplay) {
     for (const auto& point : {native::geom::Point(1, 1), native::geom::Point(99, 49)}) {
         EXPECT_EQ(velmora->stage()->hitTest(point, true), below.get());
     }
+}
+
+// Glyph boxes from the mini font's description: its place in the atlas, its
+// size and its offset below the line's top.
+struct Glyph {
+    char code;
+    int atlasX, atlasY, width, height, yOffset;
+};
+constexpr Glyph GLYPHS[] = {
+    {'F', 78, 31, 4, 5, 2},  {'P', 113, 31, 4, 5, 2}, {'S', 1, 32, 4, 5, 2},
+    {':', 28, 27, 1, 3, 4},  {'0', 65, 33, 3, 5, 2},  {'.', 97, 51, 1, 1, 6},
+    {'M', 102, 25, 5, 5, 2}, {'E', 57, 26, 4, 5, 2},  {'1', 69, 33, 3, 5, 2},
+    {'D', 52, 26, 4, 5, 2},  {'R', 123, 31, 4, 5, 2}, {'W', 120, 25, 5, 5, 2},
+};
+
+// The display at the bottom right of a 64 x 48 stage, (14, 23), over a stage
+// colour and a green 4 x 4 quad at the top left: its black box, and in it, from x 2, the glyphs of
+// its three lines of 8 rows at the pen positions of their advances (F, P, S, E, R, D 5; M, W 6;
+// digits 4; colon and point 2; space 3): white where the atlas has ink.
+TEST_F(VelmoraStatsTest, AFrameShowsTheGlyphsAtTheirPlacesAndHandsOverTheDrawCount) {
+    nativeStage = std::make_shared<native::display::Stage>(64, 48);
+    native::system::System::setTotalMemory(10485760);
+    auto velmora = make();
+    settle();
+    velmora->stage()->setColor(0x336699);
+    auto root = std::static_pointer_cast<velmora::display::Sprite>(velmora->root());
+    // Would share the box's batch, were the display not to draw what came before it.
+    auto before = std::make_shared<velmora::display::Quad>(4, 4, 0x00FF00);
+    before->setBlendMode("none");
+    root->addChild(before);
+    velmora->showStatsAt("right", "bottom");
+    velmora->render();
+    EXPECT_EQ(topmost(*velmora)->drawCount(), 3);  // the quad, the box, the text
+
+    struct Placed {
+        char code;
+        int penX, line;
+    };
+    const Placed text[] = {
+        {'F', 0, 0},  {'P', 5, 0},  {'S', 10, 0}, {':', 15, 0}, {'0', 20, 0},
+        {'.', 24, 0}, {'0', 26, 0}, {'M', 0, 1},  {'E', 6, 1},  {'M', 11, 1},
+        {':', 17, 1}, {'1', 22, 1}, {'0', 26, 1}, {'.', 30, 1}, {'0', 32, 1},
+        {'D', 0, 2},  {'R', 5, 2},  {'W', 10, 2}, {':', 16, 2}, {'0', 21, 2},
+    };
+    const int left = 14, top = 23;
+    std::vector<std::uint32_t> expected(64 * 48, 0x336699);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            expected[y * 64 + x] = 0x00FF00;
+    for (int y = top; y < top + 25; ++y)
+        for (int x = left; x < left + 50; ++x)
+            expected[y * 64 + x] = 0x000000;
+    const auto atlas = velmora::text::MiniBitmapFont::getBitmapData();
+    for (const Placed& placed : text) {
+        const Glyph* glyph = nullptr;
+        for (const Glyph& g : GLYPHS)
+            if (g.code == placed.code) glyph = &g;
+        ASSERT_NE(glyph, nullptr);
+        for (int row = 0; row < glyph->height; ++row) {
+            for (int column = 0; column < glyph->width; ++column) {
+                const std::uint32_t ink =
+                    atlas->getPixel32(glyph->atlasX + column, glyph->atlasY + row) >> 24;
+                const int x = left + 2 + placed.penX + column;
+                const int y = top + placed.line * 8 + glyph->yOffset + row;
+                expected[y * 64 + x] = ink << 16 | ink << 8 | ink;
+            }
+        }
+    }
+
+    auto bitmap = std::make_shared<native::display::BitmapData>(64, 48, false, 0);
+    velmora->context()->drawToBitmapData(bitmap);
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const auto result =
+                coretest::near(bitmap->getPixel32(x, y) & 0xFFFFFF, expected[y * 64 + x]);
+            if (!result && ++wrong <= 5)
+                ADD_FAILURE() << "at (" << x << ", " << y << "): " << result.message();
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
