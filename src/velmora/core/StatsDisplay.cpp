@@ -22,8 +22,8 @@ namespace velmora::core {
 
 namespace {
 
-// Megabytes per byte as the display has always counted them (a little more
-// than 1 / 1048576).
+// Megabytes per byte of the memory figure: a fixed factor, a little more than
+// 1 / 1048576.
 constexpr double MEGABYTES_PER_BYTE = 0.000000954;
 
 // Appends value with `digits` decimals, rounded half up on the exact binary

@@ -15,6 +15,7 @@
 //   velmora->setAntiAliasing(0);
 //   velmora->start();               // every native frame now advances and renders
 //   velmora->addEventListener("rootCreated", ...);   // once the context is set up
+//   velmora->showStatsAt("right", "bottom");          // frames per second, memory, draws
 //   velmora->dispose();
 //
 // Instances are made by create() and stay in Velmora::all() until disposed.
