@@ -1,6 +1,6 @@
 // What every instance and every drawing class shares per GPU layer: the cache
 // of shader programs by name, the current render target and the answer of
-// the render textures' size probe. Velmora keeps one
+// the render textures' size probe, the text fields' bitmap fonts. Velmora keeps one
 // per GPU layer and hands it out through contextData(); the classes that
 // draw keep their per-layer state here too.
 //
@@ -19,6 +19,9 @@
 namespace native::display3D {
 class Program3D;
 }
+namespace velmora::text {
+class BitmapFont;
+}
 namespace velmora::textures {
 class Texture;
 }
@@ -33,6 +36,10 @@ struct ProgramNameHash {
     }
 };
 
+// Bitmap fonts by lower-case name; the registry owns them.
+using BitmapFontRegistry = std::unordered_map<std::string, std::shared_ptr<text::BitmapFont>,
+                                              ProgramNameHash, std::equal_to<>>;
+
 // Shader programs by name; the cache owns them.
 using ProgramCache = std::unordered_map<std::string, std::shared_ptr<native::display3D::Program3D>,
                                         ProgramNameHash, std::equal_to<>>;
@@ -46,6 +53,8 @@ struct ContextData {
     // Whether render targets may have sides that are not powers of two:
     // probed once per layer by the first render texture; empty until then.
     std::optional<bool> supportsNonPotDimensions;
+    // The text fields' bitmap fonts (see text::TextField::registerBitmapFont).
+    BitmapFontRegistry bitmapFonts;
 };
 
 }  // namespace velmora::core

@@ -37,12 +37,14 @@
 #include "native/ui/Multitouch.h"
 #include "native/ui/MultitouchInputMode.h"
 #include "native/utils/ByteArray.h"
+#include "native/utils/ScopeGuard.h"
 #include "native/utils/UncaughtErrors.h"
 #include "native/utils/clearTimeout.h"
 #include "native/utils/getTimer.h"
 #include "native/utils/setTimeout.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/core/StatsDisplay.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
@@ -50,7 +52,9 @@
 #include "velmora/events/ResizeEvent.h"
 #include "velmora/events/TouchPhase.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/utils/HAlign.h"
 #include "velmora/utils/SystemUtil.h"
+#include "velmora/utils/VAlign.h"
 #include "velmora/utils/execute.h"
 
 namespace velmora::core {
@@ -233,6 +237,33 @@ private:
     std::weak_ptr<Velmora> mOwner;
     std::int32_t mWidth;
     std::int32_t mHeight;
+};
+
+// A showStatsAt made before the context existed: it runs once, when the
+// instance announces its root, and then leaves the instance's listeners.
+class Velmora::StatsRequest {
+public:
+    StatsRequest(std::weak_ptr<Velmora> owner, std::string_view hAlign, std::string_view vAlign,
+                 double scale)
+        : mOwner(std::move(owner)), mHAlign(hAlign), mVAlign(vAlign), mScale(scale) {}
+
+    void run() {
+        const auto owner = mOwner.lock();
+        if (!owner) return;
+        // Leaves also when the placement raises; the binding keeps this
+        // request alive until run returns.
+        const auto leave = native::utils::ScopeGuard([&] {
+            owner->removeEventListener(events::Event::ROOT_CREATED,
+                                       native::Function::bind(this, &StatsRequest::run));
+        });
+        owner->showStatsAt(mHAlign, mVAlign, mScale);
+    }
+
+private:
+    std::weak_ptr<Velmora> mOwner;
+    std::string mHAlign;
+    std::string mVAlign;
+    double mScale;
 };
 
 // --- Construction and lifetime ----------------------------------------------------------------
@@ -620,6 +651,7 @@ void Velmora::render() {
     if (!mShareContext) RenderSupport::clear(mStage->color(), 1.0);
     mStage->render(*mSupport, 1.0);
     mSupport->finishQuadBatch();
+    if (mStatsDisplay) mStatsDisplay->setDrawCount(mSupport->drawCount());
     if (!mShareContext) mContext->present();
 }
 
@@ -846,6 +878,53 @@ void Velmora::setTouchProcessor(std::shared_ptr<events::TouchProcessor> value) {
     if (value == mTouchProcessor) return;
     if (mTouchProcessor) mTouchProcessor->dispose();
     mTouchProcessor = std::move(value);
+}
+
+// --- Statistics overlay ----------------------------------------------------------------------
+
+void Velmora::showStatsAt(std::string_view hAlign, std::string_view vAlign, double scale) {
+    if (!mContext) {
+        auto request = std::make_shared<StatsRequest>(
+            std::static_pointer_cast<Velmora>(shared_from_this()), hAlign, vAlign, scale);
+        addEventListener(events::Event::ROOT_CREATED,
+                         native::Function::bind(std::move(request), &StatsRequest::run));
+        return;
+    }
+    if (!mStatsDisplay) {
+        mStatsDisplay = StatsDisplay::create();
+        mStatsDisplay->setTouchable(false);
+        mStage->addChild(mStatsDisplay);
+    }
+    const double stageWidth = mStage->stageWidth();
+    const double stageHeight = mStage->stageHeight();
+    mStatsDisplay->setScaleY(scale);
+    mStatsDisplay->setScaleX(scale);
+    // The display's size in its parent's space, scaled.
+    const double width = mStatsDisplay->width();
+    const double height = mStatsDisplay->height();
+    mStatsDisplay->setX(hAlign == utils::HAlign::LEFT ? 0
+                        : hAlign == utils::HAlign::RIGHT
+                            ? stageWidth - width
+                            : native::toInt32((stageWidth - width) / 2));
+    mStatsDisplay->setY(vAlign == utils::VAlign::TOP ? 0
+                        : vAlign == utils::VAlign::BOTTOM
+                            ? stageHeight - height
+                            : native::toInt32((stageHeight - height) / 2));
+}
+
+bool Velmora::showStats() const {
+    return mStatsDisplay && mStatsDisplay->parent();
+}
+
+void Velmora::setShowStats(bool value) {
+    if (value == showStats()) return;
+    if (!value) {
+        mStatsDisplay->removeFromParent(false);
+    } else if (mStatsDisplay) {
+        mStage->addChild(mStatsDisplay);
+    } else {
+        showStatsAt();
+    }
 }
 
 // --- Shader programs -------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 //   velmora->setAntiAliasing(0);
 //   velmora->start();               // every native frame now advances and renders
 //   velmora->addEventListener("rootCreated", ...);   // once the context is set up
+//   velmora->showStatsAt("right", "bottom");          // frames per second, memory, draws
 //   velmora->dispose();
 //
 // Instances are made by create() and stay in Velmora::all() until disposed.
@@ -65,6 +66,7 @@ class TouchProcessor;
 namespace velmora::core {
 
 class RenderSupport;
+class StatsDisplay;
 
 class Velmora : public events::EventDispatcher {
     struct Token {};
@@ -125,6 +127,24 @@ public:
     // Shows the message in a panel over the stage, stops with rendering
     // suspended, logs the message and dispatches "fatalError" with it.
     void stopWithFatalError(const std::string& message);
+
+    // --- Statistics overlay -------------------------------------------------------------------
+    // Shows the statistics display (frames per second, memory, draw calls) at
+    // one of nine places of the stage, scaled: "left", "right" or, for any
+    // other name, centred (x truncated to a whole number), and likewise
+    // "top", "bottom" or centred. The first call that finds a context makes
+    // the display, untouchable, and puts it on top of the stage; later calls
+    // only move and scale it, also while it is hidden. Before the context
+    // exists, each call waits for "rootCreated" and runs then, in the order
+    // of the calls. The place is not kept up with later changes of the stage.
+    void showStatsAt(std::string_view hAlign = "left", std::string_view vAlign = "top",
+                     double scale = 1);
+    // Whether the display is made and on the stage.
+    bool showStats() const;
+    // True puts the display back on top of the stage where it was, or makes
+    // it at the top left (showStatsAt()); false takes it off the stage,
+    // keeping it, its place and its scale.
+    void setShowStats(bool value);
 
     // --- Shader programs of the GPU layer, by name ----------------------------------------
     bool hasProgram(std::string_view name) const;
@@ -218,6 +238,7 @@ public:
 private:
     class Negotiation;
     class PendingResize;
+    class StatsRequest;
 
     void construct(std::shared_ptr<native::Class> rootClass,
                    std::shared_ptr<native::display::Stage> stage,
@@ -258,6 +279,7 @@ private:
     bool mEnableErrorChecking = false;
     double mLastFrameTimestamp = 0;
     bool mLeftMouseDown = false;
+    std::shared_ptr<StatsDisplay> mStatsDisplay;
     bool mShareContext = false;
     native::NullableString mProfile;
     std::shared_ptr<native::display3D::Context3D> mContext;

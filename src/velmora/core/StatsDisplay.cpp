@@ -1,0 +1,155 @@
+#include "velmora/core/StatsDisplay.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+
+#include "native/Function.h"
+#include "native/Number.h"
+#include "native/system/System.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/display/BlendMode.h"
+#include "velmora/display/Quad.h"
+#include "velmora/events/EnterFrameEvent.h"
+#include "velmora/events/Event.h"
+#include "velmora/text/BitmapFont.h"
+#include "velmora/text/TextField.h"
+#include "velmora/utils/HAlign.h"
+#include "velmora/utils/VAlign.h"
+
+namespace velmora::core {
+
+namespace {
+
+// Megabytes per byte of the memory figure: a fixed factor, a little more than
+// 1 / 1048576.
+constexpr double MEGABYTES_PER_BYTE = 0.000000954;
+
+// Appends value with `digits` decimals, rounded half up on the exact binary
+// value, as the host's fixed-point formatting does (99.96 with one decimal is
+// "100.0", 2.5 with none is "3").
+void appendFixed(std::string& out, double value, int digits) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e21) {
+        out += native::numberToString(value);
+        return;
+    }
+    if (value < 0) {
+        out += '-';
+        value = -value;
+    }
+    // 80 decimals write every figure shown here exactly up to the digit that
+    // decides the rounding; at most 21 + 1 + 80 characters.
+    char exact[128];
+    const char* end =
+        std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed, 80).ptr;
+    const char* point = std::find(static_cast<const char*>(exact), end, '.');
+    // The kept digits behind a 0 that takes a carry out of the first one.
+    char kept[128];
+    std::size_t count = 0;
+    kept[count++] = '0';
+    for (const char* c = exact; c != point; ++c)
+        kept[count++] = *c;
+    const std::size_t integerEnd = count;
+    for (int i = 1; i <= digits; ++i)
+        kept[count++] = point[i];
+    if (point[digits + 1] >= '5') {
+        std::size_t i = count;
+        while (kept[i - 1] == '9')
+            kept[--i] = '0';
+        ++kept[i - 1];
+    }
+    const std::size_t first = kept[0] == '0' ? 1 : 0;
+    out.append(kept + first, integerEnd - first);
+    if (digits > 0) {
+        out += '.';
+        out.append(kept + integerEnd, count - integerEnd);
+    }
+}
+
+// One decimal below 100, none from 100 on.
+void appendFigure(std::string& out, double value) {
+    appendFixed(out, value, value < 100 ? 1 : 0);
+}
+
+void appendInteger(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
+}  // namespace
+
+StatsDisplay::StatsDisplay()
+    : mBackground(std::make_shared<display::Quad>(50, 25, 0x000000, true)),
+      mTextField(std::make_shared<text::TextField>(48, 25, std::string(), text::BitmapFont::MINI,
+                                                   text::BitmapFont::NATIVE_SIZE, 0xFFFFFF,
+                                                   false)) {
+    mTextField->setX(2);
+    mTextField->setHAlign(utils::HAlign::LEFT);
+    mTextField->setVAlign(utils::VAlign::TOP);
+    setBlendMode(display::BlendMode::NONE);
+    addEventListener(events::Event::ADDED_TO_STAGE,
+                     native::Function::bind(this, &StatsDisplay::onAddedToStage));
+    addEventListener(events::Event::REMOVED_FROM_STAGE,
+                     native::Function::bind(this, &StatsDisplay::onRemovedFromStage));
+}
+
+std::shared_ptr<StatsDisplay> StatsDisplay::create() {
+    std::shared_ptr<StatsDisplay> display(new StatsDisplay());
+    display->addChild(display->mBackground);
+    display->addChild(display->mTextField);
+    return display;
+}
+
+void StatsDisplay::onAddedToStage() {
+    addEventListener(events::Event::ENTER_FRAME,
+                     native::Function::bind(this, &StatsDisplay::onEnterFrame));
+    mTotalTime = 0;
+    mFrameCount = 0;
+    update();
+}
+
+void StatsDisplay::onRemovedFromStage() {
+    removeEventListener(events::Event::ENTER_FRAME,
+                        native::Function::bind(this, &StatsDisplay::onEnterFrame));
+}
+
+void StatsDisplay::onEnterFrame(std::shared_ptr<events::EnterFrameEvent> event) {
+    if (!event) return;
+    const double passedTime = event->passedTime();
+    // A time that is no number would keep the sum from ever passing the
+    // interval, and the text would stop changing.
+    if (!std::isfinite(passedTime)) return;
+    mTotalTime += passedTime;
+    // Wraps as the host's int does rather than overflowing.
+    mFrameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(mFrameCount) + 1u);
+    if (mTotalTime > UPDATE_INTERVAL) {
+        update();
+        mFrameCount = 0;
+        mTotalTime = 0;
+    }
+}
+
+void StatsDisplay::update() {
+    mFps = mTotalTime > 0 ? mFrameCount / mTotalTime : 0;
+    mMemory = native::system::System::totalMemory() * MEGABYTES_PER_BYTE;
+
+    std::string& text = *mText;
+    text.clear();
+    text += "FPS: ";
+    appendFigure(text, mFps);
+    text += "\nMEM: ";
+    appendFigure(text, mMemory);
+    text += "\nDRW: ";
+    // Its own two draws (background and text) are left out once frames were counted.
+    appendInteger(text, mTotalTime > 0 ? std::int64_t{mDrawCount} - 2 : mDrawCount);
+    mTextField->setText(mText);
+}
+
+void StatsDisplay::render(RenderSupport& support, double parentAlpha) {
+    support.finishQuadBatch();
+    Sprite::render(support, parentAlpha);
+}
+
+}  // namespace velmora::core

@@ -1,0 +1,392 @@
+#include "velmora/text/TextField.h"
+
+#include <optional>
+
+#include "native/ArgumentError.h"
+#include "native/ClassState.h"
+#include "native/Function.h"
+#include "native/TypeError.h"
+#include "native/geom/Rectangle.h"
+#include "native/system/HostFeatures.h"
+#include "velmora/core/ContextData.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Image.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/QuadBatch.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/events/Event.h"
+#include "velmora/text/BitmapFont.h"
+#include "velmora/text/TextFieldAutoSize.h"
+#include "velmora/textures/Texture.h"
+#include "velmora/utils/HAlign.h"
+#include "velmora/utils/RectangleUtil.h"
+#include "velmora/utils/VAlign.h"
+
+namespace velmora::text {
+
+namespace {
+
+// The largest 32-bit integer: a side without limit.
+constexpr double UNBOUNDED = 2147483647;
+
+const std::string& leftAlign() {
+    static const std::string name = utils::HAlign::LEFT;
+    return name;
+}
+
+const std::string& topAlign() {
+    static const std::string name = utils::VAlign::TOP;
+    return name;
+}
+
+core::BitmapFontRegistry& registry() {
+    const auto& current = core::Velmora::current();
+    core::ContextData* data = current ? current->contextData() : nullptr;
+    if (!data) throw native::TypeError::nullReference();
+    return data->bitmapFonts;
+}
+
+// The registry's key for a name: ASCII letters lowered, into one reused
+// string, so a lookup allocates nothing once the string has grown.
+const std::string& lowerCase(const std::string& name) {
+    static std::string key;
+    key.assign(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+std::optional<std::string>& defaultFormat() {
+    static std::optional<std::string> format;
+    static const bool registered = native::ClassState::addResetHook([] { format.reset(); });
+    (void)registered;
+    return format;
+}
+
+}  // namespace
+
+// --- Construction -------------------------------------------------------------------------
+
+TextField::TextField(std::int32_t width, std::int32_t height, const native::NullableString& text,
+                     const native::NullableString& fontName, double fontSize, std::uint32_t color,
+                     bool bold)
+    : mFontSize(fontSize),
+      mColor(color),
+      mText(text.value_or(std::string())),
+      mBold(bold),
+      mHitArea{0, 0, static_cast<double>(width), static_cast<double>(height)} {
+    setFontName(fontName);
+    addEventListener(events::Event::FLATTEN, native::Function::bind(this, &TextField::onFlatten));
+}
+
+TextField::~TextField() = default;
+
+void TextField::dispose() {
+    removeEventListener(events::Event::FLATTEN,
+                        native::Function::bind(this, &TextField::onFlatten));
+    if (mImage) mImage->texture()->dispose();
+    if (mQuadBatch) mQuadBatch->dispose();
+    DisplayObjectContainer::dispose();
+}
+
+void TextField::onFlatten() {
+    if (mRequiresRedraw) redraw();
+}
+
+// --- Display object -----------------------------------------------------------------------
+
+display::DisplayObject::Rect2D TextField::boundsIn(display::DisplayObjectRef targetSpace) {
+    if (mRequiresRedraw) redraw();
+    if (targetSpace.get() == this) return mHitArea;
+    return utils::RectangleUtil::getBounds(mHitArea, transformationTo(targetSpace));
+}
+
+display::DisplayObject* TextField::hitTestAt(Point2D localPoint, bool forTouch) {
+    if (forTouch && (!visible() || !touchable())) return nullptr;
+    return mHitArea.contains(localPoint) && hitTestMaskAt(localPoint) ? this : nullptr;
+}
+
+void TextField::render(core::RenderSupport& support, double parentAlpha) {
+    if (mRequiresRedraw) redraw();
+    DisplayObjectContainer::render(support, parentAlpha);
+}
+
+void TextField::setWidth(double value) {
+    mHitArea.width = value;
+    markRedraw();
+}
+
+void TextField::setHeight(double value) {
+    mHitArea.height = value;
+    markRedraw();
+}
+
+// --- Content ------------------------------------------------------------------------------
+
+void TextField::redraw() {
+    if (!mRequiresRedraw) return;
+    if (const auto font = getBitmapFont(mFontName)) {
+        createComposedContents(*font);
+    } else {
+        createRenderedContents();
+    }
+    updateBorder();
+    mRequiresRedraw = false;
+}
+
+void TextField::disposeImage() {
+    if (!mImage) return;
+    mImage->removeFromParent(true);
+    mImage->texture()->dispose();
+    mImage.reset();
+}
+
+void TextField::createComposedContents(BitmapFont& font) {
+    disposeImage();
+    if (!mQuadBatch) {
+        mQuadBatch = std::make_shared<display::QuadBatch>();
+        mQuadBatch->setTouchable(false);
+        addChild(mQuadBatch);
+    } else {
+        mQuadBatch->reset();
+    }
+
+    double width = mHitArea.width;
+    double height = mHitArea.height;
+    const std::string* hAlign = &mHAlign;
+    const std::string* vAlign = &mVAlign;
+    if (isHorizontalAutoSize()) {
+        width = UNBOUNDED;
+        hAlign = &leftAlign();
+    }
+    if (isVerticalAutoSize()) {
+        height = UNBOUNDED;
+        vAlign = &topAlign();
+    }
+    font.fillQuadBatch(*mQuadBatch, width, height, mText, mFontSize, mColor, *hAlign, *vAlign,
+                       mAutoScale, mKerning, mLeading);
+    mQuadBatch->setBatchable(mBatchable);
+
+    if (mAutoSize != TextFieldAutoSize::NONE) {
+        mTextBounds = mQuadBatch->boundsIn(mQuadBatch.get());
+        if (isHorizontalAutoSize()) mHitArea.width = mTextBounds->right();
+        if (isVerticalAutoSize()) mHitArea.height = mTextBounds->bottom();
+    } else {
+        mTextBounds.reset();
+    }
+}
+
+void TextField::createRenderedContents() {
+    if (mQuadBatch) {
+        mQuadBatch->removeFromParent(true);
+        mQuadBatch.reset();
+    }
+    if (!mTextBounds) mTextBounds = Rect2D{};
+}
+
+void TextField::formatText(native::text::TextField&, native::text::TextFormat&) {}
+
+void TextField::updateBorder() {
+    if (!mBorder) return;
+    const double w = mHitArea.width;
+    const double h = mHitArea.height;
+    // Top, right, bottom, left, all inside the box.
+    const Rect2D lines[] = {{0, 0, w, 1}, {w - 1, 0, 1, h}, {0, h - 1, w, 1}, {0, 0, 1, h}};
+    for (int i = 0; i < 4; ++i) {
+        auto& line = static_cast<display::Quad&>(*mBorder->getChildAt(i));
+        line.setWidth(lines[i].width);
+        line.setHeight(lines[i].height);
+        line.setX(lines[i].x);
+        line.setY(lines[i].y);
+        line.setColor(mColor);
+    }
+}
+
+std::shared_ptr<native::geom::Rectangle> TextField::textBounds() {
+    if (mRequiresRedraw) redraw();
+    if (!mTextBounds) mTextBounds = mQuadBatch ? mQuadBatch->boundsIn(mQuadBatch.get()) : Rect2D{};
+    return std::make_shared<native::geom::Rectangle>(mTextBounds->x, mTextBounds->y,
+                                                     mTextBounds->width, mTextBounds->height);
+}
+
+bool TextField::isHorizontalAutoSize() const {
+    return mAutoSize == TextFieldAutoSize::HORIZONTAL ||
+           mAutoSize == TextFieldAutoSize::BOTH_DIRECTIONS;
+}
+
+bool TextField::isVerticalAutoSize() const {
+    return mAutoSize == TextFieldAutoSize::VERTICAL ||
+           mAutoSize == TextFieldAutoSize::BOTH_DIRECTIONS;
+}
+
+// --- Properties ---------------------------------------------------------------------------
+
+void TextField::setText(const native::NullableString& value) {
+    static const std::string empty;
+    const std::string& text = value ? *value : empty;
+    if (*mText != text) {
+        mText = text;
+        markRedraw();
+    }
+}
+
+void TextField::setFontName(const native::NullableString& value) {
+    if (value && *value == BitmapFont::MINI && !getBitmapFont(*value))
+        registerBitmapFont(std::make_shared<BitmapFont>());
+    if (mFontName != value) {
+        mFontName = value;
+        markRedraw();
+    }
+}
+
+void TextField::setFontSize(double value) {
+    if (mFontSize != value) {
+        mFontSize = value;
+        markRedraw();
+    }
+}
+
+void TextField::setColor(std::uint32_t value) {
+    if (mColor != value) {
+        mColor = value;
+        markRedraw();
+    }
+}
+
+void TextField::setHAlign(const native::NullableString& value) {
+    if (!utils::HAlign::isValid(value))
+        throw native::ArgumentError("Invalid horizontal align: " + value.value_or("null"));
+    if (mHAlign != *value) {
+        mHAlign = *value;
+        markRedraw();
+    }
+}
+
+void TextField::setVAlign(const native::NullableString& value) {
+    if (!utils::VAlign::isValid(value))
+        throw native::ArgumentError("Invalid vertical align: " + value.value_or("null"));
+    if (mVAlign != *value) {
+        mVAlign = *value;
+        markRedraw();
+    }
+}
+
+void TextField::setBorder(bool value) {
+    if (value && !mBorder) {
+        mBorder = std::make_shared<display::Sprite>();
+        addChild(mBorder);
+        for (int i = 0; i < 4; ++i)
+            mBorder->addChild(std::make_shared<display::Quad>(1, 1, 0xFFFFFF, true));
+        updateBorder();
+    } else if (!value && mBorder) {
+        mBorder->removeFromParent(true);
+        mBorder.reset();
+    }
+}
+
+namespace {
+
+template <typename T>
+bool store(T& field, const T& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
+}  // namespace
+
+void TextField::setBold(bool value) {
+    if (store(mBold, value)) markRedraw();
+}
+
+void TextField::setItalic(bool value) {
+    if (store(mItalic, value)) markRedraw();
+}
+
+void TextField::setUnderline(bool value) {
+    if (store(mUnderline, value)) markRedraw();
+}
+
+void TextField::setKerning(bool value) {
+    if (store(mKerning, value)) markRedraw();
+}
+
+void TextField::setAutoScale(bool value) {
+    if (store(mAutoScale, value)) markRedraw();
+}
+
+void TextField::setAutoSize(const std::string& value) {
+    if (store(mAutoSize, value)) markRedraw();
+}
+
+void TextField::setBatchable(bool value) {
+    mBatchable = value;
+    if (mQuadBatch) mQuadBatch->setBatchable(value);
+}
+
+void TextField::setNativeFilters(const std::optional<Filters>& value) {
+    mNativeFilters = value;
+    markRedraw();
+}
+
+void TextField::setIsHtmlText(bool value) {
+    if (store(mIsHtmlText, value)) markRedraw();
+}
+
+void TextField::setLeading(double value) {
+    if (mLeading != value) {
+        mLeading = value;
+        markRedraw();
+    }
+}
+
+// --- Font registry ------------------------------------------------------------------------
+
+std::string TextField::registerBitmapFont(const std::shared_ptr<BitmapFont>& bitmapFont,
+                                          const native::NullableString& name) {
+    if (!bitmapFont) throw native::TypeError::nullReference();
+    const std::string& given = name ? *name : bitmapFont->name();
+    auto& fonts = registry();
+    const std::string& key = lowerCase(given);
+    const auto found = fonts.find(key);
+    if (found != fonts.end()) {
+        found->second = bitmapFont;
+    } else {
+        fonts.emplace(key, bitmapFont);
+    }
+    return given;
+}
+
+void TextField::unregisterBitmapFont(const native::NullableString& name, bool dispose) {
+    auto& fonts = registry();
+    if (!name) return;
+    const auto found = fonts.find(lowerCase(*name));
+    if (found == fonts.end()) return;
+    // Out of the registry before its dispose runs, so a throwing dispose
+    // leaves no half-disposed font registered.
+    const auto font = std::move(found->second);
+    fonts.erase(found);
+    if (dispose) font->dispose();
+}
+
+std::shared_ptr<BitmapFont> TextField::getBitmapFont(const native::NullableString& name) {
+    auto& fonts = registry();
+    if (!name) return nullptr;
+    const auto found = fonts.find(lowerCase(*name));
+    return found == fonts.end() ? nullptr : found->second;
+}
+
+const std::string& TextField::defaultTextureFormat() {
+    auto& format = defaultFormat();
+    if (!format)
+        format =
+            native::system::HostFeatures::current().packedTextureFormat ? "bgraPacked4444" : "bgra";
+    return *format;
+}
+
+void TextField::setDefaultTextureFormat(const std::string& value) {
+    defaultFormat() = value;
+}
+
+}  // namespace velmora::text

@@ -1,0 +1,358 @@
+#include "velmora/text/TextField.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "native/Error.h"
+#include "native/TypeError.h"
+#include "native/geom/Rectangle.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/QuadBatch.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/text/BitmapFont.h"
+#include "velmora/text/TextFieldAutoSize.h"
+#include "velmora/textures/ConcreteTexture.h"
+#include "velmora/textures/Texture.h"
+#include "velmora/textures/TextureTestSupport.h"
+
+namespace velmora::geom {
+// Found by the test macros through the argument's namespace.
+void PrintTo(const Rect2D& r, std::ostream* out) {
+    *out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
+}  // namespace velmora::geom
+
+namespace {
+
+using native::geom::Rectangle;
+using velmora::display::Quad;
+using velmora::display::QuadBatch;
+using velmora::text::BitmapFont;
+using velmora::text::TextField;
+using Rect2D = velmora::geom::Rect2D;
+
+std::string raisedBy(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const native::Error& e) {
+        return e.toString() + " #" + std::to_string(e.errorID());
+    }
+    return "";
+}
+
+Rect2D rectOf(const Rectangle& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+class TextFieldTest : public texturetest::TexturePixels {
+protected:
+    void SetUp() override {
+        TexturePixels::SetUp();
+        start(128, 64);
+    }
+
+    static std::shared_ptr<TextField> mini(const std::string& text, int width = 100,
+                                           int height = 20) {
+        return std::make_shared<TextField>(width, height, text, BitmapFont::MINI,
+                                           BitmapFont::NATIVE_SIZE, 0xFFFFFF);
+    }
+
+    static std::shared_ptr<QuadBatch> batchOf(TextField& field) {
+        for (int i = 0; i < field.numChildren(); ++i) {
+            if (auto batch = std::dynamic_pointer_cast<QuadBatch>(field.getChildAt(i)))
+                return batch;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(TextFieldTest, DefaultsOfAFieldWithoutText) {
+    TextField field(100, 20, std::nullopt);
+    EXPECT_EQ(field.text(), "");
+    EXPECT_EQ(field.fontName(), "Verdana");
+    EXPECT_EQ(field.fontSize(), 12);
+    EXPECT_EQ(field.color(), 0u);
+    EXPECT_EQ(field.hAlign(), "center");
+    EXPECT_EQ(field.vAlign(), "center");
+    EXPECT_TRUE(field.kerning());
+    EXPECT_FALSE(field.bold() || field.italic() || field.underline() || field.autoScale() ||
+                 field.isHtmlText() || field.batchable() || field.border());
+    EXPECT_EQ(field.autoSize(), "none");
+    EXPECT_EQ(field.leading(), 0);
+    EXPECT_FALSE(field.nativeFilters());
+    EXPECT_TRUE(field.requiresRedraw());
+    EXPECT_FALSE(TextField(100, 20, "a", std::nullopt).requiresRedraw());
+    EXPECT_EQ(TextField::defaultTextureFormat(), "bgra");
+    static_assert(!std::is_default_constructible_v<velmora::text::TextFieldAutoSize>);
+}
+
+TEST_F(TextFieldTest, OnlyChangesMarkARedraw) {
+    using Set = std::function<void(TextField&)>;
+    struct Case {
+        const char* what;
+        Set same;
+        Set changed;
+    };
+    const Case cases[] = {
+        {"text", [](TextField& f) { f.setText("a"); },
+         [](TextField& f) { f.setText(std::nullopt); }},
+        {"fontName", [](TextField& f) { f.setFontName("mini"); },
+         [](TextField& f) { f.setFontName("MINI"); }},
+        {"fontSize", [](TextField& f) { f.setFontSize(-1); },
+         [](TextField& f) { f.setFontSize(NAN); }},
+        {"color", [](TextField& f) { f.setColor(0xFFFFFF); },
+         [](TextField& f) { f.setColor(0xFFFFFE); }},
+        {"hAlign", [](TextField& f) { f.setHAlign("center"); },
+         [](TextField& f) { f.setHAlign("left"); }},
+        {"vAlign", [](TextField& f) { f.setVAlign("center"); },
+         [](TextField& f) { f.setVAlign("bottom"); }},
+        {"bold", [](TextField& f) { f.setBold(false); }, [](TextField& f) { f.setBold(true); }},
+        {"italic", [](TextField& f) { f.setItalic(false); },
+         [](TextField& f) { f.setItalic(true); }},
+        {"underline", [](TextField& f) { f.setUnderline(false); },
+         [](TextField& f) { f.setUnderline(true); }},
+        {"kerning", [](TextField& f) { f.setKerning(true); },
+         [](TextField& f) { f.setKerning(false); }},
+        {"autoScale", [](TextField& f) { f.setAutoScale(false); },
+         [](TextField& f) { f.setAutoScale(true); }},
+        {"autoSize", [](TextField& f) { f.setAutoSize("none"); },
+         [](TextField& f) { f.setAutoSize("anything"); }},
+        {"isHtmlText", [](TextField& f) { f.setIsHtmlText(false); },
+         [](TextField& f) { f.setIsHtmlText(true); }},
+        {"leading", [](TextField& f) { f.setLeading(0); }, [](TextField& f) { f.setLeading(2); }},
+        {"width always", [](TextField& f) { f.setBatchable(true); },
+         [](TextField& f) { f.setWidth(100); }},
+        {"height always", [](TextField& f) { f.setBorder(true); },
+         [](TextField& f) { f.setHeight(20); }},
+        {"nativeFilters always", [](TextField& f) { f.setBorder(false); },
+         [](TextField& f) { f.setNativeFilters(std::nullopt); }},
+    };
+    for (const Case& c : cases) {
+        const auto field = mini("a");
+        field->redraw();
+        ASSERT_FALSE(field->requiresRedraw()) << c.what;
+        c.same(*field);
+        EXPECT_FALSE(field->requiresRedraw()) << c.what;
+        c.changed(*field);
+        EXPECT_TRUE(field->requiresRedraw()) << c.what;
+    }
+
+    // The box is resized, not the field scaled; a flatten redraws.
+    const auto field = mini("a");
+    auto sprite = std::make_shared<velmora::display::Sprite>();
+    sprite->addChild(field);
+    field->setWidth(50);
+    sprite->flatten();
+    EXPECT_FALSE(field->requiresRedraw());
+    EXPECT_EQ(field->scaleX(), 1);
+    EXPECT_EQ(field->width(), 50);
+}
+
+TEST_F(TextFieldTest, RefusesUnknownAlignments) {
+    const auto field = mini("a");
+    EXPECT_EQ(raisedBy([&] { field->setHAlign("middle"); }),
+              "ArgumentError: Invalid horizontal align: middle #0");
+    EXPECT_EQ(raisedBy([&] { field->setVAlign(std::nullopt); }),
+              "ArgumentError: Invalid vertical align: null #0");
+    EXPECT_EQ(raisedBy([&] { field->setVAlign("Top"); }),
+              "ArgumentError: Invalid vertical align: Top #0");
+    EXPECT_EQ(field->hAlign(), "center");
+    EXPECT_EQ(field->vAlign(), "center");
+}
+
+TEST_F(TextFieldTest, RegistryIgnoresLetterCase) {
+    const auto font = std::make_shared<BitmapFont>();
+    EXPECT_EQ(TextField::registerBitmapFont(font, "Pixel Font"), "Pixel Font");
+    for (const char* name : {"Pixel Font", "pixel font", "PIXEL FONT"})
+        EXPECT_EQ(TextField::getBitmapFont(name), font) << name;
+    EXPECT_EQ(TextField::getBitmapFont(std::nullopt), nullptr);
+
+    // Under its own name; a replaced font is not disposed.
+    const auto other = std::make_shared<BitmapFont>();
+    EXPECT_EQ(TextField::registerBitmapFont(other), "mini");
+    EXPECT_EQ(TextField::getBitmapFont("Mini"), other);
+    TextField::registerBitmapFont(font, "MINI");
+    EXPECT_EQ(TextField::getBitmapFont("mini"), font);
+    EXPECT_FALSE(other->texture()->root()->disposed());
+
+    TextField::unregisterBitmapFont("absent");
+    TextField::unregisterBitmapFont("pixel FONT", false);
+    EXPECT_EQ(TextField::getBitmapFont("Pixel Font"), nullptr);
+    EXPECT_FALSE(font->texture()->root()->disposed());
+    TextField::unregisterBitmapFont("Mini");
+    EXPECT_EQ(TextField::getBitmapFont("mini"), nullptr);
+    EXPECT_TRUE(font->texture()->root()->disposed());
+}
+
+TEST_F(TextFieldTest, OnlyTheExactMiniNameRegistersTheBuiltInFont) {
+    TextField upper(100, 20, "a", "MINI");
+    EXPECT_EQ(TextField::getBitmapFont("mini"), nullptr);
+    TextField exact(100, 20, "a", "mini");
+    const auto font = TextField::getBitmapFont("mini");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->name(), "mini");
+    TextField again(100, 20, "a", "mini");
+    EXPECT_EQ(TextField::getBitmapFont("MINI"), font);
+}
+
+TEST_F(TextFieldTest, AFontWhoseTextureWasDisposedIsNotDrawn) {
+    // Registered twice, unregistered with disposal under one name.
+    const auto font = std::make_shared<BitmapFont>();
+    TextField::registerBitmapFont(font, "first");
+    TextField::registerBitmapFont(font, "second");
+    TextField::unregisterBitmapFont("first");
+    const auto field = std::make_shared<TextField>(100, 20, "a", "second");
+    EXPECT_EQ(raisedBy([&] { field->redraw(); }),
+              "Error: The font 'mini' cannot draw: its texture was disposed. #0");
+    EXPECT_TRUE(field->requiresRedraw());
+}
+
+TEST_F(TextFieldTest, AutoSizeFitsTheBoxToTheGlyphs) {
+    struct Case {
+        const char* autoSize;
+        std::string text;
+        double width, height;
+    };
+    // "Aa m" at the native size: A 5 × 5 at x 0, a 4 × 4 at 6, m 7 × 4 at 14
+    // (right edge 21); A's top is 2 below a line's top, the glyphs end at 7.
+    const Case cases[] = {
+        {"horizontal", "Aa m", 21, 20},    {"vertical", "Aa m", 100, 7},
+        {"bothDirections", "Aa m", 21, 7}, {"bothDirections", "", 0, 0},
+        {"sideways", "Aa m", 100, 20},
+    };
+    for (const Case& c : cases) {
+        const auto field = mini(c.text);
+        field->setAutoSize(c.autoSize);
+        EXPECT_EQ(field->width(), c.width) << c.autoSize << " '" << c.text << "'";
+        EXPECT_EQ(field->height(), c.height) << c.autoSize << " '" << c.text << "'";
+    }
+    // Horizontal lays out left-aligned, the height keeps the centring.
+    const auto field = mini("Aa m");
+    field->setAutoSize("horizontal");
+    EXPECT_EQ(rectOf(*field->textBounds()), (Rect2D{0, 8, 21, 5}));
+}
+
+TEST_F(TextFieldTest, TextBoundsAreACopy) {
+    const auto field = mini("Aa");
+    const auto bounds = field->textBounds();
+    // A at (44, 8) 5 × 5, a at (50, 9) 4 × 4.
+    EXPECT_EQ(rectOf(*bounds), (Rect2D{44, 8, 10, 5}));
+    bounds->setTo(1, 2, 3, 4);
+    EXPECT_EQ(rectOf(*field->textBounds()), (Rect2D{44, 8, 10, 5}));
+    field->setText("a");
+    EXPECT_EQ(rectOf(*field->textBounds()), (Rect2D{47, 9, 4, 4}));  // (100 - 5) / 2 cut to 47
+}
+
+TEST_F(TextFieldTest, TheBorderIsFourLinesInsideTheBox) {
+    const auto field = mini("a");
+    field->setColor(0xFF0000);
+    field->setBorder(true);
+    ASSERT_EQ(field->numChildren(), 1);
+    auto border = std::dynamic_pointer_cast<velmora::display::Sprite>(field->getChildAt(0));
+    ASSERT_TRUE(border);
+    ASSERT_EQ(border->numChildren(), 4);
+    const Rect2D expected[] = {{0, 0, 100, 1}, {99, 0, 1, 20}, {0, 19, 100, 1}, {0, 0, 1, 20}};
+    for (int i = 0; i < 4; ++i) {
+        auto& line = dynamic_cast<Quad&>(*border->getChildAt(i));
+        EXPECT_EQ(line.boundsIn(field.get()), expected[i]) << i;
+        EXPECT_EQ(line.color(), 0xFF0000u) << i;
+    }
+    field->setColor(0x00FF00);
+    field->setWidth(50);
+    EXPECT_EQ(dynamic_cast<Quad&>(*border->getChildAt(1)).color(), 0xFF0000u);
+    field->redraw();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(dynamic_cast<Quad&>(*border->getChildAt(i)).color(), 0x00FF00u) << i;
+    EXPECT_EQ(border->getChildAt(1)->boundsIn(field.get()), (Rect2D{49, 0, 1, 20}));
+
+    const auto line = border->getChildAt(0);
+    bool disposed = false;
+    line->addEventListener("anything", native::Function::of([] {}));
+    field->setBorder(false);
+    disposed = !line->hasEventListener("anything");
+    EXPECT_TRUE(disposed);
+    EXPECT_FALSE(field->border());
+    EXPECT_EQ(border->parent(), nullptr);
+    EXPECT_EQ(field->numChildren(), 1);  // the glyph batch
+}
+
+TEST_F(TextFieldTest, HitTestsUseTheBox) {
+    const auto field = mini("a");
+    struct Case {
+        bool visible, touchable, forTouch;
+        double x, y;
+        bool hit;
+    };
+    const Case cases[] = {
+        {true, true, true, 0, 0, true},    {true, true, true, 99.9, 19.9, true},
+        {true, true, true, 100, 5, false}, {true, true, false, 5, -0.1, false},
+        {false, true, true, 5, 5, false},  {false, true, false, 5, 5, true},
+        {true, false, true, 5, 5, false},  {true, false, false, 5, 5, true},
+    };
+    for (const Case& c : cases) {
+        field->setVisible(c.visible);
+        field->setTouchable(c.touchable);
+        const auto* hit = field->hitTest(native::geom::Point(c.x, c.y), c.forTouch);
+        EXPECT_EQ(hit, c.hit ? field.get() : nullptr)
+            << c.visible << c.touchable << c.forTouch << " " << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(TextFieldTest, DrawsTheGlyphsAtTheirLayoutPositions) {
+    const auto field = mini("Aa");
+    field->setX(10);
+    field->setY(5);
+    auto sprite = std::make_shared<velmora::display::Sprite>();
+    sprite->addChild(field);
+    drawRaw(*sprite);
+    // A at (44, 8) 5 × 5 and a at (50, 9) 4 × 4 in the field.
+    const Rect2D glyphs[] = {{54, 13, 5, 5}, {60, 14, 4, 4}};
+    int inked[2] = {0, 0};
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const auto c = at(x, y);
+            if (c.a == 0) continue;
+            int inside = -1;
+            for (int g = 0; g < 2; ++g) {
+                if (glyphs[g].contains({x + 0.5, y + 0.5})) inside = g;
+            }
+            ASSERT_GE(inside, 0) << x << ", " << y;
+            EXPECT_TRUE(texturetest::within(c, {255, 255, 255, 255}, 0)) << x << ", " << y;
+            ++inked[inside];
+        }
+    }
+    EXPECT_GT(inked[0], 0);
+    EXPECT_GT(inked[1], 0);
+}
+
+TEST_F(TextFieldTest, DisposesTwiceWithoutHarm) {
+    const auto field = mini("a");
+    field->redraw();
+    const auto batch = batchOf(*field);
+    ASSERT_TRUE(batch);
+    field->dispose();
+    field->dispose();
+    EXPECT_EQ(batch->parent(), field.get());
+}
+
+// Without a current instance the registry cannot be reached.
+TEST(TextFieldWithoutInstance, RaisesTheNullReferenceError) {
+    const std::string error = "TypeError: " + native::TypeError::nullReference().message() + " #" +
+                              std::to_string(native::TypeError::NULL_REFERENCE_ID);
+    EXPECT_EQ(raisedBy([] { TextField::getBitmapFont("mini"); }), error);
+    EXPECT_EQ(raisedBy([] { TextField::unregisterBitmapFont("mini"); }), error);
+    EXPECT_EQ(raisedBy([] { TextField field(10, 10, "a", "mini"); }), error);
+    const auto field = std::make_shared<TextField>(10, 10, "a");
+    EXPECT_EQ(raisedBy([&] { field->redraw(); }), error);
+    EXPECT_TRUE(field->requiresRedraw());
+    field->dispose();
+    field->dispose();
+}
+
+}  // namespace
