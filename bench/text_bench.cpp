@@ -6,7 +6,13 @@
 //   size 8) and on (box 200 x 100 from size 12, so it shrinks); the time is
 //   per layout, and allocs_per_iter is 0 once the pools are warm;
 // - MiniFontTexture: the mini font's texture made (inflate and upload), then
-//   disposed.
+//   disposed;
+// - ComposedTextFieldRedraw: a 200 x 50 text field in the mini font whose
+//   text changes before each redraw (two texts of 40 characters in turn):
+//   the layout into its reused glyph batch, allocs_per_iter 0 when warm;
+// - NativeTextFieldRedraw: a 200 x 50 text field in a host font (the real
+//   engine) whose text changes before each redraw: layout, drawing into a
+//   bitmap and a new texture uploaded, the old one disposed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -25,6 +31,7 @@
 #include "velmora/text/BitmapChar.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/text/MiniBitmapFont.h"
+#include "velmora/text/TextField.h"
 #include "velmora/textures/Texture.h"
 
 namespace {
@@ -99,6 +106,37 @@ void MiniFontTexture(benchmark::State& state) {
     }
 }
 BENCHMARK(MiniFontTexture)->Unit(benchmark::kMicrosecond);
+
+// Two texts of the same length, set in turn so that every redraw has work.
+void redrawPerTextChange(benchmark::State& state, velmora::text::TextField& field) {
+    const native::NullableString texts[] = {std::string("FPS: 59.9 MEM: 123.4 DRW: 42 ok go now!"),
+                                            std::string("FPS: 60.0 MEM: 123.5 DRW: 43 ok go now!")};
+    int turn = 0;
+    field.setText(texts[1]);
+    field.redraw();
+    bench_support::timedCountingAllocations(state, [&] {
+        field.setText(texts[turn]);
+        turn ^= 1;
+        field.redraw();
+    });
+}
+
+void ComposedTextFieldRedraw(benchmark::State& state) {
+    Instance instance;
+    auto field = std::make_shared<velmora::text::TextField>(200, 50, "", BitmapFont::MINI,
+                                                            BitmapFont::NATIVE_SIZE, 0xFFFFFF);
+    redrawPerTextChange(state, *field);
+    field->dispose();
+}
+BENCHMARK(ComposedTextFieldRedraw)->Unit(benchmark::kMicrosecond);
+
+void NativeTextFieldRedraw(benchmark::State& state) {
+    Instance instance;
+    auto field = std::make_shared<velmora::text::TextField>(200, 50, "", "Verdana", 12, 0xFFFFFF);
+    redrawPerTextChange(state, *field);
+    field->dispose();
+}
+BENCHMARK(NativeTextFieldRedraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

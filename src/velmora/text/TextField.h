@@ -44,7 +44,7 @@ class QuadBatch;
 class Sprite;
 }  // namespace velmora::display
 namespace velmora::textures {
-class Texture;
+class ConcreteTexture;
 }
 
 namespace velmora::text {
@@ -159,10 +159,35 @@ protected:
     virtual void formatText(native::text::TextField& textField, native::text::TextFormat& format);
 
 private:
+    // The host field set up for one rendering at a scale, measured but not
+    // drawn: the bitmap would be width × height pixels (cut to whole ones).
+    struct NativeLayout {
+        double width = 0;
+        double height = 0;
+        double textWidth = 0;
+        double textHeight = 0;
+        const std::string* hAlign = nullptr;
+        const std::string* vAlign = nullptr;
+    };
+
     void onFlatten();
     void markRedraw() { mRequiresRedraw = true; }
     void createComposedContents(BitmapFont& font);
     void createRenderedContents();
+    // Renders at scale into a new bitmap (the caller owns it) and writes the
+    // text's bounds, in field units, into resultTextBounds.
+    std::shared_ptr<native::display::BitmapData> renderText(double scale, Rect2D& resultTextBounds);
+    NativeLayout layOutNativeText(double scale);
+    // The bitmap of the layout that layOutNativeText made last, each side cut
+    // to at most limit pixels.
+    std::shared_ptr<native::display::BitmapData> drawNativeText(const NativeLayout& layout,
+                                                                double scale, double limit,
+                                                                Rect2D& resultTextBounds);
+    void setNativeText(native::text::TextField& textField) const;
+    void autoScaleNativeTextField(native::text::TextField& textField);
+    Point2D calculateFilterOffset(native::text::TextField& textField, const std::string& hAlign,
+                                  const std::string& vAlign) const;
+    void restoreTexture(textures::ConcreteTexture& root, double scale);
     void updateBorder();
     void disposeImage();
     bool isHorizontalAutoSize() const;

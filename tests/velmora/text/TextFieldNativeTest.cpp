@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/Log.h"
+#include "native/filters/DropShadowFilter.h"
+#include "native/filters/GlowFilter.h"
+#include "native/geom/Rectangle.h"
+#include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/TextEngine.h"
+#include "native/text/TextField.h"
+#include "velmora/display/Image.h"
+#include "velmora/display/QuadBatch.h"
+#include "velmora/display/Stage.h"
+#include "velmora/text/BitmapFont.h"
+#include "velmora/text/TextField.h"
+#include "velmora/textures/ConcreteTexture.h"
+#include "velmora/textures/Texture.h"
+#include "velmora/textures/TextureTestSupport.h"
+
+namespace {
+
+using native::text::StyledText;
+using native::text::TextLayout;
+using velmora::display::Image;
+using velmora::text::TextField;
+
+// The fixed metrics (half the size per character, lines 1.25 × the size),
+// recording the size and font of every layout of text; or, with a stubborn
+// width, a measurement that no font size changes.
+class RecordingEngine : public native::text::TextEngine {
+public:
+    std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override {
+        if (!text.text.empty()) {
+            sizes.push_back(text.firstStyle().size);
+            fonts.push_back(text.firstStyle().font);
+        }
+        if (stubbornWidth) return std::make_unique<Stubborn>(*stubbornWidth);
+        return mFixed.layout(text, wrapWidth);
+    }
+
+    std::vector<double> sizes;
+    std::vector<std::string> fonts;
+    std::optional<double> stubbornWidth;
+
+private:
+    struct Stubborn : TextLayout {
+        explicit Stubborn(double w) : w(w) {}
+        double width() const override { return w; }
+        double height() const override { return 10; }
+        void draw(const native::display::PixelCanvas&, const native::geom::Matrix&, double,
+                  double) const override {}
+        double w;
+    };
+    native::text::FixedMetricsTextEngine mFixed;
+};
+
+class TextFieldNativeTest : public texturetest::TexturePixels {
+protected:
+    void SetUp() override {
+        TexturePixels::SetUp();
+        start(128, 64);  // "baseline": textures up to 2048 per side
+        native::text::TextEngine::use(engine);
+    }
+
+    static std::shared_ptr<Image> imageOf(TextField& field) {
+        for (int i = 0; i < field.numChildren(); ++i) {
+            if (auto image = std::dynamic_pointer_cast<Image>(field.getChildAt(i))) return image;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<RecordingEngine> engine = std::make_shared<RecordingEngine>();
+};
+
+TEST_F(TextFieldNativeTest, RendersAtTheContentScaleWithinTheTextureLimit) {
+    struct Case {
+        const char* what;
+        double width, height;
+        int stageWidth;  // of the 128-pixel viewport
+        double viewportWidth;
+        const char* autoSize;
+        double bitmapWidth, bitmapHeight, scale;
+    };
+    const double twice = 2048.0 / 3005 * (2047.0 / 2050);
+    const Case cases[] = {
+        {"fractions cut", 100.6, 20.2, 128, 128, "none", 100, 20, 1},
+        {"at scale 2", 100.6, 20.2, 64, 128, "none", 201, 40, 2},
+        {"below a pixel", 0.4, 0.4, 64, 128, "none", 1, 1, 2},
+        {"scale infinite", 10, 10, 0, 128, "none", 10, 10, 1},
+        {"scale negative", 10, 10, -128, 128, "none", 10, 10, 1},
+        {"scale 0", 10, 10, 128, 0, "none", 10, 10, 1},
+        {"scale NaN", 10, 10, 128, NAN, "none", 10, 10, 1},
+        // 3000 wide: one pass at 2048 / 3000 fits.
+        {"one shrink", 3000, 50, 128, 128, "none", 2048, 34, 2048.0 / 3000},
+        // Measured, never allocated at 20000 × 20000 (past the host's bitmaps).
+        {"past the host's bitmaps", 20000, 20000, 128, 128, "none", 2048, 2048, 2048.0 / 20000},
+        // 500 characters of 6 at size 12: 3005 wide, then 2050 at 2048 / 3005
+        // (the 5 is not scaled), then 2047 at (2048 - 1) / 2050 of that.
+        {"two shrinks", 10, 50, 128, 128, "horizontal", 2047, 34, twice},
+    };
+    for (const Case& c : cases) {
+        velmora->stage()->setStageWidth(c.stageWidth);
+        velmora->setViewPort(std::make_shared<native::geom::Rectangle>(0, 0, c.viewportWidth, 64));
+        const auto field = std::make_shared<TextField>(0, 0, std::string(500, 'x'));
+        field->setWidth(c.width);
+        field->setHeight(c.height);
+        field->setAutoSize(c.autoSize);
+        field->redraw();
+        const auto image = imageOf(*field);
+        ASSERT_TRUE(image) << c.what;
+        const auto& texture = *image->texture();
+        EXPECT_EQ(texture.nativeWidth(), c.bitmapWidth) << c.what;
+        EXPECT_EQ(texture.nativeHeight(), c.bitmapHeight) << c.what;
+        EXPECT_DOUBLE_EQ(texture.scale(), c.scale) << c.what;
+        EXPECT_DOUBLE_EQ(field->width(), c.bitmapWidth / c.scale) << c.what;
+        EXPECT_DOUBLE_EQ(field->height(), c.bitmapHeight / c.scale) << c.what;
+        EXPECT_EQ(image->width(), field->width()) << c.what;
+    }
+}
+
+TEST_F(TextFieldNativeTest, CropsWhatShrinkingCannotFitWithOneLogLine) {
+    engine->stubbornWidth = 5000;
+    const auto field = std::make_shared<TextField>(10, 20, "wide");
+    field->setAutoSize("horizontal");
+    native::LogCapture log;
+    field->redraw();
+    EXPECT_EQ(
+        log.entries(),
+        std::vector<std::string>{
+            "[Velmora] Warning: text of 5005x1 pixels cropped to the texture limit of 2048."});
+    const auto image = imageOf(*field);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->texture()->nativeWidth(), 2048);
+    EXPECT_LE(engine->sizes.size(), 17u);  // the first pass and at most 16 more
+}
+
+TEST_F(TextFieldNativeTest, FilterOffsetsKeepEffectsInsideTheBitmap) {
+    using native::filters::DropShadowFilter;
+    using native::filters::GlowFilter;
+    struct Case {
+        const char* what;
+        std::shared_ptr<native::filters::BitmapFilter> filter;
+        const char* hAlign;
+        const char* vAlign;
+        double x, y;
+    };
+    // "abcd" at size 12: 24 × 15 in a 100 × 40 box.
+    const Case cases[] = {
+        {"none", nullptr, "left", "top", 2, 2},
+        {"glow of blur 10", std::make_shared<GlowFilter>(0xFF0000, 1, 10, 10), "left", "top",
+         2 + 6.65, 2 + 6.65},
+        {"glow centred", std::make_shared<GlowFilter>(0xFF0000, 1, 10, 10), "center", "center", 38,
+         12.5},
+        {"shadow right", std::make_shared<DropShadowFilter>(4, 0, 0, 1, 0, 0), "right", "top",
+         100 - 24 - 2 - 4, 2},
+        {"shadow centred", std::make_shared<DropShadowFilter>(4, 0, 0, 1, 0, 0), "center", "bottom",
+         38, 40 - 15 - 2},
+        {"shadow down, bottom", std::make_shared<DropShadowFilter>(4, 90, 0, 1, 0, 0), "left",
+         "bottom", 2, 40 - 15 - 2 - 4},
+    };
+    for (const Case& c : cases) {
+        const auto field = std::make_shared<TextField>(100, 40, "abcd");
+        if (c.filter) field->setNativeFilters(TextField::Filters{c.filter});
+        field->setHAlign(c.hAlign);
+        field->setVAlign(c.vAlign);
+        const auto bounds = field->textBounds();
+        EXPECT_DOUBLE_EQ(bounds->x, c.x) << c.what;
+        EXPECT_NEAR(bounds->y, c.y, 1e-12) << c.what;
+        EXPECT_EQ(bounds->width, 24) << c.what;
+        EXPECT_EQ(bounds->height, 15) << c.what;
+    }
+}
+
+TEST_F(TextFieldNativeTest, AutoScaleAppliesWholeSizesDownToFive) {
+    struct Case {
+        const char* what;
+        double size;
+        std::vector<double> applied;  // the layouts after the first
+    };
+    const Case cases[] = {
+        {"from 12", 12, {12, 11, 10, 9, 8, 7, 6, 5}},
+        {"from 4", 4, {}},
+        {"from 5.5", 5.5, {5.5, 4.5}},
+    };
+    for (const Case& c : cases) {
+        engine->sizes.clear();
+        const auto field = std::make_shared<TextField>(10, 10, "never fits", "Verdana", c.size);
+        field->setAutoScale(true);
+        field->redraw();
+        ASSERT_FALSE(engine->sizes.empty()) << c.what;
+        EXPECT_EQ(engine->sizes.front(), c.size) << c.what;
+        EXPECT_EQ(std::vector<double>(engine->sizes.begin() + 1, engine->sizes.end()), c.applied)
+            << c.what;
+    }
+
+    // Huge sizes end in few layouts: "ab" fits 100 × 20 (96 × 16 inside)
+    // from size 12 down (12 wide, 15 high).
+    for (const double size : {1e9, 1e300}) {
+        engine->sizes.clear();
+        const auto field = std::make_shared<TextField>(100, 20, "ab", "Verdana", size);
+        field->setAutoScale(true);
+        field->redraw();
+        EXPECT_LT(engine->sizes.size(), 200u) << size;
+        EXPECT_EQ(engine->sizes.back(), 12) << size;
+    }
+    engine->sizes.clear();
+    const auto infinite = std::make_shared<TextField>(100, 20, "ab", "Verdana", INFINITY);
+    infinite->setAutoScale(true);
+    infinite->redraw();
+    EXPECT_LE(engine->sizes.size(), 2u);
+}
+
+TEST_F(TextFieldNativeTest, ANullFontNameTakesTheDefaultFamily) {
+    const auto field = std::make_shared<TextField>(100, 20, "a", "Courier");
+    field->redraw();
+    field->setFontName(std::nullopt);
+    field->setText("b");
+    field->redraw();
+    EXPECT_EQ(engine->fonts,
+              (std::vector<std::string>{"Courier", native::text::TextField::DEFAULT_FONT}));
+}
+
+TEST_F(TextFieldNativeTest, SwitchingKindsDisposesTheOtherContent) {
+    const auto field = std::make_shared<TextField>(100, 20, "a", "mini");
+    field->redraw();
+    const auto batch = field->getChildAt(0);
+    field->setFontName("Verdana");
+    field->redraw();
+    EXPECT_EQ(batch->parent(), nullptr);
+    const auto image = imageOf(*field);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(field->numChildren(), 1);
+    const auto texture = image->texture();
+    field->setText("b");
+    field->redraw();
+    EXPECT_TRUE(texture->root()->disposed());  // replaced by the new rendering
+    const auto second = image->texture();
+    field->setFontName("mini");
+    field->redraw();
+    EXPECT_TRUE(second->root()->disposed());
+    EXPECT_EQ(image->parent(), nullptr);
+    EXPECT_EQ(field->numChildren(), 1);
+    field->dispose();
+    field->dispose();
+}
+
+// The real engine: the drawn text stays inside the bounds the field reports,
+// and comes back after a lost context without a redraw.
+TEST_F(TextFieldNativeTest, RealTextInkLiesInsideItsBoundsAndSurvivesALoss) {
+    native::text::TextEngine::use(nullptr);
+    const auto field = std::make_shared<TextField>(120, 40, "Hello", "Verdana", 16, 0xFFFFFF);
+    field->setHAlign("right");
+    field->setVAlign("bottom");
+    drawRaw(*field);
+    const auto before = frame;
+    const auto bounds = field->textBounds();
+    int inked = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            if (at(x, y).a == 0) continue;
+            ++inked;
+            // One pixel of anti-aliasing around the logical bounds.
+            EXPECT_TRUE(x + 1 >= bounds->x && x <= bounds->right() && y + 1 >= bounds->y &&
+                        y <= bounds->bottom())
+                << x << ", " << y;
+        }
+    }
+    EXPECT_GT(inked, 20);
+
+    layer()->simulateDeviceLoss();
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_FALSE(field->requiresRedraw());
+    drawRaw(*field);
+    EXPECT_EQ(frame, before);
+}
+
+}  // namespace
