@@ -3,8 +3,8 @@
 // that hit leaves), a frame of 10 "moved" records (no hit test), and the worst
 // case, 10 "began" records where every hit test passes over every leaf and
 // misses. The baseline is the 10 hit tests alone, on the same tree, in this
-// run. Each runs on a tree of 1,000 and of 10,000 objects: allocations per
-// frame (allocs_per_iter) stay the same whatever the tree's size.
+// run. Each runs on a tree of 1,000 and of 10,000 objects: a warm frame
+// allocates nothing (allocs_per_iter), whatever the tree's size.
 #include <benchmark/benchmark.h>
 
 #include <memory>

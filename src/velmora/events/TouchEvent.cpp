@@ -64,10 +64,25 @@ TouchEvent::TouchEvent(std::string_view type, const native::Value::ArrayRef& tou
     // Installed where touch events come into being; the handler is a plain
     // function pointer, so setting it again costs nothing.
     display::DisplayObject::setHandCursorHandler(&followTouchWithHandCursor);
+    readTimestamp();
+}
+
+void TouchEvent::readTimestamp() {
+    mTimestamp = -1;
+    const auto& touches = data().asArray();
+    if (!touches) return;
     for (const auto& value : *touches) {
         auto touch = value.as<Touch>();
         if (touch && touch->timestamp() > mTimestamp) mTimestamp = touch->timestamp();
     }
+}
+
+void TouchEvent::renew(bool shiftKey, bool ctrlKey) {
+    reset(TOUCH, bubbles(), data());
+    mShiftKey = shiftKey;
+    mCtrlKey = ctrlKey;
+    mVisitedObjects.clear();
+    readTimestamp();
 }
 
 TouchEvent::~TouchEvent() {

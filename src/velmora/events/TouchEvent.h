@@ -61,7 +61,12 @@ public:
     // is put back afterwards; every object called stays alive until the walk ends.
     virtual void dispatch(const Touch::BubbleChain& chain);
 
-    // The latest timestamp of the touches given at construction; -1 without any.
+    // For the processor: makes the event of a finished pass new for the next
+    // pass over the same touch list (targets and flags cleared, keys set, the
+    // timestamp read again). Only for an event that no one else holds.
+    void renew(bool shiftKey, bool ctrlKey);
+
+    // The latest timestamp of the touches given at construction (or renewal); -1 without any.
     double timestamp() const { return mTimestamp; }
     // A new vector of the event's touches.
     TouchVector touches() const;
@@ -74,6 +79,8 @@ private:
     template <class Visit>
     bool selectTouches(const display::DisplayObject* target, const native::NullableString& phase,
                        Visit visit) const;
+
+    void readTimestamp();
 
     bool mShiftKey;
     bool mCtrlKey;

@@ -229,8 +229,26 @@ void TouchProcessor::updateTapCount(Touch& touch) {
 void TouchProcessor::processTouches(const TouchVector& touches, bool shiftDown, bool ctrlDown) {
     auto self = weak_from_this().lock();
     mNumHovering = 0;
-    auto event =
-        std::make_shared<TouchEvent>(TouchEvent::TOUCH, mCurrentTouches, shiftDown, ctrlDown);
+    // The last pass's event is renewed unless a listener kept it (or a nested
+    // pass is still using it): a kept event never changes under its holder.
+    if (mSpareEvent && mSpareEvent.use_count() == 1 &&
+        mSpareEvent->data().asArray() == mCurrentTouches) {
+        mSpareEvent->renew(shiftDown, ctrlDown);
+    } else {
+        mSpareEvent =
+            std::make_shared<TouchEvent>(TouchEvent::TOUCH, mCurrentTouches, shiftDown, ctrlDown);
+    }
+    const auto event = mSpareEvent;
+    // After the pass the spare holds none of the objects it reached: it lets
+    // them go, or, when someone else holds the event, it is left to them.
+    auto releaseEvent = native::utils::ScopeGuard([this, &event] {
+        if (mSpareEvent != event) return;
+        if (event.use_count() == 2) {
+            event->renew(false, false);
+        } else {
+            mSpareEvent.reset();
+        }
+    });
     // Hover records hold objects only for the pass.
     auto releaseHovering = native::utils::ScopeGuard([this] {
         for (std::size_t i = 0; i < mNumHovering && i < mHoveringTouchData.size(); ++i) {

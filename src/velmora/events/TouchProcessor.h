@@ -163,6 +163,8 @@ private:
     TouchVector mUpdatedTouches;
     std::vector<HoverRecord> mHoveringTouchData;
     std::size_t mNumHovering = 0;
+    // The event of the last pass, for the next one.
+    std::shared_ptr<TouchEvent> mSpareEvent;
 };
 
 }  // namespace velmora::events

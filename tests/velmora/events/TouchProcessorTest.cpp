@@ -334,6 +334,44 @@ TEST_F(TouchProcessorTest, KeyStateOfThePassGoesIntoTheEvent) {
     EXPECT_EQ(flags, (std::vector<std::string>{"shift-", "shiftctrl", "--"}));
 }
 
+// Passes reuse their event; one that a listener kept must not change under it,
+// and the reused one must not keep the objects it reached alive.
+TEST_F(TouchProcessorTest, AKeptEventStaysAsItWasAndPassesHoldNoObjectsAfterwards) {
+    std::shared_ptr<TouchEvent> kept;
+    std::vector<const TouchEvent*> events;
+    auto listener = native::Function::of([&](std::shared_ptr<TouchEvent> e) {
+        events.push_back(e.get());
+        if (!kept) kept = e;
+    });
+    tree.stage->addEventListener(TouchEvent::TOUCH, listener);
+    tree.key(KeyboardEvent::KEY_DOWN, 16);
+    processor->enqueue(0, TouchPhase::BEGAN, 110, 110);
+    processor->advanceTime(FRAME);
+    tree.key(KeyboardEvent::KEY_UP, 16);
+    processor->enqueue(0, TouchPhase::MOVED, 111, 110);
+    processor->advanceTime(FRAME);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_NE(events[0], events[1]);
+    EXPECT_TRUE(kept->shiftKey());
+    EXPECT_EQ(kept->timestamp(), FRAME);
+    EXPECT_EQ(kept->target(), nullptr);
+    tree.stage->removeEventListener(TouchEvent::TOUCH, listener);
+
+    // A pass reaches a new object; once the tree and the test let it go, it is gone.
+    auto extra = std::make_shared<velmora::display::Quad>(20, 20);
+    extra->setX(700);
+    tree.stage->addChild(extra);
+    processor->enqueue(1, TouchPhase::BEGAN, 705, 5);
+    processor->enqueue(1, TouchPhase::ENDED, 705, 5);
+    processor->advanceTime(FRAME);
+    processor->advanceTime(FRAME);
+    std::weak_ptr<velmora::display::Quad> watch = extra;
+    tree.stage->removeChild(extra);
+    extra.reset();
+    deliveries.lastEvent.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(TouchProcessorTest, RecordQueuedByAListenerIsAppliedInALaterPassOfTheSameFrame) {
     bool queued = false;
     tree.a->addEventListener(TouchEvent::TOUCH, native::Function::of([&] {
