@@ -20,7 +20,6 @@
 #include "native/display/StageAlign.h"
 #include "native/display/StageScaleMode.h"
 #include "native/display3D/Context3D.h"
-#include "native/display3D/Context3DRenderMode.h"
 #include "native/display3D/Program3D.h"
 #include "native/events/ErrorEvent.h"
 #include "native/events/Event.h"
@@ -43,6 +42,7 @@
 #include "native/utils/getTimer.h"
 #include "native/utils/setTimeout.h"
 #include "velmora/animation/Juggler.h"
+#include "velmora/core/ContextNegotiation.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/display/DisplayObject.h"
@@ -66,11 +66,6 @@ using native::display3D::Context3D;
 using native::events::MouseEvent;
 using native::events::TouchEvent;
 
-// "auto" tries these, from the richest profile down.
-const char* const AUTO_PROFILES[] = {"standardExtended", "standard", "standardConstrained",
-                                     "baselineExtended", "baseline", "baselineConstrained"};
-// The wait before the next profile is asked for, and before a shared context is set up.
-constexpr double RETRY_MS = 1;
 constexpr std::int32_t NO_CONTEXT_ID = 3702;
 
 // The native input types that onTouch may hear, in either input mode.
@@ -109,112 +104,6 @@ double timerSeconds() {
 }
 
 }  // namespace
-
-// One request for a context, profile by profile. Its listeners on the GPU
-// layer run before the instance's own (priority 100, strong): they see every
-// answer first, refuse an error or (with render mode "auto") a software
-// driver while profiles remain, withholding the event from later listeners,
-// and ask for the next profile 1 ms later. It holds the instance and the
-// layer weakly: the layer's listeners hold it while it runs.
-class Velmora::Negotiation : public std::enable_shared_from_this<Negotiation> {
-public:
-    Negotiation(std::weak_ptr<Velmora> owner, std::weak_ptr<Stage3D> layer, std::string renderMode,
-                native::Value::ArrayRef profiles)
-        : mOwner(std::move(owner)),
-          mLayer(std::move(layer)),
-          mRenderMode(std::move(renderMode)),
-          mProfiles(std::move(profiles)) {}
-
-    // Registers the listeners and makes the first request; an error of that
-    // request with no profile left passes out, the listeners staying.
-    void start() {
-        const auto layer = mLayer.lock();
-        if (!layer) throw native::TypeError::nullReference();
-        layer->addEventListener(native::events::Event::CONTEXT3D_CREATE,
-                                native::Function::bind(shared_from_this(), &Negotiation::onCreated),
-                                false, 100, false);
-        layer->addEventListener(native::events::ErrorEvent::ERROR,
-                                native::Function::bind(shared_from_this(), &Negotiation::onError),
-                                false, 100, false);
-        requestNextProfile();
-    }
-
-    // Ends the negotiation where it stands: no listener and no retry remain.
-    void cancel() {
-        finish();
-        if (mTimer) native::utils::clearTimeout(mTimer);
-        mTimer = 0;
-    }
-
-private:
-    void requestNextProfile() {
-        mTimer = 0;
-        const auto keep = shared_from_this();
-        const auto layer = mLayer.lock();
-        if (!layer) return;  // nothing left to ask
-        try {
-            if (mProfiles->empty()) {
-                mCurrentProfile = std::nullopt;
-            } else {
-                mCurrentProfile = mProfiles->front().toString();
-                mProfiles->erase(mProfiles->begin());
-            }
-            // As many of the two values as the layer's operation declares.
-            utils::execute(native::Function::bind(layer.get(), &Stage3D::requestContext3D),
-                           mRenderMode, mCurrentProfile);
-        } catch (const native::Error&) {
-            if (mProfiles->empty()) throw;
-            retry();
-        }
-    }
-
-    void retry() {
-        mTimer = native::utils::setTimeout(
-            native::Function::bind(shared_from_this(), &Negotiation::requestNextProfile), RETRY_MS);
-    }
-
-    void onCreated(std::shared_ptr<native::events::Event> event) {
-        const auto keep = shared_from_this();
-        const auto layer = mLayer.lock();
-        const auto context = layer ? layer->context3D() : nullptr;
-        if (mRenderMode == native::display3D::Context3DRenderMode::AUTO && !mProfiles->empty() &&
-            context && context->driverInfo().find("Software") != std::string::npos) {
-            onError(std::move(event));
-            return;
-        }
-        if (auto owner = mOwner.lock()) owner->mProfile = mCurrentProfile;
-        finish();
-    }
-
-    // An error event, or a refused software context.
-    void onError(std::shared_ptr<native::events::Event> event) {
-        const auto keep = shared_from_this();
-        if (mProfiles->empty()) {
-            finish();  // the event goes on: a fatal error
-            return;
-        }
-        if (event) event->stopImmediatePropagation();
-        retry();
-    }
-
-    void finish() {
-        const auto layer = mLayer.lock();
-        if (!layer) return;
-        layer->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
-                                   native::Function::bind(this, &Negotiation::onCreated));
-        layer->removeEventListener(native::events::ErrorEvent::ERROR,
-                                   native::Function::bind(this, &Negotiation::onError));
-    }
-
-    std::weak_ptr<Velmora> mOwner;
-    std::weak_ptr<Stage3D> mLayer;
-    std::string mRenderMode;
-    // The profiles not yet tried: the caller's own array when it gave one.
-    native::Value::ArrayRef mProfiles;
-    native::NullableString mCurrentProfile;
-    // The pending retry (0: none).
-    std::uint32_t mTimer = 0;
-};
 
 // A native resize that waits for a usable context: dispatched once on the
 // stage, with the size of its own event, when the instance announces one.
@@ -394,7 +283,7 @@ void Velmora::construct(std::shared_ptr<native::Class> rootClass,
         mProfile = mStage3D->context3D()->profile();
         mShareContext = true;
         mStartUpTimer = native::utils::setTimeout(
-            native::Function::bindWeak(self, &Velmora::initialize), RETRY_MS);
+            native::Function::bindWeak(self, &Velmora::initialize), ContextNegotiation::RETRY_MS);
     } else {
         if (!utils::SystemUtil::supportsDepthAndStencil()) {
             native::trace(
@@ -472,23 +361,12 @@ void Velmora::makeCurrent() {
 // --- Context negotiation, set-up and fatal errors ---------------------------------------------
 
 void Velmora::requestContext3D(const std::string& renderMode, const native::Value& profile) {
-    native::Value::ArrayRef profiles;
-    if (const std::string* name = profile.asString()) {
-        profiles = std::make_shared<native::Value::Array>();
-        if (*name == "auto") {
-            for (const char* autoProfile : AUTO_PROFILES)
-                profiles->emplace_back(autoProfile);
-        } else {
-            profiles->emplace_back(*name);
-        }
-    } else if (auto array = profile.asArray()) {
-        profiles = std::move(array);
-    } else {
-        throw native::ArgumentError("Profile must be of type 'String' or 'Array'");
-    }
-    mNegotiation =
-        std::make_shared<Negotiation>(std::static_pointer_cast<Velmora>(shared_from_this()),
-                                      mStage3D, renderMode, std::move(profiles));
+    auto profiles = ContextNegotiation::profileList(profile);
+    const std::weak_ptr<Velmora> owner = std::static_pointer_cast<Velmora>(shared_from_this());
+    mNegotiation = std::make_shared<ContextNegotiation>(
+        mStage3D, renderMode, std::move(profiles), [owner](const native::NullableString& chosen) {
+            if (auto self = owner.lock()) self->mProfile = chosen;
+        });
     mNegotiation->start();
 }
 

@@ -64,7 +64,7 @@ class TouchProcessor;
 }
 
 namespace velmora::core {
-
+class ContextNegotiation;
 class RenderSupport;
 class StatsDisplay;
 
@@ -236,7 +236,6 @@ public:
     static void setMultitouchEnabled(bool value);
 
 private:
-    class Negotiation;
     class PendingResize;
     class StatsRequest;
 
@@ -298,7 +297,7 @@ private:
     // The pending start-up of a shared context (0: none), cancelled by dispose.
     std::uint32_t mStartUpTimer = 0;
     // The running context request, ended by dispose.
-    std::shared_ptr<Negotiation> mNegotiation;
+    std::shared_ptr<ContextNegotiation> mNegotiation;
     bool mDisposed = false;
 };
 
