@@ -61,7 +61,19 @@ TEST(ApplicationFrameTest, TheHeadlessFrameShowsThePictureMaskedAndWhole) {
     EXPECT_EQ(difference.count, 0) << difference;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime (its header is not installed): drains the
+// quarantine of freed blocks and returns free memory to the system.
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+// The process's resident size. Under the address sanitizer, freed blocks
+// wait in a quarantine of up to 256 MiB first: the driver's own temporary
+// blocks of each frame would fill it and look like growth.
 std::uint64_t residentBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#endif
     std::ifstream statm("/proc/self/statm");
     std::uint64_t size = 0, resident = 0;
     statm >> size >> resident;
