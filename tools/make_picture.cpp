@@ -27,10 +27,10 @@ constexpr int GRID = 16, MARKER = 12, FRAME = 2;
 constexpr int QUALITY = 95;
 
 constexpr std::uint32_t TOP_LEFT = 0xC83C32, TOP_RIGHT = 0x32A046, BOTTOM_LEFT = 0x3250C8,
-                        BOTTOM_RIGHT = 0xDCB432, AREA = 0xF5A0DC, AREA_FRAME = 0xFFFFFF,
+                        BOTTOM_RIGHT = 0xDCB432, AREA = 0xF5A0DC, AREA_FRAME = 0x7F1F3F,
                         GRID_LINE = 0x1E1E1E;
 // Top-left, top-right, bottom-left, bottom-right.
-constexpr std::uint32_t MARKERS[4] = {0xFFFFFF, 0x000000, 0x00FFFF, 0xFF00FF};
+constexpr std::uint32_t MARKERS[4] = {0x8000FF, 0x000000, 0x00FFFF, 0xFF00FF};
 
 std::uint32_t colourAt(int x, int y) {
     const bool left = x < WIDTH / 2, top = y < HEIGHT / 2;
