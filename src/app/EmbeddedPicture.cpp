@@ -1,0 +1,22 @@
+#include "app/EmbeddedPicture.h"
+
+#include "app/pictureBytes.h"
+#include "native/ClassState.h"
+
+namespace app {
+
+EmbeddedPicture::EmbeddedPicture() : Bitmap(nullptr, "auto", false) {}
+
+std::shared_ptr<native::Class> EmbeddedPicture::classObject() {
+    static std::shared_ptr<native::Class> cls;
+    // The registry forgets the class at a reset, so it is embedded afresh.
+    static const bool registered = native::ClassState::addResetHook([] { cls = nullptr; });
+    (void)registered;
+    if (!cls) {
+        cls = native::display::Bitmap::embed(
+            CLASS_NAME, [] { return std::make_shared<EmbeddedPicture>(); }, pictureBytes());
+    }
+    return cls;
+}
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#include "app/Main.h"
+
+#include "app/GameScene.h"
+#include "native/Function.h"
+#include "native/events/Event.h"
+#include "velmora/core/Velmora.h"
+
+namespace app {
+
+Main::Main() {
+    if (stage()) {
+        init();
+    } else {
+        addEventListener(native::events::Event::ADDED_TO_STAGE,
+                         native::Function::bind(this, &Main::init), false, 0, false);
+    }
+}
+
+std::shared_ptr<native::Class> Main::classObject() {
+    static const auto cls =
+        std::make_shared<native::Class>("app::Main", [] { return std::make_shared<Main>(); });
+    return cls;
+}
+
+void Main::init(const native::Value&) {
+    removeEventListener(native::events::Event::ADDED_TO_STAGE,
+                        native::Function::bind(this, &Main::init));
+    auto velmora = velmora::core::Velmora::create(GameScene::classObject(), stage());
+    velmora->setAntiAliasing(0);
+    velmora->start();
+}
+
+}  // namespace app

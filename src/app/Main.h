@@ -1,0 +1,32 @@
+// The application's main object, made by the host and put on its native
+// stage: it starts one Velmora instance with GameScene as its root, without
+// anti-aliasing, and keeps no reference to it (Velmora::all() does).
+//
+//   native::runner::runApplication(argc, argv, app::Main::classObject());
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "native/Class.h"
+#include "native/Value.h"
+#include "native/display/Sprite.h"
+
+namespace app {
+
+class Main : public native::display::Sprite {
+public:
+    // Starts at once when already on a stage, else at its first
+    // "addedToStage".
+    Main();
+
+    std::string qualifiedClassName() const override { return "app::Main"; }
+
+    // The class that the host makes the main object from, "app::Main".
+    static std::shared_ptr<native::Class> classObject();
+
+private:
+    void init(const native::Value& e = native::Value());
+};
+
+}  // namespace app

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AllocationCount.h"
+#include "app/DisposeInstances.h"
+#include "app/ExpectedFrame.h"
+#include "app/Main.h"
+#include "app/installApplicationDescriptor.h"
+#include "native/display/ImageDecoder.h"
+#include "native/runner/HeadlessDriver.h"
+#include "native/runner/Runner.h"
+#include "native/runner/RunnerOptions.h"
+#include "native/utils/EventLoop.h"
+#include "native/utils/ScopeGuard.h"
+#include "native/utils/UncaughtErrors.h"
+#include "velmora/core/Velmora.h"
+
+namespace {
+
+using namespace app_test;
+using velmora::core::Velmora;
+
+// The program's headless mode, as the run command starts it: the PNG that it
+// writes shows, exactly, the stage colour with the picture's top-left
+// 150 x 80 at (150, 150) and nothing more of it around that box, and the
+// whole picture at (300, 150). The GPU path draws the opaque picture 1:1
+// from mipmap level 0, through the mask's render textures and directly, so
+// not one bit may change.
+TEST(ApplicationFrameTest, TheHeadlessFrameShowsThePictureMaskedAndWhole) {
+    app::installApplicationDescriptor();
+    const auto cleanup = disposeInstancesAtEnd();
+    const std::string png = ::testing::TempDir() + "app_frame_" + std::to_string(getpid()) + ".png";
+    const auto removePng = native::utils::ScopeGuard([&] { std::remove(png.c_str()); });
+    const std::vector<std::string> arguments = {"--headless", "--frames", "3", "--png", png};
+
+    std::ostringstream errors;
+    const int status = native::runner::HeadlessDriver::run(
+        native::runner::RunnerOptions::parse(arguments), app::Main::classObject(), errors);
+    ASSERT_EQ(status, 0) << errors.str();
+
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    const auto frame = native::display::ImageDecoder::decode(bytes);
+    ASSERT_EQ(frame->width(), STAGE_WIDTH);
+    ASSERT_EQ(frame->height(), STAGE_HEIGHT);
+    const auto difference = compareFrame(expectedFrame(*decodedPicture()), [&](int x, int y) {
+        return frame->getPixel32(x, y) & 0xFFFFFF;
+    });
+    EXPECT_EQ(difference.count, 0) << difference;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime (its header is not installed): drains the
+// quarantine of freed blocks and returns free memory to the system.
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+// The process's resident size. Under the address sanitizer, freed blocks
+// wait in a quarantine of up to 256 MiB first: the driver's own temporary
+// blocks of each frame would fill it and look like growth.
+std::uint64_t residentBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#endif
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Ten thousand frames of the application, headless: once warm, the frames
+// allocate nothing, and the process's resident size at frame 10,000 is at
+// most 256 KiB above that at frame 1,000 (a leak of 32 bytes per frame
+// passes it).
+TEST(ApplicationFrameTest, TenThousandFramesKeepMemoryFlat) {
+    constexpr std::uint64_t MARGIN = 256 << 10;
+    // The C library raises its mmap threshold when a large block is freed,
+    // after which the driver's large temporary buffers (the read-back of a
+    // frame) come from the heap and may move its top by a megabyte or more
+    // once. A fixed threshold keeps them in mappings of their own, so only
+    // memory that stays shows.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    app::installApplicationDescriptor();
+    native::utils::EventLoop::useManualClock();
+    native::runner::Runner runner(STAGE_WIDTH, STAGE_HEIGHT);
+    const auto cleanup = disposeInstancesAtEnd();
+    runner.start(app::Main::classObject());
+
+    native::runner::HeadlessDriver::runFrames(runner, 1000);
+    ASSERT_EQ(runner.presentedFrames(), 999u);  // the first frame comes before the context
+    const std::uint64_t residentAt1000 = residentBytes();
+    const std::uint64_t allocationsAt1000 = allocationCount();
+
+    native::runner::HeadlessDriver::runFrames(runner, 9000);
+    const std::uint64_t allocations = allocationCount() - allocationsAt1000;
+    const std::uint64_t residentAt10000 = residentBytes();
+
+    EXPECT_EQ(runner.presentedFrames(), 9999u);
+    EXPECT_EQ(native::utils::UncaughtErrors::count(), 0u);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_LE(residentAt10000, residentAt1000 + MARGIN)
+        << "resident size at frame 1,000: " << residentAt1000 << " bytes, at 10,000 "
+        << residentAt10000;
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// A guard that disposes every framework instance when the test ends, before
+// the runner or native stage that it stands on goes: the application keeps
+// no reference to its instance, only Velmora::all() does.
+//
+//   native::runner::Runner runner(800, 600);
+//   const auto cleanup = app_test::disposeInstancesAtEnd();
+//   runner.start(app::Main::classObject());
+#pragma once
+
+#include "native/utils/ScopeGuard.h"
+#include "velmora/core/Velmora.h"
+
+namespace app_test {
+
+inline auto disposeInstancesAtEnd() {
+    return native::utils::ScopeGuard([] {
+        const auto instances = velmora::core::Velmora::all();
+        for (const auto& instance : instances)
+            instance->dispose();
+    });
+}
+
+}  // namespace app_test
