@@ -1,10 +1,13 @@
 // Starts the application in a window, or headless with
-// "--headless --frames N --png FILE [--size WxH]".
+// "--headless --frames N --png FILE"; "--size WxH" and "--show-stats" in
+// either mode.
 #include "app/Main.h"
+#include "app/applyRunnerOptions.h"
 #include "app/installApplicationDescriptor.h"
 #include "native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
     app::installApplicationDescriptor();
-    return native::runner::runApplication(argc, argv, app::Main::classObject());
+    return native::runner::runApplication(argc, argv, app::Main::classObject(),
+                                          app::applyRunnerOptions);
 }

@@ -16,6 +16,7 @@
 #include "app/DisposeInstances.h"
 #include "app/ExpectedFrame.h"
 #include "app/Main.h"
+#include "app/applyRunnerOptions.h"
 #include "app/installApplicationDescriptor.h"
 #include "native/display/ImageDecoder.h"
 #include "native/runner/HeadlessDriver.h"
@@ -37,27 +38,63 @@ using velmora::core::Velmora;
 // whole picture at (300, 150). The GPU path draws the opaque picture 1:1
 // from mipmap level 0, through the mask's render textures and directly, so
 // not one bit may change.
-TEST(ApplicationFrameTest, TheHeadlessFrameShowsThePictureMaskedAndWhole) {
+// The program's headless run with these options after "--headless --frames 3
+// --png FILE", as main() starts it; the PNG it wrote, decoded.
+std::shared_ptr<native::display::BitmapData> runHeadless(std::vector<std::string> arguments) {
     app::installApplicationDescriptor();
-    const auto cleanup = disposeInstancesAtEnd();
     const std::string png = ::testing::TempDir() + "app_frame_" + std::to_string(getpid()) + ".png";
     const auto removePng = native::utils::ScopeGuard([&] { std::remove(png.c_str()); });
-    const std::vector<std::string> arguments = {"--headless", "--frames", "3", "--png", png};
+    arguments.insert(arguments.begin(), {"--headless", "--frames", "3", "--png", png});
 
     std::ostringstream errors;
     const int status = native::runner::HeadlessDriver::run(
-        native::runner::RunnerOptions::parse(arguments), app::Main::classObject(), errors);
-    ASSERT_EQ(status, 0) << errors.str();
-
+        native::runner::RunnerOptions::parse(arguments), app::Main::classObject(), errors,
+        app::applyRunnerOptions);
+    EXPECT_EQ(status, 0) << errors.str();
     std::ifstream in(png, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    const auto frame = native::display::ImageDecoder::decode(bytes);
+    return native::display::ImageDecoder::decode(bytes);
+}
+
+TEST(ApplicationFrameTest, TheHeadlessFrameShowsThePictureMaskedAndWhole) {
+    const auto cleanup = disposeInstancesAtEnd();
+    const auto frame = runHeadless({});
     ASSERT_EQ(frame->width(), STAGE_WIDTH);
     ASSERT_EQ(frame->height(), STAGE_HEIGHT);
     const auto difference = compareFrame(expectedFrame(*decodedPicture()), [&](int x, int y) {
         return frame->getPixel32(x, y) & 0xFFFFFF;
     });
+    EXPECT_EQ(difference.count, 0) << difference;
+}
+
+// With --show-stats the same frame carries the statistics overlay at the top
+// left, 50 x 25: drawn without blending, its pixels are the black background
+// or the white glyphs (from x = 2 on); everything else is unchanged.
+TEST(ApplicationFrameTest, WithShowStatsTheOverlaySitsAtTheTopLeftOfTheSameFrame) {
+    const auto cleanup = disposeInstancesAtEnd();
+    const auto frame = runHeadless({"--show-stats"});
+    ASSERT_EQ(frame->width(), STAGE_WIDTH);
+    constexpr int OVERLAY_WIDTH = 50, OVERLAY_HEIGHT = 25;
+    auto expected = expectedFrame(*decodedPicture());
+    int white = 0, other = 0, whiteBeforeTheText = 0;
+    for (int y = 0; y < OVERLAY_HEIGHT; ++y) {
+        for (int x = 0; x < OVERLAY_WIDTH; ++x) {
+            const std::uint32_t rgb = frame->getPixel32(x, y) & 0xFFFFFF;
+            expected.rgb[std::size_t(y) * STAGE_WIDTH + x] = rgb;  // checked here instead
+            if (rgb == 0xFFFFFF) {
+                ++white;
+                if (x < 2) ++whiteBeforeTheText;
+            } else if (rgb != 0) {
+                ++other;
+            }
+        }
+    }
+    EXPECT_GT(white, 40);  // three lines of glyphs
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(whiteBeforeTheText, 0);
+    const auto difference =
+        compareFrame(expected, [&](int x, int y) { return frame->getPixel32(x, y) & 0xFFFFFF; });
     EXPECT_EQ(difference.count, 0) << difference;
 }
 

@@ -16,9 +16,11 @@ void HeadlessDriver::runFrames(Runner& runner, std::int32_t frames) {
 }
 
 int HeadlessDriver::run(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
-                        std::ostream& errors) {
+                        std::ostream& errors,
+                        const std::function<void(const RunnerOptions&)>& started) {
     EventLoop::useManualClock(0);
     return Runner::run(mainClass, options.width, options.height, errors, [&](Runner& runner) {
+        if (started) started(options);
         runFrames(runner, options.frames);
         display::ImageEncoder::writePng(*runner.composeBitmap(), options.png);
     });

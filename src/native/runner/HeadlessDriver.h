@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -35,8 +36,11 @@ public:
     // the PNG. Returns 0; or 1 after writing the error to `errors`: when the
     // start fails (no PNG), when the PNG cannot be written, or when the
     // application reported a fatal error (the PNG, which shows it, is written).
+    // `started`, when given, is called once the main object stands on the
+    // stage, before the first frame.
     static int run(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
-                   std::ostream& errors);
+                   std::ostream& errors,
+                   const std::function<void(const RunnerOptions&)>& started = nullptr);
 };
 
 }  // namespace native::runner

@@ -46,19 +46,25 @@ void parseSize(const std::string& text, RunnerOptions& options) {
 
 RunnerOptions RunnerOptions::parse(std::span<const std::string> arguments) {
     RunnerOptions options;
-    bool seenHeadless = false, seenFrames = false, seenPng = false, seenSize = false;
+    bool seenHeadless = false, seenFrames = false, seenPng = false, seenSize = false,
+         seenShowStats = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
-        bool* seen = option == "--headless" ? &seenHeadless
-                     : option == "--frames" ? &seenFrames
-                     : option == "--png"    ? &seenPng
-                     : option == "--size"   ? &seenSize
-                                            : nullptr;
+        bool* seen = option == "--headless"     ? &seenHeadless
+                     : option == "--frames"     ? &seenFrames
+                     : option == "--png"        ? &seenPng
+                     : option == "--size"       ? &seenSize
+                     : option == "--show-stats" ? &seenShowStats
+                                                : nullptr;
         if (!seen) throw ArgumentError("Unknown option \"" + option + "\"");
         if (*seen) throw ArgumentError("Option " + option + " given twice");
         *seen = true;
         if (option == "--headless") {
             options.headless = true;
+            continue;
+        }
+        if (option == "--show-stats") {
+            options.showStats = true;
             continue;
         }
         if (i + 1 >= arguments.size()) throw ArgumentError("Option " + option + " needs a value");

@@ -1,7 +1,9 @@
 // The runner's command line. Without options the application runs in a
 // window; "--headless --frames N --png FILE" runs N frames without a window
 // and writes the last picture as PNG. "--size WxH" sets the native stage's
-// size in pixels in either mode (800 x 600 by default).
+// size in pixels in either mode (800 x 600 by default). "--show-stats" is
+// carried for the program, which hands it on to its framework: the runner
+// itself draws nothing for it.
 //
 //   auto options = native::runner::RunnerOptions::parse({"--headless", "--frames", "3",
 //                                                        "--png", "out.png"});
@@ -16,13 +18,15 @@ namespace native::runner {
 
 struct RunnerOptions {
     static constexpr const char* USAGE =
-        "usage: [--size WxH]  |  --headless --frames N --png FILE [--size WxH]";
+        "usage: [--size WxH] [--show-stats]  |  --headless --frames N --png FILE [--size WxH] "
+        "[--show-stats]";
 
     bool headless = false;
     std::int32_t frames = 0;
     std::string png;
     std::int32_t width = 800;
     std::int32_t height = 600;
+    bool showStats = false;
 
     // The options of the arguments after the program's name. Refused with an
     // ArgumentError that names the fault: an unknown or repeated option, a

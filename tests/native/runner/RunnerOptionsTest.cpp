@@ -22,9 +22,18 @@ TEST(RunnerOptionsTest, ReadsTheWindowAndTheHeadlessForms) {
         int frames;
         std::string png;
         int width, height;
+        bool showStats = false;
     };
     const Case cases[] = {
         {{}, false, 0, "", 800, 600},
+        {{"--show-stats", "--size", "320x240"}, false, 0, "", 320, 240, true},
+        {{"--headless", "--frames", "1", "--png", "s.png", "--show-stats"},
+         true,
+         1,
+         "s.png",
+         800,
+         600,
+         true},
         {{"--size", "320x240"}, false, 0, "", 320, 240},
         {{"--headless", "--frames", "12", "--png", "out.png"}, true, 12, "out.png", 800, 600},
         {{"--png", "a b.png", "--size", "16384x1024", "--frames", "0", "--headless"},
@@ -47,6 +56,7 @@ TEST(RunnerOptionsTest, ReadsTheWindowAndTheHeadlessForms) {
         EXPECT_EQ(options.png, c.png);
         EXPECT_EQ(options.width, c.width);
         EXPECT_EQ(options.height, c.height);
+        EXPECT_EQ(options.showStats, c.showStats);
     }
 }
 
@@ -59,6 +69,7 @@ TEST(RunnerOptionsTest, RefusesAFaultyCommandLineWithItsReason) {
         {{"--fullscreen"}, "Unknown option \"--fullscreen\""},
         {{"-headless"}, "Unknown option \"-headless\""},
         {{"--size", "10x10", "--size", "20x20"}, "Option --size given twice"},
+        {{"--show-stats", "--show-stats"}, "Option --show-stats given twice"},
         {{"--size"}, "Option --size needs a value"},
         {{"--headless", "--png", "x.png", "--frames"}, "Option --frames needs a value"},
         {{"--headless", "--frames", "-1", "--png", "x"},

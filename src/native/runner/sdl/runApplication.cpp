@@ -16,7 +16,8 @@
 
 namespace native::runner {
 
-int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClass) {
+int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClass,
+                   const std::function<void(const RunnerOptions&)>& started) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
@@ -27,7 +28,7 @@ int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClas
         std::cerr << e.message() << '\n' << RunnerOptions::USAGE << '\n';
         return 2;
     }
-    if (options.headless) return HeadlessDriver::run(options, mainClass, std::cerr);
+    if (options.headless) return HeadlessDriver::run(options, mainClass, std::cerr, started);
 
     // The window first: without a display the application does not start.
     std::optional<SdlWindow> window;
@@ -38,8 +39,10 @@ int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClas
         std::cerr << utils::describeError(std::current_exception()) << '\n';
         return 1;
     }
-    return Runner::run(mainClass, options.width, options.height, std::cerr,
-                       [&](Runner& runner) { WindowDriver(runner, *window).run(); });
+    return Runner::run(mainClass, options.width, options.height, std::cerr, [&](Runner& runner) {
+        if (started) started(options);
+        WindowDriver(runner, *window).run();
+    });
 }
 
 }  // namespace native::runner

@@ -2,12 +2,16 @@
 // (RunnerOptions), then runs the main class headless or in an SDL window,
 // and answers the exit status: 0; 1 after a failure or a fatal error of the
 // application (its message on standard error); 2 for a bad command line.
+// `started`, when given, is called with the options once the main object
+// stands on the stage, before the first frame: the program hands on what the
+// runner only carries (--show-stats).
 //
 //   int main(int argc, char** argv) {
 //       return native::runner::runApplication(argc, argv, mainClass);
 //   }
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace native {
@@ -16,6 +20,9 @@ class Class;
 
 namespace native::runner {
 
-int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClass);
+struct RunnerOptions;
+
+int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClass,
+                   const std::function<void(const RunnerOptions&)>& started = nullptr);
 
 }  // namespace native::runner
