@@ -5,8 +5,9 @@
 // (Arg 1) and with the mask taken off the mask box (Arg 0: the same two
 // images drawn plainly). Counters over the 300 frames:
 // - mean_ms and p95_ms: wall time per frame;
-// - draws_support: the render support's draw count of the frame (what a
-//   statistics display shows), read once the stage's last batch is drawn;
+// - draws_stats: the draw calls of the application's frame as the
+//   statistics display counts them (its own two draws taken off), read in
+//   a few frames with the overlay on after the timed ones;
 // - draws_gpu: the context's draw calls per frame, the render-texture passes
 //   included;
 // - allocs_per_frame: heap allocations per steady frame.
@@ -26,27 +27,14 @@
 #include "native/runner/Runner.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
-#include "velmora/core/RenderSupport.h"
+#include "velmora/core/StatsDisplay.h"
 #include "velmora/core/Velmora.h"
-#include "velmora/display/DisplayObject.h"
 #include "velmora/display/Stage.h"
 #include "velmora/extensions/PixelMaskDisplayObject.h"
 
 namespace {
 
 constexpr int FRAMES = 300;
-
-// The topmost object of the stage: it draws the batch that waits and reads
-// the support's draw count, as the main class does after the stage.
-class DrawCountProbe : public velmora::display::DisplayObject {
-public:
-    void render(velmora::core::RenderSupport& support, double) override {
-        support.finishQuadBatch();
-        drawCount = support.drawCount();
-    }
-    velmora::geom::Rect2D boundsIn(velmora::display::DisplayObjectRef) override { return {}; }
-    std::int32_t drawCount = 0;
-};
 
 void BM_ApplicationFrame(benchmark::State& state) {
     const bool masked = state.range(0) != 0;
@@ -61,9 +49,6 @@ void BM_ApplicationFrame(benchmark::State& state) {
             std::static_pointer_cast<app::GameScene>(velmora->root())->getChildAt(0));
         maskBox->setMask(nullptr);
     }
-    auto probe = std::make_shared<DrawCountProbe>();
-    velmora->stage()->addChild(probe);
-
     const double interval = 1000.0 / runner.driver().frameRate();
     const auto frame = [&] {
         native::utils::EventLoop::setTime(native::utils::EventLoop::now() + interval);
@@ -88,7 +73,17 @@ void BM_ApplicationFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench_support::gAllocations.load() - allocationsBefore) / frames;
     state.counters["draws_gpu"] = static_cast<double>(counters.drawCalls - drawsBefore) / frames;
-    state.counters["draws_support"] = probe->drawCount;
+
+    // The overlay is the stage's topmost child; the main class hands it each
+    // frame's count, its own background and text included.
+    velmora->setShowStats(true);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const auto& stage = velmora->stage();
+    const auto stats = std::dynamic_pointer_cast<velmora::core::StatsDisplay>(
+        stage->getChildAt(stage->numChildren() - 1));
+    if (!stats) state.SkipWithError("no statistics display on the stage");
+    state.counters["draws_stats"] = stats ? stats->drawCount() - 2 : -1;
     double sum = 0;
     for (double t : times)
         sum += t;
