@@ -2,9 +2,10 @@
 // and by two other libraries in the same run, on the same Mesa driver: N
 // sprites of 32 x 32 from one 128 x 128 atlas, moving in straight lines and
 // bouncing off the edges of an 800 x 600 target, each with a tint of its own,
-// over a cleared background. Every path runs the same motion code and ends its
-// frame by reading the 800 x 600 RGBA picture back into memory, which also
-// waits for the rasteriser to finish.
+// over a cleared background, sampled bilinearly and blended, without mipmaps.
+// Every path runs the same motion code and ends its frame by reading the
+// 800 x 600 RGBA picture back into memory, which also waits for the
+// rasteriser to finish.
 // - Velmora/N: the display tree (one Image per sprite on a sub-texture of
 //   the atlas) through the main class's frame: batching, render support,
 //   context, and the present that reads the back buffer back;
@@ -16,12 +17,18 @@
 // - SFML_VertexArray/N: one sf::VertexArray of quads drawn into an
 //   sf::RenderTexture, then glReadPixels;
 // - SFML_Sprite/N: one sf::Sprite per sprite, drawn one by one.
+// Time is wall time per frame (fps from it); CPU is the whole process's, the
+// rasteriser's threads included, per frame: the work a frame costs, which
+// other load on the machine disturbs less than the wall time.
 // Counters: fps, allocs_per_iter and "covered", the share of the last
 // picture's pixels that differ from the background (about equal in all
 // paths, so a path that draws nothing shows).
 //
-// SDL and the other library need an X display; without DISPLAY the program
-// starts a private Xvfb. Run it as build/release/bench/sprite_peers_bench.
+// SDL and SFML need an X display; without DISPLAY the program starts a
+// private Xvfb. The frames are fill-bound on a software rasteriser that shares
+// the machine's cores, so compare paths over interleaved repetitions:
+//   sprite_peers_bench --benchmark_repetitions=3
+//                      --benchmark_enable_random_interleaving=true
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <SDL.h>
@@ -135,9 +142,13 @@ double covered(std::span<const std::uint8_t> rgba) {
     return static_cast<double>(count) / static_cast<double>(rgba.size() / 4);
 }
 
-void report(benchmark::State& state, double coveredShare) {
+// Called with the path's GL context current: the label names the driver, so
+// that the output shows that every path ran on the same one.
+void report(benchmark::State& state, std::span<const std::uint8_t> picture) {
     state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["covered"] = coveredShare;
+    state.counters["covered"] = covered(picture);
+    if (const GLubyte* renderer = glGetString(GL_RENDERER))
+        state.SetLabel(reinterpret_cast<const char*>(renderer));
 }
 
 // Runs the motion step and the path's frame under the allocation counter.
@@ -204,7 +215,7 @@ void BM_Velmora(benchmark::State& state, int n) {
             }
             velmora->nextFrame();
         });
-        report(state, covered(picture));
+        report(state, picture);
         velmora->dispose();
     }
     releaseEglContext();
@@ -283,7 +294,7 @@ void BM_SdlRenderCopy(benchmark::State& state, const char* driver, int n) {
         }
         scene.readBack();
     });
-    report(state, covered(scene.picture));
+    report(state, scene.picture);
 }
 
 void BM_SdlRenderGeometry(benchmark::State& state, const char* driver, int n) {
@@ -319,7 +330,7 @@ void BM_SdlRenderGeometry(benchmark::State& state, const char* driver, int n) {
                            n * 6);
         scene.readBack();
     });
-    report(state, covered(scene.picture));
+    report(state, scene.picture);
 }
 
 // --- SFML's graphics module ------------------------------------------------------------------
@@ -383,7 +394,7 @@ void BM_SfmlVertexArray(benchmark::State& state, int n) {
         scene.target.draw(quads, &scene.atlas);
         scene.readBack();
     });
-    report(state, covered(scene.picture));
+    report(state, scene.picture);
 }
 
 void BM_SfmlSprite(benchmark::State& state, int n) {
@@ -405,7 +416,7 @@ void BM_SfmlSprite(benchmark::State& state, int n) {
         }
         scene.readBack();
     });
-    report(state, covered(scene.picture));
+    report(state, scene.picture);
 }
 
 }  // namespace
@@ -425,6 +436,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark((name + "/" + std::to_string(n)).c_str(), function,
                                          args..., n)
                 ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime()
                 ->UseRealTime();
         };
         add("Velmora", BM_Velmora);
