@@ -12,6 +12,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev fontconfig fonts-dejavu-core libpugixml-dev
   python3
   libsdl2-dev xvfb xauth
+  libsfml-dev
 )
 
 missing=()
