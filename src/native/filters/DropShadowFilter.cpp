@@ -21,16 +21,8 @@ std::int32_t wholePixels(double value) {
 std::optional<double> DropShadowFilter::property(std::string_view name) const {
     if (name == "distance") return distance;
     if (name == "angle") return angle;
-    if (name == "color") return color;
-    if (name == "alpha") return alpha;
-    if (name == "blurX") return blurX;
-    if (name == "blurY") return blurY;
-    if (name == "strength") return strength;
-    if (name == "quality") return quality;
-    if (name == "inner") return inner ? 1 : 0;
-    if (name == "knockout") return knockout ? 1 : 0;
     if (name == "hideObject") return hideObject ? 1 : 0;
-    return std::nullopt;
+    return glowProperty(name);
 }
 
 std::shared_ptr<BitmapFilter> DropShadowFilter::clone() const {
@@ -46,26 +38,17 @@ std::int32_t DropShadowFilter::offsetY() const {
 }
 
 BitmapFilter::Margins DropShadowFilter::margins() const {
-    if (inner) return {};
-    const std::int32_t passes = BoxBlur::passesFor(quality);
-    const std::int32_t x = BoxBlur::radiusFor(blurX) * passes;
-    const std::int32_t y = BoxBlur::radiusFor(blurY) * passes;
+    const Margins blur = glowMargins();
+    if (inner) return blur;
     const std::int32_t dx = offsetX(), dy = offsetY();
-    return {x + std::max(-dx, 0), y + std::max(-dy, 0), x + std::max(dx, 0), y + std::max(dy, 0)};
+    return {blur.left + std::max(-dx, 0), blur.top + std::max(-dy, 0), blur.right + std::max(dx, 0),
+            blur.bottom + std::max(dy, 0)};
 }
 
 void DropShadowFilter::apply(const display::PixelCanvas& canvas, const Area& area) const {
-    BoxBlur::Glow glow;
-    glow.color = color & 0xFFFFFF;
-    glow.alpha = alpha;
-    glow.strength = strength;
-    glow.radiusX = BoxBlur::radiusFor(blurX);
-    glow.radiusY = BoxBlur::radiusFor(blurY);
-    glow.passes = BoxBlur::passesFor(quality);
+    BoxBlur::Glow glow = glowParameters();
     glow.offsetX = offsetX();
     glow.offsetY = offsetY();
-    glow.inner = inner;
-    glow.knockout = knockout;
     glow.hideObject = hideObject;
     BoxBlur::glow(canvas, area, glow);
 }

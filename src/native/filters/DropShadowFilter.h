@@ -1,4 +1,4 @@
-// A shadow of the pixels' shape: a glow (see GlowFilter) moved `distance`
+// A shadow of the pixels' shape: a glow (see ShapeGlowFilter) moved `distance`
 // pixels in the direction `angle` (degrees, 0 to the right, 90 down), with
 // the offset rounded to whole pixels. Inner: the shadow falls inside the
 // shape. Knockout leaves the pixels out and keeps the shadow around them;
@@ -9,26 +9,19 @@
 
 #include <cstdint>
 
-#include "native/filters/BitmapFilter.h"
+#include "native/filters/ShapeGlowFilter.h"
 
 namespace native::filters {
 
-class DropShadowFilter : public BitmapFilter {
+class DropShadowFilter : public ShapeGlowFilter {
 public:
     explicit DropShadowFilter(double distance = 4, double angle = 45, std::uint32_t color = 0,
                               double alpha = 1, double blurX = 4, double blurY = 4,
                               double strength = 1, int quality = 1, bool inner = false,
                               bool knockout = false, bool hideObject = false)
-        : distance(distance),
+        : ShapeGlowFilter(color, alpha, blurX, blurY, strength, quality, inner, knockout),
+          distance(distance),
           angle(angle),
-          color(color),
-          alpha(alpha),
-          blurX(blurX),
-          blurY(blurY),
-          strength(strength),
-          quality(quality),
-          inner(inner),
-          knockout(knockout),
           hideObject(hideObject) {}
 
     std::string qualifiedClassName() const override { return "native.filters::DropShadowFilter"; }
@@ -43,14 +36,6 @@ public:
 
     double distance;
     double angle;
-    std::uint32_t color;
-    double alpha;
-    double blurX;
-    double blurY;
-    double strength;
-    int quality;
-    bool inner;
-    bool knockout;
     bool hideObject;
 };
 
