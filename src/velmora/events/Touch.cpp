@@ -16,10 +16,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::shared_ptr<EventDispatcher> strongRef(display::DisplayObject* object) {
-    return std::static_pointer_cast<EventDispatcher>(object->shared_from_this());
-}
-
 display::DisplayObject& checkedSpace(display::DisplayObject* space) {
     if (!space) throw native::TypeError::nullReference();
     return *space;
@@ -65,7 +61,7 @@ void Touch::updateBubbleChain() {
     if (!mTarget) return;
     mBubbleChain.push_back(mTarget);
     for (display::DisplayObject* p = mTarget->parent(); p; p = p->parent()) {
-        mBubbleChain.push_back(strongRef(p));
+        mBubbleChain.push_back(p->sharedSelf());
     }
 }
 

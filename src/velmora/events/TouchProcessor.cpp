@@ -35,11 +35,6 @@ bool isDown(const std::string& phase) {
            phase == TouchPhase::STATIONARY;
 }
 
-std::shared_ptr<display::DisplayObject> strongRef(display::DisplayObject* object) {
-    if (!object) return nullptr;
-    return std::static_pointer_cast<display::DisplayObject>(object->shared_from_this());
-}
-
 }  // namespace
 
 TouchProcessor::TouchProcessor(const std::shared_ptr<display::Stage>& stage)
@@ -277,8 +272,9 @@ void TouchProcessor::processTouches(const TouchVector& touches, bool shiftDown, 
             if (!mRoot) throw native::TypeError::nullReference();
             const auto root = mRoot;
             // The stage position is the root's own position.
-            touch->setTarget(strongRef(
-                root->hitTest(native::geom::Point(touch->globalX(), touch->globalY()), true)));
+            display::DisplayObject* hit =
+                root->hitTest(native::geom::Point(touch->globalX(), touch->globalY()), true);
+            touch->setTarget(hit ? hit->sharedSelf() : nullptr);
         }
     }
 
