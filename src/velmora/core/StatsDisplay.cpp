@@ -1,12 +1,9 @@
 #include "velmora/core/StatsDisplay.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstddef>
 
 #include "native/Function.h"
-#include "native/Number.h"
 #include "native/system/System.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/BlendMode.h"
@@ -17,6 +14,7 @@
 #include "velmora/text/TextField.h"
 #include "velmora/utils/HAlign.h"
 #include "velmora/utils/VAlign.h"
+#include "velmora/utils/appendFixed.h"
 
 namespace velmora::core {
 
@@ -26,50 +24,9 @@ namespace {
 // 1 / 1048576.
 constexpr double MEGABYTES_PER_BYTE = 0.000000954;
 
-// Appends value with `digits` decimals, rounded half up on the exact binary
-// value, as the host's fixed-point formatting does (99.96 with one decimal is
-// "100.0", 2.5 with none is "3").
-void appendFixed(std::string& out, double value, int digits) {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e21) {
-        out += native::numberToString(value);
-        return;
-    }
-    if (value < 0) {
-        out += '-';
-        value = -value;
-    }
-    // 80 decimals write every figure shown here exactly up to the digit that
-    // decides the rounding; at most 21 + 1 + 80 characters.
-    char exact[128];
-    const char* end =
-        std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed, 80).ptr;
-    const char* point = std::find(static_cast<const char*>(exact), end, '.');
-    // The kept digits behind a 0 that takes a carry out of the first one.
-    char kept[128];
-    std::size_t count = 0;
-    kept[count++] = '0';
-    for (const char* c = exact; c != point; ++c)
-        kept[count++] = *c;
-    const std::size_t integerEnd = count;
-    for (int i = 1; i <= digits; ++i)
-        kept[count++] = point[i];
-    if (point[digits + 1] >= '5') {
-        std::size_t i = count;
-        while (kept[i - 1] == '9')
-            kept[--i] = '0';
-        ++kept[i - 1];
-    }
-    const std::size_t first = kept[0] == '0' ? 1 : 0;
-    out.append(kept + first, integerEnd - first);
-    if (digits > 0) {
-        out += '.';
-        out.append(kept + integerEnd, count - integerEnd);
-    }
-}
-
 // One decimal below 100, none from 100 on.
 void appendFigure(std::string& out, double value) {
-    appendFixed(out, value, value < 100 ? 1 : 0);
+    utils::appendFixed(out, value, value < 100 ? 1 : 0);
 }
 
 void appendInteger(std::string& out, std::int64_t value) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "native/ArgumentError.h"
@@ -10,6 +9,7 @@
 #include "native/RangeError.h"
 #include "velmora/utils/MathUtil.h"
 #include "velmora/utils/MatrixUtil.h"
+#include "velmora/utils/appendFixed.h"
 
 namespace velmora::utils {
 
@@ -25,21 +25,9 @@ std::size_t at(std::int32_t vertexID) {
     return static_cast<std::size_t>(vertexID) * STRIDE;
 }
 
-// The number with `digits` decimals in fixed-point notation; an exact half
-// rounds away from zero, and a value from 1e21 up (or not finite) keeps its
-// ordinary text form.
 std::string toFixed(double value, int digits) {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e21) return native::numberToString(value);
-    if (value == 0) value = 0;  // no "-0.0"
-    // A value exactly halfway between two results is an odd multiple of
-    // 2^-(digits + 1); printf would round it to even, so it is nudged outwards.
-    const double scaled = std::ldexp(value, digits + 1);
-    if (scaled == std::trunc(scaled) && std::fmod(scaled, 2.0) != 0) {
-        value = std::nextafter(value, value > 0 ? std::numeric_limits<double>::infinity()
-                                                : -std::numeric_limits<double>::infinity());
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    std::string text;
+    appendFixed(text, value, digits);
     return text;
 }
 
