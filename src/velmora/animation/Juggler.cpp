@@ -5,23 +5,12 @@
 
 #include "native/ArgumentError.h"
 #include "native/Value.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/events/EventDispatcher.h"
 
 namespace velmora::animation {
 
 namespace {
-
-// Counts a running advance for as long as it runs, exceptions included.
-class DepthGuard {
-public:
-    explicit DepthGuard(int& depth) : mDepth(depth) { ++mDepth; }
-    ~DepthGuard() { --mDepth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int& mDepth;
-};
 
 // The pool handlers need no juggler: shared by all, so that no tween or
 // delayed call is left holding a handler of a juggler that is gone.
@@ -179,18 +168,20 @@ void Juggler::advanceTime(double time) {
     mElapsedTime += time;
     if (n == 0) return;
 
-    if (mAdvancing > 0) {
+    // Counted for as long as it runs, exceptions included.
+    const bool nested = mAdvancing > 0;
+    ++mAdvancing;
+    const auto leave = native::utils::ScopeGuard([this] { --mAdvancing; });
+    if (nested) {
         // An animatable advances this juggler from inside its own advance: run
         // the listed objects once more but move nothing, so that the outer
         // walk's indices stay valid; the outer walk closes the gaps.
-        DepthGuard guard(mAdvancing);
         for (std::size_t i = 0; i < n; ++i) {
             if (auto object = mObjects[i]) object->advanceTime(time);
         }
         return;
     }
 
-    DepthGuard guard(mAdvancing);
     std::size_t w = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!mObjects[i]) continue;
