@@ -129,7 +129,9 @@ private:
 };
 
 // A showStatsAt made before the context existed: it runs once, when the
-// instance announces its root, and then leaves the instance's listeners.
+// instance announces its root (or, on an instance without a root class, whose
+// root never comes, when it announces its context), and then leaves the
+// instance's listeners.
 class Velmora::StatsRequest {
 public:
     StatsRequest(std::weak_ptr<Velmora> owner, std::string_view hAlign, std::string_view vAlign,
@@ -144,8 +146,15 @@ public:
         const auto leave = native::utils::ScopeGuard([&] {
             owner->removeEventListener(events::Event::ROOT_CREATED,
                                        native::Function::bind(this, &StatsRequest::run));
+            owner->removeEventListener(events::Event::CONTEXT3D_CREATE,
+                                       native::Function::bind(this, &StatsRequest::runWithoutRoot));
         });
         owner->showStatsAt(mHAlign, mVAlign, mScale);
+    }
+
+    void runWithoutRoot() {
+        const auto owner = mOwner.lock();
+        if (owner && !owner->mRootClass) run();
     }
 
 private:
@@ -765,7 +774,9 @@ void Velmora::showStatsAt(std::string_view hAlign, std::string_view vAlign, doub
         auto request = std::make_shared<StatsRequest>(
             std::static_pointer_cast<Velmora>(shared_from_this()), hAlign, vAlign, scale);
         addEventListener(events::Event::ROOT_CREATED,
-                         native::Function::bind(std::move(request), &StatsRequest::run));
+                         native::Function::bind(request, &StatsRequest::run));
+        addEventListener(events::Event::CONTEXT3D_CREATE,
+                         native::Function::bind(std::move(request), &StatsRequest::runWithoutRoot));
         return;
     }
     if (!mStatsDisplay) {

@@ -95,6 +95,24 @@ TEST_F(VelmoraStatsTest, RequestsBeforeTheContextRunInOrderWhenTheRootArrives) {
     EXPECT_FALSE(velmora->hasEventListener("rootCreated"));
 }
 
+// Without a root class no root ever comes: the request runs with the context.
+TEST_F(VelmoraStatsTest, ARequestOnAnInstanceWithoutRootClassRunsWithTheContext) {
+    rootClass = nullptr;
+    auto velmora = make();
+    velmora->showStatsAt("right", "bottom", 2);
+    settle();
+    ASSERT_TRUE(velmora->showStats());
+    EXPECT_EQ(topmost(*velmora)->x(), 220);
+    EXPECT_EQ(topmost(*velmora)->y(), 430);
+    EXPECT_FALSE(velmora->hasEventListener("rootCreated"));
+    // It ran once: a new context after a loss leaves the display where it was moved.
+    velmora->showStatsAt("left", "top", 1);
+    layer()->simulateDeviceLoss();
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_EQ(topmost(*velmora)->x(), 0);
+}
+
 TEST_F(VelmoraStatsTest, HiddenTheDisplayMovesAndComesBackOnTop) {
     auto velmora = make();
     settle();
