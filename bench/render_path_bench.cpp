@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "native/Class.h"
-#include "native/Log.h"
 #include "native/display/Stage.h"
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
@@ -43,7 +42,6 @@
 namespace {
 
 using velmora::core::RenderSupport;
-using velmora::core::Velmora;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
 using velmora::display::Sprite;
@@ -65,17 +63,8 @@ void reportPerQuad(benchmark::State& state, int n) {
 }
 
 // A main-class instance on a headless native stage, its context arrived.
-struct Instance {
-    native::LogCapture quiet;
-    std::shared_ptr<native::display::Stage> nativeStage =
-        std::make_shared<native::display::Stage>(TARGET, TARGET);
-    std::shared_ptr<Velmora> velmora;
-
-    Instance() {
-        velmora = bench_support::startHeadless(nativeStage, "baseline");
-        velmora->stage()->setColor(0x000000);
-    }
-    ~Instance() { velmora->dispose(); }
+struct Instance : bench_support::HeadlessInstance {
+    Instance() : HeadlessInstance(TARGET, TARGET) { velmora->stage()->setColor(0x000000); }
 
     // n quads in a sprite on the stage.
     std::vector<std::shared_ptr<Quad>> stageQuads(int n) {

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "native/Class.h"
-#include "native/Log.h"
 #include "native/display/BitmapData.h"
 #include "native/display/Stage.h"
 #include "native/display3D/Context3D.h"
@@ -40,7 +39,6 @@
 namespace {
 
 using native::display::BitmapData;
-using velmora::core::Velmora;
 using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
@@ -52,17 +50,10 @@ constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
 
 // A main-class instance on a headless 800 x 600 native stage, its context arrived.
-struct Instance {
-    native::LogCapture quiet;
-    std::shared_ptr<native::display::Stage> nativeStage =
-        std::make_shared<native::display::Stage>(WIDTH, HEIGHT);
-    std::shared_ptr<Velmora> velmora;
+struct Instance : bench_support::HeadlessInstance {
     std::shared_ptr<BitmapData> onePixel = std::make_shared<BitmapData>(1, 1, false, 0);
 
-    explicit Instance(const char* profile = "baseline") {
-        velmora = bench_support::startHeadless(nativeStage, profile);
-    }
-    ~Instance() { velmora->dispose(); }
+    Instance() : HeadlessInstance(WIDTH, HEIGHT) {}
 
     void frame() {
         velmora->render();

@@ -19,7 +19,6 @@
 #include <string>
 
 #include "native/Class.h"
-#include "native/Log.h"
 #include "native/display/Stage.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
@@ -36,20 +35,13 @@
 
 namespace {
 
-using velmora::core::Velmora;
 using velmora::display::QuadBatch;
 using velmora::text::BitmapFont;
 
 constexpr int CHARACTERS = 1000;
 
-struct Instance {
-    native::LogCapture quiet;
-    std::shared_ptr<native::display::Stage> nativeStage =
-        std::make_shared<native::display::Stage>(256, 256);
-    std::shared_ptr<Velmora> velmora;
-
-    Instance() { velmora = bench_support::startHeadless(nativeStage, "baseline"); }
-    ~Instance() { velmora->dispose(); }
+struct Instance : bench_support::HeadlessInstance {
+    Instance() : HeadlessInstance(256, 256) {}
 };
 
 std::string sampleText() {

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "native/Class.h"
-#include "native/Log.h"
 #include "native/display/BitmapData.h"
 #include "native/display/Stage.h"
 #include "native/display3D/Context3D.h"
@@ -41,7 +40,6 @@
 namespace {
 
 using native::display::BitmapData;
-using velmora::core::Velmora;
 using velmora::display::DisplayObject;
 using velmora::display::Image;
 using velmora::display::Quad;
@@ -59,17 +57,11 @@ double cellY(int i) {
 }
 
 // A main-class instance on a headless native stage, its context arrived.
-struct Instance {
-    native::LogCapture quiet;
-    std::shared_ptr<native::display::Stage> nativeStage =
-        std::make_shared<native::display::Stage>(TARGET, TARGET);
-    std::shared_ptr<Velmora> velmora;
+struct Instance : bench_support::HeadlessInstance {
     std::shared_ptr<BitmapData> onePixel = std::make_shared<BitmapData>(1, 1, false, 0);
 
-    explicit Instance(const char* profile = "baseline") {
-        velmora = bench_support::startHeadless(nativeStage, profile);
-    }
-    ~Instance() { velmora->dispose(); }
+    explicit Instance(const char* profile = "baseline")
+        : HeadlessInstance(TARGET, TARGET, profile) {}
 
     template <class Make>
     std::vector<std::shared_ptr<DisplayObject>> fill(Make make) {

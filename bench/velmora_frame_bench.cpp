@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "native/Class.h"
 #include "native/Log.h"
 #include "native/display/Stage.h"
 #include "native/display/Stage3D.h"
@@ -26,6 +25,7 @@
 #include "native/events/Event.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
+#include "support/HeadlessVelmora.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Quad.h"
@@ -114,12 +114,8 @@ struct StartedInstance {
     FrameCopy copy;
 
     StartedInstance(int width, int height, int quads, bool presenter = true) {
-        EventLoop::useManualClock();
         nativeStage = std::make_shared<native::display::Stage>(width, height);
-        auto rootClass = std::make_shared<native::Class>(
-            "bench::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
-        velmora = Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", "baseline");
-        EventLoop::advance(1);
+        velmora = bench_support::startHeadless(nativeStage, "baseline");
         velmora->stage()->setColor(0x336699);
         if (presenter) copy.install(*velmora->context());
         // Quads of 2 x 2 in rows, 32 to a row, in the root.

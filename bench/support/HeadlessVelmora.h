@@ -1,9 +1,10 @@
 // What the framework benchmarks share: a main-class instance started on a
 // headless native stage (manual clock, a sprite as root, its context arrived),
-// and a bitmap with some variety in it.
+// the same held for a scope, and a bitmap with some variety in it.
 //
 //   auto stage = std::make_shared<native::display::Stage>(800, 600);
 //   auto velmora = bench_support::startHeadless(stage);
+//   bench_support::HeadlessInstance instance(512, 512);  // disposed at the end of the scope
 //   auto bitmap = bench_support::noisyPicture(256, 256);
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "native/Class.h"
+#include "native/Log.h"
 #include "native/display/BitmapData.h"
 #include "native/display/Stage.h"
 #include "native/utils/EventLoop.h"
@@ -30,6 +32,21 @@ inline std::shared_ptr<velmora::core::Velmora> startHeadless(
     native::utils::EventLoop::advance(1);  // the context arrives
     return velmora;
 }
+
+// A started instance on a headless native stage of the given size, its log
+// kept off the console, disposed with the holder.
+struct HeadlessInstance {
+    native::LogCapture quiet;
+    std::shared_ptr<native::display::Stage> nativeStage;
+    std::shared_ptr<velmora::core::Velmora> velmora;
+
+    HeadlessInstance(int width, int height, const char* profile = "baseline")
+        : nativeStage(std::make_shared<native::display::Stage>(width, height)),
+          velmora(startHeadless(nativeStage, profile)) {}
+    ~HeadlessInstance() { velmora->dispose(); }
+    HeadlessInstance(const HeadlessInstance&) = delete;
+    HeadlessInstance& operator=(const HeadlessInstance&) = delete;
+};
 
 // An opaque bitmap whose pixels differ from their neighbours.
 inline std::shared_ptr<native::display::BitmapData> noisyPicture(int width, int height) {

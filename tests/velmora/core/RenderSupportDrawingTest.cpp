@@ -16,6 +16,7 @@
 #include "support/RectangleExpectations.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/display/BlendMode.h"
+#include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using coretest::near;
+using displaytest::quadAt;
 using native::geom::Rectangle;
 using velmora::core::RenderSupport;
 using velmora::display::BlendMode;
@@ -40,14 +42,6 @@ public:
     using RenderSupport::handedScissorRectangle;
     using RenderSupport::quadBatches;
 };
-
-std::shared_ptr<Quad> quadAt(double x, double y, double w, double h, std::uint32_t color,
-                             bool premultiplied = true) {
-    auto quad = std::make_shared<Quad>(w, h, color, premultiplied);
-    quad->setX(x);
-    quad->setY(y);
-    return quad;
-}
 
 class RenderSupportDrawingTest : public coretest::RenderPath {};
 

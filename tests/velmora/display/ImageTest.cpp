@@ -10,6 +10,7 @@
 #include "native/display/Bitmap.h"
 #include "native/display/BitmapData.h"
 #include "native/utils/ByteArray.h"
+#include "support/RaisedError.h"
 #include "velmora/core/ContextData.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/textures/SubTexture.h"
@@ -22,6 +23,7 @@ namespace {
 using native::display::BitmapData;
 using native::geom::Point;
 using native::geom::Rectangle;
+using testsupport::raisedBy;
 using texturetest::Rgba;
 using texturetest::within;
 using velmora::display::Image;
@@ -44,15 +46,6 @@ private:
     double mWidth, mHeight;
     bool mPremultiplied;
 };
-
-std::string raisedBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const native::Error& e) {
-        return e.toString();
-    }
-    return "";
-}
 
 Point positionOf(const VertexData& data, int vertex) {
     Point p;

@@ -14,6 +14,7 @@
 #include "support/RectangleExpectations.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+using displaytest::quadAt;
 using native::geom::Rectangle;
 using velmora::core::RenderSupport;
 using velmora::display::DisplayObject;
@@ -39,13 +41,6 @@ public:
     int renders = 0;
     int disposals = 0;
 };
-
-std::shared_ptr<Quad> quadAt(double x, double y, double w, double h, std::uint32_t color) {
-    auto quad = std::make_shared<Quad>(w, h, color);
-    quad->setX(x);
-    quad->setY(y);
-    return quad;
-}
 
 class TreeRenderTest : public coretest::RenderPath {};
 

@@ -21,6 +21,7 @@
 #include "native/utils/EventLoop.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
@@ -35,6 +36,7 @@
 
 namespace {
 
+using displaytest::quadAt;
 using native::display3D::Context3D;
 using velmora::core::RenderSupport;
 using velmora::core::Velmora;
@@ -122,13 +124,6 @@ std::shared_ptr<TestFilter> boxBlur() {
         context.setProgramConstantsFromVector("fragment", 0, *values, 2);
     };
     return filter;
-}
-
-std::shared_ptr<Quad> quad(double x, double y, double w, double h, std::uint32_t color) {
-    auto q = std::make_shared<Quad>(w, h, color);
-    q->setX(x);
-    q->setY(y);
-    return q;
 }
 
 std::shared_ptr<Sprite> holding(const std::shared_ptr<DisplayObject>& object) {
@@ -318,7 +313,7 @@ TEST_F(FragmentFilterTest, ModesAndOffsetsPlaceTheOutputAndCountTheDraws) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        auto object = quad(8, 8, 16, 16, RED);
+        auto object = quadAt(8, 8, 16, 16, RED);
         const auto filter = inversion();
         filter->setMode(c.mode);
         filter->setOffsetX(c.offsetX);
@@ -336,7 +331,7 @@ TEST_F(FragmentFilterTest, ModesAndOffsetsPlaceTheOutputAndCountTheDraws) {
 
 TEST_F(FragmentFilterTest, ACacheDrawsOneQuadOfTheOutputAsItWasUntilCleared) {
     start(48, 40);
-    auto object = quad(8, 8, 16, 16, 0xFF0000);
+    auto object = quadAt(8, 8, 16, 16, 0xFF0000);
     const auto filter = inversion();
     object->setFilter(filter);
     auto root = holding(object);
@@ -392,7 +387,7 @@ TEST_F(FragmentFilterTest, EmptyBoundsDrawNothingAndReleaseThePassTextures) {
     const auto filter = identity(2);
     object->setFilter(filter);
     auto root = holding(object);
-    object->addChild(quad(0, 0, 8, 8, 0xFF0000));
+    object->addChild(quadAt(0, 0, 8, 8, 0xFF0000));
     EXPECT_EQ(draw(*root), 3);
     ASSERT_NE(filter->getPassTexture(0), nullptr);
 
@@ -431,7 +426,7 @@ TEST_F(FragmentFilterTest, PassTexturesFollowBoundsMarginsAndResolutionAndStayWh
         filter->setResolution(c.resolution);
         filter->setMarginX(c.margin);
         filter->setOffsetX(c.offsetX);
-        auto object = quad(c.x, 20, c.width, 5, 0xFF0000);
+        auto object = quadAt(c.x, 20, c.width, 5, 0xFF0000);
         object->setFilter(filter);
         auto root = holding(object);
         const auto frame = [&] {
@@ -465,7 +460,7 @@ TEST_F(FragmentFilterTest, PassTexturesFollowBoundsMarginsAndResolutionAndStayWh
 TEST_F(FragmentFilterTest, RenderTexturesAndFlattenedSpritesTakeTheOutput) {
     start(48, 32);
     // Into a render texture: the object off the stage, drawn in its place.
-    auto object = quad(4, 4, 8, 8, 0xFF0000);
+    auto object = quadAt(4, 4, 8, 8, 0xFF0000);
     object->setFilter(inversion());
     auto target = std::make_shared<velmora::textures::RenderTexture>(24, 16, false, 1);
     target->draw(object);
@@ -482,11 +477,11 @@ TEST_F(FragmentFilterTest, RenderTexturesAndFlattenedSpritesTakeTheOutput) {
     for (bool cached : {false, true}) {
         SCOPED_TRACE(cached ? "cached" : "live");
         auto root = std::make_shared<Sprite>();
-        auto filtered = quad(8, 8, 8, 8, 0xFF0000);
+        auto filtered = quadAt(8, 8, 8, 8, 0xFF0000);
         const auto filter = inversion();
         filtered->setFilter(filter);
         root->addChild(filtered);
-        root->addChild(quad(24, 8, 8, 8, 0x0000FF));
+        root->addChild(quadAt(24, 8, 8, 8, 0x0000FF));
         if (cached) {
             filter->cache();
             draw(*root);  // fills it
@@ -510,7 +505,7 @@ TEST_F(FragmentFilterTest, RenderTexturesAndFlattenedSpritesTakeTheOutput) {
 TEST_F(FragmentFilterTest, NestingOnAnOldHostIsRefusedBeforeAnythingIsDrawnOrPushed) {
     native::system::Capabilities::setVersion("LNX 11,0,0,0");
     start(32, 32);
-    auto object = quad(0, 0, 8, 8, 0xFF0000);
+    auto object = quadAt(0, 0, 8, 8, 0xFF0000);
     const auto filter = inversion();
     auto target = std::make_shared<velmora::textures::RenderTexture>(16, 16, false, 1);
     Probe support;
@@ -553,7 +548,7 @@ TEST_F(FragmentFilterTest, ThePassesLeaveTheSupportAsTheyFoundItAlsoWhenAPassRai
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto object = quad(0, 0, 8, 8, 0xFF0000);
+        auto object = quadAt(0, 0, 8, 8, 0xFF0000);
         const auto filter = identity(2);
         filter->throwAt = c.throwAt;
         if (c.cache) filter->cache();
@@ -649,7 +644,7 @@ TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
     } catch (const native::Error& e) {
         EXPECT_EQ(std::string(e.what()), "Method has to be implemented in subclass!");
     }
-    auto object = quad(0, 0, 4, 4, 0xFF0000);
+    auto object = quadAt(0, 0, 4, 4, 0xFF0000);
     Probe support;
     support.setProjectionMatrix(0, 0, 16, 16);
     const auto programsOnly = FragmentFilter::create<ProgramsOnly>();
@@ -684,7 +679,7 @@ TEST_F(FragmentFilterTest, ANewContextRestoresTheFilterAndTheNextFrameIsTheSame)
     blur->setMarginX(2);
     blur->setMarginY(2);
     blurred->setFilter(blur);
-    auto cached = quad(40, 8, 16, 16, 0xFF8000);
+    auto cached = quadAt(40, 8, 16, 16, 0xFF8000);
     const auto inverse = inversion();
     inverse->cache();
     cached->setFilter(inverse);
@@ -716,7 +711,7 @@ TEST_F(FragmentFilterTest, DisposeStopsListeningOnItsLayerAndReleasesEverything)
     start(16, 16);
     const auto layerA = layer();
     const auto filter = identity(2);
-    auto object = quad(0, 0, 8, 8, 0xFF0000);
+    auto object = quadAt(0, 0, 8, 8, 0xFF0000);
     object->setFilter(filter);
     draw(*holding(object));
     const auto pass = filter->getPassTexture(1);

@@ -14,6 +14,7 @@
 #include "native/Log.h"
 #include "native/geom/Rectangle.h"
 #include "native/xml/XML.h"
+#include "support/RaisedError.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
@@ -26,21 +27,13 @@
 namespace {
 
 using native::geom::Rectangle;
+using testsupport::raisedBy;
 using velmora::display::Image;
 using velmora::text::BitmapChar;
 using velmora::text::BitmapFont;
 using velmora::text::CharLocation;
 using velmora::text::MiniBitmapFont;
 using velmora::textures::Texture;
-
-std::string raisedBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const native::Error& e) {
-        return e.toString();
-    }
-    return "";
-}
 
 // A glyph as placed: its code and position in box units, and its scale.
 struct Placed {

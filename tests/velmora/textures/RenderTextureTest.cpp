@@ -15,6 +15,7 @@
 #include "native/utils/EventLoop.h"
 #include "velmora/core/ContextData.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/filters/FragmentFilter.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+using displaytest::quadAt;
 using texturetest::Rgba;
 using texturetest::within;
 using velmora::core::RenderSupport;
@@ -34,13 +36,6 @@ const Rgba RED{255, 0, 0, 255};
 const Rgba GREEN{0, 255, 0, 255};
 const Rgba BLUE{0, 0, 255, 255};
 const Rgba NONE{0, 0, 0, 0};
-
-std::shared_ptr<Quad> quad(double x, double y, double w, double h, std::uint32_t color) {
-    auto q = std::make_shared<Quad>(w, h, color);
-    q->setX(x);
-    q->setY(y);
-    return q;
-}
 
 // Draws the object in place of a filter pass: a blue quad of its size.
 class BlueFilter : public velmora::filters::FragmentFilter {
@@ -105,7 +100,7 @@ TEST_F(RenderTextureTest, TheProbeRestoresTheTargetItFound) {
     support.setRenderTarget(target);
     RenderSupport::clear(0, 0.0);
     auto probing = std::make_shared<RenderTexture>(4, 4, false, 1);  // probes now
-    quad(0, 0, 8, 8, 0xFF0000)->render(support, 1.0);
+    quadAt(0, 0, 8, 8, 0xFF0000)->render(support, 1.0);
     support.finishQuadBatch();
     support.setRenderTarget(nullptr);
     drawTexture(target);
@@ -136,15 +131,15 @@ TEST_F(RenderTextureTest, PassesKeepOrStartOverByKind) {
         RenderTexture::setOptimizePersistentBuffers(c.optimize);
         auto texture = std::make_shared<RenderTexture>(8, 4, c.persistent, 1);
         EXPECT_EQ(texture->isDoubleBuffered(), c.doubleBuffered);
-        texture->draw(quad(0, 0, 4, 4, 0xFF0000));
-        texture->draw(quad(4, 0, 4, 4, 0x00FF00));
+        texture->draw(quadAt(0, 0, 4, 4, 0xFF0000));
+        texture->draw(quadAt(4, 0, 4, 4, 0x00FF00));
         drawTexture(texture);
         EXPECT_EQ(at(1, 1), c.left) << c.persistent << c.optimize << c.relaxed;
         EXPECT_EQ(at(5, 1), GREEN);
 
         // A clear in red, then a draw: the drawing lies over the red.
         texture->clear(0xFF0000, 1.0);
-        texture->draw(quad(4, 0, 4, 4, 0x00FF00));
+        texture->draw(quadAt(4, 0, 4, 4, 0x00FF00));
         drawTexture(texture);
         EXPECT_EQ(at(1, 1), c.persistent ? RED : NONE);
         EXPECT_EQ(at(5, 1), GREEN);
@@ -183,7 +178,7 @@ TEST_F(RenderTextureTest, DrawPlacesTheObjectAndItsState) {
     start(8, 8);
     auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
     // Without a matrix at its own place; with the identity at the origin.
-    const auto moved = quad(4, 4, 4, 4, 0xFF0000);
+    const auto moved = quadAt(4, 4, 4, 4, 0xFF0000);
     texture->draw(moved);
     drawTexture(texture);
     EXPECT_EQ(at(5, 5), RED);
@@ -196,21 +191,21 @@ TEST_F(RenderTextureTest, DrawPlacesTheObjectAndItsState) {
 
     // "auto" draws as "normal", whatever mode the support was left in.
     texture->drawBundled(native::Function::of([&] {
-        texture->draw(quad(0, 0, 8, 8, 0xFF0000));
+        texture->draw(quadAt(0, 0, 8, 8, 0xFF0000));
         texture->support().setBlendMode("add");
-        texture->draw(quad(0, 0, 8, 8, 0x00FF00));
+        texture->draw(quadAt(0, 0, 8, 8, 0x00FF00));
     }));
     drawTexture(texture);
     EXPECT_EQ(at(3, 3), GREEN);
 
     // A mask limits it through the stencil; a filter draws in its place.
-    auto masked = quad(0, 0, 8, 8, 0x00FF00);
-    masked->setMask(quad(0, 0, 2, 2, 0xFFFFFF));
+    auto masked = quadAt(0, 0, 8, 8, 0x00FF00);
+    masked->setMask(quadAt(0, 0, 2, 2, 0xFFFFFF));
     texture->draw(masked);
     drawTexture(texture);
     EXPECT_EQ(at(1, 1), GREEN);
     EXPECT_EQ(at(5, 5), NONE);
-    auto filtered = quad(0, 0, 8, 8, 0x00FF00);
+    auto filtered = quadAt(0, 0, 8, 8, 0x00FF00);
     filtered->setFilter(std::make_shared<BlueFilter>());
     texture->draw(filtered);
     drawTexture(texture);
@@ -224,7 +219,7 @@ TEST_F(RenderTextureTest, DrawPlacesTheObjectAndItsState) {
 TEST_F(RenderTextureTest, AnImageShowsItTheRightWayUp) {
     start(8, 8);
     auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
-    texture->draw(quad(0, 0, 8, 2, 0xFF0000));
+    texture->draw(quadAt(0, 0, 8, 2, 0xFF0000));
     auto sprite = place(texture);
     drawRaw(*sprite);
     EXPECT_EQ(at(3, 0), RED);
@@ -238,14 +233,14 @@ TEST_F(RenderTextureTest, BundledDrawsJoinOnePassAndTheBaseAlternates) {
     ASSERT_TRUE(texture->isDoubleBuffered());
     auto image = std::make_shared<velmora::display::Image>(texture);
     const auto first = texture->base();
-    texture->draw(quad(0, 0, 4, 4, 0xFF0000));
+    texture->draw(quadAt(0, 0, 4, 4, 0xFF0000));
     const auto second = texture->base();
     EXPECT_NE(second, first);
 
     const auto draws = velmora->context()->counters().drawCalls;
     texture->drawBundled(native::Function::of([&] {
         const auto during = texture->base();
-        texture->draw(quad(4, 0, 4, 4, 0x00FF00));
+        texture->draw(quadAt(4, 0, 4, 4, 0x00FF00));
         texture->draw(nullptr);
         EXPECT_EQ(texture->base(), during) << "a draw inside the block swapped";
     }));
@@ -275,7 +270,7 @@ TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
     const auto scissor = ScissorProbe::handed();
 
     EXPECT_THROW(texture->drawBundled(native::Function::of([&] {
-        texture->draw(quad(0, 0, 8, 8, 0xFF0000));
+        texture->draw(quadAt(0, 0, 8, 8, 0xFF0000));
         throw native::Error("broken block");
     })),
                  native::Error);
@@ -284,7 +279,7 @@ TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
 
     // The frame goes on into the back buffer, clipped as before.
     RenderSupport::clear(0, 1.0);
-    quad(0, 0, 8, 8, 0x00FF00)->render(frame, 1.0);
+    quadAt(0, 0, 8, 8, 0x00FF00)->render(frame, 1.0);
     frame.finishQuadBatch();
     EXPECT_EQ(coretest::HeadlessStage::pixel(*velmora->context(), 3, 3), 0xFF00FF00u);
     EXPECT_EQ(coretest::HeadlessStage::pixel(*velmora->context(), 0, 0), 0xFF000000u);
@@ -292,7 +287,7 @@ TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
     frame.dispose();
 
     // The next draw starts a pass of its own.
-    texture->draw(quad(0, 0, 8, 8, 0x0000FF));
+    texture->draw(quadAt(0, 0, 8, 8, 0x0000FF));
     drawTexture(texture);
     EXPECT_EQ(at(0, 0), BLUE);
     texture->dispose();
@@ -301,13 +296,13 @@ TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
 TEST_F(RenderTextureTest, NoContextAndALostContext) {
     start(8, 8);
     auto texture = std::make_shared<RenderTexture>(8, 8, true, 1);
-    texture->draw(quad(0, 0, 8, 8, 0xFF0000));
+    texture->draw(quadAt(0, 0, 8, 8, 0xFF0000));
     velmora->context()->dispose();
     // A lost context: passes and clears do nothing.
-    EXPECT_NO_THROW(texture->draw(quad(0, 0, 8, 8, 0x00FF00)));
+    EXPECT_NO_THROW(texture->draw(quadAt(0, 0, 8, 8, 0x00FF00)));
     EXPECT_NO_THROW(texture->clear(0xFF, 1));
     velmora->dispose();
-    EXPECT_THROW(texture->draw(quad(0, 0, 8, 8, 0x00FF00)), velmora::utils::MissingContextError);
+    EXPECT_THROW(texture->draw(quadAt(0, 0, 8, 8, 0x00FF00)), velmora::utils::MissingContextError);
     EXPECT_THROW(RenderTexture(4, 4), velmora::utils::MissingContextError);
     texture->dispose();
     texture->dispose();

@@ -15,6 +15,7 @@
 #include "native/net/NetStream.h"
 #include "native/system/HostFeatures.h"
 #include "native/utils/ByteArray.h"
+#include "support/RaisedError.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/textures/ConcreteTexture.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using native::display::BitmapData;
+using testsupport::raisedBy;
 using texturetest::Rgba;
 using velmora::textures::ConcreteTexture;
 using velmora::textures::SubTexture;
@@ -36,17 +38,6 @@ using velmora::textures::TextureOptions;
 
 const std::string POWER_OF_TWO = "native.display3D.textures::Texture";
 const std::string RECTANGLE = "native.display3D.textures::RectangleTexture";
-
-// The message of what the call raises, "" when it raises nothing.
-template <class F>
-std::string raised(F&& call) {
-    try {
-        call();
-    } catch (const native::Error& e) {
-        return e.toString();
-    }
-    return "";
-}
 
 class TextureFactoriesTest : public texturetest::TexturePixels {};
 
@@ -145,7 +136,7 @@ TEST_F(TextureFactoriesTest, NonFiniteScalesAndSizesAreRefusedBeforeAnythingIsMa
     start(8, 8);
     const auto bitmap = pattern(8, 8);
     const auto expectRefused = [this](const std::string& expected, auto&& call) {
-        EXPECT_EQ(raised(call), expected);
+        EXPECT_EQ(raisedBy(call), expected);
         EXPECT_FALSE(velmora->hasEventListener("context3DCreate"));
     };
     const double nan = std::nan("");
@@ -226,30 +217,30 @@ TEST_F(TextureFactoriesTest, FromBitmapDataKeepsThePicturesSize) {
 TEST_F(TextureFactoriesTest, RefusesWhatItCannotMake) {
     // Without an instance or context, before anything is made.
     const auto bitmap = pattern(4, 4);
-    EXPECT_EQ(raised([] { Texture::empty(4, 4); }),
+    EXPECT_EQ(raisedBy([] { Texture::empty(4, 4); }),
               "MissingContextError: Velmora context is missing");
-    EXPECT_EQ(raised([&] { Texture::fromBitmapData(bitmap); }),
+    EXPECT_EQ(raisedBy([&] { Texture::fromBitmapData(bitmap); }),
               "MissingContextError: Velmora context is missing");
-    EXPECT_EQ(raised([] { Texture::fromAtfData(std::make_shared<native::utils::ByteArray>()); }),
+    EXPECT_EQ(raisedBy([] { Texture::fromAtfData(std::make_shared<native::utils::ByteArray>()); }),
               "MissingContextError: Velmora context is missing");
-    EXPECT_EQ(raised([] { Texture::fromColor(4, 4); }),
+    EXPECT_EQ(raisedBy([] { Texture::fromColor(4, 4); }),
               "MissingContextError: Velmora context is missing");
 
     start(8, 8);
-    EXPECT_EQ(raised([] { Texture::fromData("text"); }),
+    EXPECT_EQ(raisedBy([] { Texture::fromData("text"); }),
               "ArgumentError: Unsupported 'data' type: String");
-    EXPECT_EQ(raised([] { Texture::fromData(3.5); }),
+    EXPECT_EQ(raisedBy([] { Texture::fromData(3.5); }),
               "ArgumentError: Unsupported 'data' type: Number");
-    EXPECT_EQ(raised([] { Texture::fromData(std::make_shared<native::geom::Point>()); }),
+    EXPECT_EQ(raisedBy([] { Texture::fromData(std::make_shared<native::geom::Point>()); }),
               "ArgumentError: Unsupported 'data' type: native.geom::Point");
-    EXPECT_EQ(raised([] { Texture::fromData(std::make_shared<native::display::Bitmap>()); }),
+    EXPECT_EQ(raisedBy([] { Texture::fromData(std::make_shared<native::display::Bitmap>()); }),
               "ArgumentError: Unsupported 'data' type: null");
     const auto shapes = std::make_shared<native::Class>(
         "app::NotAPicture", [] { return std::make_shared<native::geom::Point>(); });
-    EXPECT_EQ(raised([&] { Texture::fromEmbeddedAsset(shapes); }),
+    EXPECT_EQ(raisedBy([&] { Texture::fromEmbeddedAsset(shapes); }),
               "ArgumentError: Invalid asset type: native.geom::Point");
-    EXPECT_EQ(raised([] { Texture::fromBitmapData(nullptr); }).substr(0, 9), "TypeError");
-    EXPECT_EQ(raised([] { Texture::fromBitmap(nullptr); }).substr(0, 9), "TypeError");
+    EXPECT_EQ(raisedBy([] { Texture::fromBitmapData(nullptr); }).substr(0, 9), "TypeError");
+    EXPECT_EQ(raisedBy([] { Texture::fromBitmap(nullptr); }).substr(0, 9), "TypeError");
     // Nothing of the refused calls listens for a new context.
     EXPECT_FALSE(velmora->hasEventListener("context3DCreate"));
 }
@@ -273,15 +264,15 @@ TEST_F(TextureFactoriesTest, VideoTexturesAreNotSupported) {
         "NotSupportedError: Video Textures are not supported on this platform";
     for (bool withContext : {false, true}) {
         if (withContext) start(8, 8);
-        EXPECT_EQ(raised([&] { Texture::fromNetStream(stream); }), refused);
-        EXPECT_EQ(raised([] { Texture::fromCamera(nullptr); }), refused);
-        EXPECT_EQ(raised([] { Texture::fromNetStream(nullptr); }).substr(0, 9), "TypeError");
+        EXPECT_EQ(raisedBy([&] { Texture::fromNetStream(stream); }), refused);
+        EXPECT_EQ(raisedBy([] { Texture::fromCamera(nullptr); }), refused);
+        EXPECT_EQ(raisedBy([] { Texture::fromNetStream(nullptr); }).substr(0, 9), "TypeError");
     }
     EXPECT_FALSE(velmora->hasEventListener("context3DCreate"));
     // The support test comes before the context test.
     native::system::HostFeatures::current().videoTextures = true;
     velmora->dispose();
-    EXPECT_EQ(raised([&] { Texture::fromCamera(nullptr); }),
+    EXPECT_EQ(raisedBy([&] { Texture::fromCamera(nullptr); }),
               "MissingContextError: Velmora context is missing");
     native::system::HostFeatures::current().videoTextures = false;
     // A stream that is its own client gets a client that takes its metadata.
