@@ -91,6 +91,8 @@ void ContextNegotiation::requestNextProfile() {
 }
 
 void ContextNegotiation::retry() {
+    // A retry already on its way answers every error that comes before it.
+    if (mTimer) return;
     mTimer = native::utils::setTimeout(
         native::Function::bind(shared_from_this(), &ContextNegotiation::requestNextProfile),
         RETRY_MS);

@@ -102,6 +102,21 @@ TEST_F(VelmoraNegotiationTest,
               std::vector<std::string>{std::string("[Velmora] ") + NO_CONTEXT_DESKTOP});
 }
 
+// Two error events before the retry fires still make one next request: no
+// profile is skipped and no retry outlives the negotiation.
+TEST_F(VelmoraNegotiationTest, ErrorsThatComeTogetherMakeOneRetry) {
+    failAll(Stage3D::Failure::ERROR_EVENT);
+    auto velmora = request("auto");
+    for (int i = 0; i < 2; ++i) {
+        layer()->dispatchEvent(
+            std::make_shared<native::events::ErrorEvent>("error", false, false, "Busy", 3702));
+    }
+    run(20);
+    EXPECT_EQ(requestedProfiles(), AUTO);
+    EXPECT_EQ(requestTimes(), (std::vector<double>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(events, std::vector<std::string>{"fatalError"});
+}
+
 TEST_F(VelmoraNegotiationTest, ASoftwareDriverIsRefusedWhileProfilesRemainUnderAuto) {
     struct Case {
         const char* what;
