@@ -172,6 +172,7 @@ DisplayObject::DisplayObject() = default;
 
 DisplayObject::~DisplayObject() {
     if (mEnterFrameStage) mEnterFrameStage->removeEnterFrameListener(this);
+    if (mMask) --mMask->mMaskUses;
 }
 
 std::shared_ptr<DisplayObject> DisplayObject::sharedSelf() {
@@ -384,8 +385,8 @@ void DisplayObject::setMask(DisplayObjectRef value) {
     // Both checks come before anything changes.
     std::shared_ptr<DisplayObject> mask = value ? value->sharedSelf() : nullptr;
     if (mask) refuseMaskCycleFrom(mask.get());
-    if (mMask) mMask->mIsMask = false;
-    if (mask) mask->mIsMask = true;
+    if (mMask) --mMask->mMaskUses;
+    if (mask) ++mask->mMaskUses;
     mMask = std::move(mask);
 }
 

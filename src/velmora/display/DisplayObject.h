@@ -162,8 +162,9 @@ public:
         const Point& globalPoint, const std::shared_ptr<Vector3D>& resultPoint = nullptr);
     // For 3D sprites, which mark the objects below them.
     virtual void setIs3D(bool value) { mIs3D = value; }
-    // Whether the object serves as some object's mask (one flag, not a count).
-    virtual bool isMask() const { return mIsMask; }
+    // Whether the object serves as some object's mask. Counted: an object
+    // that masks two stays a mask until neither uses it.
+    virtual bool isMask() const { return mMaskUses > 0; }
 
     // The 2D matrix in 4 × 4 form, in one matrix that the object keeps.
     virtual const Matrix3D& transformationMatrix3D();
@@ -277,7 +278,8 @@ private:
     std::shared_ptr<filters::FragmentFilter> mFilter;
     bool mIs3D = false;
     std::shared_ptr<DisplayObject> mMask;
-    bool mIsMask = false;
+    // How many objects use this one as their mask.
+    int mMaskUses = 0;
     // The stage whose enter-frame list holds this object, or null. The stage
     // clears it when it goes first; this object leaves the list when it does.
     Stage* mEnterFrameStage = nullptr;

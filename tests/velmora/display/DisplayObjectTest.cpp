@@ -305,6 +305,25 @@ TEST(DisplayObjectTest, MaskFlagsFollowTheMaskSetterAndHideTheMask) {
     EXPECT_EQ(object->mask(), nullptr);
 }
 
+// A mask shared by two objects stays hidden until neither uses it, also
+// when one of them is destroyed.
+TEST(DisplayObjectTest, ASharedMaskStaysAMaskWhileAnyObjectUsesIt) {
+    auto shared = leaf();
+    auto kept = leaf();
+    auto dropped = leaf();
+    kept->setMask(shared);
+    dropped->setMask(shared);
+    dropped->setMask(nullptr);
+    EXPECT_TRUE(shared->isMask());
+    EXPECT_FALSE(shared->hasVisibleArea());
+    dropped->setMask(shared);
+    dropped.reset();
+    EXPECT_TRUE(shared->isMask());
+    kept.reset();
+    EXPECT_FALSE(shared->isMask());
+    EXPECT_TRUE(shared->hasVisibleArea());
+}
+
 TEST(DisplayObjectTest, MaskChainsThatLeadBackAreRefused) {
     auto a = leaf();
     auto b = leaf();
