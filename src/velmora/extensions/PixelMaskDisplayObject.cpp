@@ -103,10 +103,29 @@ void PixelMaskDisplayObject::refreshRenderTextures() {
 
 void PixelMaskDisplayObject::clearRenderTextures() {
     // Each is disposed once and forgotten, so a second clear finds nothing.
-    if (const auto texture = std::move(mMaskRenderTexture)) texture->dispose();
-    if (const auto texture = std::move(mRenderTexture)) texture->dispose();
+    // A texture whose pass is running is disposed when the passes are over.
+    for (auto* slot : {&mMaskRenderTexture, &mRenderTexture}) {
+        if (const auto texture = std::move(*slot)) {
+            if (mDrawingPasses) {
+                mRetiredTextures.push_back(texture);
+            } else {
+                texture->dispose();
+            }
+        }
+    }
     if (const auto image = std::move(mImage)) image->dispose();
     if (const auto image = std::move(mMaskImage)) image->dispose();
+}
+
+void PixelMaskDisplayObject::disposeRetiredTextures() noexcept {
+    for (const auto& texture : mRetiredTextures) {
+        try {
+            texture->dispose();
+        } catch (...) {
+            // The frame's own outcome is the one to report.
+        }
+    }
+    mRetiredTextures.clear();
 }
 
 void PixelMaskDisplayObject::render(core::RenderSupport& support, double parentAlpha) {
@@ -117,16 +136,28 @@ void PixelMaskDisplayObject::render(core::RenderSupport& support, double parentA
         return;
     }
     mSuperRenderFlag = true;
-    // Held while drawing: a listener may drop the mask or the textures.
+    mDrawingPasses = true;
+    // Held while drawing: the mask or a child may drop or rebuild the mask
+    // and the textures. Then the passes end in the textures they began in,
+    // and this frame leaves the object out; the next one shows the change.
     const auto mask = mMask;
     const auto image = mImage;
-    auto reset = native::utils::ScopeGuard([this]() noexcept { mSuperRenderFlag = false; });
-    mMaskRenderTexture->draw(mask);
-    mRenderTexture->drawBundled(mDrawBlock);
-    image->render(support, parentAlpha);
+    const auto maskTexture = mMaskRenderTexture;
+    const auto texture = mRenderTexture;
+    auto reset = native::utils::ScopeGuard([this]() noexcept {
+        mSuperRenderFlag = false;
+        mDrawingPasses = false;
+        disposeRetiredTextures();
+    });
+    maskTexture->draw(mask);
+    if (mRenderTexture != texture) return;
+    texture->drawBundled(mDrawBlock);
+    if (mImage == image) image->render(support, parentAlpha);
 }
 
 void PixelMaskDisplayObject::drawRenderTextures() {
+    // The texture whose pass runs this block (render checked it is current).
+    const auto texture = mRenderTexture;
     const double scaleX = this->scaleX();
     const double scaleY = this->scaleY();
     const double x = this->x();
@@ -142,9 +173,9 @@ void PixelMaskDisplayObject::drawRenderTextures() {
         setX(0);
         setScaleY(1);
         setScaleX(1);
-        mRenderTexture->draw(this);
+        texture->draw(this);
     }
-    mRenderTexture->draw(mMaskImage);
+    if (mRenderTexture == texture) texture->draw(mMaskImage);
 }
 
 }  // namespace velmora::extensions

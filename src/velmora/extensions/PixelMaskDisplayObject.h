@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "native/Function.h"
 #include "velmora/display/DisplayObjectContainer.h"
@@ -84,6 +85,7 @@ private:
 
     void refreshRenderTextures();
     void clearRenderTextures();
+    void disposeRetiredTextures() noexcept;
     // The content pass: the children at a neutral place, then the mask image.
     void drawRenderTextures();
     void stopListening();
@@ -94,6 +96,10 @@ private:
     std::shared_ptr<display::Image> mImage;
     std::shared_ptr<display::Image> mMaskImage;
     bool mSuperRenderFlag = false;
+    // Set while render runs the passes; textures let go meanwhile wait in
+    // mRetiredTextures until the passes are over.
+    bool mDrawingPasses = false;
+    std::vector<std::shared_ptr<textures::RenderTexture>> mRetiredTextures;
     bool mInverted = false;
     double mScaleFactor;
     native::Function mDrawBlock;

@@ -313,9 +313,17 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
 
     updateBuffers(context, mPotBounds);
     updatePassTextures(mPotBounds.width, mPotBounds.height, scale);
+    // Held for the passes: the object may dispose the filter or change its
+    // passes while it draws, and the passes then end in an error of the
+    // context, not in freed or missing textures and buffers.
+    const std::int32_t numPasses = mNumPasses;
+    const std::shared_ptr<textures::Texture> passTextures[2] = {mPassTextures[0],
+                                                                getPassTexture(1)};
+    const auto vertexBuffer = mVertexBuffer;
+    const auto indexBuffer = mIndexBuffer;
 
     support.finishQuadBatch();
-    support.raiseDrawCount(static_cast<std::uint32_t>(mNumPasses));
+    support.raiseDrawCount(static_cast<std::uint32_t>(numPasses));
     support.pushMatrix();
     support.pushMatrix3D();
     support.pushClipRect(mPotBounds, false);
@@ -356,7 +364,7 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     }
 
     // The object into pass texture 0.
-    support.setRenderTarget(mPassTextures[0]);
+    support.setRenderTarget(passTextures[0]);
     RenderSupport::clear(0, 0);
     support.setBlendMode(display::BlendMode::NORMAL);
     support.setStencilReferenceValue(0);
@@ -369,13 +377,13 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     // The passes, each from one pass texture into the other, the last onto the target.
     RenderSupport::setBlendFactors(PMA, display::BlendMode::NORMAL);
     support.loadIdentity();
-    context.setVertexBufferAt(mVertexPosAtID, mVertexBuffer, utils::VertexData::POSITION_OFFSET,
+    context.setVertexBufferAt(mVertexPosAtID, vertexBuffer, utils::VertexData::POSITION_OFFSET,
                               "float2");
-    context.setVertexBufferAt(mTexCoordsAtID, mVertexBuffer, utils::VertexData::TEXCOORD_OFFSET,
+    context.setVertexBufferAt(mTexCoordsAtID, vertexBuffer, utils::VertexData::TEXCOORD_OFFSET,
                               "float2");
-    for (std::int32_t i = 0; i < mNumPasses; ++i) {
-        if (i < mNumPasses - 1) {
-            support.setRenderTarget(getPassTexture(i + 1));
+    for (std::int32_t i = 0; i < numPasses; ++i) {
+        if (i < numPasses - 1) {
+            support.setRenderTarget(passTextures[(i + 1) % 2]);
             RenderSupport::clear(0, 0);
         } else if (intoCache) {
             support.setRenderTarget(cacheTexture);
@@ -393,12 +401,12 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
             stateChanged = false;
             support.applyBlendMode(PMA);
         }
-        textures::Texture& input = *mPassTextures[static_cast<std::size_t>(i % 2)];
+        textures::Texture& input = *passTextures[i % 2];
         mMvpMatrix->copyFrom(support.mvpMatrix3D());
         context.setProgramConstantsFromMatrix("vertex", mMvpConstantID, mMvpMatrix, true);
         context.setTextureAt(mBaseTextureID, input.base());
         activate(i, context, input);
-        context.drawTriangles(mIndexBuffer, 0, 2);
+        context.drawTriangles(indexBuffer, 0, 2);
         deactivate(i, context, input);
     }
     context.setVertexBufferAt(mVertexPosAtID, nullptr, 0, "float4");

@@ -192,20 +192,9 @@ void TextField::createComposedContents(BitmapFont& font) {
         mQuadBatch->reset();
     }
 
-    double width = mHitArea.width;
-    double height = mHitArea.height;
-    const std::string* hAlign = &mHAlign;
-    const std::string* vAlign = &mVAlign;
-    if (isHorizontalAutoSize()) {
-        width = UNBOUNDED;
-        hAlign = &leftAlign();
-    }
-    if (isVerticalAutoSize()) {
-        height = UNBOUNDED;
-        vAlign = &topAlign();
-    }
-    font.fillQuadBatch(*mQuadBatch, width, height, mText, mFontSize, mColor, *hAlign, *vAlign,
-                       mAutoScale, mKerning, mLeading);
+    const NativeLayout box = layoutBox(1);
+    font.fillQuadBatch(*mQuadBatch, box.width, box.height, mText, mFontSize, mColor, *box.hAlign,
+                       *box.vAlign, mAutoScale, mKerning, mLeading);
     mQuadBatch->setBatchable(mBatchable);
 
     if (mAutoSize != TextFieldAutoSize::NONE) {
@@ -284,21 +273,26 @@ std::shared_ptr<native::display::BitmapData> TextField::renderText(double scale,
     return drawNativeText(layout, scale, textures::Texture::maxSize(), resultTextBounds);
 }
 
-TextField::NativeLayout TextField::layOutNativeText(double scale) {
-    native::text::TextField& field = nativeTextField();
-    NativeLayout layout;
-    layout.width = mHitArea.width * scale;
-    layout.height = mHitArea.height * scale;
-    layout.hAlign = &mHAlign;
-    layout.vAlign = &mVAlign;
+TextField::NativeLayout TextField::layoutBox(double scale) const {
+    NativeLayout box;
+    box.width = mHitArea.width * scale;
+    box.height = mHitArea.height * scale;
+    box.hAlign = &mHAlign;
+    box.vAlign = &mVAlign;
     if (isHorizontalAutoSize()) {
-        layout.width = UNBOUNDED;
-        layout.hAlign = &leftAlign();
+        box.width = UNBOUNDED;
+        box.hAlign = &leftAlign();
     }
     if (isVerticalAutoSize()) {
-        layout.height = UNBOUNDED;
-        layout.vAlign = &topAlign();
+        box.height = UNBOUNDED;
+        box.vAlign = &topAlign();
     }
+    return box;
+}
+
+TextField::NativeLayout TextField::layOutNativeText(double scale) {
+    native::text::TextField& field = nativeTextField();
+    NativeLayout layout = layoutBox(scale);
     layout.width = hostSide(layout.width);
     layout.height = hostSide(layout.height);
 

@@ -177,6 +177,9 @@ private:
     // Renders at scale into a new bitmap (the caller owns it) and writes the
     // text's bounds, in field units, into resultTextBounds.
     std::shared_ptr<native::display::BitmapData> renderText(double scale, Rect2D& resultTextBounds);
+    // The box that both kinds of layout fill, at scale, with its alignments:
+    // a side that auto-size grows is unbounded and aligned left or top.
+    NativeLayout layoutBox(double scale) const;
     NativeLayout layOutNativeText(double scale);
     // The bitmap of the layout that layOutNativeText made last, each side cut
     // to at most limit pixels.

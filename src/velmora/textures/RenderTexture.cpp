@@ -160,11 +160,7 @@ bool RenderTexture::supportsNonPotDimensions() {
 void RenderTexture::draw(display::DisplayObjectRef object, const native::geom::Matrix* matrix,
                          double alpha, std::int32_t antiAliasing) {
     if (!object) return;
-    if (mDrawing) {
-        render(*object, matrix, alpha);
-    } else {
-        renderBundled(nullptr, object, matrix, alpha, antiAliasing);
-    }
+    renderBundled(nullptr, object, matrix, alpha, antiAliasing);
 }
 
 void RenderTexture::drawBundled(const native::Function& drawingBlock, std::int32_t antiAliasing) {
@@ -196,6 +192,19 @@ void RenderTexture::render(display::DisplayObject& object, const native::geom::M
 void RenderTexture::renderBundled(const native::Function* block, display::DisplayObjectRef object,
                                   const native::geom::Matrix* matrix, double alpha,
                                   std::int32_t antiAliasing) {
+    const auto drawContent = [&] {
+        if (block) {
+            utils::execute(*block, nullptr, nullptr, 1.0);
+        } else {
+            render(*object, matrix, alpha);
+        }
+    };
+    // Inside a pass of this texture (a draw or a bundle in its block) the
+    // drawing joins that pass: another would swap or clear what it holds.
+    if (mDrawing) {
+        drawContent();
+        return;
+    }
     if (!Velmora::currentContext()) throw utils::MissingContextError();
     if (!Velmora::current()->contextValid()) return;
     core::RenderSupport& support = *mSupport;
@@ -230,11 +239,7 @@ void RenderTexture::renderBundled(const native::Function* block, display::Displa
             mBufferReady = true;
         }
         mDrawing = true;
-        if (block) {
-            utils::execute(*block, nullptr, nullptr, 1.0);
-        } else {
-            render(*object, matrix, alpha);
-        }
+        drawContent();
     } catch (...) {
         try {
             endPass();

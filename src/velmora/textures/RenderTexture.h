@@ -72,7 +72,8 @@ public:
     // One pass around the block (called through execute with a null object,
     // a null matrix and alpha 1): every draw it makes joins the pass. Whether
     // the block returns or raises, the pass ends with the render target, the
-    // clip and the stencil reference that were in force before it.
+    // clip and the stencil reference that were in force before it. Inside a
+    // block of this texture the block runs within that pass.
     virtual void drawBundled(const native::Function& drawingBlock, std::int32_t antiAliasing = 0);
     // Fills the active GPU texture with the colour, premultiplied as the
     // texture holds it (each channel times alpha, truncated, below alpha 1).

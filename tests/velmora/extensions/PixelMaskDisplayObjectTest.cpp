@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "native/Error.h"
 #include "native/TypeError.h"
@@ -43,6 +45,20 @@ public:
 
 private:
     double mW, mH;
+};
+
+// A quad that runs an action the first time it is drawn.
+class ActingQuad : public Quad {
+public:
+    ActingQuad(double width, double height, std::function<void()> action)
+        : Quad(width, height, 0x000000), mAction(std::move(action)) {}
+    void render(velmora::core::RenderSupport& support, double parentAlpha) override {
+        if (const auto action = std::exchange(mAction, nullptr)) action();
+        Quad::render(support, parentAlpha);
+    }
+
+private:
+    std::function<void()> mAction;
 };
 
 class PixelMaskTest : public texturetest::TexturePixels {
@@ -226,6 +242,48 @@ TEST_F(PixelMaskTest, ADeviceLossRebuildsTheTexturesAndTheFrameIsTheSame) {
     EXPECT_NE(masked->renderTexture(), before);
     EXPECT_TRUE(shows(150, 80));
     masked->dispose();
+}
+
+TEST_F(PixelMaskTest, AMaskChangedWhileTheObjectDrawsTakesEffectNextFrame) {
+    // The mask itself or a child changes the mask while the frame draws it.
+    struct Case {
+        const char* what;
+        bool byMask;
+        std::function<void(PixelMaskDisplayObject&)> change;
+        int boxWidth, boxHeight;  // shown in the next frame
+    };
+    const Case cases[] = {
+        {"dropped by the mask", true, [](auto& m) { m.setMask(nullptr); }, W, H},
+        {"dropped by a child", false, [](auto& m) { m.setMask(nullptr); }, W, H},
+        {"replaced by a child", false,
+         [](auto& m) { m.setMask(std::make_shared<Quad>(40, 30, 0x000000)); }, 40, 30},
+        {"inverted by a child", false, [](auto& m) { m.setInverted(true); }, 0, 0},
+        {"disposed by a child", false, [](auto& m) { m.dispose(); }, W, H},
+    };
+    for (const Case& c : cases) {
+        build("baseline");
+        PixelMaskDisplayObject* object = masked.get();
+        const auto change = [object, &c] { c.change(*object); };
+        if (c.byMask) {
+            masked->setMask(std::make_shared<ActingQuad>(150, 80, change));
+        } else {
+            masked->setMask(std::make_shared<Quad>(150, 80, 0x000000));
+            // Black on black beside the picture: it shows in no frame.
+            auto child = std::make_shared<ActingQuad>(1, 1, change);
+            child->setX(W + 10);
+            masked->addChild(child);
+        }
+        const auto textures = {masked->renderTexture(), masked->maskRenderTexture()};
+        // That frame leaves the object out, and the textures it let go are
+        // disposed once it is drawn.
+        draw(*holder, 0x000000);
+        EXPECT_EQ(rgb(*readBack(), 10, 10), 0u) << c.what;
+        for (const auto& texture : textures)
+            EXPECT_TRUE(texture->base()->isDisposed()) << c.what;
+        EXPECT_TRUE(shows(c.boxWidth, c.boxHeight)) << c.what;
+        masked->dispose();
+        velmora->dispose();
+    }
 }
 
 TEST_F(PixelMaskTest, DisposeReleasesTheTexturesAndLeavesTheMask) {

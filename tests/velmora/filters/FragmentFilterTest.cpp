@@ -599,6 +599,35 @@ TEST_F(FragmentFilterTest, ThePassesLeaveTheSupportAsTheyFoundItAlsoWhenAPassRai
     }
 }
 
+// An 8 x 8 box that draws nothing and, drawn, disposes its own filter (as
+// an object disposed while it draws does).
+class DisposingFilterBox : public Quad {
+public:
+    DisposingFilterBox() : Quad(8, 8, 0) {}
+    void render(RenderSupport&, double) override {
+        if (filter()) filter()->dispose();
+    }
+};
+
+TEST_F(FragmentFilterTest, AFilterDisposedWhileItsObjectDrawsRaisesAndLeavesTheSupport) {
+    start(32, 32);
+    for (const std::int32_t passes : {1, 2}) {
+        SCOPED_TRACE(passes);
+        auto object = std::make_shared<DisposingFilterBox>();
+        const auto filter = identity(passes);
+        object->setFilter(filter);
+        Probe support;
+        support.setRenderTarget(nullptr);
+        support.setProjectionMatrix(0, 0, 32, 32);
+        EXPECT_THROW(filter->render(*object, support, 1.0), native::IllegalOperationError);
+        EXPECT_EQ(support.renderTarget(), nullptr);
+        EXPECT_EQ(support.clips(), 0);
+        EXPECT_EQ(support.matrices(), 0);
+        EXPECT_EQ(filter->getPassTexture(0), nullptr);
+        support.dispose();
+    }
+}
+
 TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
     native::utils::EventLoop::useManualClock();
     // Without a current instance.

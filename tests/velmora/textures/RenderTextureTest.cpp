@@ -260,6 +260,31 @@ TEST_F(RenderTextureTest, BundledDrawsJoinOnePassAndTheBaseAlternates) {
     EXPECT_NO_THROW(texture->draw(nullptr));
 }
 
+TEST_F(RenderTextureTest, ABundleInsideABundleJoinsTheOuterPass) {
+    // Three quads side by side: the outer block draws the first and the
+    // last, a block of the same texture nested in it the middle one.
+    for (const bool persistent : {false, true}) {
+        start(12, 4);
+        auto texture = std::make_shared<RenderTexture>(12, 4, persistent, 1);
+        const auto draws = velmora->context()->counters().drawCalls;
+        texture->drawBundled(native::Function::of([&] {
+            texture->draw(quadAt(0, 0, 4, 4, 0xFF0000));
+            texture->drawBundled(
+                native::Function::of([&] { texture->draw(quadAt(4, 0, 4, 4, 0x00FF00)); }));
+            texture->draw(quadAt(8, 0, 4, 4, 0x0000FF));
+        }));
+        // One pass, one batch of the three quads (a first pass copies no
+        // previous content).
+        EXPECT_EQ(velmora->context()->counters().drawCalls - draws, 1u) << persistent;
+        drawTexture(texture);
+        EXPECT_EQ(at(1, 1), RED) << persistent;
+        EXPECT_EQ(at(5, 1), GREEN) << persistent;
+        EXPECT_EQ(at(9, 1), BLUE) << persistent;
+        texture->dispose();
+        velmora->dispose();
+    }
+}
+
 TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
     start(8, 8);
     auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
