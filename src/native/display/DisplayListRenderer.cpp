@@ -268,11 +268,14 @@ struct DisplayListRenderer::Pass {
             if (withinReach(box)) {
                 cairo_rectangle(cr, 0, 0, width, height);
             } else {
+                // Both edges of each side, so that a box wholly off the
+                // canvas shrinks to nothing at its border.
+                const double left = std::clamp(box.left, -1.0, canvas.width + 1.0);
+                const double top = std::clamp(box.top, -1.0, canvas.height + 1.0);
+                const double right = std::clamp(box.right, -1.0, canvas.width + 1.0);
+                const double bottom = std::clamp(box.bottom, -1.0, canvas.height + 1.0);
                 cairo_identity_matrix(cr);
-                cairo_rectangle(
-                    cr, std::max(box.left, -1.0), std::max(box.top, -1.0),
-                    std::min(box.right, canvas.width + 1.0) - std::max(box.left, -1.0),
-                    std::min(box.bottom, canvas.height + 1.0) - std::max(box.top, -1.0));
+                cairo_rectangle(cr, left, top, right - left, bottom - top);
             }
             setColor(cr, field.backgroundColor(), alpha);
             cairo_fill(cr);

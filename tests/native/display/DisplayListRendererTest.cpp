@@ -18,6 +18,7 @@
 #include "native/display/Sprite.h"
 #include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
+#include "native/text/TextField.h"
 
 namespace {
 
@@ -289,6 +290,43 @@ TEST(DisplayListRendererTest, BadInputIsRefusedOrSkippedAndLeavesThePixels) {
     for (const auto& draw : nothing) {
         draw();
         EXPECT_TRUE(std::equal(before.begin(), before.end(), bitmap->pixels().begin()));
+    }
+}
+
+TEST(DisplayListRendererTest, ATextFieldsBackgroundFillsTheCanvasPartOfItsBoxOnly) {
+    // An 8 x 4 field (or a vast one) at a position; the canvas is 16 x 16 and
+    // the expected rows and columns of red are [left, right) x [top, bottom).
+    struct Case {
+        const char* name;
+        double x, y, width, height;
+        int left, top, right, bottom;
+    };
+    const double far = 3e7;  // beyond the rasteriser's reach
+    const Case cases[] = {
+        {"on the canvas", 2, 3, 8, 4, 2, 3, 10, 7},
+        {"vast, across the canvas", -1e9, -1e9, 2e9, 2e9, 0, 0, 16, 16},
+        {"vast, across some rows", -1e9, 5, 2e9, 4, 0, 5, 16, 9},
+        {"far right", far, 0, 8, 4, 0, 0, 0, 0},
+        {"far left", -far, 0, 8, 4, 0, 0, 0, 0},
+        {"far below", 0, far, 8, 4, 0, 0, 0, 0},
+        {"far above", 0, -far, 8, 4, 0, 0, 0, 0},
+        {"far right, vast", far, 0, 2e9, 4, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = std::make_shared<native::text::TextField>();
+        field->setWidth(c.width);
+        field->setHeight(c.height);
+        field->setBackground(true);
+        field->setBackgroundColor(0xFF0000);
+        auto bitmap = std::make_shared<BitmapData>(16, 16, true, 0);
+        bitmap->draw(field, std::make_shared<Matrix>(1, 0, 0, 1, c.x, c.y));
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                ASSERT_EQ(bitmap->getPixel32(x, y), inside ? 0xFFFF0000u : 0u) << x << "," << y;
+            }
+        }
     }
 }
 
