@@ -339,6 +339,36 @@ TEST(DisplayListRendererTest, AClipRectangleBoundsTheDrawing) {
     EXPECT_EQ(box.top, 3);
     EXPECT_EQ(box.right, 6);
     EXPECT_EQ(box.bottom, 5);
+
+    // Clip rectangles whose edges lie far beyond the rasteriser's reach:
+    // only where they meet the 8 x 8 canvas is drawn.
+    struct Case {
+        const char* name;
+        double x, y, width, height;
+        int left, top, right, bottom;  // the expected ink box
+    };
+    const Case far[] = {
+        {"from far left to column 4", -3e7, 0, 3e7 + 4, 8, 0, 0, 4, 8},
+        {"from row 5 to far below", 0, 5, 8, 3e7, 0, 5, 8, 8},
+        {"far round the canvas", -3e7, -3e7, 6e7, 6e7, 0, 0, 8, 8},
+        {"wholly far right", 3e7, 0, 4, 8, 0, 0, 0, 0},
+    };
+    for (const Case& c : far) {
+        SCOPED_TRACE(c.name);
+        auto clipped = std::make_shared<BitmapData>(8, 8, true, 0);
+        clipped->draw(filledRect(0, 0, 8, 8), nullptr, nullptr, "normal",
+                      std::make_shared<native::geom::Rectangle>(c.x, c.y, c.width, c.height));
+        const pixels::Box ink = pixels::inkBox(*clipped);
+        if (c.right == 0) {
+            EXPECT_TRUE(ink.empty());
+            continue;
+        }
+        EXPECT_EQ(ink.left, c.left);
+        EXPECT_EQ(ink.top, c.top);
+        EXPECT_EQ(ink.right, c.right);
+        EXPECT_EQ(ink.bottom, c.bottom);
+        EXPECT_EQ(clipped->getPixel32(c.left, c.top), 0xFFFF0000u);
+    }
 }
 
 }  // namespace
