@@ -55,6 +55,17 @@ bool withinReach(const Box& box) {
            std::fabs(box.top) <= FARTHEST && std::fabs(box.bottom) <= FARTHEST;
 }
 
+// Adds a device-space box to the path with each edge held to the canvas and
+// a pixel around it: a far edge stays within reach, and a box wholly off the
+// canvas shrinks to nothing at its border. The canvas part is unchanged.
+void rectangleNearCanvas(cairo_t* cr, const Box& box, const PixelCanvas& canvas) {
+    const double width = canvas.width + 1.0, height = canvas.height + 1.0;
+    const double left = std::clamp(box.left, -1.0, width);
+    const double top = std::clamp(box.top, -1.0, height);
+    cairo_rectangle(cr, left, top, std::clamp(box.right, -1.0, width) - left,
+                    std::clamp(box.bottom, -1.0, height) - top);
+}
+
 double unit(double value) {
     return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
 }
@@ -269,10 +280,7 @@ struct DisplayListRenderer::Pass {
                 cairo_rectangle(cr, 0, 0, width, height);
             } else {
                 cairo_identity_matrix(cr);
-                cairo_rectangle(
-                    cr, std::max(box.left, -1.0), std::max(box.top, -1.0),
-                    std::min(box.right, canvas.width + 1.0) - std::max(box.left, -1.0),
-                    std::min(box.bottom, canvas.height + 1.0) - std::max(box.top, -1.0));
+                rectangleNearCanvas(cr, box, canvas);
             }
             setColor(cr, field.backgroundColor(), alpha);
             cairo_fill(cr);
@@ -323,7 +331,8 @@ void DisplayListRenderer::render(const PixelCanvas& canvas, const Object& source
     cairo_surface_t* surface = surfaceOver(canvas);
     cairo_t* cr = cairo_create(surface);
     if (clip) {
-        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
+        rectangleNearCanvas(cr, {clip->x, clip->y, clip->x + clip->width, clip->y + clip->height},
+                            canvas);
         cairo_clip(cr);
     }
     Pass pass{cr, canvas, mLayer, smoothing};

@@ -16,10 +16,7 @@ std::shared_ptr<BitmapFilter> BlurFilter::clone() const {
 }
 
 BitmapFilter::Margins BlurFilter::margins() const {
-    const std::int32_t passes = BoxBlur::passesFor(quality);
-    const std::int32_t x = BoxBlur::radiusFor(blurX) * passes;
-    const std::int32_t y = BoxBlur::radiusFor(blurY) * passes;
-    return {x, y, x, y};
+    return BoxBlur::reach(blurX, blurY, quality);
 }
 
 void BlurFilter::apply(const display::PixelCanvas& canvas, const Area& area) const {

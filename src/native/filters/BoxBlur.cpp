@@ -45,6 +45,13 @@ std::int32_t BoxBlur::passesFor(int quality) {
     return std::clamp(quality, 0, 15);
 }
 
+BitmapFilter::Margins BoxBlur::reach(double blurX, double blurY, int quality) {
+    const std::int32_t passes = passesFor(quality);
+    const std::int32_t x = radiusFor(blurX) * passes;
+    const std::int32_t y = radiusFor(blurY) * passes;
+    return {x, y, x, y};
+}
+
 void BoxBlur::blur(const display::PixelCanvas& canvas, const BitmapFilter::Area& area,
                    std::int32_t radiusX, std::int32_t radiusY, std::int32_t passes) {
     const std::int32_t width = area.right - area.left, height = area.bottom - area.top;

@@ -20,6 +20,9 @@ public:
     static std::int32_t radiusFor(double blur);
     // Passes for a quality: 0 to 15.
     static std::int32_t passesFor(int quality);
+    // How far a blur of these sizes and quality reaches on each side after
+    // all its passes.
+    static BitmapFilter::Margins reach(double blurX, double blurY, int quality);
 
     // Averages each channel over 2r + 1 columns, then 2r + 1 rows, `passes` times.
     static void blur(const display::PixelCanvas& canvas, const BitmapFilter::Area& area,

@@ -16,10 +16,7 @@ std::optional<double> ShapeGlowFilter::glowProperty(std::string_view name) const
 
 BitmapFilter::Margins ShapeGlowFilter::glowMargins() const {
     if (inner) return {};
-    const std::int32_t passes = BoxBlur::passesFor(quality);
-    const std::int32_t x = BoxBlur::radiusFor(blurX) * passes;
-    const std::int32_t y = BoxBlur::radiusFor(blurY) * passes;
-    return {x, y, x, y};
+    return BoxBlur::reach(blurX, blurY, quality);
 }
 
 BoxBlur::Glow ShapeGlowFilter::glowParameters() const {

@@ -36,26 +36,22 @@ void ByteArray::writeByte(std::int32_t value) {
     put(&b, 1);
 }
 
-void ByteArray::writeShort(std::int32_t value) {
-    auto v = static_cast<std::uint32_t>(value);
-    std::uint8_t b[2];
-    if (mEndian == Endian::LITTLE) {
-        b[0] = v & 0xff;
-        b[1] = (v >> 8) & 0xff;
-    } else {
-        b[0] = (v >> 8) & 0xff;
-        b[1] = v & 0xff;
+void ByteArray::writeBigOrLittle(std::uint32_t value, std::size_t count) {
+    const bool little = mEndian == Endian::LITTLE;
+    std::uint8_t b[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t shift = 8 * (little ? i : count - 1 - i);
+        b[i] = static_cast<std::uint8_t>(value >> shift);
     }
-    put(b, 2);
+    put(b, count);
 }
 
-void ByteArray::writeUnsignedInt(std::uint32_t v) {
-    std::uint8_t b[4];
-    for (int i = 0; i < 4; ++i) {
-        int shift = mEndian == Endian::LITTLE ? 8 * i : 8 * (3 - i);
-        b[i] = (v >> shift) & 0xff;
-    }
-    put(b, 4);
+void ByteArray::writeShort(std::int32_t value) {
+    writeBigOrLittle(static_cast<std::uint32_t>(value), 2);
+}
+
+void ByteArray::writeUnsignedInt(std::uint32_t value) {
+    writeBigOrLittle(value, 4);
 }
 
 void ByteArray::writeBytes(std::span<const std::uint8_t> bytes) {
@@ -82,10 +78,11 @@ const std::uint8_t* ByteArray::take(std::size_t count) {
 }
 
 std::uint32_t ByteArray::readBigOrLittle(std::size_t count) {
+    const bool little = mEndian == Endian::LITTLE;
     const std::uint8_t* at = take(count);
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t index = mEndian == Endian::LITTLE ? count - 1 - i : i;
+        const std::size_t index = little ? count - 1 - i : i;
         value = value << 8 | at[index];
     }
     return value;

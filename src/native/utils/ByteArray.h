@@ -82,6 +82,8 @@ private:
     // The next `count` bytes, whose reading moves the position; EOFError when
     // fewer are available.
     const std::uint8_t* take(std::size_t count);
+    // The low `count` bytes of a value (at most 4), in the order of `endian`.
+    void writeBigOrLittle(std::uint32_t value, std::size_t count);
     std::uint32_t readBigOrLittle(std::size_t count);
     std::vector<std::uint8_t> mBytes;
     std::uint32_t mPosition = 0;

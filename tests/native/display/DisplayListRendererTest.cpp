@@ -18,6 +18,7 @@
 #include "native/display/Sprite.h"
 #include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
+#include "native/text/TextField.h"
 
 namespace {
 
@@ -292,6 +293,43 @@ TEST(DisplayListRendererTest, BadInputIsRefusedOrSkippedAndLeavesThePixels) {
     }
 }
 
+TEST(DisplayListRendererTest, ATextFieldsBackgroundFillsTheCanvasPartOfItsBoxOnly) {
+    // An 8 x 4 field (or a vast one) at a position; the canvas is 16 x 16 and
+    // the expected rows and columns of red are [left, right) x [top, bottom).
+    struct Case {
+        const char* name;
+        double x, y, width, height;
+        int left, top, right, bottom;
+    };
+    const double far = 3e7;  // beyond the rasteriser's reach
+    const Case cases[] = {
+        {"on the canvas", 2, 3, 8, 4, 2, 3, 10, 7},
+        {"vast, across the canvas", -1e9, -1e9, 2e9, 2e9, 0, 0, 16, 16},
+        {"vast, across some rows", -1e9, 5, 2e9, 4, 0, 5, 16, 9},
+        {"far right", far, 0, 8, 4, 0, 0, 0, 0},
+        {"far left", -far, 0, 8, 4, 0, 0, 0, 0},
+        {"far below", 0, far, 8, 4, 0, 0, 0, 0},
+        {"far above", 0, -far, 8, 4, 0, 0, 0, 0},
+        {"far right, vast", far, 0, 2e9, 4, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = std::make_shared<native::text::TextField>();
+        field->setWidth(c.width);
+        field->setHeight(c.height);
+        field->setBackground(true);
+        field->setBackgroundColor(0xFF0000);
+        auto bitmap = std::make_shared<BitmapData>(16, 16, true, 0);
+        bitmap->draw(field, std::make_shared<Matrix>(1, 0, 0, 1, c.x, c.y));
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                ASSERT_EQ(bitmap->getPixel32(x, y), inside ? 0xFFFF0000u : 0u) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(DisplayListRendererTest, AClipRectangleBoundsTheDrawing) {
     auto bitmap = std::make_shared<BitmapData>(8, 8, true, 0);
     bitmap->draw(filledRect(0, 0, 8, 8), nullptr, nullptr, "normal",
@@ -301,6 +339,36 @@ TEST(DisplayListRendererTest, AClipRectangleBoundsTheDrawing) {
     EXPECT_EQ(box.top, 3);
     EXPECT_EQ(box.right, 6);
     EXPECT_EQ(box.bottom, 5);
+
+    // Clip rectangles whose edges lie far beyond the rasteriser's reach:
+    // only where they meet the 8 x 8 canvas is drawn.
+    struct Case {
+        const char* name;
+        double x, y, width, height;
+        int left, top, right, bottom;  // the expected ink box
+    };
+    const Case far[] = {
+        {"from far left to column 4", -3e7, 0, 3e7 + 4, 8, 0, 0, 4, 8},
+        {"from row 5 to far below", 0, 5, 8, 3e7, 0, 5, 8, 8},
+        {"far round the canvas", -3e7, -3e7, 6e7, 6e7, 0, 0, 8, 8},
+        {"wholly far right", 3e7, 0, 4, 8, 0, 0, 0, 0},
+    };
+    for (const Case& c : far) {
+        SCOPED_TRACE(c.name);
+        auto clipped = std::make_shared<BitmapData>(8, 8, true, 0);
+        clipped->draw(filledRect(0, 0, 8, 8), nullptr, nullptr, "normal",
+                      std::make_shared<native::geom::Rectangle>(c.x, c.y, c.width, c.height));
+        const pixels::Box ink = pixels::inkBox(*clipped);
+        if (c.right == 0) {
+            EXPECT_TRUE(ink.empty());
+            continue;
+        }
+        EXPECT_EQ(ink.left, c.left);
+        EXPECT_EQ(ink.top, c.top);
+        EXPECT_EQ(ink.right, c.right);
+        EXPECT_EQ(ink.bottom, c.bottom);
+        EXPECT_EQ(clipped->getPixel32(c.left, c.top), 0xFFFF0000u);
+    }
 }
 
 }  // namespace
