@@ -213,7 +213,14 @@ void Context3D::present() {
     mFrame.resize(std::size_t(w) * h * 4);
     core.gl().readPixels(mBackBuffer->framebuffer(), w, h, mFrame.data());
     core.gl().checkError("present");
-    mPresenter(mFrame, w, h);
+    // Held outside the member for the call: a presenter that sets another
+    // presenter would otherwise be destroyed while it runs.
+    Presenter presenter = std::move(mPresenter);
+    const std::uint64_t generation = mPresenterGeneration;
+    auto keep = utils::ScopeGuard([&] {
+        if (mPresenterGeneration == generation) mPresenter = std::move(presenter);
+    });
+    presenter(mFrame, w, h);
 }
 
 void Context3D::drawToBitmapData(const std::shared_ptr<display::BitmapData>& destination) {

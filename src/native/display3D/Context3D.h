@@ -118,7 +118,10 @@ public:
     // Hands the back buffer to the presenter, if one is set, and starts the
     // frame counters again.
     void present();
-    void setPresenter(Presenter presenter) { mPresenter = std::move(presenter); }
+    void setPresenter(Presenter presenter) {
+        mPresenter = std::move(presenter);
+        ++mPresenterGeneration;
+    }
     // Copies the back buffer into the bitmap: the region where both overlap,
     // from the top-left corner. A transparent bitmap gets the colours divided
     // by alpha again; an opaque one gets them as drawn, alpha 0xFF.
@@ -240,6 +243,8 @@ private:
     std::int32_t mMaxTextureSize;
     bool mDisposed = false;
     Presenter mPresenter;
+    // Changes with each setPresenter: present keeps a presenter that replaced itself replaced.
+    std::uint64_t mPresenterGeneration = 0;
     std::function<void()> mRecreate;
     std::unique_ptr<BackBuffer> mBackBuffer;
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "GpuTestSupport.h"
 #include "native/Error.h"
@@ -492,6 +495,30 @@ struct Scene {
         context->drawTriangles(quad.indices);
     }
 };
+
+// A presenter may replace itself (it keeps running on what it captured) or
+// throw (it stays set).
+TEST(Context3DTest, APresenterThatReplacesItselfOrThrowsLeavesTheRightOneSet) {
+    auto context = newContext(4, 4);
+    std::vector<std::string> calls;
+    const std::string first = "first presenter, long enough to live on the heap";
+    context->setPresenter([&calls, &context, first](std::span<const std::uint8_t>, int, int) {
+        context->setPresenter(
+            [&calls](std::span<const std::uint8_t>, int, int) { calls.push_back("second"); });
+        calls.push_back(first);  // read after its own replacement
+    });
+    context->present();
+    context->present();
+    EXPECT_EQ(calls, (std::vector<std::string>{first, "second"}));
+
+    context->setPresenter([&calls](std::span<const std::uint8_t>, int, int) {
+        calls.push_back("throws");
+        throw std::runtime_error("presenter failed");
+    });
+    EXPECT_THROW(context->present(), std::runtime_error);
+    EXPECT_THROW(context->present(), std::runtime_error);
+    EXPECT_EQ(calls.size(), 4u);
+}
 
 TEST(Context3DTest, MisuseRaisesAClearErrorAndLeavesTheContextUsable) {
     struct Case {
