@@ -264,6 +264,9 @@ bool SdlWindow::waitEvent(double timeoutMs, WindowEvent& event) {
             wait == 0 ? SDL_PollEvent(&sdlEvent) : SDL_WaitEventTimeout(&sdlEvent, wait);
         if (!got) return false;
         if (translate(sdlEvent, event)) return true;
+        // Once the wait is over, an event of no interest ends it: a steady
+        // stream of them (a spinning wheel, say) never holds the frame back.
+        if (wait == 0) return false;
     }
 }
 
@@ -332,6 +335,16 @@ void SdlWindow::injectKey(bool down, const std::string& name, bool shift) {
     event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     event.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
     push(event);
+}
+
+void SdlWindow::injectIgnored(int count) {
+    for (int i = 0; i < count; ++i) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = SDL_GetWindowID(mWindow);
+        event.wheel.y = 1;
+        push(event);
+    }
 }
 
 void SdlWindow::injectClose() {

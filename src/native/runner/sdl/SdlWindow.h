@@ -54,6 +54,8 @@ public:
     // an ArgumentError.
     void injectKey(bool down, const std::string& name, bool shift = false);
     void injectClose();
+    // Events that the window hands on to no one (wheel turns).
+    void injectIgnored(int count);
     // The surface's pixel as 0xRRGGBB; 0 outside it.
     std::uint32_t surfacePixel(std::int32_t x, std::int32_t y) const;
 

@@ -248,6 +248,29 @@ private:
 // all); in touch-point mode it drops the first finger's touch for its mouse
 // events and hears the other fingers as touches. An error of a framework
 // listener is logged and the next frame renders; the window shows the tree.
+// Past its deadline a wait takes at most one event of no interest, so a
+// stream of them cannot keep the driver from its frames; what follows them
+// still arrives.
+TEST(SdlWindowTest, EventsOfNoInterestDoNotHoldAnExpiredWaitBack) {
+    XvfbServer server;
+    if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
+    SdlWindow window("events", W, H);
+    native::runner::WindowEvent event;
+    while (window.waitEvent(0, event)) {
+    }  // what the window system sent on opening
+    window.injectIgnored(10);
+    window.injectClose();
+    EXPECT_FALSE(window.waitEvent(0, event));
+    // The rest, one at a time, then the close (the window system may slip
+    // events of its own in between).
+    bool closed = false;
+    for (int waits = 0; waits < 40 && !closed; ++waits) {
+        closed =
+            window.waitEvent(0, event) && event.kind == native::runner::WindowEvent::Kind::CLOSE;
+    }
+    EXPECT_TRUE(closed);
+}
+
 TEST(SdlWindowTest, TheFrameworkHearsTheWindowsInputOnce) {
     XvfbServer server;
     if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
