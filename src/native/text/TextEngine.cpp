@@ -1,6 +1,7 @@
 #include "native/text/TextEngine.h"
 
 #include "native/ClassState.h"
+#include "native/display/nextRevision.h"
 #include "native/text/PangoTextEngine.h"
 
 namespace native::text {
@@ -30,7 +31,7 @@ const std::shared_ptr<TextEngine>& TextEngine::current() {
 void TextEngine::use(std::shared_ptr<TextEngine> engine) {
     Current& current = state();
     current.engine = engine ? std::move(engine) : PangoTextEngine::instance();
-    ++current.generation;
+    current.generation = display::nextRevision();
 }
 
 std::uint64_t TextEngine::generation() {

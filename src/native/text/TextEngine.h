@@ -47,7 +47,9 @@ public:
     static const std::shared_ptr<TextEngine>& current();
     // Makes an engine current; null makes the default current.
     static void use(std::shared_ptr<TextEngine> engine);
-    // Renewed by every use(), so that laid-out text knows it is stale.
+    // Renewed by every use(), so that laid-out text knows it is stale: a stamp
+    // of the display objects' counter (nextRevision), so it also tells a
+    // renderer that every text field's pixels may have changed.
     static std::uint64_t generation();
 };
 

@@ -20,6 +20,10 @@ TextField::TextField()
     mDefaultFormat.setLeading(0);
 }
 
+std::uint64_t TextField::revision() const {
+    return std::max(DisplayObject::revision(), TextEngine::generation());
+}
+
 StyledText::Style TextField::baseStyle() const {
     StyledText::Style style;
     style.font = mDefaultFormat.font().value_or(DEFAULT_FONT);

@@ -45,6 +45,9 @@ public:
     TextField();
 
     std::string qualifiedClassName() const override { return "native.text::TextField"; }
+    // Also changes when another text engine is made current: the field's
+    // pixels then change although the field did not.
+    std::uint64_t revision() const override;
 
     // The plain text; after htmlText, the text without its markup, with a
     // line feed where a line or paragraph breaks.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "native/ArgumentError.h"
@@ -13,8 +14,11 @@
 #include "native/display/Shape.h"
 #include "native/display/Sprite.h"
 #include "native/display/Stage.h"
+#include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/TextEngine.h"
 #include "native/text/TextField.h"
 #include "native/text/TextFormat.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace {
 
@@ -120,6 +124,12 @@ TEST(OverlayCompositorTest, AnUnchangedOverlayIsNotDrawnAgain) {
     overlay.label->setText("Changed");
     compositor.compose(*overlay.stage, frame, W, H);
     EXPECT_EQ(compositor.redraws(), 3u);
+    // Another text engine changes how the text looks: drawn anew too.
+    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    const auto restoreEngine =
+        native::utils::ScopeGuard([] { native::text::TextEngine::use(nullptr); });
+    compositor.compose(*overlay.stage, frame, W, H);
+    EXPECT_EQ(compositor.redraws(), 4u);
     // An empty stage leaves the frame alone.
     overlay.stage->removeChild(overlay.sprite);
     std::vector<std::uint8_t> untouched = blueFrame();
