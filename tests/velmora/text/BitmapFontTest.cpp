@@ -488,6 +488,30 @@ TEST_F(BitmapFontTest, AutoScaleEndsSoonWithHostileSizes) {
     }
 }
 
+TEST_F(BitmapFontTest, WhereFittingFlipsBackTheSearchKeepsASizeThatFits) {
+    // A, B and Y are 3 wide and advance 4; a space takes no room and pulls
+    // an X after it 6 to the left; an X alone is 12 wide. "A B Y X" in a box
+    // 12 wide, at 12 / size × 12 units:
+    // size 14 (10.3 units): "A B" and "Y X" (X at -2, 10 wide); fits.
+    // size 13 (11.1 units): "A B Y" and then X alone, 12 wide; does not fit.
+    // size 12 (12 units): "A B Y" and X alone; fits, and so do smaller sizes.
+    const auto font = fontOf(R"(<font><info size="12"/><common lineHeight="1"/><chars>
+        <char id="65" x="0" y="0" width="3" height="3" xoffset="0" yoffset="0" xadvance="4"/>
+        <char id="66" x="4" y="0" width="3" height="3" xoffset="0" yoffset="0" xadvance="4"/>
+        <char id="89" x="8" y="0" width="3" height="3" xoffset="0" yoffset="0" xadvance="4"/>
+        <char id="88" x="0" y="4" width="12" height="3" xoffset="0" yoffset="0" xadvance="12"/>
+        <char id="32" x="0" y="0" width="0" height="0" xoffset="0" yoffset="0" xadvance="0"/>
+        </chars><kernings><kerning first="32" second="88" amount="-6"/></kernings></font>)");
+    EXPECT_FALSE(fitsAt(*font, 12, 100, "A B Y X", 15));
+    EXPECT_TRUE(fitsAt(*font, 12, 100, "A B Y X", 14));
+    EXPECT_FALSE(fitsAt(*font, 12, 100, "A B Y X", 13));
+    EXPECT_TRUE(fitsAt(*font, 12, 100, "A B Y X", 12));
+    // From 16 the steps one by one stop at 14; halving between 16 and 3
+    // meets 10 (fits), 13 (does not) and 12 (fits) and keeps 12.
+    EXPECT_EQ(layout(*font, 12, 100, "A B Y X", 16, "left", "top", true),
+              (std::vector<Placed>{{'A', 0, 0}, {'B', 4, 0}, {'Y', 8, 0}, {'X', 0, 1}}));
+}
+
 TEST_F(BitmapFontTest, AFailedLayoutReachesTheCallerAndLeavesThePoolsAsTheyWere) {
     BitmapFont font;
     // A record another layout keeps on loan stays so.
