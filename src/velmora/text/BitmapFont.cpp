@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "native/ArgumentError.h"
+#include "native/ClassState.h"
 #include "native/Error.h"
 #include "native/Log.h"
 #include "native/Number.h"
 #include "native/geom/Rectangle.h"
 #include "native/text/validUtf8.h"
+#include "native/utils/ScopeGuard.h"
 #include "native/xml/XML.h"
 #include "native/xml/XMLList.h"
 #include "velmora/display/Image.h"
@@ -26,6 +28,9 @@ namespace velmora::text {
 std::vector<CharLocationVector*> BitmapFont::sLines;
 
 namespace {
+
+std::uint64_t sAttempts = 0;
+const bool kRegistered = native::ClassState::addResetHook([] { sAttempts = 0; });
 
 // The text's characters as code points, reused by every layout so that a
 // warm layout allocates nothing.
@@ -121,7 +126,57 @@ double numberOf(const std::shared_ptr<native::xml::XML>& element, const char* na
     return element ? readNumber(element->attribute(name)) : NAN;
 }
 
+// Auto-scale shrinks a text that does not fit at `start` through the sizes
+// start - 1, start - 2, ... and keeps the first at which it fits, or else the
+// first not above 3. Stepping through them one by one would take millions of
+// attempts for a large size in a large box, so this searches the same sizes by
+// halving between one known not to fit (at first, start) and one known to fit
+// (the last size, when it fits): a few dozen attempts at most. Where a larger
+// size never fits once a smaller one does, that is the size the one-by-one
+// steps reach. Where fitting flips back as the size shrinks (possible with
+// negative kerning or advances), the search keeps a size that fits while the
+// size one above it does not, not necessarily the largest such size; a bounded
+// search can promise no more, and the text is still set whole. When even the
+// last size does not fit, its lines are output, as the one-by-one steps do.
+// `fitsAt` lays out at one size; the last call is made at the size returned,
+// whose lines the caller keeps.
+template <class FitsAt>
+double fittingSize(double start, const FitsAt& fitsAt) {
+    // One less than an infinite size is the same size: it is tried once.
+    if (!(start > 3) || !std::isfinite(start)) return start;
+    // Above 2^53 one less is the same number too; the search goes on from
+    // 2^53, below which every step lands on an exact size.
+    constexpr double kExactLimit = 9007199254740992.0;
+    const double top = std::fmin(start, kExactLimit);
+    // Sizes are top - step. Step 0 does not fit: it is start, or 2^53 below a
+    // larger start that did not fit. The last step is the first size not above 3.
+    double tooLargeStep = 0;
+    double fittingStep = std::ceil(top - 3);
+    if (!fitsAt(top - fittingStep)) return top - fittingStep;
+    bool lastTriedFits = true;
+    while (fittingStep - tooLargeStep > 1) {
+        const double middle = tooLargeStep + std::floor((fittingStep - tooLargeStep) / 2);
+        lastTriedFits = fitsAt(top - middle);
+        (lastTriedFits ? fittingStep : tooLargeStep) = middle;
+    }
+    if (!lastTriedFits) fitsAt(top - fittingStep);
+    return top - fittingStep;
+}
+
+// When the layout that follows does not complete (out of memory, say), takes
+// back what it lent and frees what it made: the pools are as they were.
+auto undoOnFailure(std::vector<CharLocationVector*>& lines) {
+    return native::utils::ScopeGuard([&lines, before = CharLocation::mark()]() noexcept {
+        lines.clear();
+        CharLocation::restore(before);
+    });
+}
+
 }  // namespace
+
+std::uint64_t BitmapFont::layoutAttempts() {
+    return sAttempts;
+}
 
 // --- Construction -------------------------------------------------------------------------
 
@@ -248,6 +303,7 @@ std::shared_ptr<display::Sprite> BitmapFont::createSprite(double width, double h
                                                           const std::string& vAlign, bool autoScale,
                                                           bool kerning) {
     refuseDisposedTexture();
+    auto undo = undoOnFailure(sLines);
     const CharLocationVector& locations =
         *arrangeChars(width, height, text, fontSize, hAlign, vAlign, autoScale, kerning, 0);
     auto sprite = std::make_shared<display::Sprite>();
@@ -260,6 +316,7 @@ std::shared_ptr<display::Sprite> BitmapFont::createSprite(double width, double h
         image->setColor(color);
         sprite->addChild(image);
     }
+    undo.dismiss();
     CharLocation::rechargePool();
     return sprite;
 }
@@ -270,6 +327,7 @@ void BitmapFont::fillQuadBatch(display::QuadBatch& quadBatch, double width, doub
                                const std::string& vAlign, bool autoScale, bool kerning,
                                double leading) {
     refuseDisposedTexture();
+    auto undo = undoOnFailure(sLines);
     const CharLocationVector& locations =
         *arrangeChars(width, height, text, fontSize, hAlign, vAlign, autoScale, kerning, leading);
     mHelperImage->setColor(color);
@@ -282,6 +340,7 @@ void BitmapFont::fillQuadBatch(display::QuadBatch& quadBatch, double width, doub
         mHelperImage->setScaleX(location->scale);
         quadBatch.addQuad(*mHelperImage, 1.0, mHelperImage->texture(), mHelperImage->smoothing());
     }
+    undo.dismiss();
     CharLocation::rechargePool();
 }
 
@@ -295,32 +354,15 @@ CharLocationVector* BitmapFont::arrangeChars(double width, double height,
     if (fontSize < 0) fontSize = -fontSize * mSize;
     decodeInto(*text, sCodes);
 
-    // The sizes tried are startSize - step for step = 0, 1, ... while the
-    // size is above 3. Steps at which the text surely cannot fit are skipped
-    // in one go, so a huge size takes a few attempts; an infinite one, whose
-    // sequence never moves, is tried once.
-    // Above 2^53 one less is the same number; the decrements would reach the
-    // same integers below it, so the search goes on from there.
-    constexpr double kExactLimit = 9007199254740992.0;
-    const auto lastStepFrom = [](double size) {
-        return size > 3 && std::isfinite(size) ? std::ceil(size - 3) : 0;
-    };
-    double startSize = fontSize;
-    double lastStep = lastStepFrom(startSize);
-    double step = 0;
+    // Each attempt takes back the records and lines of the one before, so
+    // retries do not add to the pools.
+    const CharLocation::Mark before = CharLocation::mark();
     double currentY = 0;
-    for (;;) {
-        const bool finished =
-            arrangeAttempt(width, height, fontSize, autoScale, kerning, leading, currentY);
-        if (finished || !autoScale || !(fontSize > 3) || step >= lastStep) break;
-        if (startSize > kExactLimit) {
-            startSize = kExactLimit;
-            step = 0;
-            lastStep = lastStepFrom(startSize);
-        }
-        step = nextSizeStep(width, height, startSize, step, lastStep, kerning);
-        fontSize = startSize - step;
-    }
+    const auto fitsAt = [&](double size) {
+        CharLocation::rechargeSince(before);
+        return arrangeAttempt(width, height, size, autoScale, kerning, leading, currentY);
+    };
+    if (!fitsAt(fontSize) && autoScale) fontSize = fittingSize(fontSize, fitsAt);
 
     CharLocationVector* result = CharLocation::vectorFromPool();
     const double scale = fontSize / mSize;
@@ -359,6 +401,7 @@ CharLocationVector* BitmapFont::arrangeChars(double width, double height,
 
 bool BitmapFont::arrangeAttempt(double width, double height, double fontSize, bool autoScale,
                                 bool kerning, double leading, double& currentY) {
+    ++sAttempts;
     sLines.clear();
     const double scale = fontSize / mSize;
     const double containerWidth = width / scale;
@@ -432,49 +475,6 @@ bool BitmapFont::arrangeAttempt(double width, double height, double fontSize, bo
         }
     }
     return false;
-}
-
-double BitmapFont::nextSizeStep(double width, double height, double startSize, double from,
-                                double last, bool kerning) const {
-    // The widest glyph must fit at a line's start; that holds everywhere on a
-    // line only while the pen cannot move left, so it is used only then.
-    double widest = 0;
-    bool penMovesRight = true;
-    std::int32_t lastCharID = -1;
-    for (const std::int32_t code : sCodes) {
-        const auto found = mChars.find(code);
-        if (found == mChars.end() || code == CHAR_NEWLINE || code == CHAR_CARRIAGE_RETURN) {
-            if (code == CHAR_NEWLINE || code == CHAR_CARRIAGE_RETURN) lastCharID = -1;
-            continue;
-        }
-        const BitmapChar& glyph = *found->second;
-        if (glyph.xAdvance() < 0 || (kerning && glyph.getKerning(lastCharID) < 0))
-            penMovesRight = false;
-        if (glyph.width() > 0) widest = std::fmax(widest, glyph.xOffset() + glyph.width());
-        lastCharID = code;
-    }
-    const auto cannotFit = [&](double step) {
-        const double scale = (startSize - step) / mSize;
-        if (!(mLineHeight <= height / scale)) return true;
-        return penMovesRight && widest > width / scale;
-    };
-    // Larger sizes fit less: find the first step that may fit by halving.
-    double low = from + 1;
-    double high = last;
-    if (cannotFit(high)) return last;
-    while (low < high) {
-        // Steps beyond 2^53 are apart by more than 1: each move goes to the
-        // next representable step, so the search always ends.
-        double middle = std::floor(low + (high - low) / 2);
-        if (!(middle < high) || middle < low) middle = low;
-        if (cannotFit(middle)) {
-            const double after = middle + 1;
-            low = std::fmin(high, after > middle ? after : std::nextafter(middle, INFINITY));
-        } else {
-            high = middle;
-        }
-    }
-    return low;
 }
 
 }  // namespace velmora::text

@@ -89,6 +89,10 @@ public:
     virtual void setOffsetY(double value) { mOffsetY = value; }
     virtual const std::shared_ptr<textures::Texture>& texture() const { return mTexture; }
 
+    // Layout attempts made so far by every font (a size tried by auto-scale
+    // is one); bounds the cost of a layout.
+    static std::uint64_t layoutAttempts();
+
 private:
     void parseFontXml(const native::xml::XML& fontXml);
     // The placed glyphs, on loan from the pools until CharLocation::rechargePool.
@@ -99,10 +103,6 @@ private:
     // One attempt at fontSize; whether all of the text was laid out.
     bool arrangeAttempt(double width, double height, double fontSize, bool autoScale, bool kerning,
                         double leading, double& currentY);
-    // The smallest k in (from, last] at which an attempt can succeed (by
-    // height and by the widest glyph), or last.
-    double nextSizeStep(double width, double height, double startSize, double from, double last,
-                        bool kerning) const;
     void refuseDisposedTexture() const;
 
     std::shared_ptr<textures::Texture> mTexture;

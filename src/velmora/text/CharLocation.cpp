@@ -1,17 +1,28 @@
 #include "velmora/text/CharLocation.h"
 
+#include <algorithm>
+
 #include "native/ClassState.h"
 #include "velmora/text/BitmapChar.h"
 
 namespace velmora::text {
 
-std::vector<std::unique_ptr<CharLocation>> CharLocation::sInstancePool;
-std::vector<std::unique_ptr<CharLocationVector>> CharLocation::sVectorPool;
-std::vector<std::unique_ptr<CharLocation>> CharLocation::sInstanceLoan;
-std::vector<std::unique_ptr<CharLocationVector>> CharLocation::sVectorLoan;
+std::vector<std::unique_ptr<CharLocation>> CharLocation::sInstances;
+std::vector<std::unique_ptr<CharLocationVector>> CharLocation::sVectors;
+std::size_t CharLocation::sInstancesLent = 0;
+std::size_t CharLocation::sVectorsLent = 0;
 
 namespace {
+
 const bool registered = native::ClassState::addResetHook([] { CharLocation::rechargePool(); });
+
+// Frees the entries past the first `count` (erasing allocates nothing).
+template <class Entry>
+void shrinkTo(std::vector<Entry>& pool, std::size_t count) noexcept {
+    if (count < pool.size())
+        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(count), pool.end());
+}
+
 }  // namespace
 
 CharLocation* CharLocation::reset(const std::shared_ptr<BitmapChar>& value) {
@@ -21,45 +32,39 @@ CharLocation* CharLocation::reset(const std::shared_ptr<BitmapChar>& value) {
 
 CharLocation* CharLocation::instanceFromPool(const std::shared_ptr<BitmapChar>& glyph) {
     (void)registered;
-    std::unique_ptr<CharLocation> record;
-    if (sInstancePool.empty()) {
-        record = std::make_unique<CharLocation>(nullptr);
-    } else {
-        record = std::move(sInstancePool.back());
-        sInstancePool.pop_back();
-    }
-    CharLocation* result = record->reset(glyph);
-    sInstanceLoan.push_back(std::move(record));
-    return result;
+    if (sInstancesLent == sInstances.size())
+        sInstances.push_back(std::make_unique<CharLocation>(nullptr));
+    return sInstances[sInstancesLent++]->reset(glyph);
 }
 
 CharLocationVector* CharLocation::vectorFromPool() {
-    std::unique_ptr<CharLocationVector> vector;
-    if (sVectorPool.empty()) {
-        vector = std::make_unique<CharLocationVector>();
-    } else {
-        vector = std::move(sVectorPool.back());
-        sVectorPool.pop_back();
-    }
-    vector->clear();
-    CharLocationVector* result = vector.get();
-    sVectorLoan.push_back(std::move(vector));
+    if (sVectorsLent == sVectors.size()) sVectors.push_back(std::make_unique<CharLocationVector>());
+    CharLocationVector* result = sVectors[sVectorsLent++].get();
+    result->clear();
     return result;
 }
 
-void CharLocation::rechargePool() {
-    while (!sInstanceLoan.empty()) {
-        auto record = std::move(sInstanceLoan.back());
-        sInstanceLoan.pop_back();
-        record->glyph = nullptr;
-        sInstancePool.push_back(std::move(record));
-    }
-    while (!sVectorLoan.empty()) {
-        auto vector = std::move(sVectorLoan.back());
-        sVectorLoan.pop_back();
-        vector->clear();
-        sVectorPool.push_back(std::move(vector));
-    }
+void CharLocation::rechargePool() noexcept {
+    rechargeSince(Mark{0, 0, 0, 0});
+}
+
+CharLocation::Mark CharLocation::mark() noexcept {
+    return {sInstancesLent, sVectorsLent, sInstances.size(), sVectors.size()};
+}
+
+void CharLocation::rechargeSince(const Mark& before) noexcept {
+    for (; sInstancesLent > before.instancesLent; --sInstancesLent)
+        sInstances[sInstancesLent - 1]->glyph = nullptr;
+    for (; sVectorsLent > before.vectorsLent; --sVectorsLent)
+        sVectors[sVectorsLent - 1]->clear();
+}
+
+void CharLocation::restore(const Mark& before) noexcept {
+    rechargeSince(before);
+    // A recharge in between may have taken back more than the mark lent:
+    // never free what is still lent.
+    shrinkTo(sInstances, std::max(before.instances, sInstancesLent));
+    shrinkTo(sVectors, std::max(before.vectors, sVectorsLent));
 }
 
 }  // namespace velmora::text

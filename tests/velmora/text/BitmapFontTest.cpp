@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -79,11 +78,24 @@ protected:
     }
 
     static double scaleOfFirst(BitmapFont& font, double width, double height,
-                               const std::string& text, double fontSize) {
-        const auto sprite =
-            font.createSprite(width, height, text, fontSize, 0xFFFFFF, "left", "top", true);
+                               const std::string& text, double fontSize, bool kerning = true) {
+        const auto sprite = font.createSprite(width, height, text, fontSize, 0xFFFFFF, "left",
+                                              "top", true, kerning);
         return sprite->numChildren() == 0 ? NAN : sprite->getChildAt(0)->scaleX();
     }
+
+    // Whether the text fits whole at the size, auto-scale on: then no other
+    // size is tried.
+    static bool fitsAt(BitmapFont& font, double width, double height, const std::string& text,
+                       double fontSize, bool kerning = true) {
+        const auto attempts = BitmapFont::layoutAttempts();
+        font.createSprite(width, height, text, fontSize, 0xFFFFFF, "left", "top", true, kerning);
+        return BitmapFont::layoutAttempts() - attempts == 1;
+    }
+
+    // A search over up to 2^53 sizes: the start, the last size, 53 halvings
+    // and the size found laid out once more.
+    static constexpr std::uint64_t kMostAttempts = 56;
 };
 
 // --- Description ------------------------------------------------------------------------------
@@ -355,15 +367,185 @@ TEST_F(BitmapFontTest, AutoScaleSkipsSizesThatCannotFit) {
     const Case cases[] = {{1e9, 20.0 / 8}, {1e300, 20.0 / 8}, {INFINITY, NAN},
                           {NAN, NAN},      {20.5, 19.5 / 8},  {3.5, 3.5 / 8}};
     for (const Case& c : cases) {
-        const auto started = std::chrono::steady_clock::now();
+        const auto attempts = BitmapFont::layoutAttempts();
         const double scale = scaleOfFirst(font, 100, 20, "a b", c.size);
         if (std::isnan(c.scale)) {
             EXPECT_TRUE(std::isnan(scale)) << c.size;
         } else {
             EXPECT_DOUBLE_EQ(scale, c.scale) << c.size;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.size;
+        EXPECT_LE(BitmapFont::layoutAttempts() - attempts, kMostAttempts) << c.size;
     }
+}
+
+TEST_F(BitmapFontTest, AutoScaleFindsTheSizeTheOneByOneStepsFind) {
+    BitmapFont mini;
+    // V and A kern by -2, so "VA" is 8 units wide, not 10.
+    const auto kerned = fontOf(R"(<font><info size="4"/><common lineHeight="5"/><chars>
+        <char id="86" x="0" y="0" width="4" height="4" xoffset="0" yoffset="0" xadvance="5"/>
+        <char id="65" x="5" y="0" width="4" height="4" xoffset="0" yoffset="0" xadvance="5"/>
+        <char id="32" x="0" y="0" width="0" height="0" xoffset="0" yoffset="0" xadvance="3"/>
+        </chars><kernings><kerning first="86" second="65" amount="-2"/></kernings></font>)");
+    struct Case {
+        const char* what;
+        BitmapFont& font;
+        double width, height;
+        std::string text;
+        double size;
+        bool kerning;
+    };
+    const Case cases[] = {
+        {"one line, shrinks to 7", mini, 30, 12, "mm mm", 12, true},
+        {"a fractional start", mini, 30, 12, "mm mm", 12.5, true},
+        {"fits at the start", mini, 200, 40, "hi there", 12, true},
+        {"wrapped into several lines", mini, 60, 30, "the quick brown fox jumps over the lazy dog",
+         40, true},
+        {"one long word", mini, 50, 50, "abcdefghijklmnop", 30, true},
+        {"line feeds", mini, 40, 40, "ab\ncd\r\nef\n", 30, true},
+        {"never fits", mini, 2, 20, "m", 12, true},
+        {"too low for any line", mini, 100, 2, "a", 12, true},
+        {"a large start", mini, 300, 200, "lorem ipsum dolor sit amet", 5000, true},
+        {"kerned", *kerned, 20, 10, "VAVA VA AV", 16, true},
+        {"kerning off", *kerned, 20, 10, "VAVA VA AV", 16, false},
+        {"kerned, one line", *kerned, 30, 30, "VAVAVAVA", 64, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The steps of the loop that tries one size after the other.
+        double expected = c.size;
+        while (expected > 3 && !fitsAt(c.font, c.width, c.height, c.text, expected, c.kerning))
+            expected -= 1;
+        const auto autoScaled = [&](double size) {
+            return layout(c.font, c.width, c.height, c.text, size, "center", "bottom", true,
+                          c.kerning);
+        };
+        const auto placed = autoScaled(c.size);
+        EXPECT_EQ(placed, autoScaled(expected));
+        EXPECT_FALSE(placed.empty() && expected > 3);
+        const double scale = scaleOfFirst(c.font, c.width, c.height, c.text, c.size, c.kerning);
+        if (!placed.empty()) {
+            EXPECT_DOUBLE_EQ(scale, expected / c.font.size());
+        }
+    }
+}
+
+TEST_F(BitmapFontTest, AutoScaleEndsSoonWithHostileSizes) {
+    // One glyph: four of them are 3 × 12 + 10 = 46 units wide; with the
+    // kerning -4 of the second font, 3 × 8 + 10 = 34.
+    const auto description = [](const char* size, const char* lineHeight, const char* kerning) {
+        return std::string(R"(<font><info size=")") + size + R"("/><common lineHeight=")" +
+               lineHeight + R"("/><chars>
+            <char id="65" x="0" y="0" width="10" height="12" xoffset="0" yoffset="0" xadvance="12"/>
+            </chars><kernings><kerning first="65" second="65" amount=")" +
+               kerning + R"("/></kernings></font>)";
+    };
+    native::LogCapture log;  // the size rule's warning
+    const auto plain = fontOf(description("16", "20", "0"));
+    const auto flat = fontOf(description("16", "0", "-4"));
+    const auto negativeZero = fontOf(description("16", "-0", "-4"));
+    const auto tiny = fontOf(description("16", "1e-320", "-4"));
+    const auto huge = fontOf(description("-2147483649", "20", "0"));
+    const auto mini = std::make_shared<BitmapFont>();
+    struct Case {
+        const char* what;
+        std::shared_ptr<BitmapFont> font;
+        double width, height;
+        std::string text;
+        double size;
+        double found;  // worked out from the widths above
+    };
+    const double box = 2147483647;
+    const Case cases[] = {
+        // 46 <= box / (s / 16) up to s = 746950833.74
+        {"a huge box and size", plain, box, box, "AAAA", 1e9, 746950833},
+        // 34 <= box / (s / 16) up to s = 1010580539.76
+        {"line height 0", flat, box, box, "AAAA", 1e10, 1010580539},
+        {"line height -0", negativeZero, box, box, "AAAA", 1e10, 1010580539},
+        {"line height 1e-320", tiny, box, box, "AAAA", 1e10, 1010580539},
+        // 46 <= 30 / (s / 2147483649) up to s = 1400532814.57
+        {"a font of size 2147483649", huge, 30, 20, "AAAA", -1, 1400532814},
+        // 199 × 8 + 7 = 1599 <= 1e7 / (s / 8) up to s = 50031.27
+        {"the mini font in a large box", mini, 1e7, 1e7, std::string(200, 'm'), 1e12, 50031},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t records = CharLocation::instancesInPool();
+        const std::size_t vectors = CharLocation::vectorsInPool();
+        const auto attempts = BitmapFont::layoutAttempts();
+        velmora::display::QuadBatch batch;
+        c.font->fillQuadBatch(batch, c.width, c.height, c.text, c.size, 0xFFFFFF, "left", "top");
+        EXPECT_LE(BitmapFont::layoutAttempts() - attempts, kMostAttempts);
+        EXPECT_EQ(batch.numQuads(), static_cast<int>(c.text.size()));
+        // Every attempt reused the records and lines of the one before.
+        EXPECT_LE(CharLocation::instancesInPool(), records + c.text.size());
+        EXPECT_LE(CharLocation::vectorsInPool(), vectors + 2);
+        EXPECT_EQ(CharLocation::instancesOnLoan(), 0u);
+
+        EXPECT_DOUBLE_EQ(scaleOfFirst(*c.font, c.width, c.height, c.text, c.size),
+                         c.found / c.font->size());
+        EXPECT_TRUE(fitsAt(*c.font, c.width, c.height, c.text, c.found));
+        EXPECT_FALSE(fitsAt(*c.font, c.width, c.height, c.text, c.found + 1));
+    }
+}
+
+TEST_F(BitmapFontTest, WhereFittingFlipsBackTheSearchKeepsASizeThatFits) {
+    // A, B and Y are 3 wide and advance 4; a space takes no room and pulls
+    // an X after it 6 to the left; an X alone is 12 wide. "A B Y X" in a box
+    // 12 wide, at 12 / size × 12 units:
+    // size 14 (10.3 units): "A B" and "Y X" (X at -2, 10 wide); fits.
+    // size 13 (11.1 units): "A B Y" and then X alone, 12 wide; does not fit.
+    // size 12 (12 units): "A B Y" and X alone; fits, and so do smaller sizes.
+    const auto font = fontOf(R"(<font><info size="12"/><common lineHeight="1"/><chars>
+        <char id="65" x="0" y="0" width="3" height="3" xoffset="0" yoffset="0" xadvance="4"/>
+        <char id="66" x="4" y="0" width="3" height="3" xoffset="0" yoffset="0" xadvance="4"/>
+        <char id="89" x="8" y="0" width="3" height="3" xoffset="0" yoffset="0" xadvance="4"/>
+        <char id="88" x="0" y="4" width="12" height="3" xoffset="0" yoffset="0" xadvance="12"/>
+        <char id="32" x="0" y="0" width="0" height="0" xoffset="0" yoffset="0" xadvance="0"/>
+        </chars><kernings><kerning first="32" second="88" amount="-6"/></kernings></font>)");
+    EXPECT_FALSE(fitsAt(*font, 12, 100, "A B Y X", 15));
+    EXPECT_TRUE(fitsAt(*font, 12, 100, "A B Y X", 14));
+    EXPECT_FALSE(fitsAt(*font, 12, 100, "A B Y X", 13));
+    EXPECT_TRUE(fitsAt(*font, 12, 100, "A B Y X", 12));
+    // From 16 the steps one by one stop at 14; halving between 16 and 3
+    // meets 10 (fits), 13 (does not) and 12 (fits) and keeps 12.
+    EXPECT_EQ(layout(*font, 12, 100, "A B Y X", 16, "left", "top", true),
+              (std::vector<Placed>{{'A', 0, 0}, {'B', 4, 0}, {'Y', 8, 0}, {'X', 0, 1}}));
+}
+
+TEST_F(BitmapFontTest, AFailedLayoutReachesTheCallerAndLeavesThePoolsAsTheyWere) {
+    BitmapFont font;
+    // A record another layout keeps on loan stays so.
+    const auto kept = CharLocation::instanceFromPool(font.getChar('a'));
+    ASSERT_TRUE(kept->glyph);
+    const std::size_t records = CharLocation::instancesInPool();
+    const std::size_t vectors = CharLocation::vectorsInPool();
+    // Out of memory at the glyph that is missing (at the very end).
+    const native::LogCapture restoresTheLog;
+    native::Log::setSink([](const std::string& entry) {
+        if (entry.starts_with("[Velmora] Missing character")) throw std::bad_alloc();
+    });
+    // More records than the pool holds, on more lines than fit at size 40.
+    std::string text;
+    for (std::size_t i = 0; i < records / 4 + 300; ++i)
+        text += "aaaa ";
+    text += "\u00A0";
+    velmora::display::QuadBatch batch;
+    const auto attempts = BitmapFont::layoutAttempts();
+    EXPECT_THROW(font.fillQuadBatch(batch, 1000, 1000, text, 40), std::bad_alloc);
+    EXPECT_GT(BitmapFont::layoutAttempts() - attempts, 1u);
+    EXPECT_THROW(font.createSprite(1000, 1000, text, 40), std::bad_alloc);
+
+    EXPECT_EQ(batch.numQuads(), 0);
+    EXPECT_EQ(CharLocation::instancesOnLoan(), 1u);
+    EXPECT_EQ(CharLocation::vectorsOnLoan(), 0u);
+    EXPECT_EQ(CharLocation::instancesInPool(), records);
+    EXPECT_EQ(CharLocation::vectorsInPool(), vectors);
+    EXPECT_EQ(kept->glyph, font.getChar('a'));
+    CharLocation::rechargePool();
+
+    // And the next layout works.
+    font.fillQuadBatch(batch, 100, 20, "a a", -1);
+    EXPECT_EQ(batch.numQuads(), 2);
 }
 
 TEST_F(BitmapFontTest, FillsABatchThroughOneImage) {
