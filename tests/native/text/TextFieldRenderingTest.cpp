@@ -314,19 +314,17 @@ TEST(TextFieldRenderingTest, ANegativeLeadingNeverMakesTheHeightNegative) {
 }
 
 // The framework renders its text with a host field: 72-pixel letters in a
-// box of its width, wrapped, from ~70 KB of markup.
+// box of its width, wrapped, from ~70 KB of markup. In a 100-pixel field one
+// "W" (71 pixels) fills a line, so the text is more than 2,097,151 pixels high.
 TEST(TextFieldRenderingTest, LargeMarkupAtALargeSizeIsMeasuredAndDrawn) {
-    std::string html;
-    while (html.size() < 70000)
-        html += "<b>WWWWWWWWWW</b> <i>lorem ipsum</i><br/>";
+    const int lines = 65000;
+    const std::string html = "<p align='right'><b>" + std::string(lines, 'W') + "</b></p>";
     auto f = field("", 72);
     f->setWordWrap(true);
     f->setMultiline(true);
-    f->setWidth(400);
     f->setHtmlText(html);
-    // Thousands of lines, each higher than the size.
-    EXPECT_GT(f->textHeight(), 72.0 * 2000);
-    EXPECT_LE(f->textWidth(), 396.0);
+    EXPECT_GT(f->textHeight(), 72.0 * lines);
+    EXPECT_LT(f->textWidth(), 2 * 72.0);  // a letter and a hyphen
     // Its last lines are drawn where the measure puts them.
     f->setHeight(f->textHeight() + 4);
     auto bitmap = std::make_shared<BitmapData>(440, 440, true, 0);
