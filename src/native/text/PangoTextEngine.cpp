@@ -354,10 +354,10 @@ std::unique_ptr<TextLayout> PangoTextEngine::layout(const StyledText& styled, do
                      static_cast<unsigned>(moved(end)));
         }
     }
-    // Every other run is marked with an attribute that changes nothing but
-    // where runs begin.
+    // Every other run (the second, the fourth, ...) is marked with an
+    // attribute that changes nothing but where runs begin.
     runStarts.push_back(text.size());
-    for (std::size_t i = 1; i + 1 < runStarts.size(); i += 2) {
+    for (std::size_t i = 0; i + 1 < runStarts.size(); i += 2) {
         PangoAttribute* mark = pango_attr_fallback_new(TRUE);
         mark->start_index = static_cast<unsigned>(runStarts[i]);
         mark->end_index = static_cast<unsigned>(runStarts[i + 1]);

@@ -279,6 +279,17 @@ TEST(TextFieldRenderingTest, TallAndLongTextIsMeasuredInFull) {
         lastHeight = height;
         lastWidth = unwrappedWidth;
     }
+    // Words between spaces (a space is wider than the line too): 3000 of
+    // them take 300 times the lines of 10.
+    const auto spaced = [](int words) {
+        std::string text;
+        for (int i = 0; i < words; ++i)
+            text += "W ";
+        auto f = field(text, 1000);
+        f->setWordWrap(true);
+        return f->textHeight();
+    };
+    EXPECT_EQ(spaced(3000), 300 * spaced(10));
     // An auto-sized field takes the whole height.
     auto tall = field(std::string(10000, 'W'), 1000);
     tall->setWordWrap(true);
