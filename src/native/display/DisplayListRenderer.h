@@ -17,7 +17,8 @@
 //   without smoothing the nearest pixel is taken.
 // - A text field: its background, then its text from the current text
 //   engine, cut to the field's box, with its filters applied in order in
-//   canvas pixels, and then laid down with the field's alpha.
+//   canvas pixels, and then laid down with the field's alpha. The engine
+//   bounds the glyphs' size on the canvas (PangoTextEngine: 1000 pixels).
 //
 //   native::display::DisplayListRenderer renderer;
 //   renderer.render(canvas, *shape, native::geom::Matrix(), nullptr, false);

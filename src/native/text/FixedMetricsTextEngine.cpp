@@ -109,12 +109,15 @@ std::unique_ptr<TextLayout> FixedMetricsTextEngine::layout(const StyledText& sty
     }
     if (!text.empty() && text.back() != '\n' && text.back() != '\r') counter.endParagraph();
 
+    // The text reaches from the first line's top to the lowest bottom: each
+    // line is the previous one's height and the leading further down, so a
+    // negative leading that outweighs the height lifts it instead.
     const auto lines = static_cast<double>(counter.lines());
-    const double leading = std::isfinite(styled.leading) ? styled.leading : 0;
+    const double leading = std::isfinite(styled.leading) && textSize > 0 ? styled.leading : 0;
+    const double lineHeight = textSize * 1.25;
     const double height =
-        lines == 0 ? 0 : lines * textSize * 1.25 + (lines - 1) * (textSize > 0 ? leading : 0);
-    return std::make_unique<FixedLayout>(static_cast<double>(counter.widest()) * advance,
-                                         std::max(height, 0.0));
+        lines == 0 ? 0 : lineHeight + (lines - 1) * std::max(lineHeight + leading, 0.0);
+    return std::make_unique<FixedLayout>(static_cast<double>(counter.widest()) * advance, height);
 }
 
 }  // namespace native::text

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ constexpr double MAX_WRAP_WIDTH = 1000000;
 constexpr double MAX_LEADING = 1000;
 constexpr std::size_t MAX_LAID_OUT = 65536;
 constexpr std::size_t LONGEST_WORD = 256;
+// A run of LONG_RUN characters is at most 2,097,151 pixels long (what an int
+// of 1/1024 pixel holds) at the largest size while no glyph advances more
+// than 8 times the size (the fonts' widest advances about 2.1 times).
+constexpr std::size_t SHORT_RUN = 128;
+constexpr std::size_t LONG_RUN = 256;
 
 double clampedSize(double size) {
     return std::isnan(size) ? MIN_SIZE : std::clamp(size, MIN_SIZE, MAX_SIZE);
@@ -53,8 +59,43 @@ int pangoUnits(double pixels) {
     return static_cast<int>(std::lround(pixels * PANGO_SCALE));
 }
 
-double pixels(int units) {
+double pixels(std::int64_t units) {
     return static_cast<double>(units) / PANGO_SCALE;
+}
+
+// How much the matrix stretches a length at most (its largest singular value).
+double largestStretch(const geom::Matrix& m) {
+    return (std::hypot(m.a + m.d, m.c - m.b) + std::hypot(m.a - m.d, m.b + m.c)) / 2;
+}
+
+// A rectangle in a field's coordinates.
+struct Area {
+    double left, top, right, bottom;
+};
+
+// The field's coordinates that the matrix maps onto the canvas, with a pixel
+// around it: the bounding box of the canvas mapped back.
+Area canvasArea(geom::Matrix toCanvas, const display::PixelCanvas& canvas) {
+    toCanvas.invert();
+    Area area{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    const double right = canvas.width + 1.0, bottom = canvas.height + 1.0;
+    for (const auto& [x, y] :
+         {std::pair{-1.0, -1.0}, {right, -1.0}, {-1.0, bottom}, {right, bottom}}) {
+        const double fieldX = toCanvas.a * x + toCanvas.c * y + toCanvas.tx;
+        const double fieldY = toCanvas.b * x + toCanvas.d * y + toCanvas.ty;
+        area = {std::min(area.left, fieldX), std::min(area.top, fieldY),
+                std::max(area.right, fieldX), std::max(area.bottom, fieldY)};
+    }
+    return area;
+}
+
+// The logical width of a line: its runs' advances.
+std::int64_t lineWidth(PangoLayoutLine* line) {
+    std::int64_t width = 0;
+    for (GSList* run = line->runs; run; run = run->next) {
+        width += pango_glyph_string_get_width(static_cast<PangoGlyphItem*>(run->data)->glyphs);
+    }
+    return width;
 }
 
 }  // namespace
@@ -105,30 +146,40 @@ PangoTextEngine::Fonts& fonts() {
 class PangoLayoutText : public TextLayout {
 public:
     struct Line {
-        int index;
+        PangoLayoutLine* line;
         double x, width, top, bottom, baseline;
         std::string_view align;
     };
 
     PangoLayoutText() = default;
-    PangoLayoutText(PangoLayout* layout, std::vector<StyledText::Paragraph> paragraphs)
-        : mLayout(layout), mParagraphs(std::move(paragraphs)) {
+    PangoLayoutText(PangoLayout* layout, std::vector<StyledText::Paragraph> paragraphs,
+                    double largestSize)
+        : mLayout(layout), mParagraphs(std::move(paragraphs)), mLargestSize(largestSize) {
+        // Pango adds up the lines' heights, and a line's runs' widths, in an
+        // int of 1/1024 pixel, which tall or long text overflows: those sums
+        // are made here in 64 bits from the parts, each of which fits.
+        const std::int64_t spacing = pango_layout_get_spacing(mLayout);
+        std::int64_t top = 0, lowest = 0, widest = 0;
         PangoLayoutIter* iter = pango_layout_get_iter(mLayout);
-        int index = 0;
         do {
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-            const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-            mLines.push_back({index++, pixels(logical.x), pixels(logical.width), pixels(logical.y),
-                              pixels(logical.y + logical.height),
-                              pixels(pango_layout_iter_get_baseline(iter)),
+            PangoLayoutLine* line = pango_layout_iter_get_line(iter);
+            PangoRectangle placed, own;
+            pango_layout_iter_get_line_extents(iter, nullptr, &placed);  // for its x only
+            pango_layout_line_get_extents(line, nullptr, &own);          // around its baseline
+            const std::int64_t width = lineWidth(line);
+            const std::int64_t bottom = top + own.height;
+            mLines.push_back({line, pixels(placed.x), pixels(width), pixels(top), pixels(bottom),
+                              pixels(top - own.y),
                               alignAt(static_cast<std::size_t>(line->start_index))});
-            mWidth = std::max(mWidth, pixels(logical.width));
+            // The text reaches from the first line's top to the lowest
+            // bottom: a negative leading can lift a line above the first.
+            lowest = std::max(lowest, bottom);
+            widest = std::max(widest, width);
+            top = bottom + spacing;
         } while (pango_layout_iter_next_line(iter));
         pango_layout_iter_free(iter);
-        PangoRectangle logical;
-        pango_layout_get_extents(mLayout, nullptr, &logical);
-        mHeight = pixels(logical.height);
+        mWidth = pixels(widest);
+        mHeight = pixels(lowest);
     }
     ~PangoLayoutText() override {
         if (mLayout) g_object_unref(mLayout);
@@ -142,26 +193,42 @@ public:
     void draw(const display::PixelCanvas& canvas, const geom::Matrix& toCanvas, double boxWidth,
               double boxHeight) const override {
         if (!mLayout || canvas.width <= 0 || canvas.height <= 0) return;
+        // Glyphs are made no larger on the canvas than the largest size: the
+        // text is drawn as through the matrix scaled down about the box's
+        // origin until its largest size stretches to MAX_SIZE at most.
+        const double stretch = largestStretch(toCanvas) * mLargestSize;
+        const double shrink = stretch > MAX_SIZE ? MAX_SIZE / stretch : 1;
+        const geom::Matrix placed(toCanvas.a * shrink, toCanvas.b * shrink, toCanvas.c * shrink,
+                                  toCanvas.d * shrink, toCanvas.tx, toCanvas.ty);
+        const double determinant = placed.a * placed.d - placed.b * placed.c;
+        if (!(std::isfinite(determinant) && determinant != 0)) return;
+        // Only the part of the box over the canvas is worked on: Cairo's
+        // coordinates end some millions of pixels out, and a tall text's
+        // lines beyond the canvas need not be visited.
+        const Area seen = canvasArea(placed, canvas);
+        const Area clip{std::max(seen.left, 0.0), std::max(seen.top, 0.0),
+                        std::min(seen.right, boxWidth), std::min(seen.bottom, boxHeight)};
+        if (!(clip.left < clip.right && clip.top < clip.bottom)) return;
         cairo_surface_t* surface = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(canvas.pixels), CAIRO_FORMAT_ARGB32, canvas.width,
             canvas.height, canvas.stride * 4);
         cairo_t* cr = cairo_create(surface);
         cairo_matrix_t matrix;
-        cairo_matrix_init(&matrix, toCanvas.a, toCanvas.b, toCanvas.c, toCanvas.d, toCanvas.tx,
-                          toCanvas.ty);
+        cairo_matrix_init(&matrix, placed.a, placed.b, placed.c, placed.d, placed.tx, placed.ty);
         cairo_set_matrix(cr, &matrix);
-        cairo_rectangle(cr, 0, 0, boxWidth, boxHeight);
+        cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
         cairo_clip(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
         const double room = boxWidth - 4;
+        // A line's glyphs may reach beyond its box: by less than the size.
+        const double reach = mLargestSize;
         for (const Line& line : mLines) {
-            if (2 + line.top > boxHeight) break;
-            if (2 + line.bottom < 0) continue;
+            if (2 + line.top - reach > clip.bottom || 2 + line.bottom + reach < clip.top) continue;
             double offset = 0;
             if (line.align == "center") offset = (room - line.width) / 2;
             if (line.align == "right") offset = room - line.width;
             cairo_move_to(cr, 2 + offset - line.x, 2 + line.baseline);
-            pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(mLayout, line.index));
+            pango_cairo_show_layout_line(cr, line.line);
         }
         cairo_destroy(cr);
         cairo_surface_flush(surface);
@@ -180,6 +247,7 @@ private:
 
     PangoLayout* mLayout = nullptr;
     std::vector<StyledText::Paragraph> mParagraphs;
+    double mLargestSize = 0;
     std::vector<Line> mLines;
     double mWidth = 0;
     double mHeight = 0;
@@ -238,13 +306,26 @@ std::unique_ptr<TextLayout> PangoTextEngine::layout(const StyledText& styled, do
     // Breaking a word into lines takes time that grows with the square of
     // its length: words of more than LONGEST_WORD characters get an
     // invisible break opportunity (U+200B) after every LONGEST_WORD.
+    // Pango measures a run of text in one font (an item) in an int of 1/1024
+    // pixel before it breaks it into lines, which a long run at a large size
+    // overflows, so that it takes the run for one that fits. Runs are kept
+    // short enough: a new one begins after a space once a run holds
+    // SHORT_RUN characters, and in any case after LONG_RUN.
     std::string text;
-    std::vector<std::size_t> breaks;  // where one went, in the original bytes
+    std::vector<std::size_t> breaks;     // where one went, in the original bytes
+    std::vector<std::size_t> runStarts;  // in the bytes of `text`
     text.reserve(length);
-    std::size_t inWord = 0;
+    std::size_t inWord = 0, inRun = 0;
+    bool afterSpace = false;
     for (std::size_t at = 0; at < length; ++at) {
         const char c = styled.text[at];
         if ((c & 0xC0) != 0x80) {
+            if (inRun >= LONG_RUN || (afterSpace && inRun >= SHORT_RUN)) {
+                runStarts.push_back(text.size());
+                inRun = 0;
+            }
+            ++inRun;
+            afterSpace = c == ' ';
             inWord = c == ' ' || c == '\n' || c == '\r' || c == '\t' ? 0 : inWord + 1;
             if (inWord > LONGEST_WORD) {
                 text += "\xE2\x80\x8B";
@@ -262,14 +343,25 @@ std::unique_ptr<TextLayout> PangoTextEngine::layout(const StyledText& styled, do
     PangoLayout* layout = pango_layout_new(fonts().context);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* attributes = pango_attr_list_new();
+    double largestSize = MIN_SIZE;
     for (std::size_t i = 0; i < styled.runs.size(); ++i) {
         const std::size_t start = std::min(styled.runs[i].start, length);
         const std::size_t end =
             std::min(i + 1 < styled.runs.size() ? styled.runs[i + 1].start : length, length);
         if (end > start) {
+            largestSize = std::max(largestSize, clampedSize(styled.runs[i].style.size));
             addStyle(attributes, styled.runs[i].style, static_cast<unsigned>(moved(start)),
                      static_cast<unsigned>(moved(end)));
         }
+    }
+    // Every other run (the second, the fourth, ...) is marked with an
+    // attribute that changes nothing but where runs begin.
+    runStarts.push_back(text.size());
+    for (std::size_t i = 0; i + 1 < runStarts.size(); i += 2) {
+        PangoAttribute* mark = pango_attr_fallback_new(TRUE);
+        mark->start_index = static_cast<unsigned>(runStarts[i]);
+        mark->end_index = static_cast<unsigned>(runStarts[i + 1]);
+        pango_attr_list_insert(attributes, mark);
     }
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
@@ -282,7 +374,7 @@ std::unique_ptr<TextLayout> PangoTextEngine::layout(const StyledText& styled, do
     std::vector<StyledText::Paragraph> paragraphs = styled.paragraphs;
     for (auto& paragraph : paragraphs)
         paragraph.start = moved(paragraph.start);
-    return std::make_unique<PangoLayoutText>(layout, std::move(paragraphs));
+    return std::make_unique<PangoLayoutText>(layout, std::move(paragraphs), largestSize);
 }
 
 }  // namespace native::text

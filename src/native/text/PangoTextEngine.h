@@ -9,7 +9,10 @@
 // to DejaVu Serif; "_typewriter", "monospace", "Courier New" and "Courier" to
 // DejaVu Sans Mono; a DejaVu family name to itself; every other family to
 // DejaVu Sans. Italic text is slanted from the upright faces. Sizes are
-// pixels, from 1 to 1000 (others are brought into that range); a text whose
+// pixels, from 1 to 1000 (others are brought into that range), also on the
+// canvas: text that the draw matrix would make larger is drawn as through
+// that matrix scaled down about the box's origin until its largest size is
+// 1000 pixels on the canvas. A text whose
 // first run has a size that is not finite and above 0 takes no room. Only
 // the first 65,536 bytes of a text are laid out (cut at a character), which
 // is more than a field can show: the rest is neither measured nor drawn. A

@@ -23,7 +23,9 @@ public:
     virtual ~TextLayout() = default;
 
     // The logical size of the lines: the widest line with its spaces, and the
-    // lines' heights with the leading between them; 0 x 0 without text.
+    // lines' heights with the leading between them, from the first line's top
+    // to the lowest bottom (a negative leading can lift a line above the
+    // first); 0 x 0 without text, never negative.
     virtual double width() const = 0;
     virtual double height() const = 0;
 

@@ -188,19 +188,22 @@ const TextLayout& TextField::textLayout() const {
     return *mLayout;
 }
 
+double TextField::reported(double extent) {
+    return std::isnan(extent) ? 0 : std::clamp(extent, 0.0, MAX_SIZE - 4);
+}
+
 double TextField::textWidth() const {
-    return textLayout().width();
+    return reported(textLayout().width());
 }
 
 double TextField::textHeight() const {
-    return textLayout().height();
+    return reported(textLayout().height());
 }
 
 void TextField::fitSize() {
-    const TextLayout& laidOut = textLayout();
-    mHeight = laidOut.height() + 4;
+    mHeight = textHeight() + 4;
     if (mWordWrap) return;
-    const double width = laidOut.width() + 4;
+    const double width = textWidth() + 4;
     if (mAutoSize == TextFieldAutoSize::CENTER) setX(x() + (mWidth - width) / 2);
     if (mAutoSize == TextFieldAutoSize::RIGHT) setX(x() + (mWidth - width));
     mWidth = width;

@@ -110,7 +110,8 @@ public:
         return mFilters;
     }
 
-    // The size of the laid-out text, without the 2-pixel margins.
+    // The size of the laid-out text, without the 2-pixel margins: from 0 to
+    // MAX_SIZE - 4, so that an auto-sized field can hold it.
     double textWidth() const;
     double textHeight() const;
 
@@ -122,6 +123,8 @@ private:
     void layOut() const;
     void fitSize();
     static double checkedSize(const char* what, double value);
+    // A measure of the layout as the field reports it.
+    static double reported(double extent);
     StyledText::Style baseStyle() const;
 
     std::string mText;

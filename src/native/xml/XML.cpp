@@ -2,6 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <utility>
+
 #include "native/TypeError.h"
 
 namespace native::xml {
@@ -41,6 +46,77 @@ std::string elementNamespace(pugi::xml_node element) {
     return namespaceFor(element, prefixOf(element.name()));
 }
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Why a reference ("&...;") at the start of the text is not one that a
+// well-formed document may hold without declaring it; "" when it is. Only the
+// predefined entities and characters that XML allows may be referred to: a
+// document type declaration's entities are not read.
+std::string badReference(std::string_view text) {
+    const auto end = text.find(';');
+    if (end == std::string_view::npos || end == 1) return "A \"&\" that begins no reference";
+    const std::string_view name = text.substr(1, end - 1);
+    if (name[0] != '#') {
+        for (const char* known : {"lt", "gt", "amp", "quot", "apos"}) {
+            if (name == known) return "";
+        }
+        return "Reference to an undeclared entity &" + std::string(name) + ";";
+    }
+    const bool hex = name.size() > 1 && name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    std::uint32_t code = 0;
+    for (const char c : digits) {
+        if (!(hex ? isHexDigit(c) : (c >= '0' && c <= '9'))) {
+            code = 0;
+            break;
+        }
+        const auto digit = static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        code = code * (hex ? 16 : 10) + digit;
+        if (code > 0x10FFFF) break;
+    }
+    const bool allowed = code == 0x9 || code == 0xA || code == 0xD ||
+                         (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
+                         (code >= 0x10000 && code <= 0x10FFFF);
+    return allowed && !digits.empty() ? "" : "Reference to a character that XML does not allow";
+}
+
+// The first reference in the text or attribute values that badReference
+// refuses, with where its text or value begins in `buffer`; read from a
+// document parsed in place in `buffer` without resolving references. The
+// walk keeps no stack, however deep the elements nest.
+std::pair<std::string, std::ptrdiff_t> firstBadReference(const pugi::xml_document& document,
+                                                         const char* buffer) {
+    const auto check = [&](const char* value) -> std::pair<std::string, std::ptrdiff_t> {
+        for (const char* at = std::strchr(value, '&'); at; at = std::strchr(at + 1, '&')) {
+            std::string why = badReference(at);
+            if (!why.empty()) return {std::move(why), value - buffer};
+        }
+        return {};
+    };
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        // Comments and CDATA hold "&" as it is.
+        auto found = node.type() == pugi::node_pcdata ? check(node.value())
+                                                      : std::pair<std::string, std::ptrdiff_t>();
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            if (!found.first.empty()) break;
+            found = check(attribute.value());
+        }
+        if (!found.first.empty()) return found;
+        // The next node in document order.
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+    return {};
+}
+
 }  // namespace
 
 std::shared_ptr<XML> XML::parse(std::string_view text) {
@@ -59,6 +135,16 @@ std::shared_ptr<XML> XML::parse(std::string_view text) {
             if (node.type() == pugi::node_element) why = "More than one root element";
         }
         at = 0;
+    }
+    // The reader resolves the references it knows and keeps the others as
+    // text; they are found in a second reading that leaves them all as text.
+    if (why.empty() && text.find('&') != std::string_view::npos) {
+        std::string buffer(text);
+        pugi::xml_document unresolved;
+        unresolved.load_buffer_inplace(buffer.data(), buffer.size(),
+                                       pugi::parse_default & ~pugi::parse_escapes,
+                                       pugi::encoding_utf8);
+        std::tie(why, at) = firstBadReference(unresolved, buffer.data());
     }
     if (!why.empty()) {
         throw TypeError("Error #1090: XML parser failure: element is malformed (" + why +

@@ -21,7 +21,11 @@ class XML : public Object {
 public:
     // The root element of a document. Text that is not one well-formed
     // document with a root element raises TypeError 1090, whose message tells
-    // what is wrong and at which byte.
+    // what is wrong and at which byte (for a reference, where its text or
+    // attribute value begins). References may name the predefined entities
+    // (lt, gt, amp, quot, apos) and characters that XML allows; any other
+    // entity counts as undeclared, since document type declarations are not
+    // read.
     static std::shared_ptr<XML> parse(std::string_view text);
 
     std::string qualifiedClassName() const override { return "XML"; }

@@ -88,7 +88,8 @@ TEST(NativeApplicationTest, ADescriptorThatIsNotXmlIsRefusedAndTheFormerOneStays
     app->setApplicationDescriptor(
         "<application><initialWindow><depthAndStencil>true</depthAndStencil></initialWindow>"
         "</application>");
-    for (const char* bad : {"", "not xml", "<application>", "<a></b>", "<a/><b/>", "\xFF\xFE<"}) {
+    for (const char* bad : {"", "not xml", "<application>", "<a></b>", "<a/><b/>", "\xFF\xFE<",
+                            "<a>&undefined;</a>"}) {
         SCOPED_TRACE(bad);
         try {
             app->setApplicationDescriptor(bad);

@@ -2,6 +2,7 @@
 // the box of the drawn ink, with the tolerance stated at each check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -242,6 +243,167 @@ TEST(TextFieldRenderingTest, EnormousAndBrokenTextIsLaidOutInReasonableTime) {
     // A size that cannot be laid out takes no room.
     auto f = field("abc", NAN);
     EXPECT_EQ(f->textWidth(), 0.0);
+}
+
+// At size 1000 a "W" (2025/2048 of the size in DejaVu Sans) is wider than a
+// wrapped line's 96 pixels, so each takes a line of its own: n of them are n
+// lines, or one line of n advances. Tall and long text measured in 1/1024
+// pixel overflows 32 bits past 2,097,151 pixels (about 1,800 lines or 2,100
+// letters here).
+TEST(TextFieldRenderingTest, TallAndLongTextIsMeasuredInFull) {
+    const double advance = 1000 * 2025.0 / 2048;
+    const auto measured = [](int letters, bool wrap) {
+        auto f = field(std::string(static_cast<std::size_t>(letters), 'W'), 1000);
+        f->setWordWrap(wrap);
+        return std::pair{f->textWidth(), f->textHeight()};
+    };
+    const auto [lineWidth, lineHeight] = measured(1, true);
+    const auto [wrappedWidth, twoLines] = measured(2, true);
+    ASSERT_EQ(lineWidth, advance);
+    ASSERT_GT(lineHeight, 1000.0);
+    ASSERT_EQ(twoLines, 2 * lineHeight);
+    double lastHeight = 0, lastWidth = 0;
+    // Only the first 65,536 bytes are laid out: 70,000 letters measure as many.
+    for (const int letters : {1, 100, 1000, 1800, 2200, 3000, 10000, 65536, 70000}) {
+        SCOPED_TRACE(letters);
+        const int laidOut = std::min(letters, 65536);
+        const auto [width, height] = measured(letters, true);
+        EXPECT_EQ(height, laidOut * lineHeight);
+        EXPECT_EQ(width, letters == 1 ? lineWidth : wrappedWidth);
+        const auto [unwrappedWidth, unwrappedHeight] = measured(letters, false);
+        EXPECT_EQ(unwrappedWidth, laidOut * advance);
+        EXPECT_EQ(unwrappedHeight, lineHeight);
+        // Never negative, and never less for more text.
+        EXPECT_GE(height, lastHeight);
+        EXPECT_GE(unwrappedWidth, lastWidth);
+        lastHeight = height;
+        lastWidth = unwrappedWidth;
+    }
+    // Words between spaces (a space is wider than the line too): 3000 of
+    // them take 300 times the lines of 10.
+    const auto spaced = [](int words) {
+        std::string text;
+        for (int i = 0; i < words; ++i)
+            text += "W ";
+        auto f = field(text, 1000);
+        f->setWordWrap(true);
+        return f->textHeight();
+    };
+    EXPECT_EQ(spaced(3000), 300 * spaced(10));
+    // An auto-sized field takes the whole height.
+    auto tall = field(std::string(10000, 'W'), 1000);
+    tall->setWordWrap(true);
+    tall->setAutoSize(native::text::TextFieldAutoSize::LEFT);
+    EXPECT_EQ(tall->height(), 10000 * lineHeight + 4);
+}
+
+// A negative leading lifts a line, but the text never measures less than
+// its first line: from the first line's top to the lowest bottom.
+TEST(TextFieldRenderingTest, ANegativeLeadingNeverMakesTheHeightNegative) {
+    const double lineHeight = field("a", 14)->textHeight();
+    struct Case {
+        double leading;
+        double expectedTwoLines;
+    };
+    const Case cases[] = {{0, 2 * lineHeight},      {3, 2 * lineHeight + 3},
+                          {-5, 2 * lineHeight - 5}, {-lineHeight, lineHeight},
+                          {-100, lineHeight},       {-1000, lineHeight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leading);
+        const auto withLeading = [&](const std::string& text) {
+            auto f = field(text, 14);
+            TextFormat format;
+            format.setLeading(c.leading);
+            f->setDefaultTextFormat(format);
+            f->setText(text);
+            return f->textHeight();
+        };
+        EXPECT_EQ(withLeading("a"), lineHeight);
+        EXPECT_NEAR(withLeading("a\nb"), c.expectedTwoLines, 1.0 / 1024);
+        EXPECT_GE(withLeading("a\nb\nc"), withLeading("a\nb"));
+    }
+}
+
+// The framework renders its text with a host field: 72-pixel letters in a
+// box of its width, wrapped, from ~70 KB of markup. In a 100-pixel field one
+// "W" (71 pixels) fills a line, so the text is more than 2,097,151 pixels high.
+TEST(TextFieldRenderingTest, LargeMarkupAtALargeSizeIsMeasuredAndDrawn) {
+    const int lines = 65000;
+    const std::string html = "<p align='right'><b>" + std::string(lines, 'W') + "</b></p>";
+    auto f = field("", 72);
+    f->setWordWrap(true);
+    f->setMultiline(true);
+    f->setHtmlText(html);
+    EXPECT_GT(f->textHeight(), 72.0 * lines);
+    EXPECT_LT(f->textWidth(), 2 * 72.0);  // a letter and a hyphen
+    // Its last lines are drawn where the measure puts them.
+    f->setHeight(f->textHeight() + 4);
+    auto bitmap = std::make_shared<BitmapData>(440, 440, true, 0);
+    bitmap->draw(f, std::make_shared<native::geom::Matrix>(1, 0, 0, 1, 20, 440 - f->height()));
+    const pixels::Box ink = pixels::inkBox(*bitmap);
+    EXPECT_FALSE(ink.empty());
+    EXPECT_LE(ink.bottom, 440 - 2);
+}
+
+// Glyphs are drawn at most 1000 pixels large whatever the matrix: through a
+// matrix that would make 40-pixel letters 120,000 pixels large, the text is
+// drawn as through the same matrix scaled down to 1000 / 40 = 25.
+TEST(TextFieldRenderingTest, TheMatrixCannotMakeGlyphsLargerThanTheLargestSize) {
+    struct Case {
+        const char* name;
+        native::geom::Matrix matrix, capped;
+    };
+    using native::geom::Matrix;
+    const Case cases[] = {
+        {"scale 3000", Matrix(3000, 0, 0, 3000, 10, 10), Matrix(25, 0, 0, 25, 10, 10)},
+        {"scale 1e9", Matrix(1e9, 0, 0, 1e9, 10, 10), Matrix(25, 0, 0, 25, 10, 10)},
+        {"turned a quarter, scale 3000", Matrix(0, 3000, -3000, 0, 1190, 10),
+         Matrix(0, 25, -25, 0, 1190, 10)},
+        {"one way only", Matrix(3000, 0, 0, 25, 10, 10), Matrix(25, 0, 0, 25.0 / 120, 10, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = field("W", 40);
+        const auto draw = [&](const Matrix& matrix) {
+            auto bitmap = std::make_shared<BitmapData>(1200, 1200, true, 0);
+            bitmap->draw(f, std::make_shared<Matrix>(matrix));
+            return bitmap;
+        };
+        const auto bitmap = draw(c.matrix);
+        const auto expected = draw(c.capped);
+        int differing = 0;
+        for (int y = 0; y < 1200; ++y) {
+            for (int x = 0; x < 1200; ++x)
+                differing += bitmap->getPixel32(x, y) != expected->getPixel32(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    // A 1000-pixel "W": its ink is about as high as the letters' cap height
+    // (1493/2048 of the size, 729 pixels), within 2 pixels.
+    auto f = field("W", 40);
+    auto bitmap = std::make_shared<BitmapData>(1200, 1200, true, 0);
+    bitmap->draw(f, std::make_shared<native::geom::Matrix>(3000, 0, 0, 3000, 10, 10));
+    const pixels::Box ink = pixels::inkBox(*bitmap);
+    EXPECT_NEAR(ink.bottom - ink.top, 729, 2);
+}
+
+// The box of a field as wide and high as a field can be still shows its text.
+TEST(TextFieldRenderingTest, AVastFieldDrawsItsText) {
+    const pixels::Box small = pixels::inkBox(*drawn(field("abc", 20)));
+    ASSERT_FALSE(small.empty());
+    for (const double side : {1e7, 2147483647.0}) {
+        SCOPED_TRACE(side);
+        auto f = field("abc", 20);
+        f->setWidth(side);
+        f->setHeight(side);
+        auto bitmap = std::make_shared<BitmapData>(140, 140, true, 0);
+        bitmap->draw(f, std::make_shared<native::geom::Matrix>(1, 0, 0, 1, 20, 20));
+        const pixels::Box ink = pixels::inkBox(*bitmap);
+        EXPECT_EQ(ink.left, small.left);
+        EXPECT_EQ(ink.top, small.top);
+        EXPECT_EQ(ink.right, small.right);
+        EXPECT_EQ(ink.bottom, small.bottom);
+    }
 }
 
 }  // namespace

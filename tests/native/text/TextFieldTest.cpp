@@ -73,6 +73,59 @@ TEST_F(FixedMetricsTest, MeasuresTextWithFixedMetrics) {
     }
 }
 
+// Lines of 15 pixels (size 12); each further line lies the height and the
+// leading below the one before, and the text reaches to the lowest bottom.
+TEST_F(FixedMetricsTest, TheLeadingGoesBetweenLinesAndTheHeightIsNeverNegative) {
+    struct Case {
+        double leading;
+        double oneLine, threeLines;
+    };
+    const Case cases[] = {
+        {0, 15, 45}, {3, 15, 51}, {-5, 15, 35}, {-15, 15, 15}, {-100, 15, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leading);
+        TextField field;
+        TextFormat format;
+        format.setLeading(c.leading);
+        field.setDefaultTextFormat(format);
+        field.setText("a");
+        EXPECT_EQ(field.textHeight(), c.oneLine);
+        field.setText("a\nb\nc");
+        EXPECT_EQ(field.textHeight(), c.threeLines);
+    }
+}
+
+// What a field reports stays within what its size can hold, so that an
+// auto-sized field takes at most the largest size.
+TEST_F(FixedMetricsTest, ExtentsPastTheLargestFieldSizeAreCapped) {
+    constexpr double LARGEST_TEXT = TextField::MAX_SIZE - 4;
+    struct Case {
+        const char* name;
+        std::string text;
+        double size;
+        double textWidth, textHeight;
+    };
+    // At size 1e9 a character advances 5e8 and a line is 1.25e9 high.
+    const Case cases[] = {
+        {"within", "a", 1e9, 5e8, 1.25e9},
+        {"too wide", "aaaaa", 1e9, LARGEST_TEXT, 1.25e9},
+        {"too high", "a\na", 1e9, 5e8, LARGEST_TEXT},
+        {"far too large", "aaaa\na", 1e300, LARGEST_TEXT, LARGEST_TEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField field;
+        field.setDefaultTextFormat(TextFormat(std::nullopt, c.size));
+        field.setAutoSize(TextFieldAutoSize::LEFT);
+        field.setText(c.text);
+        EXPECT_EQ(field.textWidth(), c.textWidth);
+        EXPECT_EQ(field.textHeight(), c.textHeight);
+        EXPECT_EQ(field.width(), c.textWidth + 4);
+        EXPECT_EQ(field.height(), c.textHeight + 4);
+    }
+}
+
 TEST_F(FixedMetricsTest, AutoSizeFitsTheFieldToItsText) {
     struct Case {
         const char* autoSize;
