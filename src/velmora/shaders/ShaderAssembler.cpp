@@ -175,14 +175,14 @@ struct ShaderAssembler::Run {
 };
 
 struct ShaderAssembler::Operand {
-    std::uint32_t position = 0;
+    std::uint32_t position = 0;  // 0 for the line's first operand
     // The operand as written, a relative operand's bracket part replaced by "0".
     std::string text;
     // `text` after the register's name.
     std::string_view afterName;
     const Format::RegisterFile* file = nullptr;  // null: no such register
-    std::uint32_t range = 0;
-    std::uint64_t number = 0;
+    std::uint32_t range = 0;                     // the file's highest index in this call
+    std::uint64_t number = 0;                    // held at 2^32 past the uint range
     bool destination = false;
     bool sampler = false;
     // The write mask of a destination, the swizzle of a source.
