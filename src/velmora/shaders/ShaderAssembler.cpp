@@ -29,11 +29,31 @@ struct NamedRow {
     std::size_t row;
 };
 
+// The order of std::string_view's comparison, compared in line: the names
+// are short, so a call to compare memory would cost more than the letters.
+constexpr bool before(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
 template <std::size_t N>
 constexpr std::array<NamedRow, N> sortedByName(std::array<NamedRow, N> entries) {
     std::sort(entries.begin(), entries.end(),
-              [](const NamedRow& a, const NamedRow& b) { return a.name < b.name; });
+              [](const NamedRow& a, const NamedRow& b) { return before(a.name, b.name); });
     return entries;
+}
+
+// The rows' names as views, so that no step measures a name again.
+template <class Row, std::size_t N>
+constexpr std::array<std::string_view, N> namesOf(const std::array<Row, N>& rows) {
+    std::array<std::string_view, N> names{};
+    for (std::size_t i = 0; i < N; ++i)
+        names[i] = rows[i].name;
+    return names;
 }
 
 template <std::size_t N>
@@ -85,10 +105,21 @@ static_assert(!REGISTERS_BY_NAME.front().name.empty(), "every alias names a regi
 template <class Row, std::size_t N, std::size_t M>
 const Row* lookup(const std::array<Row, N>& rows, const std::array<NamedRow, M>& names,
                   std::string_view key) {
-    auto it =
-        std::lower_bound(names.begin(), names.end(), key,
-                         [](const NamedRow& entry, std::string_view k) { return entry.name < k; });
+    auto it = std::lower_bound(
+        names.begin(), names.end(), key,
+        [](const NamedRow& entry, std::string_view k) { return before(entry.name, k); });
     return it != names.end() && it->name == key ? &rows[it->row] : nullptr;
+}
+
+constexpr auto OPCODE_NAMES = namesOf(Format::OPCODES);
+constexpr auto REGISTER_FILE_NAMES = namesOf(Format::REGISTER_FILES);
+
+std::string_view nameOf(const Format::Opcode& row) {
+    return OPCODE_NAMES[static_cast<std::size_t>(&row - Format::OPCODES.data())];
+}
+
+std::string_view nameOf(const Format::RegisterFile& row) {
+    return REGISTER_FILE_NAMES[static_cast<std::size_t>(&row - Format::REGISTER_FILES.data())];
 }
 
 const Format::Opcode* findOpcode(const AssemblyPatterns::Match& key) {
@@ -176,8 +207,10 @@ struct ShaderAssembler::Run {
 
 struct ShaderAssembler::Operand {
     std::uint32_t position = 0;  // 0 for the line's first operand
-    // The operand as written, a relative operand's bracket part replaced by "0".
-    std::string text;
+    // The operand as written, a relative operand's bracket part replaced by
+    // "0" (in `rewritten`).
+    std::string_view text;
+    std::string rewritten;
     // `text` after the register's name.
     std::string_view afterName;
     const Format::RegisterFile* file = nullptr;  // null: no such register
@@ -197,7 +230,7 @@ struct ShaderAssembler::Operand {
     std::uint32_t offset = 0;
 
     Operand() = default;
-    Operand(const Operand&) = delete;  // `afterName` views `text`
+    Operand(const Operand&) = delete;  // `text` may view `rewritten`
     Operand& operator=(const Operand&) = delete;
 };
 
@@ -282,7 +315,7 @@ void ShaderAssembler::assembleLine(Run& run, std::string_view line) {
         }
         return;
     }
-    text = afterFirst(text, opCode->name);
+    text = afterFirst(text, nameOf(*opCode));
 
     const std::uint32_t flags = opCode->flags;
     if ((flags & OP_VERSION2) != 0 && run.version < 2) {
@@ -329,10 +362,11 @@ void ShaderAssembler::parseOperand(const Run& run, const Format::Opcode& opCode,
     if (operand.relative) {
         operand.bracket = *bracket;
         const auto at = static_cast<std::size_t>(bracket->data() - text.data());
-        operand.text.reserve(text.size() - bracket->size() + 1);
-        operand.text.append(text.substr(0, at))
+        operand.rewritten.reserve(text.size() - bracket->size() + 1);
+        operand.rewritten.append(text.substr(0, at))
             .append("0")
             .append(text.substr(at + bracket->size()));
+        operand.text = operand.rewritten;
         if (verbose) native::trace("IS REL");
     } else {
         operand.text = text;
@@ -344,7 +378,7 @@ void ShaderAssembler::parseOperand(const Run& run, const Format::Opcode& opCode,
         native::trace(operand.file ? describe(*operand.file, operand.range) : "null");
     }
     if (operand.file == nullptr) return;
-    operand.afterName = afterFirst(operand.text, operand.file->name);
+    operand.afterName = afterFirst(operand.text, nameOf(*operand.file));
 
     if (operand.relative) {
         operand.number = indexRegisterNumber(operand.bracket);
@@ -387,17 +421,17 @@ void ShaderAssembler::parseOperand(const Run& run, const Format::Opcode& opCode,
 bool ShaderAssembler::checkOperand(const Run& run, const Operand& operand) {
     const std::string number = std::to_string(operand.position);
     if (operand.file == nullptr) {
-        fail("error: could not find register name for operand " + number + " (" + operand.text +
-             ").");
+        fail("error: could not find register name for operand " + number + " (" +
+             std::string(operand.text) + ").");
         return false;
     }
     if (run.fragment && (operand.file->flags & REG_FRAG) == 0) {
-        fail("error: register operand " + number + " (" + operand.text +
+        fail("error: register operand " + number + " (" + std::string(operand.text) +
              ") only allowed in vertex programs.");
         return false;
     }
     if (!run.fragment && (operand.file->flags & REG_VERT) == 0) {
-        fail("error: register operand " + number + " (" + operand.text +
+        fail("error: register operand " + number + " (" + std::string(operand.text) +
              ") only allowed in fragment programs.");
         return false;
     }
