@@ -1,6 +1,5 @@
 #include "velmora/shaders/ShaderAssembler.h"
 
-#include <map>
 #include <utility>
 
 #include "native/Log.h"
@@ -11,48 +10,33 @@
 #include "native/utils/ByteArray.h"
 #include "native/utils/getTimer.h"
 #include "velmora/shaders/AssemblyPatterns.h"
+#include "velmora/shaders/AssemblyTables.h"
 #include "velmora/shaders/OpCode.h"
 #include "velmora/shaders/Register.h"
-#include "velmora/shaders/Sampler.h"
 
 namespace velmora::shaders {
 
 namespace {
 
 using native::utils::ByteArray;
+using Format = native::display3D::ShaderFormat;
 
-template <class Record>
-using Table = std::map<std::string, std::shared_ptr<const Record>, std::less<>>;
-
-// The class-wide tables: OPMAP and SAMPLEMAP filled once by the first
-// constructor, REGMAP refilled by every assemble call.
-struct Tables {
-    bool initialized = false;
-    Table<OpCode> opmap;
-    Table<Register> regmap;
-    Table<Sampler> samplemap;
-};
-
-Tables& tables() {
-    static Tables instance;
-    return instance;
+const Format::Opcode* findOpcode(const AssemblyPatterns::Match& key) {
+    return key ? AssemblyTables::findOpcode(*key) : nullptr;
 }
 
-template <class Record>
-const Record* lookup(const Table<Record>& table, std::string_view key) {
-    auto it = table.find(key);
-    return it == table.end() ? nullptr : it->second.get();
+const Format::RegisterFile* findRegisterFile(const AssemblyPatterns::Match& key) {
+    return key ? AssemblyTables::findRegisterFile(*key) : nullptr;
 }
 
-template <class Record>
-const Record* lookup(const Table<Record>& table, const AssemblyPatterns::Match& key) {
-    return key ? lookup(table, *key) : nullptr;
+// The text forms of the logs, made from the record classes' own.
+std::string describe(const Format::Opcode& row) {
+    return OpCode(row.name, row.operands, row.code, row.flags).toString();
 }
 
-// Alias keys of REGMAP and the file each stands for.
-constexpr std::pair<const char*, const char*> REGISTER_ALIASES[] = {
-    {"op", "vo"}, {"i", "vi"}, {"v", "vi"}, {"oc", "fo"}, {"od", "fd"}, {"fi", "vi"},
-};
+std::string describe(const Format::RegisterFile& row, std::uint32_t range) {
+    return Register(row.name, row.longName, row.type, range, row.flags).toString();
+}
 
 // What follows the first occurrence of `name` in `text`; a missing name counts
 // as found at -1, so the cut falls one character short of the name's length.
@@ -103,39 +87,49 @@ std::string hex2(std::uint8_t byte) {
 struct ShaderAssembler::Run {
     bool fragment = false;
     std::uint32_t version = 1;
+    bool ignoreLimits = false;
     std::uint32_t lineNumber = 0;
     int instructionCount = 0;
     // The option words of the latest option group of the call, kept from line to line.
     std::vector<std::string_view> samplerOptions;
     std::vector<std::string_view> operands;
+
+    // The highest index of a file under this call's version and limits.
+    std::uint32_t range(const Format::RegisterFile& file) const {
+        return ignoreLimits ? IGNORED_LIMIT_RANGE : file.range(version);
+    }
 };
 
-ShaderAssembler::ShaderAssembler(bool debugging) : debugEnabled(debugging) {
-    if (!tables().initialized) init();
-}
+struct ShaderAssembler::Operand {
+    std::uint32_t position = 0;  // 0 for the line's first operand
+    // The operand as written, a relative operand's bracket part replaced by
+    // "0" (in `rewritten`).
+    std::string_view text;
+    std::string rewritten;
+    // `text` after the register's name.
+    std::string_view afterName;
+    const Format::RegisterFile* file = nullptr;  // null: no such register
+    std::uint32_t range = 0;                     // the file's highest index in this call
+    std::uint64_t number = 0;                    // held at 2^32 past the uint range
+    bool destination = false;
+    bool sampler = false;
+    // The write mask of a destination, the swizzle of a source.
+    std::uint32_t mask = 0;
 
-void ShaderAssembler::init() {
-    Tables& t = tables();
-    t.initialized = true;
-    for (const Format::Opcode& row : Format::OPCODES) {
-        t.opmap[row.name] =
-            std::make_shared<const OpCode>(row.name, row.operands, row.code, row.flags);
-    }
-    for (const Format::SamplerOption& row : Format::SAMPLER_OPTIONS) {
-        t.samplemap[row.name] = std::make_shared<const Sampler>(row.name, row.shift, row.value);
-    }
-}
+    // A relative operand's bracket part and what it names.
+    bool relative = false;
+    std::string_view bracket;
+    AssemblyPatterns::Match indexName;
+    const Format::RegisterFile* indexFile = nullptr;  // null: no such register
+    AssemblyPatterns::Match select;
+    std::uint32_t offset = 0;
 
-void ShaderAssembler::initregmap(std::uint32_t version, bool ignorelimits) {
-    Table<Register>& regmap = tables().regmap;
-    for (const Format::RegisterFile& row : Format::REGISTER_FILES) {
-        std::uint32_t range = ignorelimits ? IGNORED_LIMIT_RANGE : row.range(version);
-        regmap[row.name] =
-            std::make_shared<const Register>(row.name, row.longName, row.type, range, row.flags);
-    }
-    for (const auto& [alias, target] : REGISTER_ALIASES)
-        regmap[alias] = regmap[target];
-}
+    Operand() = default;
+    Operand(const Operand&) = delete;  // `text` may view `rewritten`
+    Operand& operator=(const Operand&) = delete;
+};
+
+ShaderAssembler::ShaderAssembler(bool debugging) : debugEnabled(debugging) {}
 
 std::shared_ptr<ByteArray> ShaderAssembler::assemble(const native::NullableString& mode,
                                                      const native::NullableString& source,
@@ -146,6 +140,7 @@ std::shared_ptr<ByteArray> ShaderAssembler::assemble(const native::NullableStrin
 
     Run run;
     run.version = version;
+    run.ignoreLimits = ignorelimits;
     run.fragment = mode && *mode == FRAGMENT;
     if (!run.fragment && !(mode && *mode == VERTEX)) {
         _error = "ERROR: mode needs to be \"" + std::string(FRAGMENT) + "\" or \"" +
@@ -157,8 +152,6 @@ std::shared_ptr<ByteArray> ShaderAssembler::assemble(const native::NullableStrin
     _bytecode->writeUnsignedInt(version);
     _bytecode->writeByte(Format::TYPE_TAG);
     _bytecode->writeByte(run.fragment ? Format::PROGRAM_FRAGMENT : Format::PROGRAM_VERTEX);
-
-    initregmap(version, ignorelimits);
 
     if (!source) throw native::TypeError::nullReference();
     std::vector<std::string_view> lines;
@@ -208,8 +201,8 @@ void ShaderAssembler::assembleLine(Run& run, std::string_view line) {
         text = text.substr(0, group);
     }
 
-    const OpCode* opCode = lookup(tables().opmap, AssemblyPatterns::mnemonic(text));
-    if (debugEnabled) native::trace(opCode ? opCode->toString() : "null");
+    const Format::Opcode* opCode = findOpcode(AssemblyPatterns::mnemonic(text));
+    if (debugEnabled) native::trace(opCode ? describe(*opCode) : "null");
     if (opCode == nullptr) {
         if (text.size() >= 3) {
             native::trace("warning: bad line " + std::to_string(run.lineNumber) + ": " +
@@ -217,9 +210,9 @@ void ShaderAssembler::assembleLine(Run& run, std::string_view line) {
         }
         return;
     }
-    text = afterFirst(text, opCode->name());
+    text = afterFirst(text, AssemblyTables::nameOf(*opCode));
 
-    const std::uint32_t flags = opCode->flags();
+    const std::uint32_t flags = opCode->flags;
     if ((flags & OP_VERSION2) != 0 && run.version < 2) {
         return fail("error: opcode requires version 2.");
     }
@@ -229,8 +222,8 @@ void ShaderAssembler::assembleLine(Run& run, std::string_view line) {
     if ((flags & OP_FRAG_ONLY) != 0 && !run.fragment) {
         return fail("error: opcode is only allowed in fragment programs.");
     }
-    if (verbose) native::trace("emit opcode=" + opCode->toString());
-    _bytecode->writeUnsignedInt(opCode->emitCode());
+    if (verbose) native::trace("emit opcode=" + describe(*opCode));
+    _bytecode->writeUnsignedInt(opCode->code);
 
     if (++run.instructionCount > MAX_OPCODES) {
         return fail("error: too many opcodes. maximum is " + std::to_string(MAX_OPCODES) + ".");
@@ -238,152 +231,171 @@ void ShaderAssembler::assembleLine(Run& run, std::string_view line) {
 
     run.operands.clear();
     AssemblyPatterns::operands(text, run.operands);
-    if (run.operands.size() != opCode->numRegister()) {
+    if (run.operands.size() != opCode->operands) {
         return fail("error: wrong number of operands. found " +
                     std::to_string(run.operands.size()) + " but expected " +
-                    std::to_string(opCode->numRegister()) + ".");
+                    std::to_string(opCode->operands) + ".");
     }
 
     std::uint32_t budget = Format::OPERAND_AREA_BITS;
     for (std::uint32_t j = 0; j < run.operands.size(); ++j) {
-        if (!assembleOperand(run, *opCode, j, run.operands[j], budget)) return;
+        Operand operand;
+        parseOperand(run, *opCode, j, run.operands[j], operand);
+        if (!checkOperand(run, operand)) return;
+        encodeOperand(run, operand, budget);
     }
     for (std::uint32_t filled = 0; filled < budget; filled += 8)
         _bytecode->writeByte(0);
 }
 
-bool ShaderAssembler::assembleOperand(Run& run, const OpCode& opCode, std::uint32_t j,
-                                      std::string_view operand, std::uint32_t& budget) {
-    const std::string number = std::to_string(j);
-    std::string text(operand);
-
-    std::string bracket;
-    const AssemblyPatterns::Match bracketMatch = AssemblyPatterns::bracketPart(text);
-    const bool relative = bracketMatch.has_value();
-    if (relative) {
-        bracket = *bracketMatch;
-        text.replace(static_cast<std::size_t>(bracketMatch->data() - text.data()), bracket.size(),
-                     "0");
+void ShaderAssembler::parseOperand(const Run& run, const Format::Opcode& opCode,
+                                   std::uint32_t position, std::string_view text,
+                                   Operand& operand) const {
+    operand.position = position;
+    const AssemblyPatterns::Match bracket = AssemblyPatterns::bracketPart(text);
+    operand.relative = bracket.has_value();
+    if (operand.relative) {
+        operand.bracket = *bracket;
+        const auto at = static_cast<std::size_t>(bracket->data() - text.data());
+        operand.rewritten.reserve(text.size() - bracket->size() + 1);
+        operand.rewritten.append(text.substr(0, at))
+            .append("0")
+            .append(text.substr(at + bracket->size()));
+        operand.text = operand.rewritten;
         if (verbose) native::trace("IS REL");
+    } else {
+        operand.text = text;
     }
 
-    const Register* reg = lookup(tables().regmap, AssemblyPatterns::registerName(text));
-    if (debugEnabled) native::trace(reg ? reg->toString() : "null");
-    if (reg == nullptr) {
-        fail("error: could not find register name for operand " + number + " (" + text + ").");
-        return false;
+    operand.file = findRegisterFile(AssemblyPatterns::registerName(operand.text));
+    if (operand.file != nullptr) operand.range = run.range(*operand.file);
+    if (debugEnabled) {
+        native::trace(operand.file ? describe(*operand.file, operand.range) : "null");
     }
-    if (run.fragment && (reg->flags() & REG_FRAG) == 0) {
-        fail("error: register operand " + number + " (" + text +
-             ") only allowed in vertex programs.");
-        return false;
-    }
-    if (!run.fragment && (reg->flags() & REG_VERT) == 0) {
-        fail("error: register operand " + number + " (" + text +
-             ") only allowed in fragment programs.");
-        return false;
-    }
-    text = std::string(afterFirst(text, reg->name()));
+    if (operand.file == nullptr) return;
+    operand.afterName = afterFirst(operand.text, AssemblyTables::nameOf(*operand.file));
 
-    std::uint64_t registerNumber = 0;
-    if (relative) {
-        registerNumber = indexRegisterNumber(bracket);
-    } else if (AssemblyPatterns::Match digits = AssemblyPatterns::registerNumber(text)) {
-        registerNumber = registerNumberValue(*digits);
-    }
-    if (registerNumber > reg->range()) {
-        fail("error: register operand " + number + " (" + text + ") index exceeds limit of " +
-             std::to_string(std::uint64_t{reg->range()} + 1) + ".");
-        return false;
-    }
-    const auto regNum = static_cast<std::uint32_t>(registerNumber);
-
-    const bool isDestination = j == 0 && (opCode.flags() & OP_NO_DEST) == 0;
-    const bool isSampler = j == 2 && (opCode.flags() & OP_SPECIAL_TEX) != 0;
-    if (isDestination && relative) {
-        fail("error: relative can not be destination");
-        return false;
+    if (operand.relative) {
+        operand.number = indexRegisterNumber(operand.bracket);
+    } else if (AssemblyPatterns::Match digits =
+                   AssemblyPatterns::registerNumber(operand.afterName)) {
+        operand.number = registerNumberValue(*digits);
     }
 
-    std::uint32_t mask = isDestination ? Format::MASK_ALL : Format::SWIZZLE_IDENTITY;
-    if (AssemblyPatterns::Match letters = AssemblyPatterns::maskOrSwizzle(text)) {
-        mask = 0;
+    operand.destination = position == 0 && (opCode.flags & OP_NO_DEST) == 0;
+    operand.sampler = position == 2 && (opCode.flags & OP_SPECIAL_TEX) != 0;
+    operand.mask = operand.destination ? Format::MASK_ALL : Format::SWIZZLE_IDENTITY;
+    if (AssemblyPatterns::Match letters = AssemblyPatterns::maskOrSwizzle(operand.afterName)) {
+        // A swizzle shorter than four repeats its last component.
+        std::uint32_t mask = 0;
         std::uint32_t k = 0;
         std::uint32_t value = 0;
         for (char letter : letters->substr(1)) {
             value = componentValue(letter);
-            mask |= isDestination ? 1u << value : value << (Format::SWIZZLE_BITS * k);
+            mask |= operand.destination ? 1u << value : value << (Format::SWIZZLE_BITS * k);
             ++k;
         }
-        if (!isDestination) {
+        if (!operand.destination) {
             for (; k < 4; ++k)
                 mask |= value << (Format::SWIZZLE_BITS * k);
         }
+        operand.mask = mask;
     }
 
-    std::uint32_t indexType = 0;
-    std::uint32_t indexComponent = 0;
-    std::uint32_t offset = 0;
-    if (relative) {
-        const AssemblyPatterns::Match indexName = AssemblyPatterns::indexRegisterName(bracket);
-        const Register* indexRegister = lookup(tables().regmap, indexName);
-        if (indexRegister == nullptr) {
-            fail("error: bad index register");
-            return false;
-        }
-        indexType = indexRegister->emitCode();
-        const AssemblyPatterns::Match select = AssemblyPatterns::componentSelect(bracket);
-        if (!select) {
-            fail("error: bad index register select");
-            return false;
-        }
-        indexComponent = componentValue((*select)[1]);
-        if (AssemblyPatterns::Match plus = AssemblyPatterns::indexOffset(bracket)) {
+    if (operand.relative) {
+        operand.indexName = AssemblyPatterns::indexRegisterName(operand.bracket);
+        operand.indexFile = findRegisterFile(operand.indexName);
+        operand.select = AssemblyPatterns::componentSelect(operand.bracket);
+        if (AssemblyPatterns::Match plus = AssemblyPatterns::indexOffset(operand.bracket)) {
             for (char digit : plus->substr(1))
-                offset = offset * 10 + (digit - '0');
-        }
-        if (offset > Format::MAX_INDEX_OFFSET) {
-            fail("error: index offset " + std::to_string(offset) + " out of bounds. [0..255]");
-            return false;
-        }
-        if (verbose) {
-            native::trace("RELATIVE: type=" + std::to_string(indexType) +
-                          "==" + std::string(*indexName) +
-                          " sel=" + std::to_string(indexComponent) + "==" + std::string(*select) +
-                          " idx=" + std::to_string(regNum) + " offset=" + std::to_string(offset));
+                operand.offset = operand.offset * 10 + (digit - '0');
         }
     }
+}
 
+bool ShaderAssembler::checkOperand(const Run& run, const Operand& operand) {
+    const std::string number = std::to_string(operand.position);
+    if (operand.file == nullptr) {
+        fail("error: could not find register name for operand " + number + " (" +
+             std::string(operand.text) + ").");
+        return false;
+    }
+    if (run.fragment && (operand.file->flags & REG_FRAG) == 0) {
+        fail("error: register operand " + number + " (" + std::string(operand.text) +
+             ") only allowed in vertex programs.");
+        return false;
+    }
+    if (!run.fragment && (operand.file->flags & REG_VERT) == 0) {
+        fail("error: register operand " + number + " (" + std::string(operand.text) +
+             ") only allowed in fragment programs.");
+        return false;
+    }
+    if (operand.number > operand.range) {
+        fail("error: register operand " + number + " (" + std::string(operand.afterName) +
+             ") index exceeds limit of " + std::to_string(std::uint64_t{operand.range} + 1) + ".");
+        return false;
+    }
+    if (operand.destination && operand.relative) {
+        fail("error: relative can not be destination");
+        return false;
+    }
+    if (!operand.relative) return true;
+    if (operand.indexFile == nullptr) {
+        fail("error: bad index register");
+        return false;
+    }
+    if (!operand.select) {
+        fail("error: bad index register select");
+        return false;
+    }
+    if (operand.offset > Format::MAX_INDEX_OFFSET) {
+        fail("error: index offset " + std::to_string(operand.offset) + " out of bounds. [0..255]");
+        return false;
+    }
+    return true;
+}
+
+void ShaderAssembler::encodeOperand(Run& run, const Operand& operand, std::uint32_t& budget) {
+    // Checked against the file's range, which is at most 1024.
+    const auto regNum = static_cast<std::uint32_t>(operand.number);
+    const std::uint32_t indexType = operand.relative ? operand.indexFile->type : 0;
+    const std::uint32_t indexComponent =
+        operand.relative ? componentValue((*operand.select)[1]) : 0;
+    if (verbose && operand.relative) {
+        native::trace(
+            "RELATIVE: type=" + std::to_string(indexType) + "==" + std::string(*operand.indexName) +
+            " sel=" + std::to_string(indexComponent) + "==" + std::string(*operand.select) +
+            " idx=" + std::to_string(regNum) + " offset=" + std::to_string(operand.offset));
+    }
     if (verbose) {
-        native::trace("  emit argcode=" + reg->toString() + "[" + std::to_string(regNum) + "][" +
-                      std::to_string(mask) + "]");
+        native::trace("  emit argcode=" + describe(*operand.file, operand.range) + "[" +
+                      std::to_string(regNum) + "][" + std::to_string(operand.mask) + "]");
     }
 
     ByteArray& out = *_bytecode;
-    if (isDestination) {
+    if (operand.destination) {
         out.writeShort(static_cast<std::int32_t>(regNum));
-        out.writeByte(static_cast<std::int32_t>(mask));
-        out.writeByte(static_cast<std::int32_t>(reg->emitCode()));
+        out.writeByte(static_cast<std::int32_t>(operand.mask));
+        out.writeByte(static_cast<std::int32_t>(operand.file->type));
         budget -= 32;
-    } else if (isSampler) {
+    } else if (operand.sampler) {
         emitSampler(run, regNum);
         budget -= 64;
     } else {
-        if (j == 0) {
+        if (operand.position == 0) {
             out.writeUnsignedInt(0);  // no destination
             budget -= 32;
         }
         out.writeShort(static_cast<std::int32_t>(regNum));
-        out.writeByte(static_cast<std::int32_t>(offset));
-        out.writeByte(static_cast<std::int32_t>(mask));
-        out.writeByte(static_cast<std::int32_t>(reg->emitCode()));
+        out.writeByte(static_cast<std::int32_t>(operand.offset));
+        out.writeByte(static_cast<std::int32_t>(operand.mask));
+        out.writeByte(static_cast<std::int32_t>(operand.file->type));
         out.writeByte(static_cast<std::int32_t>(indexType));
-        out.writeShort(
-            relative ? static_cast<std::int32_t>(indexComponent | Format::RELATIVE_SELECT_FLAG)
-                     : 0);
+        out.writeShort(operand.relative ? static_cast<std::int32_t>(indexComponent |
+                                                                    Format::RELATIVE_SELECT_FLAG)
+                                        : 0);
         budget -= 64;
     }
-    return true;
 }
 
 void ShaderAssembler::emitSampler(Run& run, std::uint32_t registerNumber) {
@@ -392,9 +404,9 @@ void ShaderAssembler::emitSampler(Run& run, std::uint32_t registerNumber) {
     double bias = 0;
     for (std::string_view option : run.samplerOptions) {
         if (verbose) native::trace("    opt: " + std::string(option));
-        if (const Sampler* sampler = lookup(tables().samplemap, option)) {
-            if (sampler->flag() != SAMPLER_SPECIAL_SHIFT) word &= ~(0xFu << sampler->flag());
-            word |= sampler->mask() << sampler->flag();
+        if (const Format::SamplerOption* sampler = AssemblyTables::findSamplerOption(option)) {
+            if (sampler->shift != SAMPLER_SPECIAL_SHIFT) word &= ~(0xFu << sampler->shift);
+            word |= sampler->value << sampler->shift;
         } else {
             bias = native::stringToNumber(option);
             if (verbose) native::trace("    bias: " + native::numberToString(bias));

@@ -6,9 +6,9 @@
 //   auto vertex = assembler.assemble("vertex", "m44 op, va0, vc1\nmov v0, va1");
 //   if (!assembler.error().empty()) { /* vertex->length() == 0 */ }
 //
-// Only a null source throws (TypeError 1009). The opcode and sampler tables are
-// shared by all assemblers; the register table is rebuilt by every call, so two
-// calls must never overlap.
+// Only a null source throws (TypeError 1009). The opcode, register and sampler
+// tables are constant data shared by all assemblers; one assembler's calls must
+// not overlap, as each leaves its result in the assembler.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,6 @@ class ByteArray;
 }  // namespace native::utils
 
 namespace velmora::shaders {
-
-class OpCode;
 
 class ShaderAssembler : public native::Object {
 public:
@@ -65,53 +63,36 @@ public:
     // Logs the emitted fields and the running time of every call.
     bool verbose = false;
 
-protected:
-    // Flag "g"; AssemblyPatterns::trimOuterSpaces applies it.
-    static constexpr std::string_view REGEXP_OUTER_SPACES = "^\\s+|\\s+$";
-
 private:
     using Format = native::display3D::ShaderFormat;
 
     static constexpr int MAX_OPCODES = static_cast<int>(Format::MAX_OPCODES);
-    static constexpr int MAX_NESTING = 4;  // kept for completeness; no step reads it
 
     static constexpr std::string_view FRAGMENT = "fragment";
     static constexpr std::string_view VERTEX = "vertex";
-    static constexpr std::string_view TED = "ted";  // reserved mnemonic, not in the table
 
-    static constexpr std::uint32_t SAMPLER_TYPE_SHIFT = Format::SAMPLER_TYPE_SHIFT;
-    static constexpr std::uint32_t SAMPLER_DIM_SHIFT = Format::SAMPLER_DIM_SHIFT;
     static constexpr std::uint32_t SAMPLER_SPECIAL_SHIFT = Format::SAMPLER_SPECIAL_SHIFT;
-    static constexpr std::uint32_t SAMPLER_REPEAT_SHIFT = Format::SAMPLER_REPEAT_SHIFT;
-    static constexpr std::uint32_t SAMPLER_MIPMAP_SHIFT = Format::SAMPLER_MIPMAP_SHIFT;
-    static constexpr std::uint32_t SAMPLER_FILTER_SHIFT = Format::SAMPLER_FILTER_SHIFT;
 
-    static constexpr std::uint32_t REG_WRITE = Format::REG_WRITE;
-    static constexpr std::uint32_t REG_READ = Format::REG_READ;
     static constexpr std::uint32_t REG_FRAG = Format::REG_FRAG;
     static constexpr std::uint32_t REG_VERT = Format::REG_VERT;
 
-    static constexpr std::uint32_t OP_SCALAR = Format::OP_SCALAR;
     static constexpr std::uint32_t OP_SPECIAL_TEX = Format::OP_SPECIAL_TEX;
-    static constexpr std::uint32_t OP_SPECIAL_MATRIX = Format::OP_SPECIAL_MATRIX;
     static constexpr std::uint32_t OP_FRAG_ONLY = Format::OP_FRAG_ONLY;
     static constexpr std::uint32_t OP_VERT_ONLY = Format::OP_VERT_ONLY;
     static constexpr std::uint32_t OP_NO_DEST = Format::OP_NO_DEST;
     static constexpr std::uint32_t OP_VERSION2 = Format::OP_VERSION2;
-    static constexpr std::uint32_t OP_INCNEST = Format::OP_INCNEST;
-    static constexpr std::uint32_t OP_DECNEST = Format::OP_DECNEST;
 
     // The range of every register file under `ignorelimits`.
     static constexpr std::uint32_t IGNORED_LIMIT_RANGE = 1024;
 
-    struct Run;  // the working state of one assemble call
-
-    static void init();
-    void initregmap(std::uint32_t version, bool ignorelimits);
+    struct Run;      // the working state of one assemble call
+    struct Operand;  // one operand as read from its text
 
     void assembleLine(Run& run, std::string_view line);
-    bool assembleOperand(Run& run, const OpCode& opCode, std::uint32_t number,
-                         std::string_view operand, std::uint32_t& budget);
+    void parseOperand(const Run& run, const Format::Opcode& opCode, std::uint32_t position,
+                      std::string_view text, Operand& operand) const;
+    bool checkOperand(const Run& run, const Operand& operand);
+    void encodeOperand(Run& run, const Operand& operand, std::uint32_t& budget);
     void emitSampler(Run& run, std::uint32_t registerNumber);
     void fail(std::string message) { _error = std::move(message); }
     void traceHexDump() const;

@@ -1,21 +1,14 @@
 #include "velmora/text/TextField.h"
 
-#include <cmath>
 #include <optional>
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
 #include "native/Function.h"
-#include "native/Log.h"
-#include "native/Number.h"
 #include "native/TypeError.h"
 #include "native/display/BitmapData.h"
-#include "native/filters/BitmapFilter.h"
-#include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
 #include "native/system/HostFeatures.h"
-#include "native/text/TextField.h"
-#include "native/text/TextFormat.h"
 #include "velmora/core/ContextData.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
@@ -24,13 +17,13 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/events/Event.h"
 #include "velmora/text/BitmapFont.h"
+#include "velmora/text/NativeTextRenderer.h"
 #include "velmora/text/TextFieldAutoSize.h"
 #include "velmora/textures/ConcreteTexture.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/HAlign.h"
 #include "velmora/utils/RectangleUtil.h"
 #include "velmora/utils/VAlign.h"
-#include "velmora/utils/deg2rad.h"
 
 namespace velmora::text {
 
@@ -65,36 +58,6 @@ const std::string& lowerCase(const std::string& name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return key;
-}
-
-// Shrink passes of native rendering before the bitmap is cropped instead.
-constexpr int MAX_SHRINK_PASSES = 16;
-// Font-size steps of native auto-scale taken one by one before the rest is searched.
-constexpr int LINEAR_AUTO_SCALE_PASSES = 64;
-
-// The content scale, where it can be one: 0, negative, infinite and NaN are 1.
-double usableScale(double scale) {
-    return scale > 0 && std::isfinite(scale) ? scale : 1;
-}
-
-// A side that the host's field accepts: NaN and negative sizes are 0, larger
-// ones the host's largest.
-double hostSide(double side) {
-    if (!(side > 0)) return 0;
-    return std::fmin(side, native::text::TextField::MAX_SIZE);
-}
-
-bool exceeds(const auto& layout, double limit) {
-    return std::trunc(layout.width) > limit || std::trunc(layout.height) > limit;
-}
-
-// The one host field that every text field renders with.
-native::text::TextField& nativeTextField() {
-    static std::shared_ptr<native::text::TextField> field;
-    static const bool registered = native::ClassState::addResetHook([] { field.reset(); });
-    (void)registered;
-    if (!field) field = std::make_shared<native::text::TextField>();
-    return *field;
 }
 
 std::optional<std::string>& defaultFormat() {
@@ -192,7 +155,7 @@ void TextField::createComposedContents(BitmapFont& font) {
         mQuadBatch->reset();
     }
 
-    const NativeLayout box = layoutBox(1);
+    const Box box = layoutBox(1);
     font.fillQuadBatch(*mQuadBatch, box.width, box.height, mText, mFontSize, mColor, *box.hAlign,
                        *box.vAlign, mAutoScale, mKerning, mLeading);
     mQuadBatch->setBatchable(mBatchable);
@@ -214,26 +177,10 @@ void TextField::createRenderedContents() {
     if (!mTextBounds) mTextBounds = Rect2D{};
 
     const auto self = sharedSelf();
-    double scale = usableScale(core::Velmora::currentContentScaleFactor());
-    const double limit = textures::Texture::maxSize();
-    // Each pass is measured before any bitmap exists, so no pass allocates
-    // pixels beyond the limit. The passes are bounded (a measurement need not
-    // shrink with the scale); what is still too large is cropped.
-    NativeLayout layout = layOutNativeText(scale);
-    for (int k = 0; k < MAX_SHRINK_PASSES && exceeds(layout, limit); ++k) {
-        const double next = scale * std::fmin((limit - k) / std::trunc(layout.width),
-                                              (limit - k) / std::trunc(layout.height));
-        if (!(next > 0)) break;
-        scale = next;
-        layout = layOutNativeText(scale);
-    }
-    if (exceeds(layout, limit)) {
-        native::trace(
-            "[Velmora] Warning: text of " + native::numberToString(std::trunc(layout.width)) + "x" +
-            native::numberToString(std::trunc(layout.height)) +
-            " pixels cropped to the texture limit of " + native::numberToString(limit) + ".");
-    }
-    const auto bitmap = drawNativeText(layout, scale, limit, *mTextBounds);
+    const NativeTextRenderer::Rendering rendering = NativeTextRenderer(*this).renderFitted(
+        core::Velmora::currentContentScaleFactor(), textures::Texture::maxSize(), *mTextBounds);
+    const auto& bitmap = rendering.bitmap;
+    const double scale = rendering.scale;
     mHitArea.width = bitmap->width() / scale;
     mHitArea.height = bitmap->height() / scale;
 
@@ -269,12 +216,11 @@ void TextField::restoreTexture(textures::ConcreteTexture& root, double scale) {
 
 std::shared_ptr<native::display::BitmapData> TextField::renderText(double scale,
                                                                    Rect2D& resultTextBounds) {
-    const NativeLayout layout = layOutNativeText(scale);
-    return drawNativeText(layout, scale, textures::Texture::maxSize(), resultTextBounds);
+    return NativeTextRenderer(*this).render(scale, resultTextBounds);
 }
 
-TextField::NativeLayout TextField::layoutBox(double scale) const {
-    NativeLayout box;
+TextField::Box TextField::layoutBox(double scale) const {
+    Box box;
     box.width = mHitArea.width * scale;
     box.height = mHitArea.height * scale;
     box.hAlign = &mHAlign;
@@ -288,179 +234,6 @@ TextField::NativeLayout TextField::layoutBox(double scale) const {
         box.vAlign = &topAlign();
     }
     return box;
-}
-
-TextField::NativeLayout TextField::layOutNativeText(double scale) {
-    native::text::TextField& field = nativeTextField();
-    NativeLayout layout = layoutBox(scale);
-    layout.width = hostSide(layout.width);
-    layout.height = hostSide(layout.height);
-
-    // A null name has no family of its own: the host's default, not the
-    // family that the shared field kept from its last rendering.
-    native::text::TextFormat format(
-        mFontName ? mFontName : native::NullableString(native::text::TextField::DEFAULT_FONT),
-        mFontSize * scale, mColor, mBold, mItalic, mUnderline, std::nullopt, std::nullopt,
-        *layout.hAlign);
-    format.setKerning(mKerning);
-    format.setLeading(mLeading);
-
-    field.setDefaultTextFormat(format);
-    field.setWidth(layout.width);
-    field.setHeight(layout.height);
-    field.setAntiAliasType("advanced");
-    field.setSelectable(false);
-    field.setMultiline(true);
-    field.setWordWrap(true);
-    setNativeText(field);
-    field.setEmbedFonts(true);
-    field.setFilters(mNativeFilters ? *mNativeFilters : Filters());
-    if (field.textWidth() == 0 || field.textHeight() == 0) field.setEmbedFonts(false);
-
-    formatText(field, format);
-    if (mAutoScale) autoScaleNativeTextField(field);
-
-    layout.textWidth = field.textWidth();
-    layout.textHeight = field.textHeight();
-    if (isHorizontalAutoSize()) {
-        layout.width = hostSide(std::ceil(layout.textWidth + 5));
-        field.setWidth(layout.width);
-    }
-    if (isVerticalAutoSize()) {
-        layout.height = hostSide(std::ceil(layout.textHeight + 4));
-        field.setHeight(layout.height);
-    }
-    if (layout.width < 1) layout.width = 1;
-    if (layout.height < 1) layout.height = 1;
-    return layout;
-}
-
-std::shared_ptr<native::display::BitmapData> TextField::drawNativeText(const NativeLayout& layout,
-                                                                       double scale, double limit,
-                                                                       Rect2D& resultTextBounds) {
-    native::text::TextField& field = nativeTextField();
-    const double width = layout.width;
-    const double height = layout.height;
-    const std::string& hAlign = *layout.hAlign;
-    const std::string& vAlign = *layout.vAlign;
-
-    double xOffset = 2;
-    if (hAlign == utils::HAlign::CENTER) {
-        xOffset = (width - layout.textWidth) / 2;
-    } else if (hAlign == utils::HAlign::RIGHT) {
-        xOffset = width - layout.textWidth - 2;
-    }
-    double yOffset = 2;
-    if (vAlign == utils::VAlign::CENTER) {
-        yOffset = (height - layout.textHeight) / 2;
-    } else if (vAlign == utils::VAlign::BOTTOM) {
-        yOffset = height - layout.textHeight - 2;
-    }
-    const Point2D filterOffset = calculateFilterOffset(field, hAlign, vAlign);
-
-    const auto bitmap = std::make_shared<native::display::BitmapData>(
-        static_cast<std::int32_t>(std::fmin(std::trunc(width), limit)),
-        static_cast<std::int32_t>(std::fmin(std::trunc(height), limit)), true, 0);
-    // The field aligns the text horizontally itself.
-    const auto matrix = std::make_shared<native::geom::Matrix>(
-        1, 0, 0, 1, filterOffset.x, filterOffset.y + native::toInt32(yOffset) - 2);
-    bitmap->draw(std::static_pointer_cast<native::Object>(field.shared_from_this()), matrix);
-    field.setText("");
-
-    resultTextBounds = {(xOffset + filterOffset.x) / scale, (yOffset + filterOffset.y) / scale,
-                        layout.textWidth / scale, layout.textHeight / scale};
-    return bitmap;
-}
-
-void TextField::setNativeText(native::text::TextField& textField) const {
-    if (mIsHtmlText) {
-        textField.setHtmlText(*mText);
-    } else {
-        textField.setText(*mText);
-    }
-}
-
-void TextField::autoScaleNativeTextField(native::text::TextField& textField) {
-    double size = textField.defaultTextFormat().size().value_or(NAN);
-    const double maxWidth = native::toInt32(textField.width() - 4);
-    const double maxHeight = native::toInt32(textField.height() - 4);
-    const auto fits = [&] {
-        return !(textField.textWidth() > maxWidth || textField.textHeight() > maxHeight);
-    };
-    const auto apply = [&](double applied) {
-        native::text::TextFormat format = textField.defaultTextFormat();
-        format.setSize(applied);
-        textField.setDefaultTextFormat(format);
-        setNativeText(textField);
-    };
-    // Applies size, size - 1, ... while the text does not fit and the size
-    // is above 4. Past a few passes the remaining whole steps are searched
-    // by halving (the text takes less room at a smaller size), so a huge
-    // size ends after some dozens of layouts. Above 2^53 one less is the same
-    // number; the steps would reach the same whole sizes below it, so the
-    // search starts there. An infinite size, which the steps never lower, is
-    // applied once.
-    constexpr double EXACT_LIMIT = 9007199254740992.0;
-    for (int pass = 0; !fits() && size > 4; ++pass) {
-        if (!std::isfinite(size)) {
-            apply(size);
-            return;
-        }
-        if (pass == LINEAR_AUTO_SCALE_PASSES) {
-            const double start = std::fmin(size, EXACT_LIMIT);
-            double low = 0;
-            double high = std::ceil(start - 4) - 1;  // the last size is above 4
-            while (low < high) {
-                // low + half the gap: both exact integers, so middle never reaches high.
-                const double middle = low + std::floor((high - low) / 2);
-                apply(start - middle);
-                if (fits()) {
-                    high = middle;
-                } else {
-                    low = middle + 1;
-                }
-            }
-            apply(start - low);
-            return;
-        }
-        apply(size);
-        size -= 1;
-    }
-}
-
-display::DisplayObject::Point2D TextField::calculateFilterOffset(native::text::TextField& textField,
-                                                                 const std::string& hAlign,
-                                                                 const std::string& vAlign) const {
-    Point2D result{0, 0};
-    const auto& filters = textField.filterList();
-    if (filters.empty()) return result;
-
-    const double textWidth = textField.textWidth();
-    const double textHeight = textField.textHeight();
-    native::geom::Rectangle bounds;
-    for (const auto& filter : filters) {
-        const double blurX = filter->property("blurX").value_or(0);
-        const double blurY = filter->property("blurY").value_or(0);
-        const double angle = utils::deg2rad(filter->property("angle").value_or(0));
-        const double distance = filter->property("distance").value_or(0);
-        const double marginX = blurX * 1.33;
-        const double marginY = blurY * 1.33;
-        const native::geom::Rectangle area(distance * std::cos(angle) - marginX / 2,
-                                           distance * std::sin(angle) - marginY / 2,
-                                           textWidth + marginX, textHeight + marginY);
-        bounds = *bounds.union_(area);
-    }
-    if (hAlign == utils::HAlign::LEFT && bounds.x < 0) {
-        result.x = -bounds.x;
-    } else if (hAlign == utils::HAlign::RIGHT && bounds.x > 0) {
-        result.x = -(bounds.right() - textWidth);
-    }
-    if (vAlign == utils::VAlign::TOP && bounds.y < 0) {
-        result.y = -bounds.y;
-    } else if (vAlign == utils::VAlign::BOTTOM && bounds.y > 0) {
-        result.y = -(bounds.bottom() - textHeight);
-    }
-    return result;
 }
 
 void TextField::formatText(native::text::TextField&, native::text::TextFormat&) {}

@@ -159,13 +159,12 @@ protected:
     virtual void formatText(native::text::TextField& textField, native::text::TextFormat& format);
 
 private:
-    // The host field set up for one rendering at a scale, measured but not
-    // drawn: the bitmap would be width × height pixels (cut to whole ones).
-    struct NativeLayout {
+    friend class NativeTextRenderer;  // renders the text natively from the fields below
+
+    // The box that both kinds of layout fill, at a scale, with its alignments.
+    struct Box {
         double width = 0;
         double height = 0;
-        double textWidth = 0;
-        double textHeight = 0;
         const std::string* hAlign = nullptr;
         const std::string* vAlign = nullptr;
     };
@@ -177,19 +176,8 @@ private:
     // Renders at scale into a new bitmap (the caller owns it) and writes the
     // text's bounds, in field units, into resultTextBounds.
     std::shared_ptr<native::display::BitmapData> renderText(double scale, Rect2D& resultTextBounds);
-    // The box that both kinds of layout fill, at scale, with its alignments:
-    // a side that auto-size grows is unbounded and aligned left or top.
-    NativeLayout layoutBox(double scale) const;
-    NativeLayout layOutNativeText(double scale);
-    // The bitmap of the layout that layOutNativeText made last, each side cut
-    // to at most limit pixels.
-    std::shared_ptr<native::display::BitmapData> drawNativeText(const NativeLayout& layout,
-                                                                double scale, double limit,
-                                                                Rect2D& resultTextBounds);
-    void setNativeText(native::text::TextField& textField) const;
-    void autoScaleNativeTextField(native::text::TextField& textField);
-    Point2D calculateFilterOffset(native::text::TextField& textField, const std::string& hAlign,
-                                  const std::string& vAlign) const;
+    // A side that auto-size grows is unbounded and aligned left or top.
+    Box layoutBox(double scale) const;
     void restoreTexture(textures::ConcreteTexture& root, double scale);
     void updateBorder();
     void disposeImage();
