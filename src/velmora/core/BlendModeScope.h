@@ -2,10 +2,14 @@
 // ends, also when it ends by an exception:
 //
 //   BlendModeScope blendMode(support);
-//   support.setBlendMode(child.blendMode());
-//   child.render(support, alpha);   // may raise
+//   for (child : children) {
+//       support.setBlendMode(child.blendMode());
+//       child.render(support, alpha);   // may raise
+//       blendMode.restore();            // for the next child
+//   }
 //
-// restore() puts it back early and ends the scope.
+// restore() puts it back at once and may be called again; the scope still
+// puts it back when it ends (setting the mode in force changes nothing).
 #pragma once
 
 #include <type_traits>
@@ -21,16 +25,12 @@ public:
     explicit BlendModeScope(RenderSupport& support)
         : mSupport(support), mSaved(support.blendMode()) {}
     ~BlendModeScope() {
-        if (!mRestored) utils::quietly([this] { mSupport.setBlendMode(mSaved); });
+        utils::quietly([this] { restore(); });
     }
     BlendModeScope(const BlendModeScope&) = delete;
     BlendModeScope& operator=(const BlendModeScope&) = delete;
 
-    void restore() {
-        if (mRestored) return;
-        mSupport.setBlendMode(mSaved);
-        mRestored = true;
-    }
+    void restore() { mSupport.setBlendMode(mSaved); }
 
 private:
     // The mode in the form the support hands it out; names of the usual
@@ -39,7 +39,6 @@ private:
 
     RenderSupport& mSupport;
     Mode mSaved;
-    bool mRestored = false;
 };
 
 }  // namespace velmora::core

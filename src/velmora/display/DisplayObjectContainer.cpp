@@ -380,16 +380,17 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
     const std::size_t count = mChildren.size();
     if (count == 0) return;
     const double alpha = parentAlpha * this->alpha();
+    // Put back after each child, and when one raises.
+    core::BlendModeScope blendMode(support);
     for (std::size_t i = 0; i < count && i < mChildren.size(); ++i) {
         // Held while it draws: a listener may take it out of the tree.
         const Child child = mChildren[i];
         if (!child->hasVisibleArea()) continue;
         const auto filter = child->filter();
         const auto mask = child->mask();
-        // Put back after the child, also when its drawing raises.
+        // Popped after the child, also when its drawing raises.
         core::MatrixScope matrix(support);
         support.transformMatrix(*child);
-        core::BlendModeScope blendMode(support);
         support.setBlendMode(child->blendMode());
         core::MaskScope masked(support, mask.get());
         if (filter) {
@@ -398,6 +399,7 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
             child->render(support, alpha);
         }
         masked.pop();
+        blendMode.restore();
     }
 }
 

@@ -84,13 +84,15 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
         bool filtered;      // the raise comes from the child's filter
         bool leavesPushed;  // the child pushes a matrix, clip and mask before it raises
         bool plain;         // the child sits in the root, neither clipped nor masked
+        bool maskRaises;    // the mask's drawing raises as it is pushed (and popped)
     };
     const Case cases[] = {
-        {"raising leaf", false, false, false},
-        {"raising filter", true, false, false},
-        {"raising leaf that leaves entries pushed", false, true, false},
+        {"raising leaf", false, false, false, false},
+        {"raising filter", true, false, false, false},
+        {"raising leaf that leaves entries pushed", false, true, false, false},
         // Nothing on the way out draws the failed frame's pending quads.
-        {"raising leaf, neither clipped nor masked", false, false, true},
+        {"raising leaf, neither clipped nor masked", false, false, true, false},
+        {"raising mask", false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,10 +107,14 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
         clipped->setX(8);
         clipped->setClipRect(std::make_shared<Rectangle>(0, 0, 16, 16));
         auto masked = std::make_shared<Sprite>();
-        masked->setMask(quadAt(4, 0, 8, 8, 0xFFFFFF));
+        auto mask = std::make_shared<RaisingQuad>(8, 0xFFFFFF);
+        mask->setX(4);
+        mask->armed = c.maskRaises;
+        masked->setMask(mask);
         auto child = std::make_shared<RaisingQuad>(16, 0x00FF00);
         child->setAlpha(0.5);
         child->leavesPushed = c.leavesPushed;
+        child->armed = !c.maskRaises;
         auto filter = std::make_shared<RaisingFilter>();
         if (c.filtered) {
             child->armed = false;
@@ -153,6 +159,7 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
         // the clip and mask only (or all of it).
         child->armed = false;
         filter->armed = false;
+        mask->armed = false;
         frame();
         support.popClipRect();
         support.popMatrix();
