@@ -236,6 +236,15 @@ public:
         const std::string& vertexShader, const std::string& fragmentShader,
         const std::shared_ptr<native::display3D::Program3D>& resultProgram = nullptr);
 
+    // --- Stack depths -------------------------------------------------------------------------
+    // Entries pushed and not yet popped, for the scope objects (MatrixScope,
+    // ClipRectScope and the others) and for checks that a drawing left the
+    // support as it found it.
+    std::int32_t matrixDepth() const { return mMatrixStackSize; }
+    std::int32_t matrix3DDepth() const { return mMatrixStack3DSize; }
+    std::int32_t clipRectDepth() const { return mClipRectStackSize; }
+    std::int32_t maskDepth() const { return static_cast<std::int32_t>(mMasks.size()); }
+
 protected:
     // The stacks with their spare entries (for subclasses and tests).
     const std::vector<Matrix>& matrixStack() const { return mMatrixStack; }

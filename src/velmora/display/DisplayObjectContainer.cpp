@@ -9,6 +9,9 @@
 #include "native/RangeError.h"
 #include "native/TypeError.h"
 #include "native/utils/ScopeGuard.h"
+#include "velmora/core/BlendModeScope.h"
+#include "velmora/core/MaskScope.h"
+#include "velmora/core/MatrixScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/events/Event.h"
 #include "velmora/filters/FragmentFilter.h"
@@ -377,26 +380,26 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
     const std::size_t count = mChildren.size();
     if (count == 0) return;
     const double alpha = parentAlpha * this->alpha();
-    // Names of the usual length are kept without allocating.
-    const std::string blendMode = support.blendMode();
+    // Put back after each child, and when one raises.
+    core::BlendModeScope blendMode(support);
     for (std::size_t i = 0; i < count && i < mChildren.size(); ++i) {
         // Held while it draws: a listener may take it out of the tree.
         const Child child = mChildren[i];
         if (!child->hasVisibleArea()) continue;
         const auto filter = child->filter();
         const auto mask = child->mask();
-        support.pushMatrix();
+        // Popped after the child, also when its drawing raises.
+        core::MatrixScope matrix(support);
         support.transformMatrix(*child);
         support.setBlendMode(child->blendMode());
-        if (mask) support.pushMask(*mask);
+        core::MaskScope masked(support, mask.get());
         if (filter) {
             filter->render(*child, support, alpha);
         } else {
             child->render(support, alpha);
         }
-        if (mask) support.popMask();
-        support.setBlendMode(blendMode);
-        support.popMatrix();
+        masked.pop();
+        blendMode.restore();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "native/geom/Matrix3D.h"
+#include "velmora/core/ClipRectScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/QuadBatch.h"
@@ -95,24 +96,17 @@ void Sprite::render(core::RenderSupport& support, double parentAlpha) {
         }
         return;
     }
-    const Rect2D& pushed = support.pushClipRect(clipBoxIn(stage()));
-    if (!(pushed.width > 0 && pushed.height > 0)) {
-        support.popClipRect();
-        return;
-    }
-    try {
+    // Popped also when the drawing raises, so the frames after a failed one
+    // start with the clip stack they expect.
+    core::ClipRectScope clip(support, clipBoxIn(stage()));
+    if (clip.rect().width > 0 && clip.rect().height > 0) {
         if (isFlattened()) {
             renderFlattened(support, parentAlpha);
         } else {
             DisplayObjectContainer::render(support, parentAlpha);
         }
-    } catch (...) {
-        // Every clipped sprite on the way out pops its own rectangle, so the
-        // frames after a failed one start with the clip stack they expect.
-        support.popClipRect();
-        throw;
     }
-    support.popClipRect();
+    clip.pop();
 }
 
 void Sprite::renderFlattened(core::RenderSupport& support, double parentAlpha) {

@@ -3,6 +3,7 @@
 #include "native/Error.h"
 #include "native/IllegalOperationError.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/core/Matrix3DScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Stage.h"
 #include "velmora/utils/MathUtil.h"
@@ -32,11 +33,11 @@ void Sprite3D::render(core::RenderSupport& support, double parentAlpha) {
     // What was drawn before goes out with the old matrices, the children
     // with the 3D one: they never share a draw call with their neighbours.
     support.finishQuadBatch();
-    support.pushMatrix3D();
+    core::Matrix3DScope matrix3D(support);
     support.transformMatrix3D(*this);
     DisplayObjectContainer::render(support, parentAlpha);
     support.finishQuadBatch();
-    support.popMatrix3D();
+    matrix3D.pop();
 }
 
 DisplayObject* Sprite3D::hitTestAt(Point2D localPoint, bool forTouch) {

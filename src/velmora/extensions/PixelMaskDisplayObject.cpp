@@ -12,6 +12,7 @@
 #include "velmora/display/Image.h"
 #include "velmora/events/Event.h"
 #include "velmora/textures/RenderTexture.h"
+#include "velmora/utils/quietly.h"
 
 namespace velmora::extensions {
 
@@ -118,13 +119,9 @@ void PixelMaskDisplayObject::clearRenderTextures() {
 }
 
 void PixelMaskDisplayObject::disposeRetiredTextures() noexcept {
-    for (const auto& texture : mRetiredTextures) {
-        try {
-            texture->dispose();
-        } catch (...) {
-            // The frame's own outcome is the one to report.
-        }
-    }
+    // The frame's own outcome is the one to report.
+    for (const auto& texture : mRetiredTextures)
+        utils::quietly([&] { texture->dispose(); });
     mRetiredTextures.clear();
 }
 

@@ -14,7 +14,13 @@
 #include "native/display3D/VertexBuffer3D.h"
 #include "native/events/Event.h"
 #include "native/utils/ScopeGuard.h"
+#include "velmora/core/BlendModeScope.h"
+#include "velmora/core/ClipRectScope.h"
+#include "velmora/core/ContextClipScope.h"
+#include "velmora/core/Matrix3DScope.h"
+#include "velmora/core/MatrixScope.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/core/RenderTargetScope.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObject.h"
@@ -29,6 +35,7 @@
 #include "velmora/utils/RectangleUtil.h"
 #include "velmora/utils/SystemUtil.h"
 #include "velmora/utils/getNextPowerOfTwo.h"
+#include "velmora/utils/quietly.h"
 
 namespace velmora::filters {
 
@@ -44,16 +51,6 @@ constexpr const char* BAD_RESOLUTION = "Resolution must be > 0";
 // NaN fails the test too.
 void checkResolution(double value) {
     if (!(value > 0)) throw native::ArgumentError(BAD_RESOLUTION);
-}
-
-// Runs a step of the restore after a failed pass: the first failure must
-// not keep the later steps from running, and nothing may leave the guard.
-template <class Step>
-void quietly(Step step) noexcept {
-    try {
-        step();
-    } catch (...) {
-    }
 }
 
 }  // namespace
@@ -305,8 +302,7 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     }
 
     // Tested before anything is drawn or pushed, so a refusal changes nothing.
-    std::shared_ptr<textures::Texture> previousTarget = support.renderTarget();
-    if (previousTarget && !utils::SystemUtil::supportsRelaxedTargetClearRequirement()) {
+    if (support.renderTarget() && !utils::SystemUtil::supportsRelaxedTargetClearRequirement()) {
         throw native::IllegalOperationError(
             "To nest filters, you need at least host runtime version 15.");
     }
@@ -324,38 +320,23 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
 
     support.finishQuadBatch();
     support.raiseDrawCount(static_cast<std::uint32_t>(numPasses));
-    support.pushMatrix();
-    support.pushMatrix3D();
-    support.pushClipRect(mPotBounds, false);
-    mHelperMatrix.copyFrom(support.projectionMatrix());
-    mHelperMatrix3D.copyFrom(support.projectionMatrix3D());
-    const std::uint32_t previousStencil = support.stencilReferenceValue();
-    mPreviousBlendMode.assign(support.blendMode());
-
-    // What a pass that raises would leave pushed or changed is put back.
-    bool matricesPushed = true;
-    bool clipPushed = true;
-    bool stateChanged = true;
+    // Everything the passes push or change on the support is put back by
+    // these scopes, also when a pass or the object's drawing raises.
+    core::MatrixScope matrix(support);
+    core::Matrix3DScope matrix3D(support);
+    core::ClipRectScope clip(support, mPotBounds, false);
+    core::RenderTargetScope target(support);
+    core::BlendModeScope blendMode(support);
+    // The context's bindings, and a cache texture that was not handed out.
     std::shared_ptr<textures::Texture> cacheTexture;
-    auto restore = native::utils::ScopeGuard([&] {
-        quietly([&] {
-            context.setVertexBufferAt(mVertexPosAtID, nullptr, 0, "float4");
-            context.setVertexBufferAt(mTexCoordsAtID, nullptr, 0, "float4");
-            context.setTextureAt(mBaseTextureID, nullptr);
-        });
-        if (clipPushed) quietly([&] { support.popClipRect(); });
-        if (stateChanged) {
-            quietly([&] { support.setProjectionMatrix(mHelperMatrix); });
-            quietly([&] { support.setProjectionMatrix3D(mHelperMatrix3D); });
-            quietly([&] { support.setRenderTarget(previousTarget); });
-            quietly([&] { support.setStencilReferenceValue(previousStencil); });
-            quietly([&] { support.setBlendMode(mPreviousBlendMode); });
-        }
-        if (matricesPushed) {
-            quietly([&] { support.popMatrix(); });
-            quietly([&] { support.popMatrix3D(); });
-        }
-        if (cacheTexture) quietly([&] { cacheTexture->dispose(); });
+    const auto unbind = [&] {
+        context.setVertexBufferAt(mVertexPosAtID, nullptr, 0, "float4");
+        context.setVertexBufferAt(mTexCoordsAtID, nullptr, 0, "float4");
+        context.setTextureAt(mBaseTextureID, nullptr);
+    };
+    auto release = native::utils::ScopeGuard([&]() noexcept {
+        utils::quietly(unbind);
+        if (cacheTexture) utils::quietly([&] { cacheTexture->dispose(); });
     });
 
     if (intoCache) {
@@ -389,16 +370,11 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
             support.setRenderTarget(cacheTexture);
             RenderSupport::clear(0, 0);
         } else {
-            support.popClipRect();
-            clipPushed = false;
-            support.setProjectionMatrix(mHelperMatrix);
-            support.setProjectionMatrix3D(mHelperMatrix3D);
-            support.setRenderTarget(previousTarget);
+            clip.pop();
+            target.restore();
             support.translateMatrix(mOffsetX, mOffsetY);
-            support.setStencilReferenceValue(previousStencil);
             // The mode the object was handed with: its own, or the one it inherits.
-            support.setBlendMode(mPreviousBlendMode);
-            stateChanged = false;
+            blendMode.restore();
             support.applyBlendMode(PMA);
         }
         textures::Texture& input = *passTextures[i % 2];
@@ -409,28 +385,20 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
         context.drawTriangles(indexBuffer, 0, 2);
         deactivate(i, context, input);
     }
-    context.setVertexBufferAt(mVertexPosAtID, nullptr, 0, "float4");
-    context.setVertexBufferAt(mTexCoordsAtID, nullptr, 0, "float4");
-    context.setTextureAt(mBaseTextureID, nullptr);
-    support.popMatrix();
-    support.popMatrix3D();
-    matricesPushed = false;
+    unbind();
+    matrix.pop();
+    matrix3D.pop();
 
     if (!intoCache) {
-        restore.dismiss();
+        release.dismiss();
         return nullptr;
     }
 
     // The cache: back to the state the filter was handed, stencil value and
     // blend mode included, as after the passes onto the target.
-    support.setProjectionMatrix(mHelperMatrix);
-    support.setProjectionMatrix3D(mHelperMatrix3D);
-    support.setRenderTarget(previousTarget);
-    support.popClipRect();
-    clipPushed = false;
-    support.setStencilReferenceValue(previousStencil);
-    support.setBlendMode(mPreviousBlendMode);
-    stateChanged = false;
+    target.restore();
+    clip.pop();
+    blendMode.restore();
 
     // The batch holds the cache texture, which goes with its last holder: a
     // flattened sprite that copied the cache keeps drawing it after the
@@ -445,7 +413,7 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     native::geom::Matrix placement;
     toLocal.copyTo(placement);
     batch->addQuad(*image, 1.0, cacheTexture, image->smoothing(), &placement);
-    restore.dismiss();
+    release.dismiss();
     return batch;
 }
 
@@ -453,11 +421,10 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::compile(display::DisplayObje
     if (mCache) return mCache;
     // This support and its passes hand the context a scissor and stencil
     // value of their own; the frame that flattens goes on with its own.
-    const auto clipState = RenderSupport::contextClipState();
-    auto restoreClip = native::utils::ScopeGuard(
-        [&] { quietly([&] { RenderSupport::restoreContextClipState(clipState); }); });
+    const core::ContextClipScope frameClip;
     RenderSupport support;
-    auto disposeSupport = native::utils::ScopeGuard([&] { quietly([&] { support.dispose(); }); });
+    auto disposeSupport =
+        native::utils::ScopeGuard([&] { utils::quietly([&] { support.dispose(); }); });
     object.transformationTo(object.stage()).copyTo(support.modelViewMatrix());
     return renderPasses(object, support, 1.0, true);
 }

@@ -33,7 +33,6 @@
 
 #include "native/NullableString.h"
 #include "native/Object.h"
-#include "native/geom/Matrix.h"
 #include "native/geom/Matrix3D.h"
 #include "velmora/geom/Rect2D.h"
 #include "velmora/utils/VertexData.h"
@@ -223,10 +222,6 @@ private:
     std::shared_ptr<native::display3D::IndexBuffer3D> mIndexBuffer;
     bool mCacheRequested = false;
     std::shared_ptr<display::QuadBatch> mCache;
-    // Kept while the passes run: the support's projections and blend mode.
-    native::geom::Matrix mHelperMatrix;
-    native::geom::Matrix3D mHelperMatrix3D;
-    std::string mPreviousBlendMode;
     // The pass's matrix as the context takes it.
     std::shared_ptr<native::geom::Matrix3D> mMvpMatrix;
     Rect2D mBounds;

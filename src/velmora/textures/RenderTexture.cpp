@@ -10,8 +10,12 @@
 #include "native/geom/Rectangle.h"
 #include "native/system/HostFeatures.h"
 #include "native/utils/ScopeGuard.h"
+#include "velmora/core/ClipRectScope.h"
+#include "velmora/core/ContextClipScope.h"
 #include "velmora/core/ContextData.h"
+#include "velmora/core/MaskScope.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/core/RenderTargetScope.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObject.h"
@@ -23,6 +27,7 @@
 #include "velmora/utils/SystemUtil.h"
 #include "velmora/utils/execute.h"
 #include "velmora/utils/getNextPowerOfTwo.h"
+#include "velmora/utils/quietly.h"
 
 namespace velmora::textures {
 
@@ -79,7 +84,7 @@ RenderTexture::RenderTexture(std::int32_t width, std::int32_t height, bool persi
     // destructor; dispose it at once instead.
     // Setting up a support hands its clip state to the context; a frame
     // that makes a render texture goes on with its own.
-    const auto frameClip = core::RenderSupport::contextClipState();
+    core::ContextClipScope frameClip;
     try {
         const double pixelsPerPoint = resolvedScale(scale);
         mSupport = std::make_unique<core::RenderSupport>();
@@ -92,7 +97,7 @@ RenderTexture::RenderTexture(std::int32_t width, std::int32_t height, bool persi
             mHelperImage = std::make_shared<display::Image>(mBufferTexture);
             mHelperImage->setSmoothing(TextureSmoothing::NONE);
         }
-        core::RenderSupport::restoreContextClipState(frameClip);
+        frameClip.restore();
     } catch (...) {
         dispose();
         throw;
@@ -133,10 +138,7 @@ bool RenderTexture::supportsNonPotDimensions() {
             // Drawing goes back where it went before the probe, also after a
             // failed step, and what the probe made is released either way.
             auto restore = native::utils::ScopeGuard([&]() noexcept {
-                try {
-                    core::RenderSupport::restoreRenderTarget();
-                } catch (...) {
-                }
+                utils::quietly([] { core::RenderSupport::restoreRenderTarget(); });
                 if (texture) texture->dispose();
                 if (buffer) buffer->dispose();
             });
@@ -180,13 +182,15 @@ void RenderTexture::render(display::DisplayObject& object, const native::geom::M
     } else {
         support.transformMatrix(object);
     }
-    if (mask) support.pushMask(*mask);
+    // Popped also when the drawing raises: the stencil reference value of
+    // this texture's support stays right for its next pass.
+    core::MaskScope masked(support, mask.get());
     if (filter) {
         filter->render(object, support, alpha);
     } else {
         object.render(support, alpha);
     }
-    if (mask) support.popMask();
+    masked.pop();
 }
 
 void RenderTexture::renderBundled(const native::Function* block, display::DisplayObjectRef object,
@@ -213,21 +217,21 @@ void RenderTexture::renderBundled(const native::Function* block, display::Displa
         std::swap(mActiveTexture, mBufferTexture);
         mHelperImage->setTexture(mBufferTexture);
     }
-    const auto previousTarget = support.renderTarget();
-    // The frame around this pass (when there is one) goes on with its own
-    // scissor and stencil reference value afterwards.
-    const auto frameClip = core::RenderSupport::contextClipState();
-    support.pushClipRect(
-        core::RenderSupport::Rect2D{0, 0, mActiveTexture->width(), mActiveTexture->height()});
-    const auto endPass = [&] {
-        mDrawing = false;
-        support.finishQuadBatch();
-        support.nextFrame();
-        support.setRenderTarget(previousTarget);
-        support.popClipRect();
-        core::RenderSupport::restoreContextClipState(frameClip);
-    };
-    try {
+    // Put back at the pass's end, also when the drawing raises: the
+    // support's target and clip, then the scissor and stencil reference
+    // value of the frame around this pass (when there is one).
+    core::ContextClipScope frameClip;
+    core::ClipRectScope clip(support, core::RenderSupport::Rect2D{0, 0, mActiveTexture->width(),
+                                                                  mActiveTexture->height()});
+    core::RenderTargetScope target(support);
+    {
+        // The pass's quads go into this texture and the support starts the
+        // next pass afresh, also after a failed drawing.
+        auto endDrawing = native::utils::ScopeGuard([&]() noexcept {
+            mDrawing = false;
+            utils::quietly([&] { support.finishQuadBatch(); });
+            utils::quietly([&] { support.nextFrame(); });
+        });
         support.setRenderTarget(mActiveTexture, antiAliasing);
         // This target's own stencil buffer starts at 0, whatever the frame's
         // masks raised the reference to.
@@ -240,15 +244,14 @@ void RenderTexture::renderBundled(const native::Function* block, display::Displa
         }
         mDrawing = true;
         drawContent();
-    } catch (...) {
-        try {
-            endPass();
-        } catch (...) {
-            // The drawing's own error is the one to report.
-        }
-        throw;
+        mDrawing = false;
+        support.finishQuadBatch();
+        support.nextFrame();
+        endDrawing.dismiss();
     }
-    endPass();
+    target.restore();
+    clip.pop();
+    frameClip.restore();
 }
 
 void RenderTexture::clear(std::uint32_t rgb, double alpha) {

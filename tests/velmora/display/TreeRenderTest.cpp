@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "native/Error.h"
 #include "native/display/BitmapData.h"
 #include "native/geom/Rectangle.h"
 #include "support/RectangleExpectations.h"
@@ -19,6 +20,8 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/filters/FragmentFilter.h"
+#include "velmora/geom/Matrix2D.h"
+#include "velmora/geom/Rect2D.h"
 
 namespace {
 
@@ -43,6 +46,139 @@ public:
 };
 
 class TreeRenderTest : public coretest::RenderPath {};
+
+// A quad that, while armed, raises after adding itself to the batch; as a
+// careless subclass, it may first push a matrix, a clip and a mask of its own.
+class RaisingQuad : public Quad {
+public:
+    RaisingQuad(double size, std::uint32_t color) : Quad(size, size, color) {}
+    void render(RenderSupport& support, double parentAlpha) override {
+        Quad::render(support, parentAlpha);
+        if (!armed) return;
+        if (leavesPushed) {
+            support.pushMatrix();
+            support.pushClipRect(velmora::geom::Rect2D{0, 0, 4, 4});
+            support.pushMask(*stencil);
+        }
+        throw native::Error("drawing failed");
+    }
+    bool armed = true;
+    bool leavesPushed = false;
+    std::shared_ptr<Quad> stencil = quadAt(0, 0, 2, 2, 0xFFFFFF);
+};
+
+// Draws the object, then, while armed, raises.
+class RaisingFilter : public velmora::filters::FragmentFilter {
+public:
+    void render(DisplayObject& object, RenderSupport& support, double parentAlpha) override {
+        object.render(support, parentAlpha);
+        if (armed) throw native::Error("filter failed");
+    }
+    bool armed = true;
+};
+
+TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRight) {
+    start(32, 16);
+    struct Case {
+        const char* name;
+        bool filtered;      // the raise comes from the child's filter
+        bool leavesPushed;  // the child pushes a matrix, clip and mask before it raises
+        bool plain;         // the child sits in the root, neither clipped nor masked
+        bool maskRaises;    // the mask's drawing raises as it is pushed (and popped)
+    };
+    const Case cases[] = {
+        {"raising leaf", false, false, false, false},
+        {"raising filter", true, false, false, false},
+        {"raising leaf that leaves entries pushed", false, true, false, false},
+        // Nothing on the way out draws the failed frame's pending quads.
+        {"raising leaf, neither clipped nor masked", false, false, true, false},
+        {"raising mask", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A red quad at half alpha on (0, 0, 8, 8), drawn before the failure;
+        // then a sprite at x 8 clipped to (8, 0, 16, 16) on the stage, holding
+        // a container masked to (12, 0, 8, 8) around the failing child, a
+        // green quad at half alpha on (8, 0, 16, 16) (or that quad alone).
+        auto root = std::make_shared<Sprite>();
+        root->addChild(quadAt(0, 0, 8, 8, 0xFF0000));
+        root->getChildAt(0)->setAlpha(0.5);
+        auto clipped = std::make_shared<Sprite>();
+        clipped->setX(8);
+        clipped->setClipRect(std::make_shared<Rectangle>(0, 0, 16, 16));
+        auto masked = std::make_shared<Sprite>();
+        auto mask = std::make_shared<RaisingQuad>(8, 0xFFFFFF);
+        mask->setX(4);
+        mask->armed = c.maskRaises;
+        masked->setMask(mask);
+        auto child = std::make_shared<RaisingQuad>(16, 0x00FF00);
+        child->setAlpha(0.5);
+        child->leavesPushed = c.leavesPushed;
+        child->armed = !c.maskRaises;
+        auto filter = std::make_shared<RaisingFilter>();
+        if (c.filtered) {
+            child->armed = false;
+            child->setFilter(filter);
+        } else {
+            filter->armed = false;
+        }
+        if (c.plain) {
+            child->setX(8);
+            root->addChild(child);
+        } else {
+            masked->addChild(child);
+            clipped->addChild(masked);
+            root->addChild(clipped);
+        }
+
+        // Frames as the main class draws them, through one support.
+        RenderSupport support;
+        const auto frame = [&] {
+            support.nextFrame();
+            support.setStencilReferenceValue(0);
+            support.setRenderTarget(nullptr);
+            support.setProjectionMatrix(0, 0, mWidth, mHeight);
+            RenderSupport::clear(0x000000, 1.0);
+            // Something of the caller's own on every stack but the 3D one
+            // and the masks, which the frame must leave as it found it.
+            support.pushMatrix();
+            support.pushClipRect(velmora::geom::Rect2D{0, 0, 32, 16});
+            root->render(support, 1.0);
+        };
+        EXPECT_THROW(frame(), native::Error);
+        EXPECT_EQ(support.matrixDepth(), 1);
+        EXPECT_EQ(support.matrix3DDepth(), 0);
+        EXPECT_EQ(support.clipRectDepth(), 1);
+        EXPECT_EQ(support.maskDepth(), 0);
+        EXPECT_EQ(support.stencilReferenceValue(), 0u);
+        EXPECT_EQ(support.blendMode(), "normal");
+        EXPECT_EQ(velmora::geom::Matrix2D::of(support.modelViewMatrix()),
+                  velmora::geom::Matrix2D{});
+
+        // The next frame draws each quad once: half red, and half green in
+        // the clip and mask only (or all of it).
+        child->armed = false;
+        filter->armed = false;
+        mask->armed = false;
+        frame();
+        support.popClipRect();
+        support.popMatrix();
+        support.finishQuadBatch();
+        const auto pixels = readBack();
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                // Half alpha over black: 0x80 or 0x7F per channel.
+                std::uint32_t expected = 0;
+                if (x < 8 && y < 8) expected = 0x800000;
+                if (c.plain ? x >= 8 && x < 24 : x >= 12 && x < 20 && y < 8) {
+                    expected = 0x008000;
+                }
+                ASSERT_TRUE(coretest::near(rgb(*pixels, x, y), expected)) << x << ", " << y;
+            }
+        }
+        support.dispose();
+    }
+}
 
 TEST_F(TreeRenderTest, ChildrenWithoutAVisibleAreaAreSkippedAndFiltersDrawTheirObjects) {
     start(32, 8);

@@ -285,6 +285,31 @@ TEST_F(RenderTextureTest, ABundleInsideABundleJoinsTheOuterPass) {
     }
 }
 
+TEST_F(RenderTextureTest, AMaskedDrawingThatRaisesLeavesTheNextPassDrawable) {
+    start(8, 8);
+    auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
+    // A red quad that raises once it is batched, masked to its left half:
+    // its mask's pop must still bring the stencil reference value down.
+    class RaisingQuad : public Quad {
+    public:
+        using Quad::Quad;
+        void render(RenderSupport& support, double alpha) override {
+            Quad::render(support, alpha);
+            throw native::Error("drawing failed");
+        }
+    };
+    auto failing = std::make_shared<RaisingQuad>(8, 8, 0xFF0000);
+    failing->setMask(quadAt(0, 0, 4, 8, 0xFFFFFF));
+    EXPECT_THROW(texture->draw(failing), native::Error);
+
+    // The next pass, unmasked, draws all of its quad.
+    texture->draw(quadAt(0, 0, 8, 8, 0x0000FF));
+    drawTexture(texture);
+    EXPECT_EQ(at(0, 0), BLUE);
+    EXPECT_EQ(at(7, 7), BLUE);
+    texture->dispose();
+}
+
 TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
     start(8, 8);
     auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);

@@ -1,0 +1,44 @@
+// Saves the support's blend mode when made and puts it back when the scope
+// ends, also when it ends by an exception:
+//
+//   BlendModeScope blendMode(support);
+//   for (child : children) {
+//       support.setBlendMode(child.blendMode());
+//       child.render(support, alpha);   // may raise
+//       blendMode.restore();            // for the next child
+//   }
+//
+// restore() puts it back at once and may be called again; the scope still
+// puts it back when it ends (setting the mode in force changes nothing).
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "velmora/core/RenderSupport.h"
+#include "velmora/utils/quietly.h"
+
+namespace velmora::core {
+
+class BlendModeScope {
+public:
+    explicit BlendModeScope(RenderSupport& support)
+        : mSupport(support), mSaved(support.blendMode()) {}
+    ~BlendModeScope() {
+        utils::quietly([this] { restore(); });
+    }
+    BlendModeScope(const BlendModeScope&) = delete;
+    BlendModeScope& operator=(const BlendModeScope&) = delete;
+
+    void restore() { mSupport.setBlendMode(mSaved); }
+
+private:
+    // The mode in the form the support hands it out; names of the usual
+    // length are kept without allocating.
+    using Mode = std::remove_cvref_t<decltype(std::declval<const RenderSupport&>().blendMode())>;
+
+    RenderSupport& mSupport;
+    Mode mSaved;
+};
+
+}  // namespace velmora::core
