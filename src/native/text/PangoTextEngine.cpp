@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "native/Error.h"
+#include "native/Lasting.h"
 
 namespace native::text {
 
@@ -206,8 +207,8 @@ void addStyle(PangoAttrList* list, const StyledText::Style& style, unsigned star
 }  // namespace
 
 const std::shared_ptr<PangoTextEngine>& PangoTextEngine::instance() {
-    static const std::shared_ptr<PangoTextEngine> engine(new PangoTextEngine());
-    return engine;
+    static const Lasting<std::shared_ptr<PangoTextEngine>> engine(new PangoTextEngine());
+    return *engine;
 }
 
 const char* PangoTextEngine::familyFor(const std::string& font) {

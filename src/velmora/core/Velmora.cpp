@@ -10,6 +10,7 @@
 #include "native/ClassState.h"
 #include "native/Error.h"
 #include "native/IllegalOperationError.h"
+#include "native/Lasting.h"
 #include "native/Log.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
@@ -82,15 +83,15 @@ struct ClassWide {
 };
 
 ClassWide& classWide() {
-    static ClassWide state;
+    static native::Lasting<ClassWide> state;
     static const bool registered = native::ClassState::addResetHook([] {
         // The instances go after the state is clean, so that nothing they
         // release on the way meets a half-cleared list.
-        ClassWide old = std::move(state);
-        state = ClassWide();
+        ClassWide old = std::move(*state);
+        *state = ClassWide();
     });
     (void)registered;
-    return state;
+    return *state;
 }
 
 // A context that exists and has not been disposed (whose driverInfo is not
