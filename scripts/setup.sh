@@ -11,7 +11,7 @@ PACKAGES=(
   libturbojpeg0-dev libpng-dev
   libcairo2-dev libpango1.0-dev fontconfig fonts-dejavu-core libpugixml-dev
   python3
-  libsdl2-dev xvfb xauth
+  libsdl2-dev xvfb xauth libx11-dev
   libsfml-dev
 )
 

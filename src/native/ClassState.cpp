@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "native/Lasting.h"
+
 namespace native {
 
 namespace {
 std::vector<std::function<void()>>& hooks() {
-    static std::vector<std::function<void()>> h;
-    return h;
+    static Lasting<std::vector<std::function<void()>>> h;
+    return *h;
 }
 }  // namespace
 

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "native/Lasting.h"
+
 namespace native {
 
 namespace {
+// Lasting: a destructor run at exit may still log.
 Log::Sink& sink() {
-    static Log::Sink s;
-    return s;
+    static Lasting<Log::Sink> s;
+    return *s;
 }
 }  // namespace
 

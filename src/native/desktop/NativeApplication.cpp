@@ -2,16 +2,18 @@
 
 #include "native/ClassState.h"
 #include "native/IllegalOperationError.h"
+#include "native/Lasting.h"
 #include "native/events/Event.h"
 
 namespace native::desktop {
 
 const std::shared_ptr<NativeApplication>& NativeApplication::nativeApplication() {
-    static std::shared_ptr<NativeApplication> application = std::make_shared<NativeApplication>();
+    static Lasting<std::shared_ptr<NativeApplication>> application(
+        std::make_shared<NativeApplication>());
     static const bool registered =
-        ClassState::addResetHook([] { application = std::make_shared<NativeApplication>(); });
+        ClassState::addResetHook([] { *application = std::make_shared<NativeApplication>(); });
     (void)registered;
-    return application;
+    return *application;
 }
 
 const std::shared_ptr<Class>& NativeApplication::classObject() {

@@ -50,6 +50,11 @@ RunnerOptions RunnerOptions::parse(std::span<const std::string> arguments) {
          seenShowStats = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
+        if (option == "--help" || option == "-h") {
+            RunnerOptions help;
+            help.help = true;
+            return help;
+        }
         bool* seen = option == "--headless"     ? &seenHeadless
                      : option == "--frames"     ? &seenFrames
                      : option == "--png"        ? &seenPng
@@ -90,6 +95,24 @@ RunnerOptions RunnerOptions::parse(std::span<const std::string> arguments) {
         throw ArgumentError("Option --headless needs --frames N and --png FILE");
     }
     return options;
+}
+
+std::string RunnerOptions::usage(std::string_view program) {
+    std::string text;
+    for (const char* form :
+         {" [--size WxH] [--show-stats]\n",
+          " --headless --frames N --png FILE [--size WxH] [--show-stats]\n", " --help\n"}) {
+        text += text.empty() ? "usage: " : "       ";
+        text += program;
+        text += form;
+    }
+    text +=
+        "Runs the application in a window, or without one for N frames, writing the last\n"
+        "frame to FILE as PNG.\n"
+        "  --size WxH     the stage's size in pixels, 800x600 by default\n"
+        "  --show-stats   the statistics overlay at the top left\n"
+        "  --help, -h     this text\n";
+    return text;
 }
 
 }  // namespace native::runner

@@ -3,24 +3,23 @@
 // and writes the last picture as PNG. "--size WxH" sets the native stage's
 // size in pixels in either mode (800 x 600 by default). "--show-stats" is
 // carried for the program, which hands it on to its framework: the runner
-// itself draws nothing for it.
+// itself draws nothing for it. "--help" or "-h" asks for the usage.
 //
 //   auto options = native::runner::RunnerOptions::parse({"--headless", "--frames", "3",
 //                                                        "--png", "out.png"});
 //   options.headless;   // true; options.frames == 3, options.width == 800
+//   std::cout << native::runner::RunnerOptions::usage("velmora_app");
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace native::runner {
 
 struct RunnerOptions {
-    static constexpr const char* USAGE =
-        "usage: [--size WxH] [--show-stats]  |  --headless --frames N --png FILE [--size WxH] "
-        "[--show-stats]";
-
+    bool help = false;
     bool headless = false;
     std::int32_t frames = 0;
     std::string png;
@@ -32,8 +31,14 @@ struct RunnerOptions {
     // ArgumentError that names the fault: an unknown or repeated option, a
     // missing or malformed value, a size that no bitmap can have (each side
     // 1 to 16384, at most 2^24 pixels), --frames or --png without
-    // --headless, --headless without both.
+    // --headless, --headless without both. "--help" or "-h" in the place of
+    // an option gives options with only `help` set: what follows is not read.
     static RunnerOptions parse(std::span<const std::string> arguments);
+
+    // The usage of the program of that name (its file name, without the
+    // folder): the forms of its command line and what each option does, one
+    // line each, ending in a line break.
+    static std::string usage(std::string_view program);
 };
 
 }  // namespace native::runner

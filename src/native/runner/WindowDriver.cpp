@@ -4,6 +4,7 @@
 
 #include "native/display/Stage.h"
 #include "native/runner/Runner.h"
+#include "native/runner/StopSignals.h"
 #include "native/runner/WindowPlatform.h"
 #include "native/utils/EventLoop.h"
 #include "native/utils/UncaughtErrors.h"
@@ -31,14 +32,16 @@ bool WindowDriver::handle(const WindowEvent& event) {
 }
 
 void WindowDriver::run() {
+    const StopSignals signals;
     WindowEvent event;
     double due = EventLoop::now();
-    for (;;) {
+    while (!signals.received()) {
         int late = 0;
         while (mWindow.waitEvent(std::max(0.0, due - EventLoop::now()), event)) {
-            if (!handle(event)) return;
+            if (!handle(event) || signals.received()) return;
             if (EventLoop::now() >= due && ++late >= LATE_EVENTS_PER_FRAME) break;
         }
+        if (signals.received()) return;
         mRunner.runFrame();
         ++mFrames;
         const std::span<const std::uint8_t> picture = mRunner.composeFrame();

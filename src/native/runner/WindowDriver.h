@@ -2,9 +2,10 @@
 // next frame is due (the stage driver's rate), hands them to the stage as the
 // host's events (WindowInput), then runs the frame and shows the picture.
 // It draws every frame: the framework renders every frame, so there is no
-// unchanged picture to skip. Closing the window or Esc ends the loop; Esc
-// reaches no listener. Errors of listeners and timers are handled
-// (UncaughtErrors) and the loop goes on.
+// unchanged picture to skip. Closing the window, Esc, SIGTERM or SIGINT ends
+// the loop (the signals only while it runs: StopSignals); Esc reaches no
+// listener. Errors of listeners and timers are handled (UncaughtErrors) and
+// the loop goes on.
 //
 //   native::runner::Runner runner(800, 600);
 //   native::runner::SdlWindow window("Velmora", 800, 600);
@@ -28,8 +29,8 @@ public:
     // Both must outlive the driver.
     WindowDriver(Runner& runner, WindowPlatform& window);
 
-    // Runs until the window closes; an error of the window itself (it cannot
-    // show a picture) passes out.
+    // Runs until the window closes or a stop signal comes; an error of the
+    // window itself (it cannot show a picture) passes out.
     void run();
     // Frames run so far.
     std::uint64_t frames() const { return mFrames; }

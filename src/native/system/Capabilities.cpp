@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 
 namespace native::system {
 
@@ -21,8 +22,8 @@ State defaults() {
 }
 
 State& state() {
-    static State s = defaults();
-    return s;
+    static Lasting<State> s(defaults());
+    return *s;
 }
 
 const bool kRegistered = ClassState::addResetHook([] { state() = defaults(); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "native/Error.h"
+#include "native/Lasting.h"
 
 namespace native::text {
 
@@ -274,8 +275,8 @@ void addStyle(PangoAttrList* list, const StyledText::Style& style, unsigned star
 }  // namespace
 
 const std::shared_ptr<PangoTextEngine>& PangoTextEngine::instance() {
-    static const std::shared_ptr<PangoTextEngine> engine(new PangoTextEngine());
-    return engine;
+    static const Lasting<std::shared_ptr<PangoTextEngine>> engine(new PangoTextEngine());
+    return *engine;
 }
 
 const char* PangoTextEngine::familyFor(const std::string& font) {

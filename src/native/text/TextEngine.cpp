@@ -1,6 +1,7 @@
 #include "native/text/TextEngine.h"
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/display/nextRevision.h"
 #include "native/text/PangoTextEngine.h"
 
@@ -14,12 +15,12 @@ struct Current {
 };
 
 Current& state() {
-    static Current current{PangoTextEngine::instance(), 0};
+    static Lasting<Current> current(Current{PangoTextEngine::instance(), 0});
     static const bool registered = ClassState::addResetHook([] {
-        if (current.engine != PangoTextEngine::instance()) TextEngine::use(nullptr);
+        if (current->engine != PangoTextEngine::instance()) TextEngine::use(nullptr);
     });
     (void)registered;
-    return current;
+    return *current;
 }
 
 }  // namespace

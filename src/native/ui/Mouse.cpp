@@ -2,6 +2,7 @@
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/ui/MouseCursor.h"
 
 namespace native::ui {
@@ -14,8 +15,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static Lasting<State> s;
+    return *s;
 }
 
 const bool kRegistered = ClassState::addResetHook([] { state() = State(); });

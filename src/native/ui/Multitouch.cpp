@@ -2,6 +2,7 @@
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/ui/MultitouchInputMode.h"
 
 namespace native::ui {
@@ -9,8 +10,8 @@ namespace native::ui {
 namespace {
 
 std::string& mode() {
-    static std::string m = MultitouchInputMode::GESTURE;
-    return m;
+    static Lasting<std::string> m(MultitouchInputMode::GESTURE);
+    return *m;
 }
 
 const bool kRegistered = ClassState::addResetHook([] { mode() = MultitouchInputMode::GESTURE; });

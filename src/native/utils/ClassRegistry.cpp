@@ -4,6 +4,7 @@
 #include <string>
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/TypeError.h"
 #include "native/desktop/NativeApplication.h"
 
@@ -19,18 +20,18 @@ void addBuiltIns(Table& table) {
 }
 
 Table& table() {
-    static Table classes = [] {
+    static Lasting<Table> classes([] {
         Table built;
         addBuiltIns(built);
         return built;
-    }();
+    }());
     // Classes that tests register go; the host's own stay.
     static const bool registered = ClassState::addResetHook([] {
-        classes.clear();
-        addBuiltIns(classes);
+        classes->clear();
+        addBuiltIns(*classes);
     });
     (void)registered;
-    return classes;
+    return *classes;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "native/ClassState.h"
 #include "native/IllegalOperationError.h"
+#include "native/Lasting.h"
 #include "native/RangeError.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
@@ -32,8 +33,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static Lasting<State> s;
+    return *s;
 }
 
 // Registers the reset and fixes the real clock's start when the program loads.

@@ -1,6 +1,7 @@
 #include "native/utils/UncaughtErrors.h"
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/Log.h"
 #include "native/utils/describeError.h"
 
@@ -14,8 +15,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static Lasting<State> s;
+    return *s;
 }
 
 const bool kRegistered = ClassState::addResetHook([] { state() = State(); });

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/TypeError.h"
 #include "velmora/animation/Pool.h"
 #include "velmora/animation/callWithArgs.h"
@@ -15,10 +16,10 @@ namespace {
 constexpr double kMinTime = 0.0001;
 
 Pool<DelayedCall>& delayedCallPool() {
-    static Pool<DelayedCall> pool;
-    static const bool registered = native::ClassState::addResetHook([] { pool.clear(); });
+    static native::Lasting<Pool<DelayedCall>> pool;
+    static const bool registered = native::ClassState::addResetHook([] { pool->clear(); });
     (void)registered;
-    return pool;
+    return *pool;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/Number.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Quad.h"
@@ -31,10 +32,10 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    static const bool registered = native::ClassState::addResetHook([] { s = State(); });
+    static native::Lasting<State> s;
+    static const bool registered = native::ClassState::addResetHook([] { *s = State(); });
     (void)registered;
-    return s;
+    return *s;
 }
 
 void registerDefaults() {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/Value.h"
 
 namespace velmora::animation {
@@ -20,10 +21,10 @@ using Registry = std::unordered_map<std::string, Transitions::Entry, NameHash, s
 
 // Filled on first use; the reset hook empties it, so the next use fills it anew.
 Registry& registry() {
-    static Registry entries;
-    static const bool registered = native::ClassState::addResetHook([] { entries.clear(); });
+    static native::Lasting<Registry> entries;
+    static const bool registered = native::ClassState::addResetHook([] { entries->clear(); });
     (void)registered;
-    return entries;
+    return *entries;
 }
 
 constexpr double kBackOvershoot = 1.70158;

@@ -8,6 +8,7 @@
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/Log.h"
 #include "native/TypeError.h"
 #include "velmora/animation/Pool.h"
@@ -28,10 +29,10 @@ constexpr char kHintMarker = '#';
 constexpr int kAngleLoopLimit = 64;
 
 Pool<Tween>& tweenPool() {
-    static Pool<Tween> pool;
-    static const bool registered = native::ClassState::addResetHook([] { pool.clear(); });
+    static native::Lasting<Pool<Tween>> pool;
+    static const bool registered = native::ClassState::addResetHook([] { pool->clear(); });
     (void)registered;
-    return pool;
+    return *pool;
 }
 
 std::string_view nameOf(std::string_view property) {

@@ -19,6 +19,10 @@
 //   velmora->dispose();
 //
 // Instances are made by create() and stay in Velmora::all() until disposed.
+// The members are defined by job: Velmora.cpp (construction and dispose),
+// VelmoraContextSetup.cpp, VelmoraFrameLoop.cpp, VelmoraInput.cpp,
+// VelmoraProperties.cpp, VelmoraStats.cpp, VelmoraPrograms.cpp and
+// VelmoraClassWide.cpp.
 #pragma once
 
 #include <cstdint>
@@ -236,9 +240,6 @@ public:
     static void setMultitouchEnabled(bool value);
 
 private:
-    class PendingResize;
-    class StatsRequest;
-
     void construct(std::shared_ptr<native::Class> rootClass,
                    std::shared_ptr<native::display::Stage> stage,
                    std::shared_ptr<Rectangle> viewPort,
@@ -265,6 +266,11 @@ private:
     static std::vector<const char*> touchEventTypes();
     ProgramCache& programs() const;
     events::TouchProcessor& processor() const;
+    // A context that exists and has not been disposed (whose driverInfo is
+    // not "Disposed"), asked without building the driver's text.
+    static bool isLive(const std::shared_ptr<native::display3D::Context3D>& context);
+    // The host's timer in seconds.
+    static double timerSeconds();
 
     std::shared_ptr<native::display::Stage3D> mStage3D;
     std::shared_ptr<display::Stage> mStage;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/TypeError.h"
 #include "velmora/events/EventDispatcher.h"
 
@@ -19,13 +20,13 @@ struct EventPool {
 };
 
 EventPool& eventPool() {
-    static EventPool pool;
+    static native::Lasting<EventPool> pool;
     static const bool registered = native::ClassState::addResetHook([] {
-        pool.free.clear();
-        pool.handedOut = 0;
+        pool->free.clear();
+        pool->handedOut = 0;
     });
     (void)registered;
-    return pool;
+    return *pool;
 }
 
 }  // namespace

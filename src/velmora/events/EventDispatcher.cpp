@@ -5,6 +5,7 @@
 
 #include "native/ClassState.h"
 #include "native/IllegalOperationError.h"
+#include "native/Lasting.h"
 #include "native/TypeError.h"
 #include "native/utils/ScopeGuard.h"
 
@@ -41,13 +42,13 @@ struct ChainPool {
 };
 
 ChainPool& bubbleChains() {
-    static ChainPool pool;
+    static native::Lasting<ChainPool> pool;
     static const bool registered = native::ClassState::addResetHook([] {
-        pool.free.clear();
-        pool.inUse = 0;
+        pool->free.clear();
+        pool->inUse = 0;
     });
     (void)registered;
-    return pool;
+    return *pool;
 }
 
 }  // namespace

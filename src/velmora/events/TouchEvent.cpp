@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "native/ClassState.h"
+#include "native/Lasting.h"
 #include "native/TypeError.h"
 #include "native/ui/Mouse.h"
 #include "native/ui/MouseCursor.h"
@@ -18,10 +19,10 @@ namespace {
 // so that a pass allocates only its event once warm. A stack: a listener may
 // dispatch another touch event.
 std::vector<Touch::BubbleChain>& dispatcherLists() {
-    static std::vector<Touch::BubbleChain> pool;
-    static const bool registered = native::ClassState::addResetHook([] { pool.clear(); });
+    static native::Lasting<std::vector<Touch::BubbleChain>> pool;
+    static const bool registered = native::ClassState::addResetHook([] { pool->clear(); });
     (void)registered;
-    return pool;
+    return *pool;
 }
 
 native::Value checkedTouches(const native::Value::ArrayRef& touches) {

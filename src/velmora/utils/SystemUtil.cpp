@@ -9,6 +9,7 @@
 
 #include "native/ClassState.h"
 #include "native/Error.h"
+#include "native/Lasting.h"
 #include "native/TypeError.h"
 #include "native/events/Event.h"
 #include "native/system/Capabilities.h"
@@ -36,10 +37,10 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    static const bool registered = native::ClassState::addResetHook([] { s = State(); });
+    static native::Lasting<State> s;
+    static const bool registered = native::ClassState::addResetHook([] { *s = State(); });
     (void)registered;
-    return s;
+    return *s;
 }
 
 std::string lowerCase(std::string text) {

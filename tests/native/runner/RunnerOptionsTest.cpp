@@ -60,6 +60,38 @@ TEST(RunnerOptionsTest, ReadsTheWindowAndTheHeadlessForms) {
     }
 }
 
+// "--help" or "-h" where an option stands asks for the usage alone: the
+// options before it are dropped and what follows is not read.
+TEST(RunnerOptionsTest, HelpAsksForTheUsageAlone) {
+    const std::vector<std::string> cases[] = {
+        {"--help"},
+        {"-h"},
+        {"--size", "10x10", "-h", "--bogus"},
+        {"--headless", "--help", "--headless"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.size());
+        const RunnerOptions options = parse(arguments);
+        EXPECT_TRUE(options.help);
+        EXPECT_FALSE(options.headless);
+        EXPECT_EQ(options.width, 800);
+        EXPECT_EQ(options.height, 600);
+    }
+    EXPECT_FALSE(parse({}).help);
+}
+
+TEST(RunnerOptionsTest, TheUsageNamesTheProgramInEachForm) {
+    const std::string usage = RunnerOptions::usage("demo");
+    EXPECT_EQ(
+        usage.rfind("usage: demo [--size WxH] [--show-stats]\n"
+                    "       demo --headless --frames N --png FILE [--size WxH] [--show-stats]\n"
+                    "       demo --help\n",
+                    0),
+        0u)
+        << usage;
+    EXPECT_EQ(usage.back(), '\n');
+}
+
 TEST(RunnerOptionsTest, RefusesAFaultyCommandLineWithItsReason) {
     struct Case {
         std::vector<std::string> arguments;
@@ -101,6 +133,10 @@ TEST(RunnerOptionsTest, RefusesAFaultyCommandLineWithItsReason) {
         {{"--png", "x.png"}, "Options --frames and --png need --headless"},
         {{"--headless"}, "Option --headless needs --frames N and --png FILE"},
         {{"--headless", "--frames", "3"}, "Option --headless needs --frames N and --png FILE"},
+        // Help in the place of a value, or after a fault, is no request for help.
+        {{"--size", "--help"}, "Invalid --size \"--help\": expected WxH, such as 800x600"},
+        {{"--bogus", "-h"}, "Unknown option \"--bogus\""},
+        {{"--HELP"}, "Unknown option \"--HELP\""},
     };
     for (const Case& c : cases) {
         try {

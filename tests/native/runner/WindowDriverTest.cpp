@@ -1,7 +1,9 @@
 #include "native/runner/WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +122,48 @@ TEST(WindowDriverTest, ClosingTheWindowOrEscapeEndsTheLoop) {
         driver.run();
         EXPECT_EQ(driver.frames(), c.frames);
         EXPECT_EQ(keys, c.keys);
+    }
+}
+
+volatile sig_atomic_t ownHandlerCalls = 0;
+extern "C" void countSignal(int) {
+    ownHandlerCalls = ownHandlerCalls + 1;
+}
+
+// SIGTERM and SIGINT end the loop as a close does, while it runs: the frame
+// or the event in progress finishes and no frame starts after it. Then the
+// handler that was set before is back.
+TEST(WindowDriverTest, StopSignalsEndTheLoopWhileItRuns) {
+    struct Case {
+        int signal;
+        const char* raisedBy;  // the listener that raises it
+        unsigned frames;
+    };
+    const Case cases[] = {{SIGTERM, "enterFrame", 2}, {SIGINT, "keyDown", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        native::ClassState::resetAll();
+        struct sigaction own {
+        }, before{};
+        own.sa_handler = countSignal;
+        sigemptyset(&own.sa_mask);
+        sigaction(c.signal, &own, &before);
+        ownHandlerCalls = 0;
+
+        Fixture f;
+        f.runner->stage()->addEventListener(c.raisedBy, native::Function::of([&f, c] {
+                                                if (f.frames == 2 || c.frames == 1) raise(c.signal);
+                                            }));
+        f.window.script = {{5, keyDown(65)}, {90, event(Kind::CLOSE)}};
+        WindowDriver driver(*f.runner, f.window);
+        driver.run();
+        EXPECT_EQ(driver.frames(), c.frames);
+        EXPECT_EQ(f.window.shown.size(), c.frames);
+        EXPECT_EQ(ownHandlerCalls, 0);
+
+        raise(c.signal);
+        EXPECT_EQ(ownHandlerCalls, 1);
+        sigaction(c.signal, &before, nullptr);
     }
 }
 

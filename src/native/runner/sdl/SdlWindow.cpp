@@ -225,6 +225,9 @@ SdlWindow::SdlWindow(const std::string& title, std::int32_t width, std::int32_t 
     // can): SDL would otherwise probe for a GL driver to draw it with, which
     // a virtual X server may refuse outright.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGTERM and SIGINT are the window driver's (StopSignals, while its loop
+    // runs); SDL's own handlers would stay after the window is gone.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("The window system cannot start");
     // Without a display SDL falls back to drawing nowhere; a window that
     // nobody sees would run on unnoticed, so it needs to be asked for by name.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "native/Class.h"
+#include "native/ClassState.h"
 #include "native/Error.h"
 #include "native/runner/HeadlessDriver.h"
 #include "native/runner/Runner.h"
@@ -16,20 +17,19 @@
 
 namespace native::runner {
 
-int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClass,
-                   const std::function<void(const RunnerOptions&)>& started) {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.emplace_back(argv[i]);
-    RunnerOptions options;
-    try {
-        options = RunnerOptions::parse(arguments);
-    } catch (const Error& e) {
-        std::cerr << e.message() << '\n' << RunnerOptions::USAGE << '\n';
-        return 2;
-    }
-    if (options.headless) return HeadlessDriver::run(options, mainClass, std::cerr, started);
+namespace {
 
+// The program's file name without its folder, for the usage; the main
+// class's short name when the system gives none.
+std::string programName(int argc, char** argv, const std::shared_ptr<Class>& mainClass) {
+    const std::string path = argc > 0 && argv[0] ? argv[0] : "";
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!name.empty()) return name;
+    return mainClass ? shortClassName(mainClass->name()) : "application";
+}
+
+int runInWindow(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
+                const std::function<void(const RunnerOptions&)>& started) {
     // The window first: without a display the application does not start.
     std::optional<SdlWindow> window;
     try {
@@ -43,6 +43,35 @@ int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClas
         if (started) started(options);
         WindowDriver(runner, *window).run();
     });
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClass,
+                   const std::function<void(const RunnerOptions&)>& started) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    const std::string program = programName(argc, argv, mainClass);
+    RunnerOptions options;
+    try {
+        options = RunnerOptions::parse(arguments);
+    } catch (const Error& e) {
+        std::cerr << e.message() << '\n' << RunnerOptions::usage(program);
+        return 2;
+    }
+    if (options.help) {
+        std::cout << RunnerOptions::usage(program);
+        return 0;
+    }
+    const int status = options.headless
+                           ? HeadlessDriver::run(options, mainClass, std::cerr, started)
+                           : runInWindow(options, mainClass, started);
+    // The run ends in order: the class-wide state lets go of what it holds,
+    // the application's framework instances among it, while everything that
+    // they use still stands, before the process's exit handlers run.
+    ClassState::resetAll();
+    return status;
 }
 
 }  // namespace native::runner

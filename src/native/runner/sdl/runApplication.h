@@ -1,10 +1,14 @@
 // The program's entry for an application: reads the command line
 // (RunnerOptions), then runs the main class headless or in an SDL window,
 // and answers the exit status: 0; 1 after a failure or a fatal error of the
-// application (its message on standard error); 2 for a bad command line.
+// application (its message on standard error); 2 for a bad command line
+// (with the usage on standard error). "--help" or "-h" prints the usage,
+// named after argv[0]'s file name, on standard output and answers 0.
 // `started`, when given, is called with the options once the main object
 // stands on the stage, before the first frame: the program hands on what the
-// runner only carries (--show-stats).
+// runner only carries (--show-stats). Before it returns, the run resets the
+// class-wide state (ClassState::resetAll), so what it held, the framework's
+// instances among it, goes while everything it uses still stands.
 //
 //   int main(int argc, char** argv) {
 //       return native::runner::runApplication(argc, argv, mainClass);

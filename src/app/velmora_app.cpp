@@ -1,6 +1,6 @@
-// Starts the application in a window, or headless with
-// "--headless --frames N --png FILE"; "--size WxH" and "--show-stats" in
-// either mode.
+// The program velmora_app: starts the application in a window, or headless
+// with "--headless --frames N --png FILE"; "--size WxH" and "--show-stats"
+// in either mode; "--help" prints the usage.
 #include "app/Main.h"
 #include "app/applyRunnerOptions.h"
 #include "app/installApplicationDescriptor.h"

@@ -1,0 +1,144 @@
+// Velmora: the context request, the set-up of a context that arrives (again
+// after a loss), the root, and the fatal-error panel that ends a failed one.
+#include "velmora/core/Velmora.h"
+
+#include <string>
+
+#include "native/Class.h"
+#include "native/Error.h"
+#include "native/Log.h"
+#include "native/TypeError.h"
+#include "native/display/Shape.h"
+#include "native/display/Sprite.h"
+#include "native/display/Stage3D.h"
+#include "native/display3D/Context3D.h"
+#include "native/events/ErrorEvent.h"
+#include "native/events/Event.h"
+#include "native/system/Capabilities.h"
+#include "native/text/TextField.h"
+#include "native/text/TextFieldAutoSize.h"
+#include "native/text/TextFormat.h"
+#include "native/text/TextFormatAlign.h"
+#include "native/utils/UncaughtErrors.h"
+#include "velmora/core/ContextNegotiation.h"
+#include "velmora/core/VelmoraClassWide.h"
+#include "velmora/display/DisplayObject.h"
+#include "velmora/display/Stage.h"
+#include "velmora/events/Event.h"
+#include "velmora/events/TouchProcessor.h"
+
+namespace velmora::core {
+
+namespace {
+
+using native::display3D::Context3D;
+
+constexpr std::int32_t NO_CONTEXT_ID = 3702;
+
+}  // namespace
+
+void Velmora::requestContext3D(const std::string& renderMode, const native::Value& profile) {
+    auto profiles = ContextNegotiation::profileList(profile);
+    const std::weak_ptr<Velmora> owner = std::static_pointer_cast<Velmora>(shared_from_this());
+    mNegotiation = std::make_shared<ContextNegotiation>(
+        mStage3D, renderMode, std::move(profiles), [owner](const native::NullableString& chosen) {
+            if (auto self = owner.lock()) self->mProfile = chosen;
+        });
+    mNegotiation->start();
+}
+
+void Velmora::onContextCreated(std::shared_ptr<native::events::Event> event) {
+    if (!event) throw native::TypeError::nullReference();
+    if (!VelmoraClassWide::get().handleLostContext && mContext) {
+        event->stopImmediatePropagation();
+        stopWithFatalError("The application lost the device context!");
+        native::trace("[Velmora] Enable 'Velmora.handleLostContext' to avoid this error.");
+        return;
+    }
+    initialize();
+}
+
+void Velmora::onStage3DError(std::shared_ptr<native::events::ErrorEvent> event) {
+    if (!event) throw native::TypeError::nullReference();
+    if (event->errorID() == NO_CONTEXT_ID) {
+        const char* setting =
+            native::system::Capabilities::playerType() == "Desktop" ? "renderMode" : "wmode";
+        stopWithFatalError(std::string("Context3D not available! Possible reasons: wrong ") +
+                           setting + " or missing device support.");
+    } else {
+        stopWithFatalError("Stage3D error: " + event->text());
+    }
+}
+
+void Velmora::stopWithFatalError(const std::string& message) {
+    const double width = mStage->stageWidth();
+    const double height = mStage->stageHeight();
+
+    auto background = std::make_shared<native::display::Shape>();
+    background->graphics().beginFill(0x000000, 0.8);
+    background->graphics().drawRect(0, 0, width, height);
+    background->graphics().endFill();
+
+    auto textField = std::make_shared<native::text::TextField>();
+    native::text::TextFormat format("Verdana", 14, 0xFFFFFF);
+    format.setAlign(std::string(native::text::TextFormatAlign::CENTER));
+    textField->setDefaultTextFormat(format);
+    textField->setWordWrap(true);
+    textField->setWidth(width * 0.75);
+    textField->setAutoSize(native::text::TextFieldAutoSize::CENTER);
+    textField->setText(message);
+    textField->setX((width - textField->width()) * 0.5);
+    textField->setY((height - textField->height()) * 0.5);
+    textField->setBackground(true);
+    textField->setBackgroundColor(0x550000);
+
+    updateNativeOverlay();
+    mNativeOverlay->addChild(background);
+    mNativeOverlay->addChild(textField);
+
+    stop(true);
+    native::trace("[Velmora]", message);
+    // The host ends with the application's fatal error (the runner's exit status).
+    native::utils::UncaughtErrors::reportFatal(message);
+    dispatchEventWith(events::Event::FATAL_ERROR, false, message);
+}
+
+void Velmora::initialize() {
+    mStartUpTimer = 0;
+    makeCurrent();
+    initializeGraphicsAPI();
+    initializeRoot();
+    processor().setSimulateMultitouch(mSimulateMultitouch);
+    mLastFrameTimestamp = timerSeconds();
+}
+
+void Velmora::initializeGraphicsAPI() {
+    mContext = mStage3D->context3D();
+    if (!mContext) throw native::TypeError::nullReference();
+    mContext->setEnableErrorChecking(mEnableErrorChecking);
+    ContextData* data = contextData();
+    if (!data) throw native::TypeError::nullReference();
+    data->programs = std::make_shared<ProgramCache>();
+    native::trace("[Velmora] Initialization complete.");
+    native::trace("[Velmora] Display Driver:", mContext->driverInfo());
+    updateViewPort(true);
+    dispatchEventWith(events::Event::CONTEXT3D_CREATE, false, mContext);
+}
+
+void Velmora::initializeRoot() {
+    if (mRoot || !mRootClass) return;
+    mRoot = std::dynamic_pointer_cast<display::DisplayObject>(mRootClass->newInstance());
+    if (!mRoot) throw native::Error("Invalid root class: " + mRootClass->toString());
+    mStage->addChildAt(mRoot, 0);
+    dispatchEventWith(events::Event::ROOT_CREATED, false, mRoot);
+}
+
+bool Velmora::contextValid() const {
+    return isLive(mContext);
+}
+
+bool Velmora::isLive(const std::shared_ptr<Context3D>& context) {
+    return context && !context->isDisposed();
+}
+
+}  // namespace velmora::core

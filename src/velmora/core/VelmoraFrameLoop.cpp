@@ -1,0 +1,170 @@
+// Velmora: the frame loop (start, stop, nextFrame, advanceTime, render) and
+// the viewport with its back buffer and native overlay.
+#include "velmora/core/Velmora.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "native/Number.h"
+#include "native/TypeError.h"
+#include "native/display/Sprite.h"
+#include "native/display/Stage.h"
+#include "native/display/Stage3D.h"
+#include "native/display3D/Context3D.h"
+#include "native/system/HostFeatures.h"
+#include "native/utils/getTimer.h"
+#include "velmora/animation/Juggler.h"
+#include "velmora/core/RenderSupport.h"
+#include "velmora/core/StatsDisplay.h"
+#include "velmora/display/Stage.h"
+#include "velmora/events/Event.h"
+#include "velmora/events/TouchProcessor.h"
+#include "velmora/utils/SystemUtil.h"
+#include "velmora/utils/execute.h"
+
+namespace velmora::core {
+
+void Velmora::start() {
+    mStarted = mRendering = true;
+    mLastFrameTimestamp = timerSeconds();
+}
+
+void Velmora::stop(bool suspendRendering) {
+    mStarted = false;
+    mRendering = !suspendRendering;
+}
+
+void Velmora::onEnterFrame() {
+    if (!mShareContext) {
+        if (mStarted) {
+            nextFrame();
+        } else if (mRendering) {
+            render();
+        }
+    }
+    updateNativeOverlay();
+}
+
+void Velmora::nextFrame() {
+    const double now = timerSeconds();
+    const double passedTime = std::min(now - mLastFrameTimestamp, 1.0);
+    mLastFrameTimestamp = now;
+    advanceTime(passedTime);
+    render();
+}
+
+void Velmora::advanceTime(double passedTime) {
+    if (!contextValid()) return;
+    makeCurrent();
+    // Held for the call: a listener may replace the processor meanwhile.
+    const auto touchProcessor = mTouchProcessor;
+    if (!touchProcessor) throw native::TypeError::nullReference();
+    touchProcessor->advanceTime(passedTime);
+    mStage->advanceTime(passedTime);
+    mJuggler->advanceTime(passedTime);
+}
+
+void Velmora::render() {
+    if (!contextValid()) return;
+    makeCurrent();
+    updateViewPort(false);
+    dispatchEventWith(events::Event::RENDER);
+    // A side of 0 has no back buffer and would put NaN into the projection;
+    // a listener may have disposed the instance, and with it the context.
+    if (!drawable() || !contextValid()) return;
+
+    const double scaleX = mViewPort->width / mStage->stageWidth();
+    const double scaleY = mViewPort->height / mStage->stageHeight();
+
+    mContext->setDepthTest(false, "always");
+    mContext->setCulling("none");
+
+    mSupport->nextFrame();
+    mSupport->setStencilReferenceValue(0);
+    mSupport->setRenderTarget(nullptr);
+    mSupport->setProjectionMatrix(mViewPort->x < 0 ? -mViewPort->x / scaleX : 0,
+                                  mViewPort->y < 0 ? -mViewPort->y / scaleY : 0,
+                                  mClippedViewPort->width / scaleX,
+                                  mClippedViewPort->height / scaleY, mStage->stageWidth(),
+                                  mStage->stageHeight(), mStage->cameraPosition());
+
+    if (!mShareContext) RenderSupport::clear(mStage->color(), 1.0);
+    mStage->render(*mSupport, 1.0);
+    mSupport->finishQuadBatch();
+    if (mStatsDisplay) mStatsDisplay->setDrawCount(mSupport->drawCount());
+    if (!mShareContext) mContext->present();
+}
+
+bool Velmora::drawable() const {
+    const auto positive = [](double side) { return std::isfinite(side) && side > 0; };
+    return mClippedViewPort && native::toInt32(mClippedViewPort->width) > 0 &&
+           native::toInt32(mClippedViewPort->height) > 0 && positive(mViewPort->width) &&
+           positive(mViewPort->height) && mStage->stageWidth() > 0 && mStage->stageHeight() > 0;
+}
+
+void Velmora::updateViewPort(bool forceUpdate) {
+    // A NaN never compares equal, so such a viewport is applied every time.
+    if (!forceUpdate && !mViewPortPending && mPreviousViewPort->width == mViewPort->width &&
+        mPreviousViewPort->height == mViewPort->height && mPreviousViewPort->x == mViewPort->x &&
+        mPreviousViewPort->y == mViewPort->y) {
+        return;
+    }
+    mPreviousViewPort->setTo(mViewPort->x, mViewPort->y, mViewPort->width, mViewPort->height);
+    mClippedViewPort = mViewPort->intersection(
+        Rectangle(0, 0, mNativeStage->stageWidth(), mNativeStage->stageHeight()));
+    // With a side of 0 no back buffer can be set up; the next frame looks
+    // again, since the native stage or the stage may have grown meanwhile.
+    mViewPortPending = !drawable();
+    if (mShareContext || mViewPortPending) return;
+
+    if (mProfile == "baselineConstrained") configureBackBuffer(32, 32, mAntiAliasing, true, false);
+    mStage3D->setX(mClippedViewPort->x);
+    mStage3D->setY(mClippedViewPort->y);
+    configureBackBuffer(native::toInt32(mClippedViewPort->width),
+                        native::toInt32(mClippedViewPort->height), mAntiAliasing, true,
+                        mSupportHighResolutions);
+    mNativeStageContentScaleFactor =
+        mSupportHighResolutions && native::system::HostFeatures::current().stageContentsScaleFactor
+            ? mNativeStage->contentsScaleFactor()
+            : 1.0;
+}
+
+void Velmora::configureBackBuffer(std::int32_t width, std::int32_t height, std::int32_t antiAlias,
+                                  bool enableDepthAndStencil, bool wantsBestResolution) {
+    if (!mContext) throw native::TypeError::nullReference();
+    // Asked afresh each time: the host's operation may declare four parameters.
+    utils::execute(mContext->backBufferOperation(), width, height, antiAlias,
+                   enableDepthAndStencil && utils::SystemUtil::supportsDepthAndStencil(),
+                   wantsBestResolution);
+}
+
+void Velmora::updateNativeOverlay() {
+    mNativeOverlay->setX(mViewPort->x);
+    mNativeOverlay->setY(mViewPort->y);
+    mNativeOverlay->setScaleX(mViewPort->width / mStage->stageWidth());
+    mNativeOverlay->setScaleY(mViewPort->height / mStage->stageHeight());
+}
+
+std::int32_t Velmora::backBufferWidth() const {
+    if (!mClippedViewPort) throw native::TypeError::nullReference();
+    return native::toInt32(mClippedViewPort->width);
+}
+
+std::int32_t Velmora::backBufferHeight() const {
+    if (!mClippedViewPort) throw native::TypeError::nullReference();
+    return native::toInt32(mClippedViewPort->height);
+}
+
+std::int32_t Velmora::backBufferPixelsPerPoint() const {
+    return native::toInt32(mNativeStageContentScaleFactor);
+}
+
+double Velmora::contentScaleFactor() const {
+    return mViewPort->width * mNativeStageContentScaleFactor / mStage->stageWidth();
+}
+
+double Velmora::timerSeconds() {
+    return native::utils::getTimer() / 1000.0;
+}
+
+}  // namespace velmora::core
