@@ -1,4 +1,4 @@
-// What every instance and every drawing class shares per GPU layer: the cache
+// What every instance and every drawing class shares per GPU layer: the registry
 // of shader programs by name, the current render target and the answer of
 // the render textures' size probe, the text fields' bitmap fonts. Velmora keeps one
 // per GPU layer and hands it out through contextData(); the classes that
@@ -28,8 +28,9 @@ class Texture;
 
 namespace velmora::core {
 
-// Looked up by std::string_view without building a key.
-struct ProgramNameHash {
+// Hashes any text as a std::string_view, so the maps keyed by name below
+// are looked up by a view without building a key.
+struct TransparentStringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const {
         return std::hash<std::string_view>{}(name);
@@ -38,16 +39,18 @@ struct ProgramNameHash {
 
 // Bitmap fonts by lower-case name; the registry owns them.
 using BitmapFontRegistry = std::unordered_map<std::string, std::shared_ptr<text::BitmapFont>,
-                                              ProgramNameHash, std::equal_to<>>;
+                                              TransparentStringHash, std::equal_to<>>;
 
-// Shader programs by name; the cache owns them.
-using ProgramCache = std::unordered_map<std::string, std::shared_ptr<native::display3D::Program3D>,
-                                        ProgramNameHash, std::equal_to<>>;
+// Shader programs by name (Velmora::registerProgram, getProgram); the
+// registry owns them.
+using ProgramRegistry =
+    std::unordered_map<std::string, std::shared_ptr<native::display3D::Program3D>,
+                       TransparentStringHash, std::equal_to<>>;
 
 struct ContextData {
     // Replaced, not emptied, when a context is set up: the programs of the
     // former context are not disposed through it.
-    std::shared_ptr<ProgramCache> programs;
+    std::shared_ptr<ProgramRegistry> programs;
     // Null: drawing goes to the back buffer.
     std::shared_ptr<textures::Texture> renderTarget;
     // Whether render targets may have sides that are not powers of two:

@@ -129,7 +129,7 @@ void Velmora::construct(std::shared_ptr<native::Class> rootClass,
     VelmoraClassWide& state = VelmoraClassWide::get();
     std::erase_if(state.contextData, [](const auto& entry) { return entry.first.expired(); });
     auto data = std::make_shared<ContextData>();
-    data->programs = std::make_shared<ProgramCache>();
+    data->programs = std::make_shared<ProgramRegistry>();
     state.contextData[mStage3D] = std::move(data);
 
     mNativeStage->setScaleMode(native::display::StageScaleMode::NO_SCALE);

@@ -264,7 +264,7 @@ private:
     void onTouch(std::shared_ptr<native::events::Event> event);
     // The native input types that onTouch hears in the current input mode.
     static std::vector<const char*> touchEventTypes();
-    ProgramCache& programs() const;
+    ProgramRegistry& programs() const;
     events::TouchProcessor& processor() const;
     // A context that exists and has not been disposed (whose driverInfo is
     // not "Disposed"), asked without building the driver's text.

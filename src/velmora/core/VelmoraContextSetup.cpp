@@ -118,7 +118,7 @@ void Velmora::initializeGraphicsAPI() {
     mContext->setEnableErrorChecking(mEnableErrorChecking);
     ContextData* data = contextData();
     if (!data) throw native::TypeError::nullReference();
-    data->programs = std::make_shared<ProgramCache>();
+    data->programs = std::make_shared<ProgramRegistry>();
     native::trace("[Velmora] Initialization complete.");
     native::trace("[Velmora] Display Driver:", mContext->driverInfo());
     updateViewPort(true);

@@ -10,7 +10,7 @@
 
 namespace velmora::core {
 
-ProgramCache& Velmora::programs() const {
+ProgramRegistry& Velmora::programs() const {
     ContextData* data = contextData();
     if (!data || !data->programs) throw native::TypeError::nullReference();
     return *data->programs;
@@ -21,13 +21,13 @@ bool Velmora::hasProgram(std::string_view name) const {
 }
 
 std::shared_ptr<native::display3D::Program3D> Velmora::getProgram(std::string_view name) const {
-    const ProgramCache& cache = programs();
+    const ProgramRegistry& cache = programs();
     const auto entry = cache.find(name);
     return entry == cache.end() ? nullptr : entry->second;
 }
 
 void Velmora::deleteProgram(std::string_view name) {
-    ProgramCache& cache = programs();
+    ProgramRegistry& cache = programs();
     const auto entry = cache.find(name);
     if (entry == cache.end()) return;
     entry->second->dispose();
