@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -166,13 +167,18 @@ TEST(MatrixUtilTest, EqualSkewsRotateAndAQuarterTurnMapsXOntoY) {
 }
 
 // The value forms, which the tree and the render path call per frame, give
-// exactly the host forms' bits, NaN and infinities included.
-TEST(MatrixUtilTest, ValueFormsGiveTheHostFormsBits) {
-    const auto bits = [](const Matrix& m) {
-        return std::array<std::uint64_t, 6>{
-            std::bit_cast<std::uint64_t>(m.a),  std::bit_cast<std::uint64_t>(m.b),
-            std::bit_cast<std::uint64_t>(m.c),  std::bit_cast<std::uint64_t>(m.d),
-            std::bit_cast<std::uint64_t>(m.tx), std::bit_cast<std::uint64_t>(m.ty)};
+// exactly the host forms' numbers, bit for bit (signed zeros and infinities
+// included), and NaN where they give NaN: a NaN's sign and payload follow
+// the optimiser's operand order, which no caller can rely on.
+TEST(MatrixUtilTest, ValueFormsGiveTheHostFormsNumbers) {
+    // Every NaN one key, any other number its bits.
+    const auto key = [](double x) {
+        return std::isnan(x) ? std::numeric_limits<std::uint64_t>::max()
+                             : std::bit_cast<std::uint64_t>(x);
+    };
+    const auto bits = [&](const Matrix& m) {
+        return std::array<std::uint64_t, 6>{key(m.a), key(m.b),  key(m.c),
+                                            key(m.d), key(m.tx), key(m.ty)};
     };
     const auto hostOf = [](const Matrix2D& m) { return Matrix(m.a, m.b, m.c, m.d, m.tx, m.ty); };
     struct Op {
@@ -218,9 +224,8 @@ TEST(MatrixUtilTest, ValueFormsGiveTheHostFormsBits) {
         }
     }
     for (const auto& input : inputs) {
-        const auto pointBits = [](double x, double y) {
-            return std::array<std::uint64_t, 2>{std::bit_cast<std::uint64_t>(x),
-                                                std::bit_cast<std::uint64_t>(y)};
+        const auto pointBits = [&](double x, double y) {
+            return std::array<std::uint64_t, 2>{key(x), key(y)};
         };
         const Point2D p = MatrixUtil::transformCoords(input, 0.3, -7);
         const Point2D fromPoint = MatrixUtil::transformPoint(input, {0.3, -7});
