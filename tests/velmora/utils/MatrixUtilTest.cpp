@@ -47,6 +47,7 @@ TEST(MatrixUtilTest, TransformCoordsMapsAndMayOverwriteItsInput) {
         {Matrix(1, 2, 3, 4, 5, 6), 1, 1, 9, 12},  // x = 5 + 1 + 3, y = 6 + 4 + 2
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Point p(c.x, c.y);
         MatrixUtil::transformPoint(c.m, p, p);
         EXPECT_EQ(p.x, c.ex);
@@ -74,6 +75,7 @@ TEST(MatrixUtilTest, TransformCoords3DReadsColumnsAndKeepsW) {
         {fromRaw(counting), Vector3D(1, 2, 3), Vector3D(51, 58, 65, 72)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Vector3D out;
         MatrixUtil::transformPoint3D(c.m, c.point, out);
         EXPECT_EQ(out.x, c.expected.x);
@@ -224,6 +226,7 @@ TEST(MatrixUtilTest, ValueFormsGiveTheHostFormsNumbers) {
         }
     }
     for (const auto& input : inputs) {
+        SCOPED_TRACE(::testing::Message() << "input " << (&input - inputs));
         const auto pointBits = [&](double x, double y) {
             return std::array<std::uint64_t, 2>{key(x), key(y)};
         };
