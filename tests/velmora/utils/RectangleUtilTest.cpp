@@ -190,6 +190,7 @@ TEST(RectangleUtilTest, NormalizeMakesSizesNonNegative) {
         {Rectangle(1, 2, 0, 3), Rectangle(1, 2, 0, 3)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Rectangle r = c.rect;
         RectangleUtil::normalize(r);
         expectRect(r, c.expected.x, c.expected.y, c.expected.width, c.expected.height);
