@@ -99,11 +99,16 @@ TEST(ApplicationFrameTest, WithShowStatsTheOverlaySitsAtTheTopLeftOfTheSameFrame
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's runtime (its header is not installed): drains the
-// quarantine of freed blocks and returns free memory to the system; the
-// bytes of the blocks allocated and not freed.
-extern "C" void __sanitizer_purge_allocator();
+// The sanitizer's runtime (its header is not installed): the bytes of the
+// blocks allocated and not freed (those waiting in its quarantine count as
+// freed).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+// Under the address sanitizer the resident size also holds the shadow of
+// every address that its allocator hands out anew, which depends on what
+// earlier tests allocated: there the allocator's own count stands for it.
+constexpr bool MEASURE_RESIDENT = false;
+#else
+constexpr bool MEASURE_RESIDENT = true;
 #endif
 
 // The bytes of the blocks that the process (the driver included) holds
@@ -119,14 +124,8 @@ std::uint64_t allocatedBytes() {
 }
 
 // The process's resident size, with the free pages of the heap given back
-// first, so that how earlier tests shaped the heap does not count. Under
-// the address sanitizer, freed blocks wait in a quarantine of up to 256 MiB
-// first: the driver's own temporary blocks of each frame would fill it and
-// look like growth.
+// first, so that how earlier tests shaped the heap does not count.
 std::uint64_t residentBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    __sanitizer_purge_allocator();
-#endif
     malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     std::uint64_t size = 0, resident = 0;
@@ -136,10 +135,10 @@ std::uint64_t residentBytes() {
 
 // Ten thousand frames of the application, headless: once warm, the frames
 // allocate nothing, and both the bytes held from the allocator (the
-// driver's included) and the resident size at frame 10,000 are at most
-// 256 KiB above those at frame 1,000 (a block of 32 bytes kept per frame
-// exceeds it). Neither measure depends on the heap that earlier tests in
-// the process left behind.
+// driver's included) and the resident size (not under the address
+// sanitizer) at frame 10,000 are at most 256 KiB above those at frame
+// 1,000 (a block of 32 bytes kept per frame exceeds it). Neither measure
+// depends on the heap that earlier tests in the process left behind.
 TEST(ApplicationFrameTest, TenThousandFramesKeepMemoryFlat) {
     constexpr std::uint64_t MARGIN = 256 << 10;
     app::installApplicationDescriptor();
@@ -165,9 +164,11 @@ TEST(ApplicationFrameTest, TenThousandFramesKeepMemoryFlat) {
     EXPECT_LE(allocatedAt10000, allocatedAt1000 + MARGIN)
         << "allocated at frame 1,000: " << allocatedAt1000 << " bytes, at 10,000 "
         << allocatedAt10000;
-    EXPECT_LE(residentAt10000, residentAt1000 + MARGIN)
-        << "resident size at frame 1,000: " << residentAt1000 << " bytes, at 10,000 "
-        << residentAt10000;
+    if (MEASURE_RESIDENT) {
+        EXPECT_LE(residentAt10000, residentAt1000 + MARGIN)
+            << "resident size at frame 1,000: " << residentAt1000 << " bytes, at 10,000 "
+            << residentAt10000;
+    }
 }
 
 }  // namespace
