@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test: once plainly, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second build tree. The plain build also
-# checks that every header compiles on its own.
+# Checks the wall around the host layer and the tree's formatting, then
+# builds (warnings as errors) and runs every test: once plainly, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a second build tree,
+# each time through CTest (a process per test) and once more with each test
+# program as one process. The plain build also checks that every header
+# compiles on its own. The last line says whether everything passed and
+# names the tests that passed only when run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,13 +13,64 @@ bash scripts/setup.sh
 JOBS=$(nproc)
 ROOT=$(pwd)
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests that failed once and passed on their second run.
+FLAKY=""
+summary() {
+    local status=$? flaky="no test needed a second run"
+    if [[ -n "$FLAKY" ]]; then flaky="passed only on their second run: $FLAKY"; fi
+    if ((status == 0)); then
+        echo "test.sh: every check and test passed; $flaky"
+    else
+        echo "test.sh: FAILED (exit status $status); $flaky"
+    fi
+}
+trap summary EXIT
+
+# The names in a CTest log that have a failed attempt ("Test #N: name
+# ...***Failed", or ***Exception, ***Timeout) and a passed one.
+flaky_tests() {
+    awk '/Test +#[0-9]+: / {
+            name = $0
+            sub(/.*Test +#[0-9]+: /, "", name)
+            sub(/ .*/, "", name)
+            if ($0 ~ /\*\*\*/) failed[name] = 1
+            else if ($0 ~ / Passed /) passed[name] = 1
+        }
+        END { for (name in failed) if (name in passed) print name }' "$1" | sort | paste -sd ' ' -
+}
+
+# Each test program once more as one process (the four at once), so that a
+# test that passes alone but not after others, or the reverse, shows.
+run_programs() {
+    local dir=$1 program failed=0
+    local -A pids=()
+    for program in native_tests velmora_tests app_tests window_tests; do
+        "$dir/tests/$program" >"$dir/$program.log" 2>&1 &
+        pids[$program]=$!
+    done
+    for program in "${!pids[@]}"; do
+        if ! wait "${pids[$program]}"; then
+            echo "test.sh: $program failed as one process; its output: $dir/$program.log" >&2
+            grep -E '^\[  FAILED  \]' "$dir/$program.log" >&2 || true
+            tail -n 20 "$dir/$program.log" >&2
+            failed=1
+        fi
+    done
+    return "$failed"
+}
+
+bash scripts/check_wall.sh
+bash scripts/check_format.sh
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON
 cmake --build build/release -j "$JOBS"
 # Every header compiles on its own (one generated translation unit each).
 cmake --build build/release -j "$JOBS" --target header_check
 (cd build/release && ctest --output-on-failure -j "$JOBS" --timeout 600)
+run_programs build/release
 
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+    -DVELMORA_WERROR=ON
 cmake --build build/sanitize -j "$JOBS"
 # The leak checker's tracking of dynamically allocated thread-local blocks
 # reads a garbage block range for one of the GL driver's modules now and then
@@ -26,9 +81,16 @@ cmake --build build/sanitize -j "$JOBS"
 # software driver renders on the calling thread and keeps no shader cache on
 # disk (whose writer's blocks, held in the sanitizer's quarantine, make the
 # flat-memory test's resident size drift). A test that failed once runs once
-# more, so only a failure that repeats fails the suite.
+# more, so only a failure that repeats fails the suite; each test that needed
+# its second run is named here and in the last line.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
-(cd build/sanitize && ctest --output-on-failure -j "$JOBS" --timeout 1200 --repeat until-pass:2)
+status=0
+(cd build/sanitize && ctest --output-on-failure -j "$JOBS" --timeout 1200 --repeat until-pass:2) \
+    2>&1 | tee build/sanitize/ctest.log || status=$?
+FLAKY=$(flaky_tests build/sanitize/ctest.log)
+if [[ -n "$FLAKY" ]]; then echo "test.sh: passed only on their second run: $FLAKY" >&2; fi
+((status == 0)) || exit "$status"
+run_programs build/sanitize

@@ -99,18 +99,34 @@ TEST(ApplicationFrameTest, WithShowStatsTheOverlaySitsAtTheTopLeftOfTheSameFrame
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's runtime (its header is not installed): drains the
-// quarantine of freed blocks and returns free memory to the system.
-extern "C" void __sanitizer_purge_allocator();
+// The sanitizer's runtime (its header is not installed): the bytes of the
+// blocks allocated and not freed (those waiting in its quarantine count as
+// freed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+// Under the address sanitizer the resident size also holds the shadow of
+// every address that its allocator hands out anew, which depends on what
+// earlier tests allocated: there the allocator's own count stands for it.
+constexpr bool MEASURE_RESIDENT = false;
+#else
+constexpr bool MEASURE_RESIDENT = true;
 #endif
 
-// The process's resident size. Under the address sanitizer, freed blocks
-// wait in a quarantine of up to 256 MiB first: the driver's own temporary
-// blocks of each frame would fill it and look like growth.
-std::uint64_t residentBytes() {
+// The bytes of the blocks that the process (the driver included) holds
+// from the C library's allocator: a block kept per frame shows here even
+// where it fills a hole that an earlier test left in the heap.
+std::uint64_t allocatedBytes() {
 #if defined(__SANITIZE_ADDRESS__)
-    __sanitizer_purge_allocator();
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
+}
+
+// The process's resident size, with the free pages of the heap given back
+// first, so that how earlier tests shaped the heap does not count.
+std::uint64_t residentBytes() {
+    malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     std::uint64_t size = 0, resident = 0;
     statm >> size >> resident;
@@ -118,17 +134,13 @@ std::uint64_t residentBytes() {
 }
 
 // Ten thousand frames of the application, headless: once warm, the frames
-// allocate nothing, and the process's resident size at frame 10,000 is at
-// most 256 KiB above that at frame 1,000 (a leak of 32 bytes per frame
-// passes it).
+// allocate nothing, and both the bytes held from the allocator (the
+// driver's included) and the resident size (not under the address
+// sanitizer) at frame 10,000 are at most 256 KiB above those at frame
+// 1,000 (a block of 32 bytes kept per frame exceeds it). Neither measure
+// depends on the heap that earlier tests in the process left behind.
 TEST(ApplicationFrameTest, TenThousandFramesKeepMemoryFlat) {
     constexpr std::uint64_t MARGIN = 256 << 10;
-    // The C library raises its mmap threshold when a large block is freed,
-    // after which the driver's large temporary buffers (the read-back of a
-    // frame) come from the heap and may move its top by a megabyte or more
-    // once. A fixed threshold keeps them in mappings of their own, so only
-    // memory that stays shows.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     app::installApplicationDescriptor();
     native::utils::EventLoop::useManualClock();
     native::runner::Runner runner(STAGE_WIDTH, STAGE_HEIGHT);
@@ -138,18 +150,25 @@ TEST(ApplicationFrameTest, TenThousandFramesKeepMemoryFlat) {
     native::runner::HeadlessDriver::runFrames(runner, 1000);
     ASSERT_EQ(runner.presentedFrames(), 999u);  // the first frame comes before the context
     const std::uint64_t residentAt1000 = residentBytes();
+    const std::uint64_t allocatedAt1000 = allocatedBytes();
     const std::uint64_t allocationsAt1000 = allocationCount();
 
     native::runner::HeadlessDriver::runFrames(runner, 9000);
     const std::uint64_t allocations = allocationCount() - allocationsAt1000;
+    const std::uint64_t allocatedAt10000 = allocatedBytes();
     const std::uint64_t residentAt10000 = residentBytes();
 
     EXPECT_EQ(runner.presentedFrames(), 9999u);
     EXPECT_EQ(native::utils::UncaughtErrors::count(), 0u);
     EXPECT_EQ(allocations, 0u);
-    EXPECT_LE(residentAt10000, residentAt1000 + MARGIN)
-        << "resident size at frame 1,000: " << residentAt1000 << " bytes, at 10,000 "
-        << residentAt10000;
+    EXPECT_LE(allocatedAt10000, allocatedAt1000 + MARGIN)
+        << "allocated at frame 1,000: " << allocatedAt1000 << " bytes, at 10,000 "
+        << allocatedAt10000;
+    if (MEASURE_RESIDENT) {
+        EXPECT_LE(residentAt10000, residentAt1000 + MARGIN)
+            << "resident size at frame 1,000: " << residentAt1000 << " bytes, at 10,000 "
+            << residentAt10000;
+    }
 }
 
 }  // namespace

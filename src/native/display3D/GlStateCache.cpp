@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "native/Error.h"
 #include "native/Number.h"
@@ -14,6 +15,53 @@
 namespace native::display3D {
 
 namespace {
+
+thread_local std::vector<const char*>* tCallLog = nullptr;
+
+// Each GL entry point that the cache calls, declared again in the cache's
+// namespace, where the calls below find it before the global one: it notes
+// its name in the tests' log, when one is set, and calls GL.
+#define VELMORA_NOTED_GL(name)                               \
+    template <class... Args>                                 \
+    auto name(Args... args) {                                \
+        if (tCallLog != nullptr) tCallLog->push_back(#name); \
+        return ::name(args...);                              \
+    }
+VELMORA_NOTED_GL(glActiveTexture)
+VELMORA_NOTED_GL(glBindBuffer)
+VELMORA_NOTED_GL(glBindFramebuffer)
+VELMORA_NOTED_GL(glBindSampler)
+VELMORA_NOTED_GL(glBindTexture)
+VELMORA_NOTED_GL(glBindVertexArray)
+VELMORA_NOTED_GL(glBlendFunc)
+VELMORA_NOTED_GL(glCheckFramebufferStatus)
+VELMORA_NOTED_GL(glClear)
+VELMORA_NOTED_GL(glClearColor)
+VELMORA_NOTED_GL(glClearDepthf)
+VELMORA_NOTED_GL(glClearStencil)
+VELMORA_NOTED_GL(glCullFace)
+VELMORA_NOTED_GL(glDepthFunc)
+VELMORA_NOTED_GL(glDepthMask)
+VELMORA_NOTED_GL(glDisable)
+VELMORA_NOTED_GL(glDisableVertexAttribArray)
+VELMORA_NOTED_GL(glDrawElements)
+VELMORA_NOTED_GL(glEnable)
+VELMORA_NOTED_GL(glEnableVertexAttribArray)
+VELMORA_NOTED_GL(glGenSamplers)
+VELMORA_NOTED_GL(glGenVertexArrays)
+VELMORA_NOTED_GL(glGetError)
+VELMORA_NOTED_GL(glPixelStorei)
+VELMORA_NOTED_GL(glReadPixels)
+VELMORA_NOTED_GL(glSamplerParameteri)
+VELMORA_NOTED_GL(glScissor)
+VELMORA_NOTED_GL(glStencilFuncSeparate)
+VELMORA_NOTED_GL(glStencilMask)
+VELMORA_NOTED_GL(glStencilOpSeparate)
+VELMORA_NOTED_GL(glUniform4fv)
+VELMORA_NOTED_GL(glUseProgram)
+VELMORA_NOTED_GL(glVertexAttribPointer)
+VELMORA_NOTED_GL(glViewport)
+#undef VELMORA_NOTED_GL
 
 // Texture uploads bind here, away from the units that draws use.
 constexpr GLenum UPLOAD_UNIT = GL_TEXTURE31;
@@ -99,6 +147,10 @@ bool covers(TriangleFace face, std::size_t side) {
 }
 
 }  // namespace
+
+void GlStateCache::setCallLog(std::vector<const char*>* log) {
+    tCallLog = log;
+}
 
 GlStateCache::GlStateCache(GpuDevice& device) : mActiveUnit(GL_TEXTURE0) {
     device.makeCurrent();

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "native/display3D/Context3DBlendFactor.h"
 #include "native/display3D/Context3DCompareMode.h"
@@ -36,6 +37,10 @@ public:
     explicit GlStateCache(GpuDevice& device);
     GlStateCache(const GlStateCache&) = delete;
     GlStateCache& operator=(const GlStateCache&) = delete;
+
+    // For tests: while `log` is set, the name of every GL call that the
+    // caches of this thread make is appended to it; nullptr stops it.
+    static void setCallLog(std::vector<const char*>* log);
 
     // While on, checkError turns a GL error into native::Error.
     bool errorChecking() const { return mErrorChecking; }

@@ -23,8 +23,8 @@
 //   sprite->setX(100);
 //   sprite->setRotation(std::numbers::pi / 4);
 //   auto global = leaf->localToGlobal(native::geom::Point(0, 0));
-//   leaf->addEventListener("enterFrame", native::Function::of([] { ... }));  // hears every frame
-//   on a stage
+//   // On a stage, the leaf hears every frame:
+//   leaf->addEventListener("enterFrame", native::Function::of([] { ... }));
 #pragma once
 
 #include <cstdint>
@@ -250,8 +250,8 @@ private:
     // when it listens for "enterFrame", and takes it out of any other; onStage
     // is the stage that the subtree stands on now (null: none).
     void syncEnterFrameRegistrations(Stage* onStage);
-    void onTouch(std::shared_ptr<events::Event>
-                     event);  // by value: listener parameters are converted values
+    // The event by value: listener parameters are converted values.
+    void onTouch(std::shared_ptr<events::Event> event);
     void storeGeometry(double& field, double value);
 
     double mX = 0;

@@ -5,8 +5,11 @@
 // query's answer can be handed straight to every call:
 //
 //   DisplayObject* hit = stage->hitTest(point);
-//   if (hit) hit->parent()->removeChild(hit);
-//   other->addChild(hit);   // takes the object's owning handle, see sharedSelf()
+//   if (hit) {
+//       // The handle keeps the object alive when the tree held the only one.
+//       auto kept = hit->parent()->removeChild(hit);
+//       other->addChild(kept);
+//   }
 //
 // Calls that keep the object (addChild, addChildAt, setMask) take its owning
 // shared_ptr from the object itself; the reference lives only for the call.

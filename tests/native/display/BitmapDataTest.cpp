@@ -265,6 +265,7 @@ TEST(BitmapDataTest, EveryUseAfterDisposeRaisesAndDisposeTwiceIsHarmless) {
         [&] { b->mutablePixels(); },
     };
     for (const auto& use : uses) {
+        SCOPED_TRACE(::testing::Message() << "use " << (&use - uses));
         try {
             use();
             ADD_FAILURE() << "a disposed bitmap was used";

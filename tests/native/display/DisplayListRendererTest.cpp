@@ -288,6 +288,7 @@ TEST(DisplayListRendererTest, BadInputIsRefusedOrSkippedAndLeavesThePixels) {
         [&] { bitmap->draw(std::make_shared<native::display::Bitmap>()); },
     };
     for (const auto& draw : nothing) {
+        SCOPED_TRACE(::testing::Message() << "draw " << (&draw - nothing));
         draw();
         EXPECT_TRUE(std::equal(before.begin(), before.end(), bitmap->pixels().begin()));
     }

@@ -167,6 +167,7 @@ TEST(ImageDecoderTest, EveryTruncatedImageRaises) {
     const Bytes images[] = {bytesOf(fixtures::RGBA_3X2), bytesOf(fixtures::PALETTE_2X2),
                             bytesOf(fixtures::INTERLACED_5X5), bytesOf(fixtures::JPEG_16X16)};
     for (const auto& image : images) {
+        SCOPED_TRACE(::testing::Message() << "image " << (&image - images));
         for (std::size_t length = 0; length < image.size(); ++length) {
             const Bytes cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
             EXPECT_THROW(ImageDecoder::decode(cut), native::Error) << "length " << length;

@@ -381,6 +381,7 @@ TEST(Context3DTest, DrawToBitmapDataCopiesTheOverlapUndoingAlphaForTransparentBi
     auto context = newContext(16, 8);
     context->clear(0.2, 0.4, 0, 0.4);
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto bitmap = std::make_shared<BitmapData>(c.width, c.height, c.transparent, c.fill);
         context->drawToBitmapData(bitmap);
         EXPECT_EQ(bitmap->getPixel32(0, 0), c.inside);
@@ -397,6 +398,7 @@ TEST(Context3DTest, DriverInfoNamesTheRendererAndReadsDisposedAfterDispose) {
     };
     const Case cases[] = {{Driver::SOFTWARE, true}, {Driver::HARDWARE, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto context = Context3D::create("standard", c.driver);
         EXPECT_EQ(context->driverInfo().find("Software") != std::string::npos, c.software)
             << context->driverInfo();

@@ -73,6 +73,7 @@ TEST(EventDispatcherTest, StopImmediatePropagationSkipsTheRestForThisDispatchOnl
         {Stop::Immediate, {"a", "b"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         EventDispatcher d;
         std::vector<std::string> calls;
         d.addEventListener("ping", recorder(calls, "a"), false, 5);

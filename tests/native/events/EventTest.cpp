@@ -30,6 +30,7 @@ TEST(EventTest, ClassNamesAndTextForm) {
          "[KeyboardEvent type=\"keyUp\" bubbles=true cancelable=true]"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(c.event->qualifiedClassName(), c.qualifiedName);
         EXPECT_EQ(c.event->toString(), c.text);
     }

@@ -135,6 +135,7 @@ TEST(Matrix3DTest, AppendRotationTurnsCounterClockwiseAboutEachAxis) {
         {Vector3D(0, -1, 0), {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Matrix3D m;
         m.appendRotation(90, c.axis);
         expectRawNear(m, c.expected);
@@ -178,6 +179,7 @@ TEST(Matrix3DTest, RotationAboutAnAxisWithoutLengthIsRefused) {
     const Raw before = raw(m);
     const Vector3D axes[] = {Vector3D(), Vector3D(NAN, 0, 1), Vector3D(INFINITY, 0, 0)};
     for (const auto& axis : axes) {
+        SCOPED_TRACE(::testing::Message() << "axis " << (&axis - axes));
         EXPECT_THROW(m.appendRotation(45, axis), native::ArgumentError);
         EXPECT_EQ(raw(m), before);
     }
@@ -198,8 +200,10 @@ TEST(Matrix3DTest, DeterminantOfHandWorkedMatrices) {
         // Triangular: the product of the diagonal.
         {{2, 0, 0, 0, 5, 3, 0, 0, 6, 7, 4, 0, 8, 9, 1, 0.5}, 12},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         EXPECT_EQ(make(c.m).determinant(), c.determinant);
+    }
 }
 
 TEST(Matrix3DTest, InvertGivesTheInverse) {
@@ -227,6 +231,7 @@ TEST(Matrix3DTest, InvertOfASingularMatrixFailsAndChangesNothing) {
         {NAN, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Matrix3D m = make(c);
         const Raw before = raw(m);
         EXPECT_FALSE(m.invert());

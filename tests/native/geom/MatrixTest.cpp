@@ -50,6 +50,7 @@ TEST(MatrixTest, ConcatAppliesTheArgumentAfterTheMatrix) {
         {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {25, 28, 57, 64, 100, 112}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Matrix m = make(c.m);
         m.concat(make(c.n));
         expectMatrix(m, c.expected);
@@ -78,6 +79,7 @@ TEST(MatrixTest, InvertUndoesTheTransformationAndCollapsesASingularOne) {
         {{0, 0, 0, 5, -1, 0}, {0, 0, 0, 0, 1, 0}, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Matrix m = make(c.m);
         m.invert();
         expectMatrix(m, c.expected);
@@ -105,6 +107,7 @@ TEST(MatrixTest, RotateTurnsTheXAxisTowardsTheYAxisAfterTheMatrix) {
         {{1, 0, 0, 1, 0, 0}, 0, {1, 0, 0, 1, 0, 0}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Matrix m = make(c.m);
         m.rotate(c.angle);
         expectMatrixNear(m, c.expected);
@@ -136,6 +139,7 @@ TEST(MatrixTest, TransformPointGivesANewPoint) {
         {{1, 2, 3, 4, 5, 6}, Point(1, 1), 9, 12},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto p = make(c.m).transformPoint(c.in);
         EXPECT_EQ(p->x, c.x);
         EXPECT_EQ(p->y, c.y);

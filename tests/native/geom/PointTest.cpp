@@ -28,8 +28,10 @@ TEST(PointTest, WritesItselfInTheHostsForm) {
         {Point(-0.5, 1e21), "(x=-0.5, y=1e+21)"},
         {Point(NAN, -INFINITY), "(x=NaN, y=-Infinity)"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(c.point.toString(), c.text);
+    }
     EXPECT_EQ(Point().qualifiedClassName(), "native.geom::Point");
 }
 

@@ -51,9 +51,11 @@ TEST(RectangleTest, ContainsPointWithRightAndBottomEdgesOutside) {
         {{-5, -5, 10, 10}, Point(-5, 4.9), true},  {{0, 0, 0, 0}, Point(0, 0), false},
         {{10, 0, -5, 5}, Point(7, 1), false},      {{0, 0, 10, 20}, Point(NAN, 1), false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         EXPECT_EQ(make(c.rect).containsPoint(c.point), c.inside)
             << make(c.rect).toString() << " " << c.point.toString();
+    }
 }
 
 TEST(RectangleTest, IsEmptyWhenASideIsZeroOrLess) {
@@ -87,6 +89,7 @@ TEST(RectangleTest, IntersectionSpansFromLargerLeftTopToSmallerRightBottom) {
         {{2, 2, 5, -1}, {0, 0, 10, 10}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Rectangle a = make(c.a);
         auto result = a.intersection(make(c.b));
         expectRect(*result, c.expected);
@@ -106,8 +109,10 @@ TEST(RectangleTest, UnionIgnoresEmptyInputs) {
         {{1, 1, 2, 2}, {5, 5, 0, 3}, {1, 1, 2, 2}},
         {{7, 7, -1, 3}, {9, 9, 0, 0}, {9, 9, 0, 0}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         expectRect(*make(c.a).union_(make(c.b)), c.expected);
+    }
 }
 
 TEST(RectangleTest, InflateSetToSetEmptyCopyFromAndClone) {

@@ -50,6 +50,7 @@ TEST(RunnerOptionsTest, ReadsTheWindowAndTheHeadlessForms) {
          1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         const RunnerOptions options = parse(c.arguments);
         EXPECT_EQ(options.headless, c.headless);
         EXPECT_EQ(options.frames, c.frames);

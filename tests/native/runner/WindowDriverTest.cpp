@@ -113,6 +113,7 @@ TEST(WindowDriverTest, ClosingTheWindowOrEscapeEndsTheLoop) {
         {{{45, keyDown(27)}}, 3, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         native::ClassState::resetAll();
         Fixture f;
         std::vector<std::string> keys;

@@ -87,6 +87,7 @@ TEST(WindowInputTest, TurnsWindowEventsIntoTheHostsEventsOnTheStage) {
     InputRecorder recorder(*stage);
     WindowInput input(stage);
     for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "step " << (&step - steps));
         recorder.lines.clear();
         input.deliver(step.event);
         EXPECT_EQ(recorder.lines, step.expected) << "event kind " << int(step.event.kind);

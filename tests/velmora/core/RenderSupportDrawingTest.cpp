@@ -168,6 +168,7 @@ TEST_F(RenderSupportDrawingTest, ScissorFollowsTheProjectionIntoBackBufferPixels
         {Rectangle(300, 200, 200, 200), 600, 400, 800, 600},  // beyond the stage: cut
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         InspectedSupport support;
         support.setProjectionMatrix(0, 0, 400, 300);
         RenderSupport::clear(0x000000, 1.0);

@@ -110,6 +110,7 @@ TEST_F(RenderSupportTest, EveryPointOfTheStagePlaneProjectsIn3DAsIn2D) {
     };
     RenderSupport support;
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         support.setProjectionMatrix(c.x, c.y, c.width, c.height, c.stageWidth, c.stageHeight,
                                     c.camera);
         // The rectangle's corners go to the corners of clip space.

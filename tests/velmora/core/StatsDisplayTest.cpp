@@ -106,6 +106,7 @@ TEST_F(StatsDisplayTest, MemoryInMegabytesOfTheFixedFactor) {
         {4294967295u, "MEM: 4097"},  // 4097.39...
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         native::system::System::setTotalMemory(c.bytes);
         stats->update();
         EXPECT_NE(text(*stats).find(std::string("\n") + c.line + "\n"), std::string::npos)

@@ -211,6 +211,7 @@ TEST_F(VelmoraStatsTest, AFrameShowsTheGlyphsAtTheirPlacesAndHandsOverTheDrawCou
             expected[y * 64 + x] = 0x000000;
     const auto atlas = velmora::text::MiniBitmapFont::getBitmapData();
     for (const Placed& placed : text) {
+        SCOPED_TRACE(::testing::Message() << "glyph " << placed.code);
         const Glyph* glyph = nullptr;
         for (const Glyph& g : GLYPHS)
             if (g.code == placed.code) glyph = &g;

@@ -50,6 +50,7 @@ TEST(BlendModeTest, EveryModeHasAFactorPairPerKindOfAlpha) {
          "destinationAlpha"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
         expectFactors(c.mode, false, c.straightSource, c.straightDestination);
         expectFactors(c.mode, true, c.premultipliedSource, c.premultipliedDestination);
     }

@@ -92,8 +92,10 @@ TEST(DisplayObjectContainerTest, ChildAtNegativeIndexCountsFromTheEnd) {
         const char* name;
     };
     const Case cases[] = {{0, "a"}, {2, "c"}, {-1, "c"}, {-3, "a"}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         EXPECT_EQ(*container->getChildAt(c.index)->name(), c.name);
+    }
 }
 
 TEST(DisplayObjectContainerTest, IndexesOutsideTheListAreRefusedWithoutChange) {
@@ -113,6 +115,7 @@ TEST(DisplayObjectContainerTest, IndexesOutsideTheListAreRefusedWithoutChange) {
         {"swapChildrenAt -n - 1", [](DisplayObjectContainer& c) { c.swapChildrenAt(-4, 0); }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto container = abc();
         try {
             c.call(*container);
@@ -134,6 +137,7 @@ TEST(DisplayObjectContainerTest, SetChildIndexReadsTheIndexAgainstTheShorterList
         {"a", 100, "bca"}, {"a", -1, "bac"}, {"c", 0, "cab"}, {"b", 1, "abc"}, {"a", 2, "bca"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto container = abc();
         container->setChildIndex(childNamed(*container, c.child), c.index);
         EXPECT_EQ(order(*container), c.expected) << c.child << " to " << c.index;
@@ -162,6 +166,7 @@ TEST(DisplayObjectContainerTest, NonChildrenAreRefusedBySetAndSwap) {
          [](DisplayObjectContainer& c, const Child& x) { c.swapChildren(c.getChildAt(0), x); }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto container = abc();
         try {
             c.call(*container, named("x"));
@@ -181,6 +186,7 @@ TEST(DisplayObjectContainerTest, SwapsExchangeTwoChildrenAndNegativeIndicesNameT
     const Case cases[] = {
         {0, 2, "cba"}, {0, -1, "cba"}, {-1, -3, "cba"}, {-2, 0, "bac"}, {1, 1, "abc"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto container = abc();
         container->swapChildrenAt(c.index1, c.index2);
         EXPECT_EQ(order(*container), c.expected) << c.index1 << "," << c.index2;
@@ -201,6 +207,7 @@ TEST(DisplayObjectContainerTest, RemoveChildrenTakesARangeFromTheFront) {
         {2, 1, "abc", ""},  {1, 99, "a", "bc"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto container = abc();
         std::string removed;
         for (int i = 0; i < container->numChildren(); ++i) {
@@ -270,6 +277,7 @@ TEST(DisplayObjectContainerTest, SortIsStable) {
         {{}, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto container = sprite();
         std::string name = "a";
         for (double key : c.keys) {
@@ -515,8 +523,10 @@ TEST(DisplayObjectContainerTest, HitTestFindsTheTopmostChildThatMayBeHit) {
         DisplayObject* expected;
     };
     const Case cases[] = {{30, 30, front.get()}, {10, 10, back.get()}, {200, 10, nullptr}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         EXPECT_EQ(container->hitTest(Point(c.x, c.y)), c.expected);
+    }
 
     // A child that serves as a mask is never hit.
     back->setMask(front);

@@ -87,6 +87,7 @@ TEST(DisplayObjectTest, AnglesAreKeptInMinusPiToPiAndAlphaIsClamped) {
     }
     const Case alphas[] = {{1.5, 1}, {-0.2, 0}, {0.25, 0.25}};
     for (const auto& c : alphas) {
+        SCOPED_TRACE(::testing::Message() << "alpha " << c.set);
         auto object = std::make_shared<Bare>();
         object->setAlpha(c.set);
         EXPECT_EQ(object->alpha(), c.expected);
@@ -661,6 +662,7 @@ TEST(DisplayObjectTest, ThreeDConversionsNeedAStage) {
         [&] { object->globalToLocal(Point(0, 0)); },
     };
     for (const auto& call : calls) {
+        SCOPED_TRACE(::testing::Message() << "call " << (&call - calls));
         try {
             call();
             ADD_FAILURE();

@@ -239,8 +239,10 @@ TEST_F(ImagePixelsTest, VertexColoursTintAndANewTextureShowsAtTheOldSize) {
     auto sprite = place(grey);
     auto image = std::static_pointer_cast<Image>(sprite->getChildAt(0));
     // Red at the top, blue at the bottom: row y mixes them by (y + 0.5) / 8.
-    for (int vertex : {0, 1}) image->setVertexColor(vertex, 0xFF0000);
-    for (int vertex : {2, 3}) image->setVertexColor(vertex, 0x0000FF);
+    for (int vertex : {0, 1})
+        image->setVertexColor(vertex, 0xFF0000);
+    for (int vertex : {2, 3})
+        image->setVertexColor(vertex, 0x0000FF);
     drawRaw(*sprite);
     EXPECT_TRUE(within(at(4, 0), {120, 0, 8, 255}, 1));
     EXPECT_TRUE(within(at(4, 7), {8, 0, 120, 255}, 1));

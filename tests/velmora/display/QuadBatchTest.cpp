@@ -92,6 +92,7 @@ TEST_F(QuadBatchTest, CapacitySetter) {
         {3, 16, 16, 3, 16},     {0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         QuadBatch batch;
         if (c.capacity) batch.setCapacity(c.capacity);
         Quad quad(2, 2, 0xFF0000);
@@ -218,6 +219,7 @@ TEST_F(QuadBatchTest, ProgramNamesAndTheTintedProgramUnderForcedTint) {
         {false, false, false, "bgraPacked4444", "bilinear", "QB_i.0"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string& name =
             QuadBatch::getImageProgramName(c.tinted, c.mipMap, c.repeat, c.format, c.smoothing);
         EXPECT_EQ(name, c.name);

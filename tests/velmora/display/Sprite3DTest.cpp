@@ -126,6 +126,7 @@ TEST(Sprite3DTest, TheMatrixMovesByThePivotScalesTurnsAboutXThenYThenZAndTransla
         {PI / 2, PI / 2, 0, {0, 1, 0}, {1, 0, 0}},
     };
     for (const auto& c : senses) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - senses));
         Sprite3D sprite;
         sprite.setRotationX(c.rx);
         sprite.setRotationY(c.ry);
@@ -254,6 +255,7 @@ TEST(Sprite3DTest, OffTheStageConversionsAndNonFlatHitTestsAreRefused) {
         [&] { sprite->hitTest(Point(5, 5), true); },
     };
     for (const auto& call : calls) {
+        SCOPED_TRACE(::testing::Message() << "call " << (&call - calls));
         try {
             call();
             ADD_FAILURE();

@@ -387,6 +387,7 @@ TEST_F(SpriteFlattenTest, ClipRectanglesScaledRotatedAndInRenderTextures) {
         {1, PI / 4, {{10, 5}, {22, 5}, {16, 17}}, {{8, 5}, {24, 5}, {16, 19}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto sprite = std::make_shared<Sprite>();
         sprite->setX(16);
         sprite->setY(4);

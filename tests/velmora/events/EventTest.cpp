@@ -92,8 +92,10 @@ TEST(EventTest, ToStringNamesClassTypeAndBubbles) {
         {std::make_shared<Event>("{2}"), "[Event type=\"{2}\" bubbles=false]"},
         {std::make_shared<Event>(""), "[Event type=\"\" bubbles=false]"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(c.event->toString(), c.text);
+    }
 }
 
 TEST(EventTest, KeyboardEventTakesControlBeforeAltAndCarriesTheKeyCode) {

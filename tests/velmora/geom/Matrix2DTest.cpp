@@ -57,6 +57,8 @@ TEST(Matrix2DTest, ConcatAndInvertGiveTheHostMatrixsBits) {
     };
     for (const auto& left : inputs) {
         for (const auto& right : inputs) {
+            SCOPED_TRACE(::testing::Message()
+                         << "left " << (&left - inputs) << ", right " << (&right - inputs));
             Matrix2D value = left;
             value.concat(right);
             Matrix host(left.a, left.b, left.c, left.d, left.tx, left.ty);

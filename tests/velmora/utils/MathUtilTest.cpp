@@ -40,6 +40,7 @@ TEST(MathUtilTest, LineMeetsTheXYPlaneAlsoOutsideTheSegment) {
         {Vector3D(0, 0, 0), Vector3D(1, 1, 0), kNaN, kNaN},    // parallel, in the plane
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Point p;
         MathUtil::intersectLineWithXYPlane(c.a, c.b, p);
         expectSame(p.x, c.x);
@@ -83,8 +84,10 @@ TEST(MathUtilTest, ClampTestsMinFirst) {
         {5, 0, 10, 5},  {-1, 0, 10, 0}, {11, 0, 10, 10},
         {5, 10, 0, 10}, {20, 10, 0, 0}, {kNaN, 0, 10, kNaN},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         expectSame(MathUtil::clamp(c.value, c.min, c.max), c.expected);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -46,6 +47,7 @@ TEST(MatrixUtilTest, TransformCoordsMapsAndMayOverwriteItsInput) {
         {Matrix(1, 2, 3, 4, 5, 6), 1, 1, 9, 12},  // x = 5 + 1 + 3, y = 6 + 4 + 2
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Point p(c.x, c.y);
         MatrixUtil::transformPoint(c.m, p, p);
         EXPECT_EQ(p.x, c.ex);
@@ -73,6 +75,7 @@ TEST(MatrixUtilTest, TransformCoords3DReadsColumnsAndKeepsW) {
         {fromRaw(counting), Vector3D(1, 2, 3), Vector3D(51, 58, 65, 72)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Vector3D out;
         MatrixUtil::transformPoint3D(c.m, c.point, out);
         EXPECT_EQ(out.x, c.expected.x);
@@ -166,13 +169,18 @@ TEST(MatrixUtilTest, EqualSkewsRotateAndAQuarterTurnMapsXOntoY) {
 }
 
 // The value forms, which the tree and the render path call per frame, give
-// exactly the host forms' bits, NaN and infinities included.
-TEST(MatrixUtilTest, ValueFormsGiveTheHostFormsBits) {
-    const auto bits = [](const Matrix& m) {
-        return std::array<std::uint64_t, 6>{
-            std::bit_cast<std::uint64_t>(m.a),  std::bit_cast<std::uint64_t>(m.b),
-            std::bit_cast<std::uint64_t>(m.c),  std::bit_cast<std::uint64_t>(m.d),
-            std::bit_cast<std::uint64_t>(m.tx), std::bit_cast<std::uint64_t>(m.ty)};
+// exactly the host forms' numbers, bit for bit (signed zeros and infinities
+// included), and NaN where they give NaN: a NaN's sign and payload follow
+// the optimiser's operand order, which no caller can rely on.
+TEST(MatrixUtilTest, ValueFormsGiveTheHostFormsNumbers) {
+    // Every NaN one key, any other number its bits.
+    const auto key = [](double x) {
+        return std::isnan(x) ? std::numeric_limits<std::uint64_t>::max()
+                             : std::bit_cast<std::uint64_t>(x);
+    };
+    const auto bits = [&](const Matrix& m) {
+        return std::array<std::uint64_t, 6>{key(m.a), key(m.b),  key(m.c),
+                                            key(m.d), key(m.tx), key(m.ty)};
     };
     const auto hostOf = [](const Matrix2D& m) { return Matrix(m.a, m.b, m.c, m.d, m.tx, m.ty); };
     struct Op {
@@ -218,9 +226,9 @@ TEST(MatrixUtilTest, ValueFormsGiveTheHostFormsBits) {
         }
     }
     for (const auto& input : inputs) {
-        const auto pointBits = [](double x, double y) {
-            return std::array<std::uint64_t, 2>{std::bit_cast<std::uint64_t>(x),
-                                                std::bit_cast<std::uint64_t>(y)};
+        SCOPED_TRACE(::testing::Message() << "input " << (&input - inputs));
+        const auto pointBits = [&](double x, double y) {
+            return std::array<std::uint64_t, 2>{key(x), key(y)};
         };
         const Point2D p = MatrixUtil::transformCoords(input, 0.3, -7);
         const Point2D fromPoint = MatrixUtil::transformPoint(input, {0.3, -7});

@@ -190,6 +190,7 @@ TEST(RectangleUtilTest, NormalizeMakesSizesNonNegative) {
         {Rectangle(1, 2, 0, 3), Rectangle(1, 2, 0, 3)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Rectangle r = c.rect;
         RectangleUtil::normalize(r);
         expectRect(r, c.expected.x, c.expected.y, c.expected.width, c.expected.height);
@@ -231,8 +232,10 @@ TEST(RectangleUtilTest, ValueFormsWorkOutTheSameRectangles) {
         {{0, 0, 10, 10}, {10, 0, 10, 10}, {10, 0, 0, 10}},
         {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 0, 0}},
     };
-    for (const auto& c : intersections)
+    for (const auto& c : intersections) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - intersections));
         EXPECT_EQ(RectangleUtil::intersect(c.a, c.b), c.expected);
+    }
 
     struct Bounds {
         Matrix2D m;
@@ -244,8 +247,10 @@ TEST(RectangleUtilTest, ValueFormsWorkOutTheSameRectangles) {
         {{2, 0, 0, 3, 5, 7}, {5, 7, 20, 60}},
         {{-1, 0, 0, 1, 0, 0}, {-10, 0, 10, 20}},
     };
-    for (const auto& c : bounds)
+    for (const auto& c : bounds) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - bounds));
         EXPECT_EQ(RectangleUtil::getBounds(Rect2D{5, 5, 10, 20}, c.m), c.expected);
+    }
 
     Rect2D flipped{10, 10, -4, -6};
     RectangleUtil::normalize(flipped);
