@@ -403,6 +403,7 @@ TEST(ShaderAssemblerTest, ErrorsGiveTheFirstMessageWithItsLine) {
     };
     ShaderAssembler assembler;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
         EXPECT_EQ(assembleError(assembler, c.fragment, c.source, c.version),
                   c.message + atLine(c.line, c.lineText));
     }
@@ -417,6 +418,7 @@ TEST(ShaderAssemblerTest, ABadModeFailsAtLineZeroAndShowsNullAsNull) {
         {"pixel", "pixel"}, {std::nullopt, "null"}, {"", ""}, {"Vertex", "Vertex"}};
     ShaderAssembler assembler;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
         native::LogCapture log;
         auto bytes = assembler.assemble(c.mode, "mov op, va0\nmov v0, va1");
         const std::string expected =
@@ -442,6 +444,7 @@ TEST(ShaderAssemblerTest, ANullSourceThrowsAfterTheHeaderIsWritten) {
     };
     ShaderAssembler assembler;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.headerBytes);
         native::LogCapture log;
         try {
             assembler.assemble(c.mode, std::nullopt);
@@ -506,6 +509,7 @@ TEST(ShaderAssemblerTest, LinesCountAfterRunsOfLineBreaksCollapse) {
     };
     ShaderAssembler assembler;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
         EXPECT_EQ(assembleError(assembler, VERT, c.source),
                   "error: register operand 1 (fc0) only allowed in fragment programs." +
                       atLine(c.line, "mov op, fc0"));
@@ -608,6 +612,7 @@ TEST(ShaderAssemblerTest, RegisterNumbersAreComparedAsWritten) {
     };
     ShaderAssembler assembler;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         EXPECT_EQ(assembleError(assembler, VERT, c.line), c.message + atLine(0, c.line));
     }
     // Leading zeros do not make a number large.
