@@ -22,6 +22,9 @@ namespace {
 
 // Shrink passes of native rendering before the bitmap is cropped instead.
 constexpr int MAX_SHRINK_PASSES = 16;
+// The smallest font size, in pixels, that the host draws (smaller sizes are
+// drawn at it).
+constexpr double MIN_FONT_PIXELS = 1;
 // Font-size steps of native auto-scale taken one by one before the rest is searched.
 constexpr int LINEAR_AUTO_SCALE_PASSES = 64;
 
@@ -41,6 +44,11 @@ bool exceeds(const auto& layout, double limit) {
     return std::trunc(layout.width) > limit || std::trunc(layout.height) > limit;
 }
 
+// The longer side of a layout's bitmap, in whole pixels: what shrinking lowers.
+double overflow(const auto& layout) {
+    return std::fmax(std::trunc(layout.width), std::trunc(layout.height));
+}
+
 // The one host field that every text field renders with.
 native::text::TextField& nativeTextField() {
     static std::shared_ptr<native::text::TextField> field;
@@ -55,15 +63,30 @@ native::text::TextField& nativeTextField() {
 NativeTextRenderer::Rendering NativeTextRenderer::renderFitted(double contentScale, double limit,
                                                                Rect2D& resultTextBounds) {
     double scale = usableScale(contentScale);
+    const double floor = scaleFloor(scale);
     // Each pass is measured before any bitmap exists, so no pass allocates
-    // pixels beyond the limit. The passes are bounded (a measurement need not
-    // shrink with the scale); what is still too large is cropped.
+    // pixels beyond the limit. The passes are bounded: they end at the floor,
+    // when a pass overflows no less than the best one before it (the text did
+    // not shrink with the scale, so lower scales cannot help), or after
+    // MAX_SHRINK_PASSES; what is still too large is cropped.
     Layout layout = layOut(scale);
+    double bestScale = scale;
+    double bestOverflow = overflow(layout);
     for (int k = 0; k < MAX_SHRINK_PASSES && exceeds(layout, limit); ++k) {
-        const double next = scale * std::fmin((limit - k) / std::trunc(layout.width),
-                                              (limit - k) / std::trunc(layout.height));
-        if (!(next > 0)) break;
+        const double next =
+            std::fmax(floor, scale * std::fmin((limit - k) / std::trunc(layout.width),
+                                               (limit - k) / std::trunc(layout.height)));
+        if (!(next > 0 && next < scale)) break;
         scale = next;
+        layout = layOut(scale);
+        const double passOverflow = overflow(layout);
+        if (!(passOverflow < bestOverflow)) break;
+        bestScale = scale;
+        bestOverflow = passOverflow;
+    }
+    // The pass that overflowed least is drawn, at the larger scale of equals.
+    if (scale != bestScale) {
+        scale = bestScale;
         layout = layOut(scale);
     }
     if (exceeds(layout, limit)) {
@@ -73,6 +96,26 @@ NativeTextRenderer::Rendering NativeTextRenderer::renderFitted(double contentSca
             " pixels cropped to the texture limit of " + native::numberToString(limit) + ".");
     }
     return {draw(layout, scale, limit, resultTextBounds), scale};
+}
+
+double NativeTextRenderer::scaleFloor(double scale) const {
+    double floor = 0;
+    // A side of a pixel or more stays one: below that the bitmap's one pixel
+    // would report the side as 1 / scale, wider than the box.
+    const TextField::Box box = mField.layoutBox(1);
+    for (const double side : {box.width, box.height}) {
+        if (side * scale >= 1) floor = std::fmax(floor, 1 / side);
+    }
+    // Where the text sets a side, its font stays at the smallest size the
+    // host draws: lower, glyphs stay as large while the lines' room narrows,
+    // so the text grows longer, not smaller. A font already there keeps the
+    // scale.
+    const double size = mField.mFontSize;
+    if ((mField.isHorizontalAutoSize() || mField.isVerticalAutoSize()) && size > 0 &&
+        std::isfinite(size)) {
+        floor = std::fmax(floor, std::fmin(MIN_FONT_PIXELS / size, scale));
+    }
+    return floor;
 }
 
 std::shared_ptr<native::display::BitmapData> NativeTextRenderer::render(double scale,

@@ -30,8 +30,9 @@ using velmora::display::Image;
 using velmora::text::TextField;
 
 // The fixed metrics (half the size per character, lines 1.25 × the size),
-// recording the size and font of every layout of text; or, with a stubborn
-// width, a measurement that no font size changes.
+// recording the size and font of every layout of text; with a smallest size,
+// smaller ones are laid out at it, as the host's engine does; or, with a
+// stubborn width, a measurement that no font size changes.
 class RecordingEngine : public native::text::TextEngine {
 public:
     std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override {
@@ -40,12 +41,19 @@ public:
             fonts.push_back(text.firstStyle().font);
         }
         if (stubbornWidth) return std::make_unique<Stubborn>(*stubbornWidth);
+        if (smallestSize) {
+            StyledText raised = text;
+            for (auto& run : raised.runs)
+                run.style.size = std::fmax(run.style.size, *smallestSize);
+            return mFixed.layout(raised, wrapWidth);
+        }
         return mFixed.layout(text, wrapWidth);
     }
 
     std::vector<double> sizes;
     std::vector<std::string> fonts;
     std::optional<double> stubbornWidth;
+    std::optional<double> smallestSize;
 
 private:
     struct Stubborn : TextLayout {
@@ -129,14 +137,73 @@ TEST_F(TextFieldNativeTest, CropsWhatShrinkingCannotFitWithOneLogLine) {
     field->setAutoSize("horizontal");
     native::LogCapture log;
     field->redraw();
+    // The one pass at 2048 / 5005 measures as wide: the first scale is kept.
     EXPECT_EQ(
         log.entries(),
         std::vector<std::string>{
-            "[Velmora] Warning: text of 5005x1 pixels cropped to the texture limit of 2048."});
+            "[Velmora] Warning: text of 5005x20 pixels cropped to the texture limit of 2048."});
     const auto image = imageOf(*field);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->texture()->nativeWidth(), 2048);
     EXPECT_LE(engine->sizes.size(), 17u);  // the first pass and at most 16 more
+    EXPECT_EQ(field->width(), 2048);
+    EXPECT_EQ(field->height(), 20);
+}
+
+// Shrinking ends where it stops helping, and the box it reports stays within
+// what the box and the limit allow.
+TEST_F(TextFieldNativeTest, ShrinkingStopsAtTheSmallestFontAndAPixelOfTheBox) {
+    engine->smallestSize = 1;
+    struct Case {
+        const char* what;
+        std::string text;
+        double width, height;
+        const char* autoSize;
+        std::vector<double> sizes;  // of each layout
+        double bitmapWidth, bitmapHeight, scale;
+    };
+    // 4000 "x" at 72 in 200 wide: 5 a line, 800 lines of 90, 72004 high.
+    // At 2048 / 72004 the font is 2.05 and the room 1.69: 4000 lines, 10244
+    // high. The next pass would take the font below 1: it takes 1 (scale
+    // 1 / 72), 4000 lines of 1.25, and ends there, cropped (drawn after one
+    // more layout, as the measured height is set on the host's field).
+    const double first = 2048.0 / 72004;
+    // 1e9 × 10: the pass keeps the 10 high side at one pixel (scale 0.1), not
+    // 2048 / 1e9, at which it would report 1e9 × 488281.
+    const Case cases[] = {
+        {"font at the smallest size",
+         std::string(4000, 'x'),
+         200,
+         10,
+         "vertical",
+         {72, 72 * first, 1, 1},
+         2,
+         2048,
+         1.0 / 72},
+        {"box side at a pixel", "abc", 1e9, 10, "none", {12, 1.2}, 2048, 1, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->sizes.clear();
+        const double fontSize = c.sizes.front();
+        const auto field = std::make_shared<TextField>(0, 0, c.text, "Verdana", fontSize);
+        field->setWidth(c.width);
+        field->setHeight(c.height);
+        field->setAutoSize(c.autoSize);
+        native::LogCapture log;
+        field->redraw();
+        ASSERT_EQ(engine->sizes.size(), c.sizes.size());
+        for (std::size_t i = 0; i < c.sizes.size(); ++i)
+            EXPECT_NEAR(engine->sizes[i], c.sizes[i], 1e-9) << i;
+        EXPECT_EQ(log.entries().size(), 1u);
+        const auto image = imageOf(*field);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->texture()->nativeWidth(), c.bitmapWidth);
+        EXPECT_EQ(image->texture()->nativeHeight(), c.bitmapHeight);
+        EXPECT_DOUBLE_EQ(image->texture()->scale(), c.scale);
+        EXPECT_DOUBLE_EQ(field->width(), c.bitmapWidth / c.scale);
+        EXPECT_DOUBLE_EQ(field->height(), c.bitmapHeight / c.scale);
+    }
 }
 
 TEST_F(TextFieldNativeTest, FilterOffsetsKeepEffectsInsideTheBitmap) {
