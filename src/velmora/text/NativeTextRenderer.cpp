@@ -63,7 +63,7 @@ native::text::TextField& nativeTextField() {
 NativeTextRenderer::Rendering NativeTextRenderer::renderFitted(double contentScale, double limit,
                                                                Rect2D& resultTextBounds) {
     double scale = usableScale(contentScale);
-    const double floor = scaleFloor(scale);
+    const double floor = scaleFloor(scale, limit);
     // Each pass is measured before any bitmap exists, so no pass allocates
     // pixels beyond the limit. The passes are bounded: they end at the floor,
     // when a pass overflows no less than the best one before it (the text did
@@ -98,8 +98,10 @@ NativeTextRenderer::Rendering NativeTextRenderer::renderFitted(double contentSca
     return {draw(layout, scale, limit, resultTextBounds), scale};
 }
 
-double NativeTextRenderer::scaleFloor(double scale) const {
-    double floor = 0;
+double NativeTextRenderer::scaleFloor(double scale, double limit) const {
+    // A bitmap side within the limit stands for at most the host's largest
+    // side in field units.
+    double floor = std::fmin(limit / native::text::TextField::MAX_SIZE, scale);
     // A side of a pixel or more stays one: below that the bitmap's one pixel
     // would report the side as 1 / scale, wider than the box.
     const TextField::Box box = mField.layoutBox(1);

@@ -11,6 +11,7 @@
 #include "native/filters/GlowFilter.h"
 #include "native/geom/Rectangle.h"
 #include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/PangoTextEngine.h"
 #include "native/text/TextEngine.h"
 #include "native/text/TextField.h"
 #include "velmora/display/Image.h"
@@ -65,6 +66,17 @@ private:
         double w;
     };
     native::text::FixedMetricsTextEngine mFixed;
+};
+
+// The host's engine, keeping the first size of every layout of text.
+class CountingEngine : public native::text::TextEngine {
+public:
+    std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override {
+        if (!text.text.empty()) sizes.push_back(text.firstStyle().size);
+        return native::text::PangoTextEngine::instance()->layout(text, wrapWidth);
+    }
+
+    std::vector<double> sizes;
 };
 
 class TextFieldNativeTest : public texturetest::TexturePixels {
@@ -345,6 +357,96 @@ TEST_F(TextFieldNativeTest, RealTextInkLiesInsideItsBoundsAndSurvivesALoss) {
     EXPECT_FALSE(field->requiresRedraw());
     drawRaw(*field);
     EXPECT_EQ(frame, before);
+}
+
+// Long text at a large size with vertical auto-size: the host's engine draws
+// no font below 1 pixel, so shrinking past it only narrows the lines.
+TEST_F(TextFieldNativeTest, LongHostTextEndsInAFewLayoutsWithinItsBox) {
+    const auto counting = std::make_shared<CountingEngine>();
+    native::text::TextEngine::use(counting);
+    std::string plain;
+    while (plain.size() < 3000)
+        plain += "Lorem ipsum dolor sit amet. ";
+    // Plain and html text stop at the font of 1 pixel (scale 1 / 72): the
+    // 200 wide box is 2 pixels there, and the bitmap is cropped at 2048
+    // high. Sizes from the markup do not follow the scale: the pass at a
+    // lower scale only narrows the lines, and the first scale is drawn.
+    struct Case {
+        const char* what;
+        std::string text;
+        bool html;
+        double fontSize;
+        double scale, width, height;
+    };
+    const Case cases[] = {
+        {"plain", plain, false, 72, 1.0 / 72, 2 * 72, 2048 * 72},
+        {"html", "<p>" + plain + "</p>", true, 72, 1.0 / 72, 2 * 72, 2048 * 72},
+        {"sizes of the markup", "<font size='72'>" + plain + "</font>", true, 12, 1, 200, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        counting->sizes.clear();
+        const auto field = std::make_shared<TextField>(200, 10, c.text, "Verdana", c.fontSize);
+        field->setIsHtmlText(c.html);
+        field->setAutoSize("vertical");
+        native::LogCapture log;
+        field->redraw();
+        // The first, one pass, the last again, and its drawing.
+        EXPECT_EQ(counting->sizes.size(), 4u);
+        EXPECT_EQ(log.entries().size(), 1u);  // cropped
+        const auto image = imageOf(*field);
+        ASSERT_TRUE(image);
+        EXPECT_DOUBLE_EQ(image->texture()->scale(), c.scale);
+        EXPECT_DOUBLE_EQ(field->width(), c.width);
+        EXPECT_DOUBLE_EQ(field->height(), c.height);
+    }
+}
+
+// Sizes, boxes and leadings that are not numbers, infinite or past the
+// host's range, in every auto-size mode: the rendering ends after a bounded
+// number of layouts with a finite box within the host's largest side.
+TEST_F(TextFieldNativeTest, HostileSizesEndWithAFiniteBox) {
+    const auto counting = std::make_shared<CountingEngine>();
+    native::text::TextEngine::use(counting);
+    struct Case {
+        double fontSize, side, leading;
+        bool autoScale;
+    };
+    std::vector<Case> cases;
+    const double hostile[] = {NAN, INFINITY, -INFINITY, 1e9, 2147483648.0, -1e9, 0, 1e-320};
+    for (const double value : hostile) {
+        cases.push_back({value, 20, 0, false});
+        cases.push_back({value, 20, 0, true});
+        cases.push_back({12, value, 0, true});
+        cases.push_back({12, 20, value, false});
+    }
+    for (const Case& c : cases) {
+        for (const char* mode : {"none", "vertical", "horizontal", "bothDirections"}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "size " << c.fontSize << ", sides " << c.side << ", leading "
+                         << c.leading << ", auto-scale " << c.autoScale << ", " << mode);
+            counting->sizes.clear();
+            const auto field =
+                std::make_shared<TextField>(0, 0, "Hello wide world\nagain", "Verdana", c.fontSize);
+            field->setWidth(c.side);
+            field->setHeight(c.side);
+            field->setLeading(c.leading);
+            field->setAutoScale(c.autoScale);
+            field->setAutoSize(mode);
+            native::LogCapture log;
+            field->redraw();
+            EXPECT_LT(counting->sizes.size(), 200u);
+            const auto bounds = field->textBounds();
+            for (const double measure : {field->width(), field->height(), bounds->x, bounds->y,
+                                         bounds->width, bounds->height}) {
+                EXPECT_TRUE(std::isfinite(measure)) << measure;
+            }
+            for (const double side : {field->width(), field->height()}) {
+                EXPECT_GE(side, 0);
+                EXPECT_LE(side, 2147483648.0);
+            }
+        }
+    }
 }
 
 }  // namespace
