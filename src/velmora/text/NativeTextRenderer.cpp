@@ -49,6 +49,40 @@ double overflow(const auto& layout) {
     return std::fmax(std::trunc(layout.width), std::trunc(layout.height));
 }
 
+// Applies the size start - i for the smallest whole i from 0 whose size fits,
+// or the last size above 4 when none does, where a size that fits is followed
+// by smaller ones that fit. Offsets are exact integers.
+void searchSize(double start, const auto& fits, const auto& apply) {
+    const double last = std::ceil(start - 4) - 1;
+    double applied = last;
+    apply(start - last);
+    if (!fits()) return;
+    double low = 0;
+    double high = last;  // fits
+    for (double step = 1; low < high; step *= 2) {
+        const double probe = std::fmax(low, high - step);
+        applied = probe;
+        apply(start - probe);
+        if (!fits()) {
+            low = probe + 1;
+            break;
+        }
+        high = probe;
+    }
+    while (low < high) {
+        // low + half the gap: middle never reaches high.
+        const double middle = low + std::floor((high - low) / 2);
+        applied = middle;
+        apply(start - middle);
+        if (fits()) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    if (applied != low) apply(start - low);
+}
+
 // The one host field that every text field renders with.
 native::text::TextField& nativeTextField() {
     static std::shared_ptr<native::text::TextField> field;
@@ -231,35 +265,32 @@ void NativeTextRenderer::autoScaleNativeTextField(native::text::TextField& textF
         setNativeText(textField);
     };
     // Applies size, size - 1, ... while the text does not fit and the size
-    // is above 4. Past a few passes the remaining whole steps are searched
-    // by halving (the text takes less room at a smaller size), so a huge
-    // size ends after some dozens of layouts. Above 2^53 one less is the same
-    // number; the steps would reach the same whole sizes below it, so the
-    // search starts there. An infinite size, which the steps never lower, is
-    // applied once.
+    // is above 4. Past a few passes, or once a step changed nothing of the
+    // measure (the host caps the size), the remaining whole steps are
+    // searched (the text takes less room at a smaller size): from the
+    // smallest up by doubling steps while it fits, then by halving, so that
+    // a huge size ends after some dozens of layouts and text that fits at
+    // no size after one. Above 2^53 one less is the same number; the steps
+    // would reach the same whole sizes below it, so the search starts there.
+    // An infinite size, which the steps never lower, is applied once.
     constexpr double EXACT_LIMIT = 9007199254740992.0;
+    double measuredWidth = NAN;
+    double measuredHeight = NAN;
     for (int pass = 0; !fits() && size > 4; ++pass) {
         if (!std::isfinite(size)) {
             apply(size);
             return;
         }
-        if (pass == LINEAR_AUTO_SCALE_PASSES) {
-            const double start = std::fmin(size, EXACT_LIMIT);
-            double low = 0;
-            double high = std::ceil(start - 4) - 1;  // the last size is above 4
-            while (low < high) {
-                // low + half the gap: both exact integers, so middle never reaches high.
-                const double middle = low + std::floor((high - low) / 2);
-                apply(start - middle);
-                if (fits()) {
-                    high = middle;
-                } else {
-                    low = middle + 1;
-                }
-            }
-            apply(start - low);
+        // The first pass applies the starting size again: from the third on,
+        // each measure is of a size one below the one before.
+        const bool unchanged = pass >= 2 && textField.textWidth() == measuredWidth &&
+                               textField.textHeight() == measuredHeight;
+        if (pass == LINEAR_AUTO_SCALE_PASSES || unchanged) {
+            searchSize(std::fmin(size, EXACT_LIMIT), fits, apply);
             return;
         }
+        measuredWidth = textField.textWidth();
+        measuredHeight = textField.textHeight();
         apply(size);
         size -= 1;
     }

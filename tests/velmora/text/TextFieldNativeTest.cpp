@@ -31,9 +31,9 @@ using velmora::display::Image;
 using velmora::text::TextField;
 
 // The fixed metrics (half the size per character, lines 1.25 × the size),
-// recording the size and font of every layout of text; with a smallest size,
-// smaller ones are laid out at it, as the host's engine does; or, with a
-// stubborn width, a measurement that no font size changes.
+// recording the size and font of every layout of text; with a smallest or a
+// largest size, sizes beyond are laid out at it, as the host's engine does;
+// or, with a stubborn width, a measurement that no font size changes.
 class RecordingEngine : public native::text::TextEngine {
 public:
     std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override {
@@ -42,11 +42,13 @@ public:
             fonts.push_back(text.firstStyle().font);
         }
         if (stubbornWidth) return std::make_unique<Stubborn>(*stubbornWidth);
-        if (smallestSize) {
-            StyledText raised = text;
-            for (auto& run : raised.runs)
-                run.style.size = std::fmax(run.style.size, *smallestSize);
-            return mFixed.layout(raised, wrapWidth);
+        if (smallestSize || largestSize) {
+            StyledText clamped = text;
+            for (auto& run : clamped.runs) {
+                run.style.size = std::fmax(run.style.size, smallestSize.value_or(0));
+                run.style.size = std::fmin(run.style.size, largestSize.value_or(INFINITY));
+            }
+            return mFixed.layout(clamped, wrapWidth);
         }
         return mFixed.layout(text, wrapWidth);
     }
@@ -55,6 +57,7 @@ public:
     std::vector<std::string> fonts;
     std::optional<double> stubbornWidth;
     std::optional<double> smallestSize;
+    std::optional<double> largestSize;
 
 private:
     struct Stubborn : TextLayout {
@@ -292,6 +295,34 @@ TEST_F(TextFieldNativeTest, AutoScaleAppliesWholeSizesDownToFive) {
     infinite->setAutoScale(true);
     infinite->redraw();
     EXPECT_LE(engine->sizes.size(), 2u);
+}
+
+// Sizes past the host's largest lay out alike: once a step changes nothing
+// of the measure, the rest is searched from the smallest size up.
+TEST_F(TextFieldNativeTest, AutoScaleSearchesOnceTheHostCapsTheSize) {
+    engine->largestSize = 1000;
+    struct Case {
+        const char* what;
+        double width, height;
+        const char* text;
+        std::vector<double> sizes;  // of each layout
+    };
+    const double huge = 1e9;
+    const Case cases[] = {
+        // 5 does not fit 10 × 10 (6 × 4 inside): it stays.
+        {"fits at no size", 10, 10, "never fits", {huge, huge, huge - 1, 5}},
+        // "ab" fits 96 × 16 from 12 down: 5, 6, 8, 12 fit, 20 does not,
+        // then 16, 14 and 13 do not either.
+        {"fits from 12", 100, 20, "ab", {huge, huge, huge - 1, 5, 6, 8, 12, 20, 16, 14, 13, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->sizes.clear();
+        const auto field = std::make_shared<TextField>(c.width, c.height, c.text, "Verdana", huge);
+        field->setAutoScale(true);
+        field->redraw();
+        EXPECT_EQ(engine->sizes, c.sizes);
+    }
 }
 
 TEST_F(TextFieldNativeTest, ANullFontNameTakesTheDefaultFamily) {
