@@ -22,6 +22,9 @@ namespace {
 
 // Shrink passes of native rendering before the bitmap is cropped instead.
 constexpr int MAX_SHRINK_PASSES = 16;
+// The smallest font size, in pixels, that the host draws (smaller sizes are
+// drawn at it).
+constexpr double MIN_FONT_PIXELS = 1;
 // Font-size steps of native auto-scale taken one by one before the rest is searched.
 constexpr int LINEAR_AUTO_SCALE_PASSES = 64;
 
@@ -41,6 +44,45 @@ bool exceeds(const auto& layout, double limit) {
     return std::trunc(layout.width) > limit || std::trunc(layout.height) > limit;
 }
 
+// The longer side of a layout's bitmap, in whole pixels: what shrinking lowers.
+double overflow(const auto& layout) {
+    return std::fmax(std::trunc(layout.width), std::trunc(layout.height));
+}
+
+// Applies the size start - i for the smallest whole i from 0 whose size fits,
+// or the last size above 4 when none does, where a size that fits is followed
+// by smaller ones that fit. Offsets are exact integers.
+void searchSize(double start, const auto& fits, const auto& apply) {
+    const double last = std::ceil(start - 4) - 1;
+    double applied = last;
+    apply(start - last);
+    if (!fits()) return;
+    double low = 0;
+    double high = last;  // fits
+    for (double step = 1; low < high; step *= 2) {
+        const double probe = std::fmax(low, high - step);
+        applied = probe;
+        apply(start - probe);
+        if (!fits()) {
+            low = probe + 1;
+            break;
+        }
+        high = probe;
+    }
+    while (low < high) {
+        // low + half the gap: middle never reaches high.
+        const double middle = low + std::floor((high - low) / 2);
+        applied = middle;
+        apply(start - middle);
+        if (fits()) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    if (applied != low) apply(start - low);
+}
+
 // The one host field that every text field renders with.
 native::text::TextField& nativeTextField() {
     static std::shared_ptr<native::text::TextField> field;
@@ -55,15 +97,30 @@ native::text::TextField& nativeTextField() {
 NativeTextRenderer::Rendering NativeTextRenderer::renderFitted(double contentScale, double limit,
                                                                Rect2D& resultTextBounds) {
     double scale = usableScale(contentScale);
+    const double floor = scaleFloor(scale, limit);
     // Each pass is measured before any bitmap exists, so no pass allocates
-    // pixels beyond the limit. The passes are bounded (a measurement need not
-    // shrink with the scale); what is still too large is cropped.
+    // pixels beyond the limit. The passes are bounded: they end at the floor,
+    // when a pass overflows no less than the best one before it (the text did
+    // not shrink with the scale, so lower scales cannot help), or after
+    // MAX_SHRINK_PASSES; what is still too large is cropped.
     Layout layout = layOut(scale);
+    double bestScale = scale;
+    double bestOverflow = overflow(layout);
     for (int k = 0; k < MAX_SHRINK_PASSES && exceeds(layout, limit); ++k) {
-        const double next = scale * std::fmin((limit - k) / std::trunc(layout.width),
-                                              (limit - k) / std::trunc(layout.height));
-        if (!(next > 0)) break;
+        const double next =
+            std::fmax(floor, scale * std::fmin((limit - k) / std::trunc(layout.width),
+                                               (limit - k) / std::trunc(layout.height)));
+        if (!(next > 0 && next < scale)) break;
         scale = next;
+        layout = layOut(scale);
+        const double passOverflow = overflow(layout);
+        if (!(passOverflow < bestOverflow)) break;
+        bestScale = scale;
+        bestOverflow = passOverflow;
+    }
+    // The pass that overflowed least is drawn, at the larger scale of equals.
+    if (scale != bestScale) {
+        scale = bestScale;
         layout = layOut(scale);
     }
     if (exceeds(layout, limit)) {
@@ -73,6 +130,28 @@ NativeTextRenderer::Rendering NativeTextRenderer::renderFitted(double contentSca
             " pixels cropped to the texture limit of " + native::numberToString(limit) + ".");
     }
     return {draw(layout, scale, limit, resultTextBounds), scale};
+}
+
+double NativeTextRenderer::scaleFloor(double scale, double limit) const {
+    // A bitmap side within the limit stands for at most the host's largest
+    // side in field units.
+    double floor = std::fmin(limit / native::text::TextField::MAX_SIZE, scale);
+    // A side of a pixel or more stays one: below that the bitmap's one pixel
+    // would report the side as 1 / scale, wider than the box.
+    const TextField::Box box = mField.layoutBox(1);
+    for (const double side : {box.width, box.height}) {
+        if (side * scale >= 1) floor = std::fmax(floor, 1 / side);
+    }
+    // Where the text sets a side, its font stays at the smallest size the
+    // host draws: lower, glyphs stay as large while the lines' room narrows,
+    // so the text grows longer, not smaller. A font already there keeps the
+    // scale.
+    const double size = mField.mFontSize;
+    if ((mField.isHorizontalAutoSize() || mField.isVerticalAutoSize()) && size > 0 &&
+        std::isfinite(size)) {
+        floor = std::fmax(floor, std::fmin(MIN_FONT_PIXELS / size, scale));
+    }
+    return floor;
 }
 
 std::shared_ptr<native::display::BitmapData> NativeTextRenderer::render(double scale,
@@ -186,35 +265,32 @@ void NativeTextRenderer::autoScaleNativeTextField(native::text::TextField& textF
         setNativeText(textField);
     };
     // Applies size, size - 1, ... while the text does not fit and the size
-    // is above 4. Past a few passes the remaining whole steps are searched
-    // by halving (the text takes less room at a smaller size), so a huge
-    // size ends after some dozens of layouts. Above 2^53 one less is the same
-    // number; the steps would reach the same whole sizes below it, so the
-    // search starts there. An infinite size, which the steps never lower, is
-    // applied once.
+    // is above 4. Past a few passes, or once a step changed nothing of the
+    // measure (the host caps the size), the remaining whole steps are
+    // searched (the text takes less room at a smaller size): from the
+    // smallest up by doubling steps while it fits, then by halving, so that
+    // a huge size ends after some dozens of layouts and text that fits at
+    // no size after one. Above 2^53 one less is the same number; the steps
+    // would reach the same whole sizes below it, so the search starts there.
+    // An infinite size, which the steps never lower, is applied once.
     constexpr double EXACT_LIMIT = 9007199254740992.0;
+    double measuredWidth = NAN;
+    double measuredHeight = NAN;
     for (int pass = 0; !fits() && size > 4; ++pass) {
         if (!std::isfinite(size)) {
             apply(size);
             return;
         }
-        if (pass == LINEAR_AUTO_SCALE_PASSES) {
-            const double start = std::fmin(size, EXACT_LIMIT);
-            double low = 0;
-            double high = std::ceil(start - 4) - 1;  // the last size is above 4
-            while (low < high) {
-                // low + half the gap: both exact integers, so middle never reaches high.
-                const double middle = low + std::floor((high - low) / 2);
-                apply(start - middle);
-                if (fits()) {
-                    high = middle;
-                } else {
-                    low = middle + 1;
-                }
-            }
-            apply(start - low);
+        // The first pass applies the starting size again: from the third on,
+        // each measure is of a size one below the one before.
+        const bool unchanged = pass >= 2 && textField.textWidth() == measuredWidth &&
+                               textField.textHeight() == measuredHeight;
+        if (pass == LINEAR_AUTO_SCALE_PASSES || unchanged) {
+            searchSize(std::fmin(size, EXACT_LIMIT), fits, apply);
             return;
         }
+        measuredWidth = textField.textWidth();
+        measuredHeight = textField.textHeight();
         apply(size);
         size -= 1;
     }

@@ -41,10 +41,14 @@ public:
     explicit NativeTextRenderer(TextField& field) : mField(field) {}
 
     // Renders at the content scale (0, negative, infinite and NaN count as
-    // 1), lowered while the bitmap would be wider or higher than `limit`;
-    // what is still too large after the shrink passes is cropped to it, with
-    // one log line. Writes the text's bounds, in field units, into
-    // resultTextBounds.
+    // 1), lowered while the bitmap would be wider or higher than `limit`, but
+    // not below the scale where a box side of a pixel or more would become
+    // less than one, where the limit would stand for more than the host's
+    // largest side, nor, when the field auto-sizes, where its font would
+    // fall below the smallest size the host draws; passes end once a pass
+    // overflows no less than an earlier one, whose scale is then kept. What
+    // is still too large is cropped to the limit, with one log line. Writes
+    // the text's bounds, in field units, into resultTextBounds.
     Rendering renderFitted(double contentScale, double limit, Rect2D& resultTextBounds);
     // Renders at `scale` into a new bitmap (the caller owns it) and writes the
     // text's bounds, in field units, into resultTextBounds.
@@ -59,6 +63,8 @@ private:
     };
 
     Layout layOut(double scale);
+    // The lowest scale a shrink pass may take, at most `scale`.
+    double scaleFloor(double scale, double limit) const;
     // The bitmap of the layout that layOut made last, each side cut to at
     // most limit pixels.
     std::shared_ptr<native::display::BitmapData> draw(const Layout& layout, double scale,

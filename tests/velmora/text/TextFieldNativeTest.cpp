@@ -11,6 +11,7 @@
 #include "native/filters/GlowFilter.h"
 #include "native/geom/Rectangle.h"
 #include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/PangoTextEngine.h"
 #include "native/text/TextEngine.h"
 #include "native/text/TextField.h"
 #include "velmora/display/Image.h"
@@ -30,8 +31,9 @@ using velmora::display::Image;
 using velmora::text::TextField;
 
 // The fixed metrics (half the size per character, lines 1.25 × the size),
-// recording the size and font of every layout of text; or, with a stubborn
-// width, a measurement that no font size changes.
+// recording the size and font of every layout of text; with a smallest or a
+// largest size, sizes beyond are laid out at it, as the host's engine does;
+// or, with a stubborn width, a measurement that no font size changes.
 class RecordingEngine : public native::text::TextEngine {
 public:
     std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override {
@@ -40,12 +42,22 @@ public:
             fonts.push_back(text.firstStyle().font);
         }
         if (stubbornWidth) return std::make_unique<Stubborn>(*stubbornWidth);
+        if (smallestSize || largestSize) {
+            StyledText clamped = text;
+            for (auto& run : clamped.runs) {
+                run.style.size = std::fmax(run.style.size, smallestSize.value_or(0));
+                run.style.size = std::fmin(run.style.size, largestSize.value_or(INFINITY));
+            }
+            return mFixed.layout(clamped, wrapWidth);
+        }
         return mFixed.layout(text, wrapWidth);
     }
 
     std::vector<double> sizes;
     std::vector<std::string> fonts;
     std::optional<double> stubbornWidth;
+    std::optional<double> smallestSize;
+    std::optional<double> largestSize;
 
 private:
     struct Stubborn : TextLayout {
@@ -57,6 +69,17 @@ private:
         double w;
     };
     native::text::FixedMetricsTextEngine mFixed;
+};
+
+// The host's engine, keeping the first size of every layout of text.
+class CountingEngine : public native::text::TextEngine {
+public:
+    std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override {
+        if (!text.text.empty()) sizes.push_back(text.firstStyle().size);
+        return native::text::PangoTextEngine::instance()->layout(text, wrapWidth);
+    }
+
+    std::vector<double> sizes;
 };
 
 class TextFieldNativeTest : public texturetest::TexturePixels {
@@ -129,14 +152,73 @@ TEST_F(TextFieldNativeTest, CropsWhatShrinkingCannotFitWithOneLogLine) {
     field->setAutoSize("horizontal");
     native::LogCapture log;
     field->redraw();
+    // The one pass at 2048 / 5005 measures as wide: the first scale is kept.
     EXPECT_EQ(
         log.entries(),
         std::vector<std::string>{
-            "[Velmora] Warning: text of 5005x1 pixels cropped to the texture limit of 2048."});
+            "[Velmora] Warning: text of 5005x20 pixels cropped to the texture limit of 2048."});
     const auto image = imageOf(*field);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->texture()->nativeWidth(), 2048);
     EXPECT_LE(engine->sizes.size(), 17u);  // the first pass and at most 16 more
+    EXPECT_EQ(field->width(), 2048);
+    EXPECT_EQ(field->height(), 20);
+}
+
+// Shrinking ends where it stops helping, and the box it reports stays within
+// what the box and the limit allow.
+TEST_F(TextFieldNativeTest, ShrinkingStopsAtTheSmallestFontAndAPixelOfTheBox) {
+    engine->smallestSize = 1;
+    struct Case {
+        const char* what;
+        std::string text;
+        double width, height;
+        const char* autoSize;
+        std::vector<double> sizes;  // of each layout
+        double bitmapWidth, bitmapHeight, scale;
+    };
+    // 4000 "x" at 72 in 200 wide: 5 a line, 800 lines of 90, 72004 high.
+    // At 2048 / 72004 the font is 2.05 and the room 1.69: 4000 lines, 10244
+    // high. The next pass would take the font below 1: it takes 1 (scale
+    // 1 / 72), 4000 lines of 1.25, and ends there, cropped (drawn after one
+    // more layout, as the measured height is set on the host's field).
+    const double first = 2048.0 / 72004;
+    // 1e9 × 10: the pass keeps the 10 high side at one pixel (scale 0.1), not
+    // 2048 / 1e9, at which it would report 1e9 × 488281.
+    const Case cases[] = {
+        {"font at the smallest size",
+         std::string(4000, 'x'),
+         200,
+         10,
+         "vertical",
+         {72, 72 * first, 1, 1},
+         2,
+         2048,
+         1.0 / 72},
+        {"box side at a pixel", "abc", 1e9, 10, "none", {12, 1.2}, 2048, 1, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->sizes.clear();
+        const double fontSize = c.sizes.front();
+        const auto field = std::make_shared<TextField>(0, 0, c.text, "Verdana", fontSize);
+        field->setWidth(c.width);
+        field->setHeight(c.height);
+        field->setAutoSize(c.autoSize);
+        native::LogCapture log;
+        field->redraw();
+        ASSERT_EQ(engine->sizes.size(), c.sizes.size());
+        for (std::size_t i = 0; i < c.sizes.size(); ++i)
+            EXPECT_NEAR(engine->sizes[i], c.sizes[i], 1e-9) << i;
+        EXPECT_EQ(log.entries().size(), 1u);
+        const auto image = imageOf(*field);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->texture()->nativeWidth(), c.bitmapWidth);
+        EXPECT_EQ(image->texture()->nativeHeight(), c.bitmapHeight);
+        EXPECT_DOUBLE_EQ(image->texture()->scale(), c.scale);
+        EXPECT_DOUBLE_EQ(field->width(), c.bitmapWidth / c.scale);
+        EXPECT_DOUBLE_EQ(field->height(), c.bitmapHeight / c.scale);
+    }
 }
 
 TEST_F(TextFieldNativeTest, FilterOffsetsKeepEffectsInsideTheBitmap) {
@@ -215,6 +297,34 @@ TEST_F(TextFieldNativeTest, AutoScaleAppliesWholeSizesDownToFive) {
     EXPECT_LE(engine->sizes.size(), 2u);
 }
 
+// Sizes past the host's largest lay out alike: once a step changes nothing
+// of the measure, the rest is searched from the smallest size up.
+TEST_F(TextFieldNativeTest, AutoScaleSearchesOnceTheHostCapsTheSize) {
+    engine->largestSize = 1000;
+    struct Case {
+        const char* what;
+        double width, height;
+        const char* text;
+        std::vector<double> sizes;  // of each layout
+    };
+    const double huge = 1e9;
+    const Case cases[] = {
+        // 5 does not fit 10 × 10 (6 × 4 inside): it stays.
+        {"fits at no size", 10, 10, "never fits", {huge, huge, huge - 1, 5}},
+        // "ab" fits 96 × 16 from 12 down: 5, 6, 8, 12 fit, 20 does not,
+        // then 16, 14 and 13 do not either.
+        {"fits from 12", 100, 20, "ab", {huge, huge, huge - 1, 5, 6, 8, 12, 20, 16, 14, 13, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->sizes.clear();
+        const auto field = std::make_shared<TextField>(c.width, c.height, c.text, "Verdana", huge);
+        field->setAutoScale(true);
+        field->redraw();
+        EXPECT_EQ(engine->sizes, c.sizes);
+    }
+}
+
 TEST_F(TextFieldNativeTest, ANullFontNameTakesTheDefaultFamily) {
     const auto field = std::make_shared<TextField>(100, 20, "a", "Courier");
     field->redraw();
@@ -278,6 +388,96 @@ TEST_F(TextFieldNativeTest, RealTextInkLiesInsideItsBoundsAndSurvivesALoss) {
     EXPECT_FALSE(field->requiresRedraw());
     drawRaw(*field);
     EXPECT_EQ(frame, before);
+}
+
+// Long text at a large size with vertical auto-size: the host's engine draws
+// no font below 1 pixel, so shrinking past it only narrows the lines.
+TEST_F(TextFieldNativeTest, LongHostTextEndsInAFewLayoutsWithinItsBox) {
+    const auto counting = std::make_shared<CountingEngine>();
+    native::text::TextEngine::use(counting);
+    std::string plain;
+    while (plain.size() < 3000)
+        plain += "Lorem ipsum dolor sit amet. ";
+    // Plain and html text stop at the font of 1 pixel (scale 1 / 72): the
+    // 200 wide box is 2 pixels there, and the bitmap is cropped at 2048
+    // high. Sizes from the markup do not follow the scale: the pass at a
+    // lower scale only narrows the lines, and the first scale is drawn.
+    struct Case {
+        const char* what;
+        std::string text;
+        bool html;
+        double fontSize;
+        double scale, width, height;
+    };
+    const Case cases[] = {
+        {"plain", plain, false, 72, 1.0 / 72, 2 * 72, 2048 * 72},
+        {"html", "<p>" + plain + "</p>", true, 72, 1.0 / 72, 2 * 72, 2048 * 72},
+        {"sizes of the markup", "<font size='72'>" + plain + "</font>", true, 12, 1, 200, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        counting->sizes.clear();
+        const auto field = std::make_shared<TextField>(200, 10, c.text, "Verdana", c.fontSize);
+        field->setIsHtmlText(c.html);
+        field->setAutoSize("vertical");
+        native::LogCapture log;
+        field->redraw();
+        // The first, one pass, the last again, and its drawing.
+        EXPECT_EQ(counting->sizes.size(), 4u);
+        EXPECT_EQ(log.entries().size(), 1u);  // cropped
+        const auto image = imageOf(*field);
+        ASSERT_TRUE(image);
+        EXPECT_DOUBLE_EQ(image->texture()->scale(), c.scale);
+        EXPECT_DOUBLE_EQ(field->width(), c.width);
+        EXPECT_DOUBLE_EQ(field->height(), c.height);
+    }
+}
+
+// Sizes, boxes and leadings that are not numbers, infinite or past the
+// host's range, in every auto-size mode: the rendering ends after a bounded
+// number of layouts with a finite box within the host's largest side.
+TEST_F(TextFieldNativeTest, HostileSizesEndWithAFiniteBox) {
+    const auto counting = std::make_shared<CountingEngine>();
+    native::text::TextEngine::use(counting);
+    struct Case {
+        double fontSize, side, leading;
+        bool autoScale;
+    };
+    std::vector<Case> cases;
+    const double hostile[] = {NAN, INFINITY, -INFINITY, 1e9, 2147483648.0, -1e9, 0, 1e-320};
+    for (const double value : hostile) {
+        cases.push_back({value, 20, 0, false});
+        cases.push_back({value, 20, 0, true});
+        cases.push_back({12, value, 0, true});
+        cases.push_back({12, 20, value, false});
+    }
+    for (const Case& c : cases) {
+        for (const char* mode : {"none", "vertical", "horizontal", "bothDirections"}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "size " << c.fontSize << ", sides " << c.side << ", leading "
+                         << c.leading << ", auto-scale " << c.autoScale << ", " << mode);
+            counting->sizes.clear();
+            const auto field =
+                std::make_shared<TextField>(0, 0, "Hello wide world\nagain", "Verdana", c.fontSize);
+            field->setWidth(c.side);
+            field->setHeight(c.side);
+            field->setLeading(c.leading);
+            field->setAutoScale(c.autoScale);
+            field->setAutoSize(mode);
+            native::LogCapture log;
+            field->redraw();
+            EXPECT_LT(counting->sizes.size(), 200u);
+            const auto bounds = field->textBounds();
+            for (const double measure : {field->width(), field->height(), bounds->x, bounds->y,
+                                         bounds->width, bounds->height}) {
+                EXPECT_TRUE(std::isfinite(measure)) << measure;
+            }
+            for (const double side : {field->width(), field->height()}) {
+                EXPECT_GE(side, 0);
+                EXPECT_LE(side, 2147483648.0);
+            }
+        }
+    }
 }
 
 }  // namespace
