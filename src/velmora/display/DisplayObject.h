@@ -39,6 +39,7 @@
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObjectRef.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/EventDispatcher.h"
@@ -206,7 +207,9 @@ public:
     virtual void setTouchable(bool value) { mTouchable = value; }
     // A blend-mode name, stored unchecked; "auto" keeps the mode in force.
     virtual const std::string& blendMode() const { return mBlendMode; }
-    virtual void setBlendMode(std::string value) { mBlendMode = std::move(value); }
+    virtual void setBlendMode(std::string value);
+    // The mode's id (BlendMode::idOf), resolved when the mode is set.
+    BlendMode::Id blendModeId() const { return mBlendModeId; }
     virtual const native::NullableString& name() const { return mName; }
     virtual void setName(native::NullableString value) { mName = std::move(value); }
     // Owned: disposed with the object. Replacing it neither disposes nor detaches the old one.
@@ -231,6 +234,12 @@ public:
 
 protected:
     DisplayObject();
+    // setBlendMode for a name whose id is known, without a lookup.
+    void storeBlendMode(std::string_view name, BlendMode::Id id) {
+        if (id == mBlendModeId && id != BlendMode::OTHER) return;
+        mBlendMode.assign(name);
+        mBlendModeId = id;
+    }
 
 private:
     friend class DisplayObjectContainer;
@@ -267,6 +276,7 @@ private:
     bool mVisible = true;
     bool mTouchable = true;
     std::string mBlendMode = "auto";
+    BlendMode::Id mBlendModeId = BlendMode::AUTO_ID;
     native::NullableString mName;
     bool mUseHandCursor = false;
     DisplayObjectContainer* mParent = nullptr;

@@ -26,6 +26,7 @@
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/filters/FragmentFilterMode.h"
 #include "velmora/textures/Texture.h"
+#include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/MissingContextError.h"
 
 namespace velmora::display {
@@ -201,12 +202,22 @@ void QuadBatch::render(core::RenderSupport& support, double parentAlpha) {
     } else {
         support.finishQuadBatch();
         support.raiseDrawCount(1);
-        renderCustom(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendMode());
+        draw(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendModeId(),
+             support.blendMode());
     }
 }
 
 void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha,
                              std::string_view blendMode) {
+    if (blendMode.empty()) {
+        draw(mvpMatrix, parentAlpha, blendModeId(), this->blendMode());
+    } else {
+        draw(mvpMatrix, parentAlpha, BlendMode::idOf(blendMode), blendMode);
+    }
+}
+
+void QuadBatch::draw(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::Id blendModeId,
+                     std::string_view blendMode) {
     if (mNumQuads == 0) return;
     if (mSyncRequired) syncBuffers();
 
@@ -220,7 +231,7 @@ void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha,
     s.renderAlpha[3] = parentAlpha;
     s.mvpMatrix->copyFrom(mvpMatrix);
 
-    core::RenderSupport::setBlendFactors(pma, blendMode.empty() ? this->blendMode() : blendMode);
+    core::RenderSupport::setBlendFactors(pma, blendModeId, blendMode);
     context->setProgram(getProgram(tinted));
     context->setProgramConstantsFromVector("vertex", 0, s.renderAlpha, 1);
     context->setProgramConstantsFromMatrix("vertex", 1, s.mvpMatrix, true);
@@ -250,23 +261,43 @@ void QuadBatch::reset() {
 
 // --- Adding content --------------------------------------------------------------------------
 
+void QuadBatch::takeState(std::string_view blendMode, BlendMode::Id blendModeId,
+                          const std::shared_ptr<textures::Texture>& texture,
+                          const native::NullableString& smoothing, bool tinted) {
+    storeBlendMode(blendMode, blendModeId);
+    mTexture = texture;
+    mSmoothing = smoothing;
+    mTinted = mForceTinted || tinted;
+}
+
 void QuadBatch::addQuad(Quad& quad, double parentAlpha,
                         const std::shared_ptr<textures::Texture>& texture,
                         const native::NullableString& smoothing, const Matrix* modelViewMatrix,
                         std::string_view blendMode) {
-    const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quad.transformationMatrix();
+    const Matrix2D matrix = modelViewMatrix ? Matrix2D::of(*modelViewMatrix) : quad.matrix();
+    const BlendMode::Id id = blendMode.empty() ? BlendMode::AUTO_ID : BlendMode::idOf(blendMode);
+    addQuadPlaced(quad, parentAlpha, texture, smoothing, matrix, blendMode, id);
+}
+
+void QuadBatch::addQuadPlaced(Quad& quad, double parentAlpha,
+                              const std::shared_ptr<textures::Texture>& texture,
+                              const native::NullableString& smoothing,
+                              const Matrix2D& modelViewMatrix, std::string_view blendMode,
+                              BlendMode::Id blendModeId) {
     const double alpha = parentAlpha * quad.alpha();
     const std::int32_t vertexID = mNumQuads * 4;
     if (mNumQuads + 1 > mVertexData.numVertices() / 4) expand();
     if (mNumQuads == 0) {
-        setBlendMode(
-            std::string(blendMode.empty() ? std::string_view(quad.blendMode()) : blendMode));
-        mTexture = texture;
-        mSmoothing = smoothing;
-        mTinted = mForceTinted || quad.tinted() || parentAlpha != 1.0;
+        if (blendMode.empty()) {
+            takeState(quad.blendMode(), quad.blendModeId(), texture, smoothing,
+                      quad.tinted() || parentAlpha != 1.0);
+        } else {
+            takeState(blendMode, blendModeId, texture, smoothing,
+                      quad.tinted() || parentAlpha != 1.0);
+        }
         mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha(), true);
     }
-    quad.copyVertexDataTransformedTo(mVertexData, vertexID, &matrix);
+    quad.batchVertexData().copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4);
     if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
     ++mNumQuads;
     mSyncRequired = true;
@@ -274,22 +305,31 @@ void QuadBatch::addQuad(Quad& quad, double parentAlpha,
 
 void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
                              const Matrix* modelViewMatrix, std::string_view blendMode) {
+    const Matrix2D matrix = modelViewMatrix ? Matrix2D::of(*modelViewMatrix) : quadBatch.matrix();
+    const BlendMode::Id id = blendMode.empty() ? BlendMode::AUTO_ID : BlendMode::idOf(blendMode);
+    addQuadBatchPlaced(quadBatch, parentAlpha, matrix, blendMode, id);
+}
+
+void QuadBatch::addQuadBatchPlaced(QuadBatch& quadBatch, double parentAlpha,
+                                   const Matrix2D& modelViewMatrix, std::string_view blendMode,
+                                   BlendMode::Id blendModeId) {
     const std::int32_t count = quadBatch.mNumQuads;
     // Checked before anything changes: the data could not hold the copy.
     if (mNumQuads + count > MAX_NUM_QUADS) throw native::Error(EXCEEDED);
-    const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quadBatch.transformationMatrix();
     const double alpha = parentAlpha * quadBatch.alpha();
     const std::int32_t vertexID = mNumQuads * 4;
     if (mNumQuads + count > capacity()) setCapacity(mNumQuads + count);
     if (mNumQuads == 0) {
-        setBlendMode(
-            std::string(blendMode.empty() ? std::string_view(quadBatch.blendMode()) : blendMode));
-        mTexture = quadBatch.mTexture;
-        mSmoothing = quadBatch.mSmoothing;
-        mTinted = mForceTinted || quadBatch.mTinted || parentAlpha != 1.0;
+        const bool tinted = quadBatch.mTinted || parentAlpha != 1.0;
+        if (blendMode.empty()) {
+            takeState(quadBatch.blendMode(), quadBatch.blendModeId(), quadBatch.mTexture,
+                      quadBatch.mSmoothing, tinted);
+        } else {
+            takeState(blendMode, blendModeId, quadBatch.mTexture, quadBatch.mSmoothing, tinted);
+        }
         mVertexData.setPremultipliedAlpha(quadBatch.mVertexData.premultipliedAlpha(), false);
     }
-    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, &matrix, 0, count * 4);
+    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, count * 4);
     if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, count * 4);
     mNumQuads += count;
     mSyncRequired = true;
@@ -298,16 +338,26 @@ void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
 bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
                               const native::NullableString& smoothing, std::string_view blendMode,
                               std::int32_t numQuads) const {
+    return isStateChangeFor(tinted, parentAlpha, texture, smoothing, blendMode,
+                            BlendMode::idOf(blendMode), numQuads);
+}
+
+bool QuadBatch::isStateChangeFor(bool tinted, double parentAlpha, const textures::Texture* texture,
+                                 const native::NullableString& smoothing,
+                                 std::string_view blendMode, BlendMode::Id blendModeId,
+                                 std::int32_t numQuads) const {
     if (mNumQuads == 0) return false;
     if (std::int64_t{mNumQuads} + numQuads > MAX_NUM_QUADS) return true;
-    if (!mTexture && !texture) return this->blendMode() != blendMode;
+    const bool sameMode =
+        BlendMode::same(this->blendModeId(), this->blendMode(), blendModeId, blendMode);
+    if (!mTexture && !texture) return !sameMode;
     if (!mTexture || !texture) return true;
     if (mTexture->base() != texture->base()) return true;
     if (mTexture->repeat() != texture->repeat()) return true;
     if (mSmoothing != smoothing) return true;
     // A NaN alpha is not 1 either.
     if (mTinted != (mForceTinted || tinted || parentAlpha != 1.0)) return true;
-    return this->blendMode() != blendMode;
+    return !sameMode;
 }
 
 // --- Per quad ----------------------------------------------------------------------------------
@@ -437,14 +487,14 @@ std::shared_ptr<native::display3D::Program3D> QuadBatch::getProgram(bool tinted)
 
 void QuadBatch::compile(DisplayObject& object,
                         std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
-    const Matrix identity;
-    compileObject(object, quadBatches, -1, identity, 1.0, nullptr, false);
+    compileObject(object, quadBatches, -1, Matrix2D{}, 1.0, nullptr, BlendMode::AUTO_ID, false);
 }
 
 std::int32_t QuadBatch::compileObject(DisplayObject& object,
                                       std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
-                                      std::int32_t quadBatchID, const Matrix& transformationMatrix,
-                                      double alpha, const std::string* blendMode,
+                                      std::int32_t quadBatchID,
+                                      const Matrix2D& transformationMatrix, double alpha,
+                                      const std::string* blendMode, BlendMode::Id blendModeId,
                                       bool ignoreCurrentFilter) {
     double objectAlpha = object.alpha();
     const auto filter = object.filter();
@@ -455,6 +505,7 @@ std::int32_t QuadBatch::compileObject(DisplayObject& object,
 
     if (isRoot) {
         blendMode = &object.blendMode();
+        blendModeId = object.blendModeId();
         if (quadBatches.empty()) {
             quadBatches.push_back(std::make_shared<QuadBatch>());
         } else {
@@ -475,34 +526,34 @@ std::int32_t QuadBatch::compileObject(DisplayObject& object,
     if (filter && !ignoreCurrentFilter) {
         if (filter->mode() == filters::FragmentFilterMode::ABOVE) {
             quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
-                                        alpha, blendMode, true);
+                                        alpha, blendMode, blendModeId, true);
         }
         const auto output = filter->compile(object);
         if (!output) throw native::TypeError::nullReference();
         quadBatchID = compileObject(*output, quadBatches, quadBatchID, transformationMatrix, alpha,
-                                    blendMode, false);
+                                    blendMode, blendModeId, false);
         // Its quads are copied: an output that only this walk holds is
         // released now; one that the filter keeps (its cache) stays its own.
         if (output.use_count() == 1) output->dispose();
         if (filter->mode() == filters::FragmentFilterMode::BELOW) {
             quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
-                                        alpha, blendMode, true);
+                                        alpha, blendMode, blendModeId, true);
         }
     } else if (dynamic_cast<Sprite3D*>(&object)) {
         // Its children need the perspective at every draw, which one batch cannot carry.
         throw native::IllegalOperationError("Sprite3D objects cannot be flattened");
     } else if (container) {
         const std::int32_t numChildren = container->numChildren();
-        Matrix childMatrix;
         for (std::int32_t i = 0; i < numChildren; ++i) {
             const auto child = container->getChildAt(i);
             if (!child->hasVisibleArea()) continue;
-            const std::string& childBlendMode =
-                child->blendMode() == BlendMode::AUTO ? *blendMode : child->blendMode();
-            childMatrix.copyFrom(transformationMatrix);
-            core::RenderSupport::transformMatrixForObject(childMatrix, *child);
+            const bool inherits = child->blendModeId() == BlendMode::AUTO_ID;
+            const std::string& childBlendMode = inherits ? *blendMode : child->blendMode();
+            Matrix2D childMatrix = transformationMatrix;
+            utils::MatrixUtil::prependMatrix(childMatrix, child->matrix());
             quadBatchID = compileObject(*child, quadBatches, quadBatchID, childMatrix,
-                                        alpha * objectAlpha, &childBlendMode, false);
+                                        alpha * objectAlpha, &childBlendMode,
+                                        inherits ? blendModeId : child->blendModeId(), false);
         }
     } else if (quad || batch) {
         static const std::shared_ptr<textures::Texture> noTexture;
@@ -523,8 +574,9 @@ std::int32_t QuadBatch::compileObject(DisplayObject& object,
             tinted = batch->mTinted;
             numQuads = batch->mNumQuads;
         }
-        if (quadBatches[static_cast<std::size_t>(quadBatchID)]->isStateChange(
-                tinted, alpha * objectAlpha, texture->get(), *smoothing, *blendMode, numQuads)) {
+        if (quadBatches[static_cast<std::size_t>(quadBatchID)]->isStateChangeFor(
+                tinted, alpha * objectAlpha, texture->get(), *smoothing, *blendMode, blendModeId,
+                numQuads)) {
             ++quadBatchID;
             if (quadBatches.size() <= static_cast<std::size_t>(quadBatchID)) {
                 quadBatches.push_back(std::make_shared<QuadBatch>());
@@ -533,9 +585,11 @@ std::int32_t QuadBatch::compileObject(DisplayObject& object,
         }
         QuadBatch& current = *quadBatches[static_cast<std::size_t>(quadBatchID)];
         if (quad) {
-            current.addQuad(*quad, alpha, *texture, *smoothing, &transformationMatrix, *blendMode);
+            current.addQuadPlaced(*quad, alpha, *texture, *smoothing, transformationMatrix,
+                                  *blendMode, blendModeId);
         } else {
-            current.addQuadBatch(*batch, alpha, &transformationMatrix, *blendMode);
+            current.addQuadBatchPlaced(*batch, alpha, transformationMatrix, *blendMode,
+                                       blendModeId);
         }
     } else {
         throw native::Error("Unsupported display object: " + object.qualifiedClassName());

@@ -106,6 +106,19 @@ public:
                                const native::NullableString& smoothing, std::string_view blendMode,
                                std::int32_t numQuads = 1) const;
 
+    // The drawing path's forms of the three above: the matrix as a value,
+    // the blend mode with its id (BlendMode::idOf), no lookups.
+    void addQuadPlaced(Quad& quad, double parentAlpha,
+                       const std::shared_ptr<textures::Texture>& texture,
+                       const native::NullableString& smoothing, const Matrix2D& modelViewMatrix,
+                       std::string_view blendMode, BlendMode::Id blendModeId);
+    void addQuadBatchPlaced(QuadBatch& quadBatch, double parentAlpha,
+                            const Matrix2D& modelViewMatrix, std::string_view blendMode,
+                            BlendMode::Id blendModeId);
+    bool isStateChangeFor(bool tinted, double parentAlpha, const textures::Texture* texture,
+                          const native::NullableString& smoothing, std::string_view blendMode,
+                          BlendMode::Id blendModeId, std::int32_t numQuads) const;
+
     // Per quad and vertex: vertex 4 × quadID + vertexID of the data, which
     // checks the index (RangeError). The setters mark the data for upload.
     virtual void transformQuad(std::int32_t quadID, const Matrix& matrix);
@@ -170,9 +183,17 @@ private:
     // blendMode null: the root's own.
     static std::int32_t compileObject(DisplayObject& object,
                                       std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
-                                      std::int32_t quadBatchID, const Matrix& transformationMatrix,
-                                      double alpha, const std::string* blendMode,
+                                      std::int32_t quadBatchID,
+                                      const Matrix2D& transformationMatrix, double alpha,
+                                      const std::string* blendMode, BlendMode::Id blendModeId,
                                       bool ignoreCurrentFilter);
+    // The first content of an empty batch fixes its state.
+    void takeState(std::string_view blendMode, BlendMode::Id blendModeId,
+                   const std::shared_ptr<textures::Texture>& texture,
+                   const native::NullableString& smoothing, bool tinted);
+    // renderCustom with the blend mode's id known.
+    void draw(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::Id blendModeId,
+              std::string_view blendMode);
     // What the layer calls; it outlives the batch only inside a dispatch
     // that began before the batch went, which then skips it.
     struct ContextListener {
