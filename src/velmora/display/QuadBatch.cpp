@@ -97,6 +97,8 @@ void QuadBatch::dispose() {
     stopListening();
     destroyBuffers();
     mVertexData.setNumVertices(0);
+    mGpuData.clear();
+    mGpuDataCurrent = true;
     mIndexData.clear();
     mNumQuads = 0;
     DisplayObject::dispose();
@@ -120,7 +122,7 @@ std::shared_ptr<QuadBatch> QuadBatch::clone() {
     copy->mTinted = mTinted;
     copy->mTexture = mTexture;
     copy->mSmoothing = mSmoothing;
-    copy->mSyncRequired = true;
+    copy->onVertexDataChanged();
     copy->setBlendMode(blendMode());
     copy->setAlpha(alpha());
     return copy;
@@ -135,6 +137,7 @@ void QuadBatch::setCapacity(std::int32_t value) {
     value = std::min(value, MAX_NUM_QUADS);
     if (mNumQuads > value) mNumQuads = value;
     mVertexData.setNumVertices(value * 4);
+    mGpuData.resize(static_cast<std::size_t>(value) * 4 * utils::VertexData::ELEMENTS_PER_VERTEX);
     mIndexData.resize(static_cast<std::size_t>(value) * 6);
     for (std::int32_t i = old; i < value; ++i) {
         const auto q = static_cast<std::uint32_t>(i) * 4;
@@ -187,8 +190,13 @@ void QuadBatch::syncBuffers() {
         createBuffers();
     } else {
         // The live quads only: a draw never reads the vertices beyond them,
-        // and a batch reused every frame is often far from full.
-        mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, mNumQuads * 4);
+        // and a batch reused every frame is often far from full. Their floats
+        // are mostly written as the quads are added.
+        if (!mGpuDataCurrent) {
+            mVertexData.toFloats(mGpuData, 0, mNumQuads * 4);
+            mGpuDataCurrent = true;
+        }
+        mVertexBuffer->uploadFromFloats(mGpuData, 0, mNumQuads * 4);
         mSyncRequired = false;
     }
 }
@@ -254,6 +262,7 @@ void QuadBatch::draw(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::I
 
 void QuadBatch::reset() {
     mNumQuads = 0;
+    mGpuDataCurrent = true;
     mTexture.reset();
     mSmoothing.reset();
     mSyncRequired = true;
@@ -297,8 +306,9 @@ void QuadBatch::addQuadPlaced(Quad& quad, double parentAlpha,
         }
         mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha(), true);
     }
-    quad.batchVertexData().copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4);
-    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
+    quad.batchVertexData().copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4,
+                                             floatsIfCurrent());
+    if (alpha != 1.0) scaleAlpha(vertexID, alpha, 4);
     ++mNumQuads;
     mSyncRequired = true;
 }
@@ -329,8 +339,9 @@ void QuadBatch::addQuadBatchPlaced(QuadBatch& quadBatch, double parentAlpha,
         }
         mVertexData.setPremultipliedAlpha(quadBatch.mVertexData.premultipliedAlpha(), false);
     }
-    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, count * 4);
-    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, count * 4);
+    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, count * 4,
+                                            floatsIfCurrent());
+    if (alpha != 1.0) scaleAlpha(vertexID, alpha, count * 4);
     mNumQuads += count;
     mSyncRequired = true;
 }
@@ -364,7 +375,7 @@ bool QuadBatch::isStateChangeFor(bool tinted, double parentAlpha, const textures
 
 void QuadBatch::transformQuad(std::int32_t quadID, const Matrix& matrix) {
     mVertexData.transformVertex(quadID * 4, matrix, 4);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 std::uint32_t QuadBatch::getVertexColor(std::int32_t quadID, std::int32_t vertexID) const {
@@ -373,7 +384,7 @@ std::uint32_t QuadBatch::getVertexColor(std::int32_t quadID, std::int32_t vertex
 
 void QuadBatch::setVertexColor(std::int32_t quadID, std::int32_t vertexID, std::uint32_t color) {
     mVertexData.setColor(quadID * 4 + vertexID, color);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 double QuadBatch::getVertexAlpha(std::int32_t quadID, std::int32_t vertexID) const {
@@ -382,7 +393,7 @@ double QuadBatch::getVertexAlpha(std::int32_t quadID, std::int32_t vertexID) con
 
 void QuadBatch::setVertexAlpha(std::int32_t quadID, std::int32_t vertexID, double alpha) {
     mVertexData.setAlpha(quadID * 4 + vertexID, alpha);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 std::uint32_t QuadBatch::getQuadColor(std::int32_t quadID) const {
@@ -392,7 +403,7 @@ std::uint32_t QuadBatch::getQuadColor(std::int32_t quadID) const {
 void QuadBatch::setQuadColor(std::int32_t quadID, std::uint32_t color) {
     for (std::int32_t i = 0; i < 4; ++i)
         mVertexData.setColor(quadID * 4 + i, color);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 double QuadBatch::getQuadAlpha(std::int32_t quadID) const {
@@ -402,14 +413,14 @@ double QuadBatch::getQuadAlpha(std::int32_t quadID) const {
 void QuadBatch::setQuadAlpha(std::int32_t quadID, double alpha) {
     for (std::int32_t i = 0; i < 4; ++i)
         mVertexData.setAlpha(quadID * 4 + i, alpha);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 void QuadBatch::setQuad(double quadID, Quad& quad) {
     const std::int32_t vertexID = native::toInt32(quadID * 4);
     quad.copyVertexDataTransformedTo(mVertexData, vertexID, &quad.transformationMatrix());
     if (quad.alpha() != 1.0) mVertexData.scaleAlpha(vertexID, quad.alpha(), 4);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 std::shared_ptr<DisplayObject::Rectangle> QuadBatch::getQuadBounds(

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,7 +176,10 @@ public:
 
 protected:
     // Marks the data for upload.
-    virtual void onVertexDataChanged() { mSyncRequired = true; }
+    virtual void onVertexDataChanged() {
+        mSyncRequired = true;
+        mGpuDataCurrent = false;
+    }
 
 private:
     // Adds the object's subtree to the batches from batch quadBatchID on (-1:
@@ -206,6 +210,15 @@ private:
     void createBuffers();
     void destroyBuffers();
     void syncBuffers();
+    // The float copy to write along while it mirrors the live quads; else none.
+    std::span<float> floatsIfCurrent() {
+        return mGpuDataCurrent ? std::span<float>(mGpuData) : std::span<float>();
+    }
+    // Scales the alphas of the range, its floats following.
+    void scaleAlpha(std::int32_t vertexID, double factor, std::int32_t numVertices) {
+        mVertexData.scaleAlpha(vertexID, factor, numVertices);
+        if (mGpuDataCurrent) mVertexData.toFloats(mGpuData, vertexID, numVertices);
+    }
     // The program for this batch's texture state, assembled and registered in
     // the current instance's cache when missing.
     std::shared_ptr<native::display3D::Program3D> getProgram(bool tinted);
@@ -221,6 +234,11 @@ private:
     std::vector<std::uint32_t> mIndexData;
     std::shared_ptr<native::display3D::IndexBuffer3D> mIndexBuffer;
     utils::VertexData mVertexData;
+    // The live quads' values in the vertex buffer's float layout, written as
+    // they are added; mGpuDataCurrent is false once any other change makes
+    // them stale, until the next upload converts them all.
+    std::vector<float> mGpuData;
+    bool mGpuDataCurrent = true;
     // The layer whose "context3DCreate" this batch hears, and the listener
     // held weakly there.
     std::weak_ptr<native::display::Stage3D> mLayer;

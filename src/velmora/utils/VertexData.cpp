@@ -98,7 +98,8 @@ namespace {
 // store the ranges may overlap: the loop runs backwards when the target lies
 // behind the source.
 template <class M>
-void transformRange(const M& m, const double* source, double* target, std::size_t count) {
+void transformRange(const M& m, const double* source, double* target, std::size_t count,
+                    float* floats = nullptr) {
     const double a = m.a, b = m.b, c = m.c, d = m.d, tx = m.tx, ty = m.ty;
     // A whole vertex is read before it is written, so the copy is one block
     // move each way.
@@ -110,6 +111,10 @@ void transformRange(const M& m, const double* source, double* target, std::size_
         v[0] = tx + (a * x + c * y);
         v[1] = ty + (d * y + b * x);
         std::memcpy(target + offset, v.data(), sizeof v);
+        if (floats) {
+            for (std::size_t i = 0; i < STRIDE; ++i)
+                floats[offset + i] = static_cast<float>(v[i]);
+        }
     };
     if (target <= source) {
         for (std::size_t offset = 0; offset < count; offset += STRIDE)
@@ -150,10 +155,31 @@ void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVe
 
 void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID,
                                    const geom::Matrix2D& matrix, std::int32_t vertexID,
-                                   std::int32_t numVertices) const {
+                                   std::int32_t numVertices, std::span<float> floats) const {
     const std::size_t count = checkedCopy(targetData, targetVertexID, vertexID, numVertices);
+    float* floatTarget = nullptr;
+    if (!floats.empty()) {
+        if (floats.size() < at(targetVertexID) + count) {
+            throw native::RangeError(outOfRange(targetVertexID, numVertices,
+                                                static_cast<std::int32_t>(floats.size() / STRIDE)));
+        }
+        floatTarget = floats.data() + at(targetVertexID);
+    }
     transformRange(matrix, mRawData.data() + at(vertexID),
-                   targetData.mRawData.data() + at(targetVertexID), count);
+                   targetData.mRawData.data() + at(targetVertexID), count, floatTarget);
+}
+
+void VertexData::toFloats(std::span<float> floats, std::int32_t vertexID,
+                          std::int32_t numVertices) const {
+    numVertices = normalizeRange(vertexID, numVertices);
+    const std::size_t from = at(vertexID);
+    const std::size_t count = at(numVertices);
+    if (floats.size() < from + count) {
+        throw native::RangeError(
+            outOfRange(vertexID, numVertices, static_cast<std::int32_t>(floats.size() / STRIDE)));
+    }
+    for (std::size_t i = from; i < from + count; ++i)
+        floats[i] = static_cast<float>(mRawData[i]);
 }
 
 void VertexData::append(const VertexData& data) {

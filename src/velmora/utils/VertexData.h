@@ -67,9 +67,16 @@ public:
     void copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID = 0,
                            const Matrix* matrix = nullptr, std::int32_t vertexID = 0,
                            std::int32_t numVertices = -1) const;
+    // With floats (laid out as targetData, and at least as long as the range
+    // written), the written values also go there as 32-bit floats, the GPU's
+    // layout: a batch's store and its upload copy filled in one pass.
     void copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID,
                            const geom::Matrix2D& matrix, std::int32_t vertexID = 0,
-                           std::int32_t numVertices = -1) const;
+                           std::int32_t numVertices = -1, std::span<float> floats = {}) const;
+    // The range's values as 32-bit floats into floats at the same indices
+    // (RangeError when floats is too short).
+    void toFloats(std::span<float> floats, std::int32_t vertexID = 0,
+                  std::int32_t numVertices = -1) const;
     // Adds every vertex of data at the end, values as stored there; data may be
     // this store, which then doubles.
     void append(const VertexData& data);

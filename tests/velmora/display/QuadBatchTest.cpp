@@ -58,6 +58,41 @@ protected:
     }
 };
 
+// The upload takes floats written as the quads were added; a change made
+// afterwards through the batch, or an add with an alpha, reaches the GPU too.
+TEST_F(QuadBatchTest, ChangesAfterTheAddsReachTheUploadedVertices) {
+    auto batch = std::make_shared<QuadBatch>();
+    Quad red(4, 4, 0xFF0000);
+    batch->addQuad(red);
+    Quad green(4, 4, 0x00FF00);
+    green.setX(4);
+    batch->addQuad(green, 0.5);
+    draw(*batch);
+    auto pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 1, 1), 0xFF0000u);
+    // Half of full green over black, premultiplied: 127 or 128.
+    EXPECT_TRUE(coretest::near(rgb(*pixels, 5, 1), 0x008000u));
+
+    batch->setQuadColor(0, 0x0000FF);
+    draw(*batch);
+    pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 1, 1), 0x0000FFu);
+    EXPECT_TRUE(coretest::near(rgb(*pixels, 5, 1), 0x008000u));
+
+    // Reused: the stale floats are not taken for new quads.
+    batch->reset();
+    Quad blue(4, 4, 0x0000FF);
+    blue.setX(8);
+    batch->addQuad(blue);
+    batch->addQuad(red);
+    draw(*batch);
+    pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 1, 1), 0xFF0000u);
+    EXPECT_EQ(rgb(*pixels, 5, 1), 0u);
+    EXPECT_EQ(rgb(*pixels, 9, 1), 0x0000FFu);
+    batch->dispose();
+}
+
 TEST_F(QuadBatchTest, CapacityDoublesFrom16AndStopsAt16383) {
     QuadBatch batch;
     Quad quad(2, 2);
