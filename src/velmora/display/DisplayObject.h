@@ -263,6 +263,8 @@ private:
                      event);  // by value: listener parameters are converted values
     void storeGeometry(double& field, double value);
 
+    // What a render reads of every object comes first, in as few cache lines
+    // as it takes.
     double mX = 0;
     double mY = 0;
     double mPivotX = 0;
@@ -274,22 +276,23 @@ private:
     double mRotation = 0;
     double mAlpha = 1;
     bool mVisible = true;
-    bool mTouchable = true;
-    std::string mBlendMode = "auto";
+    bool mOrientationChanged = false;
     BlendMode::Id mBlendModeId = BlendMode::AUTO_ID;
-    native::NullableString mName;
-    bool mUseHandCursor = false;
-    DisplayObjectContainer* mParent = nullptr;
+    // How many objects use this one as their mask.
+    int mMaskUses = 0;
     Matrix2D mTransformationMatrix;
+    std::shared_ptr<filters::FragmentFilter> mFilter;
+    std::shared_ptr<DisplayObject> mMask;
+    std::string mBlendMode = "auto";
+
+    bool mTouchable = true;
+    bool mUseHandCursor = false;
+    bool mIs3D = false;
+    native::NullableString mName;
+    DisplayObjectContainer* mParent = nullptr;
     // The host forms of the matrix, made on first use.
     std::unique_ptr<Matrix> mHostMatrix;
     std::unique_ptr<Matrix3D> mTransformationMatrix3D;
-    bool mOrientationChanged = false;
-    std::shared_ptr<filters::FragmentFilter> mFilter;
-    bool mIs3D = false;
-    std::shared_ptr<DisplayObject> mMask;
-    // How many objects use this one as their mask.
-    int mMaskUses = 0;
     // The stage whose enter-frame list holds this object, or null. The stage
     // clears it when it goes first; this object leaves the list when it does.
     Stage* mEnterFrameStage = nullptr;
