@@ -4,8 +4,6 @@
 #include <array>
 
 #include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/Log.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
 #include "native/display/Stage3D.h"
@@ -18,15 +16,10 @@
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/BlendMode.h"
-#include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
-#include "velmora/display/Sprite.h"
-#include "velmora/display/Sprite3D.h"
-#include "velmora/filters/FragmentFilter.h"
-#include "velmora/filters/FragmentFilterMode.h"
+#include "velmora/display/QuadBatchCompiler.h"
 #include "velmora/textures/Texture.h"
-#include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/MissingContextError.h"
 
 namespace velmora::display {
@@ -288,6 +281,11 @@ void QuadBatch::addQuad(Quad& quad, double parentAlpha,
     addQuadPlaced(quad, parentAlpha, texture, smoothing, matrix, blendMode, id);
 }
 
+void QuadBatch::addImage(Image& image, double parentAlpha, const Matrix* modelViewMatrix,
+                         std::string_view blendMode) {
+    addQuad(image, parentAlpha, image.texture(), image.smoothing(), modelViewMatrix, blendMode);
+}
+
 void QuadBatch::addQuadPlaced(Quad& quad, double parentAlpha,
                               const std::shared_ptr<textures::Texture>& texture,
                               const native::NullableString& smoothing,
@@ -297,13 +295,10 @@ void QuadBatch::addQuadPlaced(Quad& quad, double parentAlpha,
     const std::int32_t vertexID = mNumQuads * 4;
     if (mNumQuads + 1 > mVertexData.numVertices() / 4) expand();
     if (mNumQuads == 0) {
-        if (blendMode.empty()) {
-            takeState(quad.blendMode(), quad.blendModeId(), texture, smoothing,
-                      quad.tinted() || parentAlpha != 1.0);
-        } else {
-            takeState(blendMode, blendModeId, texture, smoothing,
-                      quad.tinted() || parentAlpha != 1.0);
-        }
+        // No mode given: the quad's own.
+        const bool own = blendMode.empty();
+        takeState(own ? quad.blendMode() : blendMode, own ? quad.blendModeId() : blendModeId,
+                  texture, smoothing, quad.tinted() || parentAlpha != 1.0);
         mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha(), true);
     }
     quad.batchVertexData().copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4,
@@ -330,13 +325,10 @@ void QuadBatch::addQuadBatchPlaced(QuadBatch& quadBatch, double parentAlpha,
     const std::int32_t vertexID = mNumQuads * 4;
     if (mNumQuads + count > capacity()) setCapacity(mNumQuads + count);
     if (mNumQuads == 0) {
-        const bool tinted = quadBatch.mTinted || parentAlpha != 1.0;
-        if (blendMode.empty()) {
-            takeState(quadBatch.blendMode(), quadBatch.blendModeId(), quadBatch.mTexture,
-                      quadBatch.mSmoothing, tinted);
-        } else {
-            takeState(blendMode, blendModeId, quadBatch.mTexture, quadBatch.mSmoothing, tinted);
-        }
+        const bool own = blendMode.empty();
+        takeState(own ? quadBatch.blendMode() : blendMode,
+                  own ? quadBatch.blendModeId() : blendModeId, quadBatch.mTexture,
+                  quadBatch.mSmoothing, quadBatch.mTinted || parentAlpha != 1.0);
         mVertexData.setPremultipliedAlpha(quadBatch.mVertexData.premultipliedAlpha(), false);
     }
     quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, count * 4,
@@ -498,141 +490,11 @@ std::shared_ptr<native::display3D::Program3D> QuadBatch::getProgram(bool tinted)
 
 void QuadBatch::compile(DisplayObject& object,
                         std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
-    compileObject(object, quadBatches, -1, Matrix2D{}, 1.0, nullptr, BlendMode::AUTO_ID, false);
-}
-
-std::int32_t QuadBatch::compileObject(DisplayObject& object,
-                                      std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
-                                      std::int32_t quadBatchID,
-                                      const Matrix2D& transformationMatrix, double alpha,
-                                      const std::string* blendMode, BlendMode::Id blendModeId,
-                                      bool ignoreCurrentFilter) {
-    double objectAlpha = object.alpha();
-    const auto filter = object.filter();
-    auto* container = dynamic_cast<DisplayObjectContainer*>(&object);
-    auto* quad = dynamic_cast<Quad*>(&object);
-    auto* batch = dynamic_cast<QuadBatch*>(&object);
-    const bool isRoot = quadBatchID == -1;
-
-    if (isRoot) {
-        blendMode = &object.blendMode();
-        blendModeId = object.blendModeId();
-        if (quadBatches.empty()) {
-            quadBatches.push_back(std::make_shared<QuadBatch>());
-        } else {
-            quadBatches[0]->reset();
-        }
-        quadBatchID = 0;
-        objectAlpha = 1.0;
-        ignoreCurrentFilter = true;
-    } else {
-        if (object.mask())
-            native::trace("[Velmora] Masks are ignored on children of a flattened sprite.");
-        auto* sprite = dynamic_cast<Sprite*>(&object);
-        if (sprite && sprite->clipRect()) {
-            native::trace("[Velmora] ClipRects are ignored on children of a flattened sprite.");
-        }
-    }
-
-    if (filter && !ignoreCurrentFilter) {
-        if (filter->mode() == filters::FragmentFilterMode::ABOVE) {
-            quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
-                                        alpha, blendMode, blendModeId, true);
-        }
-        const auto output = filter->compile(object);
-        if (!output) throw native::TypeError::nullReference();
-        quadBatchID = compileObject(*output, quadBatches, quadBatchID, transformationMatrix, alpha,
-                                    blendMode, blendModeId, false);
-        // Its quads are copied: an output that only this walk holds is
-        // released now; one that the filter keeps (its cache) stays its own.
-        if (output.use_count() == 1) output->dispose();
-        if (filter->mode() == filters::FragmentFilterMode::BELOW) {
-            quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
-                                        alpha, blendMode, blendModeId, true);
-        }
-    } else if (dynamic_cast<Sprite3D*>(&object)) {
-        // Its children need the perspective at every draw, which one batch cannot carry.
-        throw native::IllegalOperationError("Sprite3D objects cannot be flattened");
-    } else if (container) {
-        const std::int32_t numChildren = container->numChildren();
-        for (std::int32_t i = 0; i < numChildren; ++i) {
-            const auto child = container->getChildAt(i);
-            if (!child->hasVisibleArea()) continue;
-            const bool inherits = child->blendModeId() == BlendMode::AUTO_ID;
-            const std::string& childBlendMode = inherits ? *blendMode : child->blendMode();
-            Matrix2D childMatrix = transformationMatrix;
-            utils::MatrixUtil::prependMatrix(childMatrix, child->matrix());
-            quadBatchID = compileObject(*child, quadBatches, quadBatchID, childMatrix,
-                                        alpha * objectAlpha, &childBlendMode,
-                                        inherits ? blendModeId : child->blendModeId(), false);
-        }
-    } else if (quad || batch) {
-        static const std::shared_ptr<textures::Texture> noTexture;
-        const std::shared_ptr<textures::Texture>* texture = &noTexture;
-        native::NullableString imageSmoothing;
-        const native::NullableString* smoothing = &imageSmoothing;
-        bool tinted = false;
-        std::int32_t numQuads = 1;
-        if (quad) {
-            if (auto* image = dynamic_cast<Image*>(quad)) {
-                texture = &image->texture();
-                imageSmoothing = image->smoothing();
-            }
-            tinted = quad->tinted();
-        } else {
-            texture = &batch->mTexture;
-            smoothing = &batch->mSmoothing;
-            tinted = batch->mTinted;
-            numQuads = batch->mNumQuads;
-        }
-        if (quadBatches[static_cast<std::size_t>(quadBatchID)]->isStateChangeFor(
-                tinted, alpha * objectAlpha, texture->get(), *smoothing, *blendMode, blendModeId,
-                numQuads)) {
-            ++quadBatchID;
-            if (quadBatches.size() <= static_cast<std::size_t>(quadBatchID)) {
-                quadBatches.push_back(std::make_shared<QuadBatch>());
-            }
-            quadBatches[static_cast<std::size_t>(quadBatchID)]->reset();
-        }
-        QuadBatch& current = *quadBatches[static_cast<std::size_t>(quadBatchID)];
-        if (quad) {
-            current.addQuadPlaced(*quad, alpha, *texture, *smoothing, transformationMatrix,
-                                  *blendMode, blendModeId);
-        } else {
-            current.addQuadBatchPlaced(*batch, alpha, transformationMatrix, *blendMode,
-                                       blendModeId);
-        }
-    } else {
-        throw native::Error("Unsupported display object: " + object.qualifiedClassName());
-    }
-
-    if (isRoot) {
-        while (quadBatches.size() > static_cast<std::size_t>(quadBatchID) + 1) {
-            const auto surplus = std::move(quadBatches.back());
-            quadBatches.pop_back();
-            surplus->dispose();
-        }
-    }
-    return quadBatchID;
+    QuadBatchCompiler::compile(object, quadBatches);
 }
 
 void QuadBatch::optimize(std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
-    for (std::size_t i = 0; i < quadBatches.size(); ++i) {
-        QuadBatch& batch1 = *quadBatches[i];
-        for (std::size_t j = i + 1; j < quadBatches.size();) {
-            const auto batch2 = quadBatches[j];
-            // Counted with all its quads, so that a merge never passes the limit.
-            if (!batch1.isStateChange(batch2->tinted(), 1.0, batch2->texture().get(),
-                                      batch2->smoothing(), batch2->blendMode(),
-                                      batch2->numQuads())) {
-                batch1.addQuadBatch(*batch2);
-                batch2->dispose();
-                quadBatches.erase(quadBatches.begin() + static_cast<std::ptrdiff_t>(j));
-            } else {
-                ++j;
-            }
-        }
-    }
+    QuadBatchCompiler::optimize(quadBatches);
 }
 
 }  // namespace velmora::display

@@ -43,6 +43,7 @@ class Texture;
 
 namespace velmora::display {
 
+class Image;
 class Quad;
 
 class QuadBatch : public DisplayObject {
@@ -94,6 +95,10 @@ public:
                          const std::shared_ptr<textures::Texture>& texture = nullptr,
                          const native::NullableString& smoothing = std::nullopt,
                          const Matrix* modelViewMatrix = nullptr, std::string_view blendMode = {});
+    // addQuad with the image's texture and smoothing: the image's vertices
+    // are copied, so changing it afterwards leaves the batch as it is.
+    virtual void addImage(Image& image, double parentAlpha = 1.0,
+                          const Matrix* modelViewMatrix = nullptr, std::string_view blendMode = {});
     // Appends every live quad of another batch (null matrix: its own
     // transformation). The combined count is checked first: beyond
     // MAX_NUM_QUADS it raises "Exceeded maximum number of quads!" with
@@ -182,15 +187,9 @@ protected:
     }
 
 private:
-    // Adds the object's subtree to the batches from batch quadBatchID on (-1:
-    // the root call); answers the batch that is current at its end.
-    // blendMode null: the root's own.
-    static std::int32_t compileObject(DisplayObject& object,
-                                      std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
-                                      std::int32_t quadBatchID,
-                                      const Matrix2D& transformationMatrix, double alpha,
-                                      const std::string* blendMode, BlendMode::Id blendModeId,
-                                      bool ignoreCurrentFilter);
+    // The flattening walk reads the state of the batches it meets.
+    friend class QuadBatchCompiler;
+
     // The first content of an empty batch fixes its state.
     void takeState(std::string_view blendMode, BlendMode::Id blendModeId,
                    const std::shared_ptr<textures::Texture>& texture,
