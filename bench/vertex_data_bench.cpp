@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "native/geom/Matrix.h"
@@ -105,7 +106,30 @@ void BM_QuadBoundsIntoAGivenRectangle(benchmark::State& state) {
     });
     perQuad(state);
 }
+// A batch's store and the 32-bit floats of its upload: Arg 0 converts the
+// whole store after the copies (a loop over every value at upload), Arg 1
+// writes the floats along with each transformed copy.
+void BM_BatchQuadsWithUploadFloats(benchmark::State& state) {
+    Scene scene;
+    VertexData batch(kQuads * 4, true);
+    std::vector<float> floats(static_cast<std::size_t>(kQuads) * 32);
+    const bool along = state.range(0) == 1;
+    bench_support::timedCountingAllocations(state, [&] {
+        int vertex = 0;
+        for (auto& quad : scene.quads) {
+            quad->batchVertexData().copyTransformedTo(
+                batch, vertex, quad->matrix(), 0, 4,
+                along ? std::span<float>(floats) : std::span<float>());
+            vertex += 4;
+        }
+        if (!along) batch.toFloats(floats);
+        benchmark::DoNotOptimize(floats.data());
+    });
+    perQuad(state);
+}
+
 BENCHMARK(BM_BatchQuadsThroughVertexData);
+BENCHMARK(BM_BatchQuadsWithUploadFloats)->Arg(0)->Arg(1)->ArgNames({"along"});
 BENCHMARK(BM_BatchQuadsRawBaseline);
 BENCHMARK(BM_QuadBoundsIntoAGivenRectangle)->Arg(0)->Arg(1)->ArgNames({"root_space"});
 

@@ -264,6 +264,10 @@ void Context3D::setBlendFactors(std::string_view sourceFactor, std::string_view 
     prepare().gl().setBlendFactors(source, destination);
 }
 
+void Context3D::setBlendFactors(BlendFactor source, BlendFactor destination) {
+    prepare().gl().setBlendFactors(source, destination);
+}
+
 void Context3D::setDepthTest(bool depthMask, std::string_view passCompareMode) {
     const CompareMode compare = Context3DCompareMode::parse(passCompareMode);
     prepare().gl().setDepthTest(depthMask, compare);

@@ -32,6 +32,7 @@
 
 #include "native/Function.h"
 #include "native/Object.h"
+#include "native/display3D/Context3DBlendFactor.h"
 #include "native/display3D/Context3DCounters.h"
 #include "native/display3D/Context3DProfile.h"
 #include "native/display3D/Context3DVertexBufferFormat.h"
@@ -135,6 +136,8 @@ public:
 
     // --- Fixed-function state -------------------------------------------------------
     void setBlendFactors(std::string_view sourceFactor, std::string_view destinationFactor);
+    // The same with the factors already parsed.
+    void setBlendFactors(BlendFactor source, BlendFactor destination);
     void setDepthTest(bool depthMask, std::string_view passCompareMode);
     void setCulling(std::string_view triangleFaceToCull);
     // Pixels are drawn where they lie inside the rectangle of the current

@@ -34,16 +34,30 @@ void VertexBuffer3D::uploadFromVector(const std::vector<double>& data, std::int3
     ContextCore& core = mLink.use("VertexBuffer3D");
     DrawValidator::checkVertexUpload(startVertex, numVertices, mNumVertices, mData32PerVertex,
                                      data.size());
-    core.count(&Context3DCounters::vertexUploads);
     const std::size_t count = static_cast<std::size_t>(numVertices) * mData32PerVertex;
-    if (count == 0) return;
     float* floats = core.scratchFloats(count);
     for (std::size_t i = 0; i < count; ++i)
         floats[i] = toFloat32(data[i]);
+    upload({floats, count}, startVertex, numVertices, "VertexBuffer3D.uploadFromVector");
+}
+
+void VertexBuffer3D::uploadFromFloats(std::span<const float> data, std::int32_t startVertex,
+                                      std::int32_t numVertices) {
+    upload(data, startVertex, numVertices, "VertexBuffer3D.uploadFromFloats");
+}
+
+void VertexBuffer3D::upload(std::span<const float> data, std::int32_t startVertex,
+                            std::int32_t numVertices, const char* operation) {
+    ContextCore& core = mLink.use("VertexBuffer3D");
+    DrawValidator::checkVertexUpload(startVertex, numVertices, mNumVertices, mData32PerVertex,
+                                     data.size());
+    core.count(&Context3DCounters::vertexUploads);
+    const std::size_t count = static_cast<std::size_t>(numVertices) * mData32PerVertex;
+    if (count == 0) return;
     glBindBuffer(GL_COPY_WRITE_BUFFER, mGlBuffer);
     glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(startVertex) * mData32PerVertex * 4,
-                    static_cast<GLsizeiptr>(count * 4), floats);
-    core.gl().checkError("VertexBuffer3D.uploadFromVector");
+                    static_cast<GLsizeiptr>(count * 4), data.data());
+    core.gl().checkError(operation);
 }
 
 void VertexBuffer3D::dispose() {

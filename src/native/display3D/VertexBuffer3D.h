@@ -4,11 +4,13 @@
 //
 //   auto buffer = context->createVertexBuffer(4, 8, "staticDraw");
 //   buffer->uploadFromVector(rawData, 0, 4);   // doubles stored as 32-bit floats
+//   buffer->uploadFromFloats(floats, 0, 4);    // already in that layout
 //   buffer->dispose();
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,10 @@ public:
     // buffer or data holds too few values; the buffer is then unchanged.
     void uploadFromVector(const std::vector<double>& data, std::int32_t startVertex,
                           std::int32_t numVertices);
+    // The same for values already in the buffer's 32-bit float layout: no
+    // conversion, one copy into the GPU memory.
+    void uploadFromFloats(std::span<const float> data, std::int32_t startVertex,
+                          std::int32_t numVertices);
     // Releases the GPU memory; later uses raise an error. Safe to call twice.
     void dispose();
 
@@ -42,6 +48,10 @@ public:
     unsigned int glBuffer() const { return mGlBuffer; }
 
 private:
+    // Checks, counts and stores the vertices; operation names GL errors.
+    void upload(std::span<const float> data, std::int32_t startVertex, std::int32_t numVertices,
+                const char* operation);
+
     ContextLink mLink;
     std::int32_t mNumVertices;
     std::int32_t mData32PerVertex;

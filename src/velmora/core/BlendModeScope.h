@@ -12,8 +12,7 @@
 // puts it back when it ends (setting the mode in force changes nothing).
 #pragma once
 
-#include <type_traits>
-#include <utility>
+#include <string>
 
 #include "velmora/core/RenderSupport.h"
 #include "velmora/utils/quietly.h"
@@ -23,22 +22,21 @@ namespace velmora::core {
 class BlendModeScope {
 public:
     explicit BlendModeScope(RenderSupport& support)
-        : mSupport(support), mSaved(support.blendMode()) {}
+        : mSupport(support), mSaved(support.blendMode()), mSavedId(support.blendModeId()) {}
     ~BlendModeScope() {
         utils::quietly([this] { restore(); });
     }
     BlendModeScope(const BlendModeScope&) = delete;
     BlendModeScope& operator=(const BlendModeScope&) = delete;
 
-    void restore() { mSupport.setBlendMode(mSaved); }
+    void restore() { mSupport.setBlendMode(mSaved, mSavedId); }
 
 private:
-    // The mode in the form the support hands it out; names of the usual
-    // length are kept without allocating.
-    using Mode = std::remove_cvref_t<decltype(std::declval<const RenderSupport&>().blendMode())>;
-
     RenderSupport& mSupport;
-    Mode mSaved;
+    // Names of the usual length are kept without allocating; the id spares
+    // the restore a lookup.
+    std::string mSaved;
+    display::BlendMode::Id mSavedId;
 };
 
 }  // namespace velmora::core

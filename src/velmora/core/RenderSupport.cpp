@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <typeinfo>
 
+#include "native/ArgumentError.h"
 #include "native/ClassState.h"
 #include "native/Error.h"
 #include "native/IllegalOperationError.h"
@@ -78,7 +80,11 @@ shaders::ShaderAssembler& sharedAssembler() {
 template <class M>
 void pushEntry(std::vector<M>& stack, std::int32_t& size, const M& matrix) {
     if (stack.size() <= static_cast<std::size_t>(size)) stack.emplace_back();
-    stack[static_cast<std::size_t>(size)].copyFrom(matrix);
+    if constexpr (std::is_same_v<M, geom::Matrix2D>) {
+        stack[static_cast<std::size_t>(size)] = matrix;
+    } else {
+        stack[static_cast<std::size_t>(size)].copyFrom(matrix);
+    }
     ++size;
 }
 
@@ -87,7 +93,11 @@ template <class M>
 void popEntry(const std::vector<M>& stack, std::int32_t& size, M& matrix, const char* empty) {
     if (size <= 0) throw native::IllegalOperationError(empty);
     --size;
-    matrix.copyFrom(stack[static_cast<std::size_t>(size)]);
+    if constexpr (std::is_same_v<M, geom::Matrix2D>) {
+        matrix = stack[static_cast<std::size_t>(size)];
+    } else {
+        matrix.copyFrom(stack[static_cast<std::size_t>(size)]);
+    }
 }
 
 constexpr const char* NORMAL = "normal";
@@ -99,6 +109,7 @@ RenderSupport::RenderSupport() {
     const auto& current = Velmora::current();
     if (!current || !current->stage3D()) throw native::TypeError::nullReference();
     mBlendMode = NORMAL;
+    followProfile();
     mQuadBatches.push_back(createQuadBatch());
     loadIdentity();
     setProjectionMatrix(0, 0, 400, 300);
@@ -171,37 +182,51 @@ void RenderSupport::setProjectionMatrix3D(const Matrix3D& matrix) {
 // --- 2D model-view ----------------------------------------------------------------------
 
 void RenderSupport::loadIdentity() {
-    mModelViewMatrix.identity();
+    mHostModelViewOut = false;
+    mModelView.identity();
     mModelViewMatrix3D.identity();
 }
 
 void RenderSupport::translateMatrix(double dx, double dy) {
-    MatrixUtil::prependTranslation(mModelViewMatrix, dx, dy);
+    pullHostModelView();
+    MatrixUtil::prependTranslation(mModelView, dx, dy);
+    pushHostModelView();
 }
 
 void RenderSupport::rotateMatrix(double angle) {
-    MatrixUtil::prependRotation(mModelViewMatrix, angle);
+    pullHostModelView();
+    MatrixUtil::prependRotation(mModelView, angle);
+    pushHostModelView();
 }
 
 void RenderSupport::scaleMatrix(double sx, double sy) {
-    MatrixUtil::prependScale(mModelViewMatrix, sx, sy);
+    pullHostModelView();
+    MatrixUtil::prependScale(mModelView, sx, sy);
+    pushHostModelView();
 }
 
 void RenderSupport::prependMatrix(const Matrix& matrix) {
-    MatrixUtil::prependMatrix(mModelViewMatrix, matrix);
+    prependMatrix(Matrix2D::of(matrix));
+}
+
+void RenderSupport::prependMatrix(const Matrix2D& matrix) {
+    pullHostModelView();
+    MatrixUtil::prependMatrix(mModelView, matrix);
+    pushHostModelView();
 }
 
 void RenderSupport::transformMatrix(display::DisplayObject& object) {
-    MatrixUtil::prependMatrix(mModelViewMatrix, object.transformationMatrix());
+    prependMatrix(object.matrix());
 }
 
 void RenderSupport::pushMatrix() {
-    pushEntry(mMatrixStack, mMatrixStackSize, mModelViewMatrix);
+    pullHostModelView();
+    pushEntry(mMatrixStack, mMatrixStackSize, mModelView);
 }
 
 void RenderSupport::popMatrix() {
-    popEntry(mMatrixStack, mMatrixStackSize, mModelViewMatrix,
-             "popMatrix: the matrix stack is empty");
+    popEntry(mMatrixStack, mMatrixStackSize, mModelView, "popMatrix: the matrix stack is empty");
+    pushHostModelView();
 }
 
 void RenderSupport::resetMatrix() {
@@ -210,9 +235,17 @@ void RenderSupport::resetMatrix() {
     loadIdentity();
 }
 
+RenderSupport::Matrix& RenderSupport::modelViewMatrix() {
+    pullHostModelView();
+    mModelView.copyTo(mHostModelView);
+    mHostModelViewOut = true;
+    return mHostModelView;
+}
+
 const RenderSupport::Matrix& RenderSupport::mvpMatrix() {
-    mMvpMatrix.copyFrom(mModelViewMatrix);
-    mMvpMatrix.concat(mProjectionMatrix);
+    Matrix2D mvp = modelView();
+    mvp.concat(Matrix2D::of(mProjectionMatrix));
+    mvp.copyTo(mMvpMatrix);
     return mMvpMatrix;
 }
 
@@ -220,9 +253,9 @@ const RenderSupport::Matrix& RenderSupport::mvpMatrix() {
 
 void RenderSupport::transformMatrix3D(display::DisplayObject& object) {
     Matrix3D& converted = scratch().matrix3D;
-    mModelViewMatrix3D.prepend(MatrixUtil::convertTo3D(mModelViewMatrix, converted));
+    mModelViewMatrix3D.prepend(MatrixUtil::convertTo3D(modelView(), converted));
     mModelViewMatrix3D.prepend(object.transformationMatrix3D());
-    mModelViewMatrix.identity();
+    setModelView(Matrix2D{});
 }
 
 void RenderSupport::pushMatrix3D() {
@@ -238,7 +271,7 @@ const RenderSupport::Matrix3D& RenderSupport::mvpMatrix3D() {
     if (mMatrixStack3DSize != 0) {
         mMvpMatrix3D.copyFrom(mProjectionMatrix3D);
         mMvpMatrix3D.prepend(mModelViewMatrix3D);
-        mMvpMatrix3D.prepend(MatrixUtil::convertTo3D(mModelViewMatrix, scratch().matrix3D));
+        mMvpMatrix3D.prepend(MatrixUtil::convertTo3D(modelView(), scratch().matrix3D));
     } else {
         MatrixUtil::convertTo3D(mvpMatrix(), mMvpMatrix3D);
     }
@@ -413,7 +446,7 @@ void RenderSupport::stencilMask(display::DisplayObject& mask, const std::string&
 void RenderSupport::drawMask(display::DisplayObject& mask) {
     pushMatrix();
     if (display::Stage* stage = mask.stage()) {
-        mask.transformationTo(stage).copyTo(mModelViewMatrix);
+        setModelView(mask.transformationTo(stage));
     } else {
         transformMatrix(mask);
     }
@@ -438,47 +471,72 @@ void RenderSupport::setStencilReferenceValue(std::uint32_t value) {
 void RenderSupport::setBlendMode(std::string_view value) {
     if (value == AUTO || value == mBlendMode) return;
     mBlendMode.assign(value);
+    mBlendModeId = display::BlendMode::idOf(value);
 }
 
 void RenderSupport::applyBlendMode(bool premultipliedAlpha) {
-    setBlendFactors(premultipliedAlpha, mBlendMode);
+    setBlendFactors(premultipliedAlpha, mBlendModeId, mBlendMode);
 }
 
 void RenderSupport::setBlendFactors(bool premultipliedAlpha, std::string_view blendMode) {
+    setBlendFactors(premultipliedAlpha, display::BlendMode::idOf(blendMode), blendMode);
+}
+
+void RenderSupport::setBlendFactors(bool premultipliedAlpha, display::BlendMode::Id id,
+                                    std::string_view blendMode) {
     const auto& context = Velmora::currentContext();
     if (!context) throw native::TypeError::nullReference();
-    const auto factors = display::BlendMode::getBlendFactors(blendMode, premultipliedAlpha);
-    context->setBlendFactors(factors->source, factors->destination);
+    const auto* entry = display::BlendMode::entryOf(id, blendMode, premultipliedAlpha);
+    if (!entry) throw native::ArgumentError("Invalid blend mode");
+    if (entry->parsed) {
+        context->setBlendFactors(entry->source, entry->destination);
+    } else {
+        // The context names the wrong factor.
+        context->setBlendFactors(entry->names->source, entry->names->destination);
+    }
 }
 
 // --- Batching --------------------------------------------------------------------------------
 
-std::shared_ptr<display::QuadBatch> RenderSupport::createQuadBatch() {
+std::shared_ptr<display::QuadBatch> RenderSupport::createQuadBatch() const {
+    auto batch = std::make_shared<display::QuadBatch>();
+    batch->setForceTinted(mForceTinted);
+    return batch;
+}
+
+void RenderSupport::followProfile() {
     const auto& current = Velmora::current();
     if (!current) throw native::TypeError::nullReference();
-    auto batch = std::make_shared<display::QuadBatch>();
     const auto& profile = current->profile();
-    batch->setForceTinted(profile != "baselineConstrained" && profile != "baseline");
-    return batch;
+    const bool forceTinted = profile != "baselineConstrained" && profile != "baseline";
+    if (forceTinted == mForceTinted) return;
+    // The profile is known only once the context has arrived, after the
+    // support was made.
+    mForceTinted = forceTinted;
+    for (const auto& batch : mQuadBatches)
+        batch->setForceTinted(forceTinted);
 }
 
 void RenderSupport::batchQuad(display::Quad& quad, double parentAlpha,
                               const std::shared_ptr<textures::Texture>& texture,
                               const native::NullableString& smoothing) {
-    if (currentBatch().isStateChange(quad.tinted(), parentAlpha, texture.get(), smoothing,
-                                     mBlendMode, 1)) {
+    if (currentBatch().isStateChangeFor(quad.tinted(), parentAlpha, texture.get(), smoothing,
+                                        mBlendMode, mBlendModeId, 1)) {
         finishQuadBatch();
     }
-    currentBatch().addQuad(quad, parentAlpha, texture, smoothing, &mModelViewMatrix, mBlendMode);
+    currentBatch().addQuadPlaced(quad, parentAlpha, texture, smoothing, modelView(), mBlendMode,
+                                 mBlendModeId);
 }
 
 void RenderSupport::batchQuadBatch(display::QuadBatch& quadBatch, double parentAlpha) {
     // The merged count, so that a merge never passes the batch limit.
-    if (currentBatch().isStateChange(quadBatch.tinted(), parentAlpha, quadBatch.texture().get(),
-                                     quadBatch.smoothing(), mBlendMode, quadBatch.numQuads())) {
+    if (currentBatch().isStateChangeFor(quadBatch.tinted(), parentAlpha, quadBatch.texture().get(),
+                                        quadBatch.smoothing(), mBlendMode, mBlendModeId,
+                                        quadBatch.numQuads())) {
         finishQuadBatch();
     }
-    currentBatch().addQuadBatch(quadBatch, parentAlpha, &mModelViewMatrix, mBlendMode);
+    currentBatch().addQuadBatchPlaced(quadBatch, parentAlpha, modelView(), mBlendMode,
+                                      mBlendModeId);
 }
 
 void RenderSupport::finishQuadBatch() {
@@ -509,11 +567,13 @@ void RenderSupport::trimQuadBatches() {
 }
 
 void RenderSupport::nextFrame() {
+    followProfile();
     resetMatrix();
     trimQuadBatches();
     mMasks.clear();
     mCurrentQuadBatchID = 0;
     mBlendMode = NORMAL;
+    mBlendModeId = display::BlendMode::NORMAL_ID;
     mDrawCount = 0;
 }
 
@@ -522,7 +582,9 @@ void RenderSupport::raiseDrawCount(std::uint32_t value) {
 }
 
 void RenderSupport::transformMatrixForObject(Matrix& matrix, display::DisplayObject& object) {
-    MatrixUtil::prependMatrix(matrix, object.transformationMatrix());
+    Matrix2D value = Matrix2D::of(matrix);
+    MatrixUtil::prependMatrix(value, object.matrix());
+    value.copyTo(matrix);
 }
 
 void RenderSupport::clear(std::uint32_t rgb, double alpha) {

@@ -31,6 +31,8 @@
 #include "native/geom/Matrix3D.h"
 #include "native/geom/Rectangle.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/display/BlendMode.h"
+#include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Rect2D.h"
 
 namespace native::display3D {
@@ -55,6 +57,7 @@ public:
     using Vector3D = native::geom::Vector3D;
     using Rectangle = native::geom::Rectangle;
     using Rect2D = velmora::geom::Rect2D;
+    using Matrix2D = velmora::geom::Matrix2D;
 
     // The context-data entry that holds the render target.
     static constexpr const char* RENDER_TARGET_NAME = "Velmora.renderTarget";
@@ -98,6 +101,7 @@ public:
     virtual void rotateMatrix(double angle);
     virtual void scaleMatrix(double sx, double sy);
     virtual void prependMatrix(const Matrix& matrix);
+    void prependMatrix(const Matrix2D& matrix);
     // Prepends the object's transformation relative to its parent.
     virtual void transformMatrix(display::DisplayObject& object);
     virtual void pushMatrix();
@@ -105,8 +109,19 @@ public:
     virtual void popMatrix();
     // Empties both stacks (their entries stay for reuse) and loads identity.
     virtual void resetMatrix();
-    // The model-view itself.
-    virtual Matrix& modelViewMatrix() { return mModelViewMatrix; }
+    // The model-view in the host's type: a matrix that the support keeps in
+    // step with its own (value) model-view from this call on, both ways, until
+    // the next nextFrame, resetMatrix or loadIdentity.
+    virtual Matrix& modelViewMatrix();
+    // The model-view as a value; what the drawing path reads and writes.
+    const Matrix2D& modelView() {
+        pullHostModelView();
+        return mModelView;
+    }
+    void setModelView(const Matrix2D& matrix) {
+        mModelView = matrix;
+        pushHostModelView();
+    }
     // Model-view, then projection; the same object on every call.
     virtual const Matrix& mvpMatrix();
 
@@ -186,6 +201,16 @@ public:
     virtual const std::string& blendMode() const { return mBlendMode; }
     // "auto" keeps the mode in force; any other name is stored unchecked.
     virtual void setBlendMode(std::string_view value);
+    // The same for a name whose id is known (BlendMode::idOf); no lookup.
+    void setBlendMode(const std::string& name, display::BlendMode::Id id) {
+        if (id == display::BlendMode::AUTO_ID ||
+            display::BlendMode::same(id, name, mBlendModeId, mBlendMode)) {
+            return;
+        }
+        mBlendMode = name;
+        mBlendModeId = id;
+    }
+    display::BlendMode::Id blendModeId() const { return mBlendModeId; }
     // The current mode's factors on the context.
     virtual void applyBlendMode(bool premultipliedAlpha);
 
@@ -202,8 +227,9 @@ public:
     // to the next; nothing for an empty one.
     virtual void finishQuadBatch();
     // Per-frame reset: matrices and stacks, surplus batches, masks, blend mode
-    // "normal", draw count 0. The clip stack, the stencil reference value and
-    // the render target stay.
+    // "normal", draw count 0, the batches' tint rule from the current
+    // instance's profile. The clip stack, the stencil reference value and the
+    // render target stay.
     virtual void nextFrame();
     // Draw calls made outside finishQuadBatch (wraps around at 2^32).
     virtual void raiseDrawCount(std::uint32_t value = 1);
@@ -220,6 +246,10 @@ public:
     // null-reference error without one, ArgumentError "Invalid blend mode"
     // for an unregistered mode.
     static void setBlendFactors(bool premultipliedAlpha, std::string_view blendMode = "normal");
+    // The same for a mode whose id is known; the pair reaches the context as
+    // enums.
+    static void setBlendFactors(bool premultipliedAlpha, display::BlendMode::Id id,
+                                std::string_view blendMode);
     static void setDefaultBlendFactors(bool premultipliedAlpha) {
         setBlendFactors(premultipliedAlpha, "normal");
     }
@@ -247,7 +277,7 @@ public:
 
 protected:
     // The stacks with their spare entries (for subclasses and tests).
-    const std::vector<Matrix>& matrixStack() const { return mMatrixStack; }
+    const std::vector<Matrix2D>& matrixStack() const { return mMatrixStack; }
     std::int32_t matrixStackSize() const { return mMatrixStackSize; }
     const std::vector<Matrix3D>& matrixStack3D() const { return mMatrixStack3D; }
     std::int32_t matrixStack3DSize() const { return mMatrixStack3DSize; }
@@ -262,7 +292,10 @@ protected:
 private:
     static void handScissor(native::display3D::Context3D& context, const Rect2D& scissor);
     // A batch with the current profile's tint rule.
-    static std::shared_ptr<display::QuadBatch> createQuadBatch();
+    std::shared_ptr<display::QuadBatch> createQuadBatch() const;
+    // Batches are force-tinted except on the two baseline profiles: brings
+    // the rule in line with the current instance's profile.
+    void followProfile();
     // Drops surplus batches: at least 16, more than twice as many as were used.
     void trimQuadBatches();
     // Draws the mask with the stencil action for passing pixels, then tests
@@ -275,10 +308,21 @@ private:
     }
 
     std::vector<display::DisplayObject*> mMasks;
+    // A host reference to the model-view was handed out: copy it in before
+    // each use and out after each change.
+    void pullHostModelView() {
+        if (mHostModelViewOut) mModelView = Matrix2D::of(mHostModelView);
+    }
+    void pushHostModelView() {
+        if (mHostModelViewOut) mModelView.copyTo(mHostModelView);
+    }
+
     Matrix mProjectionMatrix;
-    Matrix mModelViewMatrix;
+    Matrix2D mModelView;
+    Matrix mHostModelView;
+    bool mHostModelViewOut = false;
     Matrix mMvpMatrix;
-    std::vector<Matrix> mMatrixStack;
+    std::vector<Matrix2D> mMatrixStack;
     std::int32_t mMatrixStackSize = 0;
     Matrix3D mProjectionMatrix3D;
     Matrix3D mModelViewMatrix3D;
@@ -287,10 +331,12 @@ private:
     std::int32_t mMatrixStack3DSize = 0;
     std::int32_t mDrawCount = 0;
     std::string mBlendMode;
+    display::BlendMode::Id mBlendModeId = display::BlendMode::NORMAL_ID;
     std::vector<Rect2D> mClipRectStack;
     std::int32_t mClipRectStackSize = 0;
     std::vector<std::shared_ptr<display::QuadBatch>> mQuadBatches;
     std::int32_t mCurrentQuadBatchID = 0;
+    bool mForceTinted = true;
     std::uint32_t mStencilReferenceValue = 0;
 };
 

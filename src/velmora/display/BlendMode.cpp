@@ -3,28 +3,60 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
-#include "native/display3D/Context3DBlendFactor.h"
+#include "native/RangeError.h"
 
 namespace velmora::display {
 
 namespace {
 
 using native::display3D::Context3DBlendFactor;
-using FactorMap = std::map<std::string, std::shared_ptr<const BlendMode::Factors>, std::less<>>;
 
-// Index 0 for straight alpha, 1 for premultiplied alpha.
-using FactorTables = std::array<FactorMap, 2>;
+// Names in the order of their ids; the built-in modes first, so that AUTO_ID
+// and NORMAL_ID are fixed.
+struct Names {
+    std::map<std::string, BlendMode::Id, std::less<>> ids;
+    std::size_t count = 0;
+};
 
-std::shared_ptr<const BlendMode::Factors> pair(std::string_view source,
-                                               std::string_view destination) {
-    return std::make_shared<const BlendMode::Factors>(
-        BlendMode::Factors{std::string(source), std::string(destination)});
+// Per id, index 0 for straight alpha, 1 for premultiplied alpha.
+using EntryTable = std::array<std::vector<BlendMode::Entry>, 2>;
+
+struct Registry {
+    Names names;
+    EntryTable entries;
+};
+
+BlendMode::Id intern(Registry& r, std::string_view name) {
+    const auto found = r.names.ids.find(name);
+    if (found != r.names.ids.end()) return found->second;
+    if (r.names.count >= BlendMode::OTHER) throw native::RangeError("Too many blend modes");
+    const auto id = static_cast<BlendMode::Id>(r.names.count++);
+    r.names.ids.emplace(std::string(name), id);
+    for (auto& table : r.entries)
+        table.resize(r.names.count);
+    return id;
 }
 
-void fillBuiltIn(FactorTables& tables) {
+BlendMode::Entry entry(std::string_view source, std::string_view destination) {
+    BlendMode::Entry e;
+    e.names = std::make_shared<const BlendMode::Factors>(
+        BlendMode::Factors{std::string(source), std::string(destination)});
+    // A wrong name stays unparsed: the context refuses it when it is used.
+    try {
+        e.source = Context3DBlendFactor::parse(source);
+        e.destination = Context3DBlendFactor::parse(destination);
+        e.parsed = true;
+    } catch (const native::ArgumentError&) {
+        e.parsed = false;
+    }
+    return e;
+}
+
+void fillBuiltIn(Registry& r) {
     struct Row {
         const char* mode;
         const char* straightSource;
@@ -47,44 +79,71 @@ void fillBuiltIn(FactorTables& tables) {
         {BlendMode::BELOW, F::ONE_MINUS_DESTINATION_ALPHA, F::DESTINATION_ALPHA,
          F::ONE_MINUS_DESTINATION_ALPHA, F::DESTINATION_ALPHA},
     };
-    for (auto& table : tables)
-        table.clear();
+    intern(r, BlendMode::AUTO);
+    for (auto& table : r.entries)
+        for (auto& e : table)
+            e = BlendMode::Entry{};
     for (const Row& row : rows) {
-        tables[0][row.mode] = pair(row.straightSource, row.straightDestination);
-        tables[1][row.mode] = pair(row.premultipliedSource, row.premultipliedDestination);
+        const BlendMode::Id id = intern(r, row.mode);
+        r.entries[0][id] = entry(row.straightSource, row.straightDestination);
+        r.entries[1][id] = entry(row.premultipliedSource, row.premultipliedDestination);
     }
 }
 
-// Registrations change the tables for the rest of the run; the reset hook
-// brings back the built-in modes alone.
-FactorTables& tables() {
-    static FactorTables t;
+// Registrations change the entries for the rest of the run; the reset hook
+// brings back the built-in modes alone (the ids stay).
+Registry& registry() {
+    static Registry r;
     static const bool filled = [] {
-        fillBuiltIn(t);
-        return native::ClassState::addResetHook([] { fillBuiltIn(t); });
+        fillBuiltIn(r);
+        return native::ClassState::addResetHook([] { fillBuiltIn(r); });
     }();
     (void)filled;
-    return t;
+    return r;
+}
+
+const BlendMode::Entry* find(Registry& r, std::string_view mode, bool premultipliedAlpha) {
+    const auto found = r.names.ids.find(mode);
+    if (found == r.names.ids.end()) return nullptr;
+    const BlendMode::Entry& e = r.entries[premultipliedAlpha ? 1 : 0][found->second];
+    return e.names ? &e : nullptr;
 }
 
 }  // namespace
 
+static_assert(BlendMode::MAX_IDS < BlendMode::OTHER);
+
 std::shared_ptr<const BlendMode::Factors> BlendMode::getBlendFactors(std::string_view mode,
                                                                      bool premultipliedAlpha) {
-    const FactorMap& table = tables()[premultipliedAlpha ? 1 : 0];
-    const auto entry = table.find(mode);
-    if (entry == table.end()) throw native::ArgumentError("Invalid blend mode");
-    return entry->second;
+    const Entry* e = find(registry(), mode, premultipliedAlpha);
+    if (!e) throw native::ArgumentError("Invalid blend mode");
+    return e->names;
 }
 
 void BlendMode::register_(std::string_view name, std::string_view sourceFactor,
                           std::string_view destFactor, bool premultipliedAlpha) {
-    auto& t = tables();
-    FactorMap& given = t[premultipliedAlpha ? 1 : 0];
-    FactorMap& other = t[premultipliedAlpha ? 0 : 1];
-    const std::string key(name);
-    given.insert_or_assign(key, pair(sourceFactor, destFactor));
-    if (!other.contains(key)) other.emplace(key, pair(sourceFactor, destFactor));
+    Registry& r = registry();
+    // A registered name always has an id of its own, past MAX_IDS too.
+    const Id id = intern(r, name);
+    r.entries[premultipliedAlpha ? 1 : 0][id] = entry(sourceFactor, destFactor);
+    Entry& other = r.entries[premultipliedAlpha ? 0 : 1][id];
+    if (!other.names) other = entry(sourceFactor, destFactor);
+}
+
+BlendMode::Id BlendMode::idOf(std::string_view name) {
+    Registry& r = registry();
+    const auto found = r.names.ids.find(name);
+    if (found != r.names.ids.end()) return found->second;
+    // Names set but never registered cannot grow the table without bound.
+    if (r.names.count >= MAX_IDS) return OTHER;
+    return intern(r, name);
+}
+
+const BlendMode::Entry* BlendMode::entryOf(Id id, std::string_view name, bool premultipliedAlpha) {
+    Registry& r = registry();
+    if (id == OTHER) return find(r, name, premultipliedAlpha);
+    const Entry& e = r.entries[premultipliedAlpha ? 1 : 0][id];
+    return e.names ? &e : nullptr;
 }
 
 }  // namespace velmora::display

@@ -7,11 +7,21 @@
 //   auto factors = BlendMode::getBlendFactors(BlendMode::NORMAL);   // premultiplied
 //   context->setBlendFactors(factors->source, factors->destination);
 //   BlendMode::register_("lighten", "one", "one");
+//
+// The drawing path works with ids: idOf resolves a name once (when an
+// object's mode is set), and the render support compares ids and fetches the
+// factor pair as the context's enums by id.
+//
+//   const BlendMode::Id id = BlendMode::idOf("add");
+//   const BlendMode::Entry* entry = BlendMode::entryOf(id, "add", true);   // null: not registered
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "native/display3D/Context3DBlendFactor.h"
 
 namespace velmora::display {
 
@@ -48,6 +58,33 @@ public:
     // not checked here; the GPU context refuses a wrong one when it is used.
     static void register_(std::string_view name, std::string_view sourceFactor,
                           std::string_view destFactor, bool premultipliedAlpha = true);
+
+    // --- Ids -------------------------------------------------------------------------------------
+    // Equal names have equal ids for the whole run; a name keeps its id when
+    // the modes are registered again or reset. Past MAX_IDS names that were
+    // never registered share OTHER, which the drawing path resolves by name.
+    using Id = std::uint16_t;
+    static constexpr Id AUTO_ID = 0;
+    static constexpr Id NORMAL_ID = 2;
+    static constexpr Id OTHER = 0xFFFF;
+    static constexpr std::size_t MAX_IDS = 4096;
+    static Id idOf(std::string_view name);
+    // Whether two modes are the same: by id, by name where either is OTHER.
+    static bool same(Id a, std::string_view nameA, Id b, std::string_view nameB) {
+        return a == b && (a != OTHER || nameA == nameB);
+    }
+
+    // A registered pair: the names as stored, and the context's enums when both
+    // names are valid factor names.
+    struct Entry {
+        std::shared_ptr<const Factors> names;
+        bool parsed = false;
+        native::display3D::BlendFactor source = native::display3D::BlendFactor::ONE;
+        native::display3D::BlendFactor destination = native::display3D::BlendFactor::ZERO;
+    };
+    // The pair of the mode with this id (name: its name, read only for OTHER),
+    // or null when none is registered.
+    static const Entry* entryOf(Id id, std::string_view name, bool premultipliedAlpha);
 };
 
 }  // namespace velmora::display

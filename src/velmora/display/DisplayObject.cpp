@@ -372,6 +372,11 @@ void DisplayObject::setRotation(double value) {
     storeGeometry(mRotation, MathUtil::normalizeAngle(value));
 }
 
+void DisplayObject::setBlendMode(std::string value) {
+    mBlendModeId = BlendMode::idOf(value);
+    mBlendMode = std::move(value);
+}
+
 void DisplayObject::setAlpha(double value) {
     mAlpha = value < 0 ? 0 : (value > 1 ? 1 : value);
 }

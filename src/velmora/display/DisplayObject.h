@@ -39,6 +39,7 @@
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObjectRef.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/EventDispatcher.h"
@@ -206,7 +207,9 @@ public:
     virtual void setTouchable(bool value) { mTouchable = value; }
     // A blend-mode name, stored unchecked; "auto" keeps the mode in force.
     virtual const std::string& blendMode() const { return mBlendMode; }
-    virtual void setBlendMode(std::string value) { mBlendMode = std::move(value); }
+    virtual void setBlendMode(std::string value);
+    // The mode's id (BlendMode::idOf), resolved when the mode is set.
+    BlendMode::Id blendModeId() const { return mBlendModeId; }
     virtual const native::NullableString& name() const { return mName; }
     virtual void setName(native::NullableString value) { mName = std::move(value); }
     // Owned: disposed with the object. Replacing it neither disposes nor detaches the old one.
@@ -231,6 +234,12 @@ public:
 
 protected:
     DisplayObject();
+    // setBlendMode for a name whose id is known, without a lookup.
+    void storeBlendMode(std::string_view name, BlendMode::Id id) {
+        if (id == mBlendModeId && id != BlendMode::OTHER) return;
+        mBlendMode.assign(name);
+        mBlendModeId = id;
+    }
 
 private:
     friend class DisplayObjectContainer;
@@ -254,6 +263,8 @@ private:
     void onTouch(std::shared_ptr<events::Event> event);
     void storeGeometry(double& field, double value);
 
+    // What a render reads of every object comes first, in as few cache lines
+    // as it takes.
     double mX = 0;
     double mY = 0;
     double mPivotX = 0;
@@ -265,21 +276,23 @@ private:
     double mRotation = 0;
     double mAlpha = 1;
     bool mVisible = true;
-    bool mTouchable = true;
-    std::string mBlendMode = "auto";
-    native::NullableString mName;
-    bool mUseHandCursor = false;
-    DisplayObjectContainer* mParent = nullptr;
+    bool mOrientationChanged = false;
+    BlendMode::Id mBlendModeId = BlendMode::AUTO_ID;
+    // How many objects use this one as their mask.
+    int mMaskUses = 0;
     Matrix2D mTransformationMatrix;
+    std::shared_ptr<filters::FragmentFilter> mFilter;
+    std::shared_ptr<DisplayObject> mMask;
+    std::string mBlendMode = "auto";
+
+    bool mTouchable = true;
+    bool mUseHandCursor = false;
+    bool mIs3D = false;
+    native::NullableString mName;
+    DisplayObjectContainer* mParent = nullptr;
     // The host forms of the matrix, made on first use.
     std::unique_ptr<Matrix> mHostMatrix;
     std::unique_ptr<Matrix3D> mTransformationMatrix3D;
-    bool mOrientationChanged = false;
-    std::shared_ptr<filters::FragmentFilter> mFilter;
-    bool mIs3D = false;
-    std::shared_ptr<DisplayObject> mMask;
-    // How many objects use this one as their mask.
-    int mMaskUses = 0;
     // The stage whose enter-frame list holds this object, or null. The stage
     // clears it when it goes first; this object leaves the list when it does.
     Stage* mEnterFrameStage = nullptr;

@@ -244,6 +244,11 @@ void DisplayObjectContainer::spliceChildren(int startIndex, std::uint32_t delete
     start = std::clamp<std::int64_t>(start, 0, length);
     const std::int64_t count = std::min<std::int64_t>(deleteCount, length - start);
     const auto first = mChildren.begin() + static_cast<std::ptrdiff_t>(start);
+    // A render of this container may be drawing them: they live until it ends.
+    if (mRenderDepth > 0) {
+        mHeldWhileRendering.insert(mHeldWhileRendering.end(), first,
+                                   first + static_cast<std::ptrdiff_t>(count));
+    }
     mChildren.erase(first, first + static_cast<std::ptrdiff_t>(count));
     if (insertee)
         mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(start), insertee);
@@ -376,22 +381,49 @@ void DisplayObjectContainer::dispose() {
     DisplayObject::dispose();
 }
 
+namespace {
+
+constexpr std::size_t PREFETCH_DISTANCE = 2;
+
+void prefetchObject(const DisplayObject* object) {
+    const auto* bytes = reinterpret_cast<const char*>(object);
+    for (std::size_t line = 0; line < sizeof(DisplayObject) + 64; line += 64)
+        __builtin_prefetch(bytes + line);
+}
+
+}  // namespace
+
 void DisplayObjectContainer::render(core::RenderSupport& support, double parentAlpha) {
     const std::size_t count = mChildren.size();
     if (count == 0) return;
     const double alpha = parentAlpha * this->alpha();
     // Put back after each child, and when one raises.
     core::BlendModeScope blendMode(support);
+    // While it renders, children taken out of the list stay alive (see
+    // spliceChildren), so each child is drawn through a plain pointer.
+    ++mRenderDepth;
+    const native::utils::ScopeGuard endRender([this] {
+        if (--mRenderDepth == 0 && !mHeldWhileRendering.empty()) {
+            const std::vector<Child> released = std::move(mHeldWhileRendering);
+            mHeldWhileRendering.clear();
+        }
+    });
     for (std::size_t i = 0; i < count && i < mChildren.size(); ++i) {
-        // Held while it draws: a listener may take it out of the tree.
-        const Child child = mChildren[i];
+        DisplayObject* child = mChildren[i].get();
+        // The children lie apart in memory: the fields of one further on are
+        // fetched while this one draws.
+        if (i + PREFETCH_DISTANCE < mChildren.size()) {
+            prefetchObject(mChildren[i + PREFETCH_DISTANCE].get());
+        }
         if (!child->hasVisibleArea()) continue;
-        const auto filter = child->filter();
-        const auto mask = child->mask();
+        // Held only when there is one: a listener may replace them.
+        const std::shared_ptr<filters::FragmentFilter> filter =
+            child->filter() ? child->filter() : nullptr;
+        const Child mask = child->mask() ? child->mask() : nullptr;
         // Popped after the child, also when its drawing raises.
         core::MatrixScope matrix(support);
         support.transformMatrix(*child);
-        support.setBlendMode(child->blendMode());
+        support.setBlendMode(child->blendMode(), child->blendModeId());
         core::MaskScope masked(support, mask.get());
         if (filter) {
             filter->render(*child, support, alpha);

@@ -111,6 +111,10 @@ private:
                           std::size_t start, std::size_t length, std::size_t buffer);
 
     std::vector<Child> mChildren;
+    // Nested renders of this container in progress, and the children taken
+    // out of the list meanwhile, released when the outermost one ends.
+    int mRenderDepth = 0;
+    std::vector<Child> mHeldWhileRendering;
     bool mTouchGroup = false;
 };
 

@@ -51,18 +51,13 @@ void Image::render(core::RenderSupport& support, double parentAlpha) {
     support.batchQuad(*this, parentAlpha, mTexture, mSmoothing);
 }
 
-void Image::copyVertexDataTo(utils::VertexData& targetData, std::int32_t targetVertexID) const {
-    copyVertexDataTransformedTo(targetData, targetVertexID, nullptr);
-}
-
-void Image::copyVertexDataTransformedTo(utils::VertexData& targetData, std::int32_t targetVertexID,
-                                        const Matrix* matrix) const {
+const utils::VertexData& Image::batchVertexData() const {
     if (mVertexDataCacheInvalid) {
         mVertexDataCacheInvalid = false;
         mVertexData.copyTo(mVertexDataCache, 0, 0, 4);
         mTexture->adjustVertexData(mVertexDataCache, 0, 4);
     }
-    mVertexDataCache.copyTransformedTo(targetData, targetVertexID, matrix, 0, 4);
+    return mVertexDataCache;
 }
 
 void Image::readjustSize() {

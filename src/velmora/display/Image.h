@@ -46,11 +46,9 @@ public:
 
     // Hands the image to the support's batching with its texture and smoothing.
     void render(core::RenderSupport& support, double parentAlpha) override;
-    // The texture-adjusted vertices (refreshed first when something changed).
-    void copyVertexDataTo(utils::VertexData& targetData,
-                          std::int32_t targetVertexID = 0) const override;
-    void copyVertexDataTransformedTo(utils::VertexData& targetData, std::int32_t targetVertexID = 0,
-                                     const Matrix* matrix = nullptr) const override;
+    // The texture-adjusted vertices (refreshed first when something changed):
+    // what the copies and batches take.
+    const utils::VertexData& batchVertexData() const override;
 
     // The four positions at the current texture's size (its frame's when it
     // has one); no check for a size of 0.

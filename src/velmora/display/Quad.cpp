@@ -80,12 +80,12 @@ void Quad::render(core::RenderSupport& support, double parentAlpha) {
 }
 
 void Quad::copyVertexDataTo(utils::VertexData& targetData, std::int32_t targetVertexID) const {
-    mVertexData.copyTo(targetData, targetVertexID);
+    batchVertexData().copyTo(targetData, targetVertexID, 0, 4);
 }
 
 void Quad::copyVertexDataTransformedTo(utils::VertexData& targetData, std::int32_t targetVertexID,
                                        const Matrix* matrix) const {
-    mVertexData.copyTransformedTo(targetData, targetVertexID, matrix, 0, 4);
+    batchVertexData().copyTransformedTo(targetData, targetVertexID, matrix, 0, 4);
 }
 
 DisplayObject::Rect2D Quad::boundsIn(DisplayObjectRef targetSpace) {

@@ -55,6 +55,9 @@ public:
     virtual void copyVertexDataTransformedTo(utils::VertexData& targetData,
                                              std::int32_t targetVertexID = 0,
                                              const Matrix* matrix = nullptr) const;
+    // The four vertices as a batch copies them (an image's with its texture's
+    // adjustment applied).
+    virtual const utils::VertexData& batchVertexData() const { return mVertexData; }
 
     virtual bool tinted() const { return mTinted; }
     virtual bool premultipliedAlpha() const { return mVertexData.premultipliedAlpha(); }

@@ -4,8 +4,6 @@
 #include <array>
 
 #include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/Log.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
 #include "native/display/Stage3D.h"
@@ -18,13 +16,9 @@
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/BlendMode.h"
-#include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
-#include "velmora/display/Sprite.h"
-#include "velmora/display/Sprite3D.h"
-#include "velmora/filters/FragmentFilter.h"
-#include "velmora/filters/FragmentFilterMode.h"
+#include "velmora/display/QuadBatchCompiler.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/MissingContextError.h"
 
@@ -96,6 +90,8 @@ void QuadBatch::dispose() {
     stopListening();
     destroyBuffers();
     mVertexData.setNumVertices(0);
+    mGpuData.clear();
+    mGpuDataCurrent = true;
     mIndexData.clear();
     mNumQuads = 0;
     DisplayObject::dispose();
@@ -119,7 +115,7 @@ std::shared_ptr<QuadBatch> QuadBatch::clone() {
     copy->mTinted = mTinted;
     copy->mTexture = mTexture;
     copy->mSmoothing = mSmoothing;
-    copy->mSyncRequired = true;
+    copy->onVertexDataChanged();
     copy->setBlendMode(blendMode());
     copy->setAlpha(alpha());
     return copy;
@@ -134,6 +130,7 @@ void QuadBatch::setCapacity(std::int32_t value) {
     value = std::min(value, MAX_NUM_QUADS);
     if (mNumQuads > value) mNumQuads = value;
     mVertexData.setNumVertices(value * 4);
+    mGpuData.resize(static_cast<std::size_t>(value) * 4 * utils::VertexData::ELEMENTS_PER_VERTEX);
     mIndexData.resize(static_cast<std::size_t>(value) * 6);
     for (std::int32_t i = old; i < value; ++i) {
         const auto q = static_cast<std::uint32_t>(i) * 4;
@@ -186,8 +183,13 @@ void QuadBatch::syncBuffers() {
         createBuffers();
     } else {
         // The live quads only: a draw never reads the vertices beyond them,
-        // and a batch reused every frame is often far from full.
-        mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, mNumQuads * 4);
+        // and a batch reused every frame is often far from full. Their floats
+        // are mostly written as the quads are added.
+        if (!mGpuDataCurrent) {
+            mVertexData.toFloats(mGpuData, 0, mNumQuads * 4);
+            mGpuDataCurrent = true;
+        }
+        mVertexBuffer->uploadFromFloats(mGpuData, 0, mNumQuads * 4);
         mSyncRequired = false;
     }
 }
@@ -201,12 +203,22 @@ void QuadBatch::render(core::RenderSupport& support, double parentAlpha) {
     } else {
         support.finishQuadBatch();
         support.raiseDrawCount(1);
-        renderCustom(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendMode());
+        draw(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendModeId(),
+             support.blendMode());
     }
 }
 
 void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha,
                              std::string_view blendMode) {
+    if (blendMode.empty()) {
+        draw(mvpMatrix, parentAlpha, blendModeId(), this->blendMode());
+    } else {
+        draw(mvpMatrix, parentAlpha, BlendMode::idOf(blendMode), blendMode);
+    }
+}
+
+void QuadBatch::draw(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::Id blendModeId,
+                     std::string_view blendMode) {
     if (mNumQuads == 0) return;
     if (mSyncRequired) syncBuffers();
 
@@ -220,7 +232,7 @@ void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha,
     s.renderAlpha[3] = parentAlpha;
     s.mvpMatrix->copyFrom(mvpMatrix);
 
-    core::RenderSupport::setBlendFactors(pma, blendMode.empty() ? this->blendMode() : blendMode);
+    core::RenderSupport::setBlendFactors(pma, blendModeId, blendMode);
     context->setProgram(getProgram(tinted));
     context->setProgramConstantsFromVector("vertex", 0, s.renderAlpha, 1);
     context->setProgramConstantsFromMatrix("vertex", 1, s.mvpMatrix, true);
@@ -243,6 +255,7 @@ void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha,
 
 void QuadBatch::reset() {
     mNumQuads = 0;
+    mGpuDataCurrent = true;
     mTexture.reset();
     mSmoothing.reset();
     mSyncRequired = true;
@@ -250,47 +263,77 @@ void QuadBatch::reset() {
 
 // --- Adding content --------------------------------------------------------------------------
 
+void QuadBatch::takeState(std::string_view blendMode, BlendMode::Id blendModeId,
+                          const std::shared_ptr<textures::Texture>& texture,
+                          const native::NullableString& smoothing, bool tinted) {
+    storeBlendMode(blendMode, blendModeId);
+    mTexture = texture;
+    mSmoothing = smoothing;
+    mTinted = mForceTinted || tinted;
+}
+
 void QuadBatch::addQuad(Quad& quad, double parentAlpha,
                         const std::shared_ptr<textures::Texture>& texture,
                         const native::NullableString& smoothing, const Matrix* modelViewMatrix,
                         std::string_view blendMode) {
-    const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quad.transformationMatrix();
+    const Matrix2D matrix = modelViewMatrix ? Matrix2D::of(*modelViewMatrix) : quad.matrix();
+    const BlendMode::Id id = blendMode.empty() ? BlendMode::AUTO_ID : BlendMode::idOf(blendMode);
+    addQuadPlaced(quad, parentAlpha, texture, smoothing, matrix, blendMode, id);
+}
+
+void QuadBatch::addImage(Image& image, double parentAlpha, const Matrix* modelViewMatrix,
+                         std::string_view blendMode) {
+    addQuad(image, parentAlpha, image.texture(), image.smoothing(), modelViewMatrix, blendMode);
+}
+
+void QuadBatch::addQuadPlaced(Quad& quad, double parentAlpha,
+                              const std::shared_ptr<textures::Texture>& texture,
+                              const native::NullableString& smoothing,
+                              const Matrix2D& modelViewMatrix, std::string_view blendMode,
+                              BlendMode::Id blendModeId) {
     const double alpha = parentAlpha * quad.alpha();
     const std::int32_t vertexID = mNumQuads * 4;
     if (mNumQuads + 1 > mVertexData.numVertices() / 4) expand();
     if (mNumQuads == 0) {
-        setBlendMode(
-            std::string(blendMode.empty() ? std::string_view(quad.blendMode()) : blendMode));
-        mTexture = texture;
-        mSmoothing = smoothing;
-        mTinted = mForceTinted || quad.tinted() || parentAlpha != 1.0;
+        // No mode given: the quad's own.
+        const bool own = blendMode.empty();
+        takeState(own ? quad.blendMode() : blendMode, own ? quad.blendModeId() : blendModeId,
+                  texture, smoothing, quad.tinted() || parentAlpha != 1.0);
         mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha(), true);
     }
-    quad.copyVertexDataTransformedTo(mVertexData, vertexID, &matrix);
-    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
+    quad.batchVertexData().copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4,
+                                             floatsIfCurrent());
+    if (alpha != 1.0) scaleAlpha(vertexID, alpha, 4);
     ++mNumQuads;
     mSyncRequired = true;
 }
 
 void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
                              const Matrix* modelViewMatrix, std::string_view blendMode) {
+    const Matrix2D matrix = modelViewMatrix ? Matrix2D::of(*modelViewMatrix) : quadBatch.matrix();
+    const BlendMode::Id id = blendMode.empty() ? BlendMode::AUTO_ID : BlendMode::idOf(blendMode);
+    addQuadBatchPlaced(quadBatch, parentAlpha, matrix, blendMode, id);
+}
+
+void QuadBatch::addQuadBatchPlaced(QuadBatch& quadBatch, double parentAlpha,
+                                   const Matrix2D& modelViewMatrix, std::string_view blendMode,
+                                   BlendMode::Id blendModeId) {
     const std::int32_t count = quadBatch.mNumQuads;
     // Checked before anything changes: the data could not hold the copy.
     if (mNumQuads + count > MAX_NUM_QUADS) throw native::Error(EXCEEDED);
-    const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quadBatch.transformationMatrix();
     const double alpha = parentAlpha * quadBatch.alpha();
     const std::int32_t vertexID = mNumQuads * 4;
     if (mNumQuads + count > capacity()) setCapacity(mNumQuads + count);
     if (mNumQuads == 0) {
-        setBlendMode(
-            std::string(blendMode.empty() ? std::string_view(quadBatch.blendMode()) : blendMode));
-        mTexture = quadBatch.mTexture;
-        mSmoothing = quadBatch.mSmoothing;
-        mTinted = mForceTinted || quadBatch.mTinted || parentAlpha != 1.0;
+        const bool own = blendMode.empty();
+        takeState(own ? quadBatch.blendMode() : blendMode,
+                  own ? quadBatch.blendModeId() : blendModeId, quadBatch.mTexture,
+                  quadBatch.mSmoothing, quadBatch.mTinted || parentAlpha != 1.0);
         mVertexData.setPremultipliedAlpha(quadBatch.mVertexData.premultipliedAlpha(), false);
     }
-    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, &matrix, 0, count * 4);
-    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, count * 4);
+    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, count * 4,
+                                            floatsIfCurrent());
+    if (alpha != 1.0) scaleAlpha(vertexID, alpha, count * 4);
     mNumQuads += count;
     mSyncRequired = true;
 }
@@ -298,23 +341,33 @@ void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
 bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
                               const native::NullableString& smoothing, std::string_view blendMode,
                               std::int32_t numQuads) const {
+    return isStateChangeFor(tinted, parentAlpha, texture, smoothing, blendMode,
+                            BlendMode::idOf(blendMode), numQuads);
+}
+
+bool QuadBatch::isStateChangeFor(bool tinted, double parentAlpha, const textures::Texture* texture,
+                                 const native::NullableString& smoothing,
+                                 std::string_view blendMode, BlendMode::Id blendModeId,
+                                 std::int32_t numQuads) const {
     if (mNumQuads == 0) return false;
     if (std::int64_t{mNumQuads} + numQuads > MAX_NUM_QUADS) return true;
-    if (!mTexture && !texture) return this->blendMode() != blendMode;
+    const bool sameMode =
+        BlendMode::same(this->blendModeId(), this->blendMode(), blendModeId, blendMode);
+    if (!mTexture && !texture) return !sameMode;
     if (!mTexture || !texture) return true;
     if (mTexture->base() != texture->base()) return true;
     if (mTexture->repeat() != texture->repeat()) return true;
     if (mSmoothing != smoothing) return true;
     // A NaN alpha is not 1 either.
     if (mTinted != (mForceTinted || tinted || parentAlpha != 1.0)) return true;
-    return this->blendMode() != blendMode;
+    return !sameMode;
 }
 
 // --- Per quad ----------------------------------------------------------------------------------
 
 void QuadBatch::transformQuad(std::int32_t quadID, const Matrix& matrix) {
     mVertexData.transformVertex(quadID * 4, matrix, 4);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 std::uint32_t QuadBatch::getVertexColor(std::int32_t quadID, std::int32_t vertexID) const {
@@ -323,7 +376,7 @@ std::uint32_t QuadBatch::getVertexColor(std::int32_t quadID, std::int32_t vertex
 
 void QuadBatch::setVertexColor(std::int32_t quadID, std::int32_t vertexID, std::uint32_t color) {
     mVertexData.setColor(quadID * 4 + vertexID, color);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 double QuadBatch::getVertexAlpha(std::int32_t quadID, std::int32_t vertexID) const {
@@ -332,7 +385,7 @@ double QuadBatch::getVertexAlpha(std::int32_t quadID, std::int32_t vertexID) con
 
 void QuadBatch::setVertexAlpha(std::int32_t quadID, std::int32_t vertexID, double alpha) {
     mVertexData.setAlpha(quadID * 4 + vertexID, alpha);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 std::uint32_t QuadBatch::getQuadColor(std::int32_t quadID) const {
@@ -342,7 +395,7 @@ std::uint32_t QuadBatch::getQuadColor(std::int32_t quadID) const {
 void QuadBatch::setQuadColor(std::int32_t quadID, std::uint32_t color) {
     for (std::int32_t i = 0; i < 4; ++i)
         mVertexData.setColor(quadID * 4 + i, color);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 double QuadBatch::getQuadAlpha(std::int32_t quadID) const {
@@ -352,14 +405,14 @@ double QuadBatch::getQuadAlpha(std::int32_t quadID) const {
 void QuadBatch::setQuadAlpha(std::int32_t quadID, double alpha) {
     for (std::int32_t i = 0; i < 4; ++i)
         mVertexData.setAlpha(quadID * 4 + i, alpha);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 void QuadBatch::setQuad(double quadID, Quad& quad) {
     const std::int32_t vertexID = native::toInt32(quadID * 4);
     quad.copyVertexDataTransformedTo(mVertexData, vertexID, &quad.transformationMatrix());
     if (quad.alpha() != 1.0) mVertexData.scaleAlpha(vertexID, quad.alpha(), 4);
-    mSyncRequired = true;
+    onVertexDataChanged();
 }
 
 std::shared_ptr<DisplayObject::Rectangle> QuadBatch::getQuadBounds(
@@ -437,137 +490,11 @@ std::shared_ptr<native::display3D::Program3D> QuadBatch::getProgram(bool tinted)
 
 void QuadBatch::compile(DisplayObject& object,
                         std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
-    const Matrix identity;
-    compileObject(object, quadBatches, -1, identity, 1.0, nullptr, false);
-}
-
-std::int32_t QuadBatch::compileObject(DisplayObject& object,
-                                      std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
-                                      std::int32_t quadBatchID, const Matrix& transformationMatrix,
-                                      double alpha, const std::string* blendMode,
-                                      bool ignoreCurrentFilter) {
-    double objectAlpha = object.alpha();
-    const auto filter = object.filter();
-    auto* container = dynamic_cast<DisplayObjectContainer*>(&object);
-    auto* quad = dynamic_cast<Quad*>(&object);
-    auto* batch = dynamic_cast<QuadBatch*>(&object);
-    const bool isRoot = quadBatchID == -1;
-
-    if (isRoot) {
-        blendMode = &object.blendMode();
-        if (quadBatches.empty()) {
-            quadBatches.push_back(std::make_shared<QuadBatch>());
-        } else {
-            quadBatches[0]->reset();
-        }
-        quadBatchID = 0;
-        objectAlpha = 1.0;
-        ignoreCurrentFilter = true;
-    } else {
-        if (object.mask())
-            native::trace("[Velmora] Masks are ignored on children of a flattened sprite.");
-        auto* sprite = dynamic_cast<Sprite*>(&object);
-        if (sprite && sprite->clipRect()) {
-            native::trace("[Velmora] ClipRects are ignored on children of a flattened sprite.");
-        }
-    }
-
-    if (filter && !ignoreCurrentFilter) {
-        if (filter->mode() == filters::FragmentFilterMode::ABOVE) {
-            quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
-                                        alpha, blendMode, true);
-        }
-        const auto output = filter->compile(object);
-        if (!output) throw native::TypeError::nullReference();
-        quadBatchID = compileObject(*output, quadBatches, quadBatchID, transformationMatrix, alpha,
-                                    blendMode, false);
-        // Its quads are copied: an output that only this walk holds is
-        // released now; one that the filter keeps (its cache) stays its own.
-        if (output.use_count() == 1) output->dispose();
-        if (filter->mode() == filters::FragmentFilterMode::BELOW) {
-            quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
-                                        alpha, blendMode, true);
-        }
-    } else if (dynamic_cast<Sprite3D*>(&object)) {
-        // Its children need the perspective at every draw, which one batch cannot carry.
-        throw native::IllegalOperationError("Sprite3D objects cannot be flattened");
-    } else if (container) {
-        const std::int32_t numChildren = container->numChildren();
-        Matrix childMatrix;
-        for (std::int32_t i = 0; i < numChildren; ++i) {
-            const auto child = container->getChildAt(i);
-            if (!child->hasVisibleArea()) continue;
-            const std::string& childBlendMode =
-                child->blendMode() == BlendMode::AUTO ? *blendMode : child->blendMode();
-            childMatrix.copyFrom(transformationMatrix);
-            core::RenderSupport::transformMatrixForObject(childMatrix, *child);
-            quadBatchID = compileObject(*child, quadBatches, quadBatchID, childMatrix,
-                                        alpha * objectAlpha, &childBlendMode, false);
-        }
-    } else if (quad || batch) {
-        static const std::shared_ptr<textures::Texture> noTexture;
-        const std::shared_ptr<textures::Texture>* texture = &noTexture;
-        native::NullableString imageSmoothing;
-        const native::NullableString* smoothing = &imageSmoothing;
-        bool tinted = false;
-        std::int32_t numQuads = 1;
-        if (quad) {
-            if (auto* image = dynamic_cast<Image*>(quad)) {
-                texture = &image->texture();
-                imageSmoothing = image->smoothing();
-            }
-            tinted = quad->tinted();
-        } else {
-            texture = &batch->mTexture;
-            smoothing = &batch->mSmoothing;
-            tinted = batch->mTinted;
-            numQuads = batch->mNumQuads;
-        }
-        if (quadBatches[static_cast<std::size_t>(quadBatchID)]->isStateChange(
-                tinted, alpha * objectAlpha, texture->get(), *smoothing, *blendMode, numQuads)) {
-            ++quadBatchID;
-            if (quadBatches.size() <= static_cast<std::size_t>(quadBatchID)) {
-                quadBatches.push_back(std::make_shared<QuadBatch>());
-            }
-            quadBatches[static_cast<std::size_t>(quadBatchID)]->reset();
-        }
-        QuadBatch& current = *quadBatches[static_cast<std::size_t>(quadBatchID)];
-        if (quad) {
-            current.addQuad(*quad, alpha, *texture, *smoothing, &transformationMatrix, *blendMode);
-        } else {
-            current.addQuadBatch(*batch, alpha, &transformationMatrix, *blendMode);
-        }
-    } else {
-        throw native::Error("Unsupported display object: " + object.qualifiedClassName());
-    }
-
-    if (isRoot) {
-        while (quadBatches.size() > static_cast<std::size_t>(quadBatchID) + 1) {
-            const auto surplus = std::move(quadBatches.back());
-            quadBatches.pop_back();
-            surplus->dispose();
-        }
-    }
-    return quadBatchID;
+    QuadBatchCompiler::compile(object, quadBatches);
 }
 
 void QuadBatch::optimize(std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
-    for (std::size_t i = 0; i < quadBatches.size(); ++i) {
-        QuadBatch& batch1 = *quadBatches[i];
-        for (std::size_t j = i + 1; j < quadBatches.size();) {
-            const auto batch2 = quadBatches[j];
-            // Counted with all its quads, so that a merge never passes the limit.
-            if (!batch1.isStateChange(batch2->tinted(), 1.0, batch2->texture().get(),
-                                      batch2->smoothing(), batch2->blendMode(),
-                                      batch2->numQuads())) {
-                batch1.addQuadBatch(*batch2);
-                batch2->dispose();
-                quadBatches.erase(quadBatches.begin() + static_cast<std::ptrdiff_t>(j));
-            } else {
-                ++j;
-            }
-        }
-    }
+    QuadBatchCompiler::optimize(quadBatches);
 }
 
 }  // namespace velmora::display

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,7 @@ class Texture;
 
 namespace velmora::display {
 
+class Image;
 class Quad;
 
 class QuadBatch : public DisplayObject {
@@ -93,6 +95,10 @@ public:
                          const std::shared_ptr<textures::Texture>& texture = nullptr,
                          const native::NullableString& smoothing = std::nullopt,
                          const Matrix* modelViewMatrix = nullptr, std::string_view blendMode = {});
+    // addQuad with the image's texture and smoothing: the image's vertices
+    // are copied, so changing it afterwards leaves the batch as it is.
+    virtual void addImage(Image& image, double parentAlpha = 1.0,
+                          const Matrix* modelViewMatrix = nullptr, std::string_view blendMode = {});
     // Appends every live quad of another batch (null matrix: its own
     // transformation). The combined count is checked first: beyond
     // MAX_NUM_QUADS it raises "Exceeded maximum number of quads!" with
@@ -105,6 +111,19 @@ public:
     virtual bool isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
                                const native::NullableString& smoothing, std::string_view blendMode,
                                std::int32_t numQuads = 1) const;
+
+    // The drawing path's forms of the three above: the matrix as a value,
+    // the blend mode with its id (BlendMode::idOf), no lookups.
+    void addQuadPlaced(Quad& quad, double parentAlpha,
+                       const std::shared_ptr<textures::Texture>& texture,
+                       const native::NullableString& smoothing, const Matrix2D& modelViewMatrix,
+                       std::string_view blendMode, BlendMode::Id blendModeId);
+    void addQuadBatchPlaced(QuadBatch& quadBatch, double parentAlpha,
+                            const Matrix2D& modelViewMatrix, std::string_view blendMode,
+                            BlendMode::Id blendModeId);
+    bool isStateChangeFor(bool tinted, double parentAlpha, const textures::Texture* texture,
+                          const native::NullableString& smoothing, std::string_view blendMode,
+                          BlendMode::Id blendModeId, std::int32_t numQuads) const;
 
     // Per quad and vertex: vertex 4 × quadID + vertexID of the data, which
     // checks the index (RangeError). The setters mark the data for upload.
@@ -162,17 +181,22 @@ public:
 
 protected:
     // Marks the data for upload.
-    virtual void onVertexDataChanged() { mSyncRequired = true; }
+    virtual void onVertexDataChanged() {
+        mSyncRequired = true;
+        mGpuDataCurrent = false;
+    }
 
 private:
-    // Adds the object's subtree to the batches from batch quadBatchID on (-1:
-    // the root call); answers the batch that is current at its end.
-    // blendMode null: the root's own.
-    static std::int32_t compileObject(DisplayObject& object,
-                                      std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
-                                      std::int32_t quadBatchID, const Matrix& transformationMatrix,
-                                      double alpha, const std::string* blendMode,
-                                      bool ignoreCurrentFilter);
+    // The flattening walk reads the state of the batches it meets.
+    friend class QuadBatchCompiler;
+
+    // The first content of an empty batch fixes its state.
+    void takeState(std::string_view blendMode, BlendMode::Id blendModeId,
+                   const std::shared_ptr<textures::Texture>& texture,
+                   const native::NullableString& smoothing, bool tinted);
+    // renderCustom with the blend mode's id known.
+    void draw(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::Id blendModeId,
+              std::string_view blendMode);
     // What the layer calls; it outlives the batch only inside a dispatch
     // that began before the batch went, which then skips it.
     struct ContextListener {
@@ -185,6 +209,15 @@ private:
     void createBuffers();
     void destroyBuffers();
     void syncBuffers();
+    // The float copy to write along while it mirrors the live quads; else none.
+    std::span<float> floatsIfCurrent() {
+        return mGpuDataCurrent ? std::span<float>(mGpuData) : std::span<float>();
+    }
+    // Scales the alphas of the range, its floats following.
+    void scaleAlpha(std::int32_t vertexID, double factor, std::int32_t numVertices) {
+        mVertexData.scaleAlpha(vertexID, factor, numVertices);
+        if (mGpuDataCurrent) mVertexData.toFloats(mGpuData, vertexID, numVertices);
+    }
     // The program for this batch's texture state, assembled and registered in
     // the current instance's cache when missing.
     std::shared_ptr<native::display3D::Program3D> getProgram(bool tinted);
@@ -200,6 +233,11 @@ private:
     std::vector<std::uint32_t> mIndexData;
     std::shared_ptr<native::display3D::IndexBuffer3D> mIndexBuffer;
     utils::VertexData mVertexData;
+    // The live quads' values in the vertex buffer's float layout, written as
+    // they are added; mGpuDataCurrent is false once any other change makes
+    // them stale, until the next upload converts them all.
+    std::vector<float> mGpuData;
+    bool mGpuDataCurrent = true;
     // The layer whose "context3DCreate" this batch hears, and the listener
     // held weakly there.
     std::weak_ptr<native::display::Stage3D> mLayer;

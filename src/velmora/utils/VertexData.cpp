@@ -1,7 +1,9 @@
 #include "velmora/utils/VertexData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "native/ArgumentError.h"
@@ -89,37 +91,30 @@ void VertexData::copyTo(VertexData& targetData, std::int32_t targetVertexID, std
     copyTransformedTo(targetData, targetVertexID, nullptr, vertexID, numVertices);
 }
 
-void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID,
-                                   const Matrix* matrix, std::int32_t vertexID,
-                                   std::int32_t numVertices) const {
-    numVertices = normalizeRange(vertexID, numVertices);
-    if (targetVertexID < 0 ||
-        std::int64_t{targetVertexID} + numVertices > targetData.mNumVertices) {
-        throw native::RangeError(outOfRange(targetVertexID, numVertices, targetData.mNumVertices));
-    }
-    const double* source = mRawData.data() + at(vertexID);
-    double* target = targetData.mRawData.data() + at(targetVertexID);
-    const std::size_t count = at(numVertices);
-    // Within one store the ranges may overlap: std::copy_backward keeps the
-    // source intact when the target lies behind it.
-    if (!matrix) {
-        if (target <= source) {
-            std::copy(source, source + count, target);
-        } else {
-            std::copy_backward(source, source + count, target + count);
-        }
-        return;
-    }
-    // MatrixUtil::transformCoords written out (the same operations in the
-    // same order): batching runs this for every vertex of every frame.
-    const Matrix& m = *matrix;
+namespace {
+
+// MatrixUtil::transformCoords written out (the same operations in the same
+// order): batching runs this for every vertex of every frame. Within one
+// store the ranges may overlap: the loop runs backwards when the target lies
+// behind the source.
+template <class M>
+void transformRange(const M& m, const double* source, double* target, std::size_t count,
+                    float* floats = nullptr) {
+    const double a = m.a, b = m.b, c = m.c, d = m.d, tx = m.tx, ty = m.ty;
+    // A whole vertex is read before it is written, so the copy is one block
+    // move each way.
     const auto copyVertex = [&](std::size_t offset) {
-        const double x = source[offset];
-        const double y = source[offset + 1];
-        for (std::size_t i = 2; i < STRIDE; ++i)
-            target[offset + i] = source[offset + i];
-        target[offset] = m.tx + (m.a * x + m.c * y);
-        target[offset + 1] = m.ty + (m.d * y + m.b * x);
+        std::array<double, STRIDE> v;
+        std::memcpy(v.data(), source + offset, sizeof v);
+        const double x = v[0];
+        const double y = v[1];
+        v[0] = tx + (a * x + c * y);
+        v[1] = ty + (d * y + b * x);
+        std::memcpy(target + offset, v.data(), sizeof v);
+        if (floats) {
+            for (std::size_t i = 0; i < STRIDE; ++i)
+                floats[offset + i] = static_cast<float>(v[i]);
+        }
     };
     if (target <= source) {
         for (std::size_t offset = 0; offset < count; offset += STRIDE)
@@ -128,6 +123,63 @@ void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVe
         for (std::size_t offset = count; offset > 0; offset -= STRIDE)
             copyVertex(offset - STRIDE);
     }
+}
+
+}  // namespace
+
+std::size_t VertexData::checkedCopy(const VertexData& targetData, std::int32_t targetVertexID,
+                                    std::int32_t vertexID, std::int32_t& numVertices) const {
+    numVertices = normalizeRange(vertexID, numVertices);
+    if (targetVertexID < 0 ||
+        std::int64_t{targetVertexID} + numVertices > targetData.mNumVertices) {
+        throw native::RangeError(outOfRange(targetVertexID, numVertices, targetData.mNumVertices));
+    }
+    return at(numVertices);
+}
+
+void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID,
+                                   const Matrix* matrix, std::int32_t vertexID,
+                                   std::int32_t numVertices) const {
+    const std::size_t count = checkedCopy(targetData, targetVertexID, vertexID, numVertices);
+    const double* source = mRawData.data() + at(vertexID);
+    double* target = targetData.mRawData.data() + at(targetVertexID);
+    if (matrix) {
+        transformRange(*matrix, source, target, count);
+    } else if (target <= source) {
+        // std::copy_backward keeps the source intact when the target lies behind it.
+        std::copy(source, source + count, target);
+    } else {
+        std::copy_backward(source, source + count, target + count);
+    }
+}
+
+void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID,
+                                   const geom::Matrix2D& matrix, std::int32_t vertexID,
+                                   std::int32_t numVertices, std::span<float> floats) const {
+    const std::size_t count = checkedCopy(targetData, targetVertexID, vertexID, numVertices);
+    float* floatTarget = nullptr;
+    if (!floats.empty()) {
+        if (floats.size() < at(targetVertexID) + count) {
+            throw native::RangeError(outOfRange(targetVertexID, numVertices,
+                                                static_cast<std::int32_t>(floats.size() / STRIDE)));
+        }
+        floatTarget = floats.data() + at(targetVertexID);
+    }
+    transformRange(matrix, mRawData.data() + at(vertexID),
+                   targetData.mRawData.data() + at(targetVertexID), count, floatTarget);
+}
+
+void VertexData::toFloats(std::span<float> floats, std::int32_t vertexID,
+                          std::int32_t numVertices) const {
+    numVertices = normalizeRange(vertexID, numVertices);
+    const std::size_t from = at(vertexID);
+    const std::size_t count = at(numVertices);
+    if (floats.size() < from + count) {
+        throw native::RangeError(
+            outOfRange(vertexID, numVertices, static_cast<std::int32_t>(floats.size() / STRIDE)));
+    }
+    for (std::size_t i = from; i < from + count; ++i)
+        floats[i] = static_cast<float>(mRawData[i]);
 }
 
 void VertexData::append(const VertexData& data) {

@@ -27,6 +27,7 @@
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
 #include "native/geom/Vector3D.h"
+#include "velmora/geom/Matrix2D.h"
 
 namespace velmora::utils {
 
@@ -66,6 +67,16 @@ public:
     void copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID = 0,
                            const Matrix* matrix = nullptr, std::int32_t vertexID = 0,
                            std::int32_t numVertices = -1) const;
+    // With floats (laid out as targetData, and at least as long as the range
+    // written), the written values also go there as 32-bit floats, the GPU's
+    // layout: a batch's store and its upload copy filled in one pass.
+    void copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID,
+                           const geom::Matrix2D& matrix, std::int32_t vertexID = 0,
+                           std::int32_t numVertices = -1, std::span<float> floats = {}) const;
+    // The range's values as 32-bit floats into floats at the same indices
+    // (RangeError when floats is too short).
+    void toFloats(std::span<float> floats, std::int32_t vertexID = 0,
+                  std::int32_t numVertices = -1) const;
     // Adds every vertex of data at the end, values as stored there; data may be
     // this store, which then doubles.
     void append(const VertexData& data);
@@ -143,6 +154,10 @@ private:
     // RangeError unless 0 <= vertexID <= numVertices; then the count cut to the
     // vertices from vertexID to the end when it is negative or runs past it.
     std::int32_t normalizeRange(std::int32_t vertexID, std::int32_t numVertices) const;
+    // The checks of a copy of numVertices (normalized in place) from vertexID
+    // to targetVertexID of targetData; answers the count of values.
+    std::size_t checkedCopy(const VertexData& targetData, std::int32_t targetVertexID,
+                            std::int32_t vertexID, std::int32_t& numVertices) const;
     // Two neighbouring values of a vertex: x and y, or u and v.
     void setPair(std::int32_t vertexID, std::size_t offset, double first, double second);
     void getPair(std::int32_t vertexID, std::size_t offset, Point& result) const;

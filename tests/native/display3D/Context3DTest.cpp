@@ -640,6 +640,18 @@ TEST(Context3DTest, MisuseRaisesAClearErrorAndLeavesTheContextUsable) {
              s.quad.vertices->uploadFromVector({1, 2, 3}, 0, 1);
          },
          "RangeError", "The vector holds 3 values; 4 are needed"},
+        {"floats beyond the buffer",
+         [](Scene& s) {
+             const std::vector<float> floats(20, 0);
+             s.quad.vertices->uploadFromFloats(floats, 2, 3);
+         },
+         "RangeError", "Vertices 2 to 4 do not fit a buffer of 4 vertices"},
+        {"too few floats",
+         [](Scene& s) {
+             const std::vector<float> floats(3, 0);
+             s.quad.vertices->uploadFromFloats(floats, 0, 1);
+         },
+         "RangeError", "The vector holds 3 values; 4 are needed"},
         {"indices beyond the buffer",
          [](Scene& s) { s.quad.indices->uploadFromVector(std::vector<std::uint32_t>(7, 0), 0, 7); },
          "RangeError", "Indices 0 to 6 do not fit a buffer of 6 indices"},

@@ -48,7 +48,9 @@ std::array<double, 2> project(const Matrix& m, double x, double y) {
     return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
 }
 
-void expectMatrix(const Matrix& m, const std::array<double, 6>& expected) {
+// The host matrices and the support's stack entries (values) alike.
+template <class M>
+void expectMatrix(const M& m, const std::array<double, 6>& expected) {
     const std::array<double, 6> actual{m.a, m.b, m.c, m.d, m.tx, m.ty};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_NEAR(actual[i], expected[i], 1e-12) << "entry " << i;
@@ -168,7 +170,7 @@ TEST_F(RenderSupportTest, PushAndPopRestoreAndReuseTheirEntries) {
     support.popMatrix();
     expectMatrix(support.modelViewMatrix(), {1, 0, 0, 1, 1, 2});
 
-    const Matrix* first = support.matrixStack().data();
+    const auto* first = support.matrixStack().data();
     support.pushMatrix();
     EXPECT_EQ(support.matrixStack().size(), 3u);
     EXPECT_EQ(support.matrixStack().data(), first);

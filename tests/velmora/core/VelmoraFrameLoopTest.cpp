@@ -22,9 +22,12 @@
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/VelmoraTestSupport.h"
+#include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
+#include "velmora/display/QuadBatch.h"
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
+#include "velmora/textures/Texture.h"
 
 namespace {
 
@@ -299,6 +302,29 @@ TEST_F(VelmoraFrameLoopTest, ADepthlessDescriptorTakesDepthAndStencilFromEveryBa
         EXPECT_FALSE(call.enableDepthAndStencil);
     }
     EXPECT_EQ(velmora->context()->backBufferCalls().size(), 2u);
+}
+
+// The render support is made before the context decides the profile; from
+// the first frame on its batches follow it: an untinted image on a baseline
+// profile draws with the untinted program, the only one the frame makes.
+TEST_F(VelmoraFrameLoopTest, TheFirstBatchOfABaselineConstrainedFrameUsesTheUntintedProgram) {
+    auto velmora = make("baselineConstrained");
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    ASSERT_EQ(velmora->profile(), "baselineConstrained");
+    const auto texture = velmora::textures::Texture::fromColor(4, 4, 0xFFFFFFFF, false, 1);
+    const auto image = std::make_shared<velmora::display::Image>(texture);
+    velmora->stage()->addChild(image);
+    const auto programName = [&](bool tinted) {
+        return velmora::display::QuadBatch::getImageProgramName(
+            tinted, texture->mipMapping(), texture->repeat(), texture->format(),
+            image->smoothing());
+    };
+    const std::uint64_t before = velmora->context()->counters().programChanges;
+    velmora->render();
+    EXPECT_TRUE(velmora->hasProgram(programName(false)));
+    EXPECT_FALSE(velmora->hasProgram(programName(true)));
+    EXPECT_EQ(velmora->context()->counters().programChanges - before, 1u);
 }
 
 }  // namespace

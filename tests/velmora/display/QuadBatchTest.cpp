@@ -12,9 +12,11 @@
 #include "native/display/Stage3D.h"
 #include "native/display3D/Program3D.h"
 #include "native/display3D/textures/Texture.h"
+#include "native/geom/Matrix.h"
 #include "native/geom/Matrix3D.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/textures/Texture.h"
@@ -22,6 +24,7 @@
 namespace {
 
 using native::display3D::textures::TextureBase;
+using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
 using velmora::textures::Texture;
@@ -57,6 +60,81 @@ protected:
         return velmora->context()->createTexture(4, 4, "bgra", false);
     }
 };
+
+// The upload takes floats written as the quads were added; a change made
+// afterwards through the batch, or an add with an alpha, reaches the GPU too.
+TEST_F(QuadBatchTest, ChangesAfterTheAddsReachTheUploadedVertices) {
+    auto batch = std::make_shared<QuadBatch>();
+    Quad red(4, 4, 0xFF0000);
+    batch->addQuad(red);
+    Quad green(4, 4, 0x00FF00);
+    green.setX(4);
+    batch->addQuad(green, 0.5);
+    draw(*batch);
+    auto pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 1, 1), 0xFF0000u);
+    // Half of full green over black, premultiplied: 127 or 128.
+    EXPECT_TRUE(coretest::near(rgb(*pixels, 5, 1), 0x008000u));
+
+    batch->setQuadColor(0, 0x0000FF);
+    draw(*batch);
+    pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 1, 1), 0x0000FFu);
+    EXPECT_TRUE(coretest::near(rgb(*pixels, 5, 1), 0x008000u));
+
+    // Reused: the stale floats are not taken for new quads.
+    batch->reset();
+    Quad blue(4, 4, 0x0000FF);
+    blue.setX(8);
+    batch->addQuad(blue);
+    batch->addQuad(red);
+    draw(*batch);
+    pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 1, 1), 0xFF0000u);
+    EXPECT_EQ(rgb(*pixels, 5, 1), 0u);
+    EXPECT_EQ(rgb(*pixels, 9, 1), 0x0000FFu);
+    batch->dispose();
+}
+
+// addImage copies the image as one quad with its texture and smoothing: its
+// own matrix unless one is given, its alpha times the parent alpha.
+TEST_F(QuadBatchTest, AddImageCopiesTheImageWithItsOwnMatrixUnlessOneIsGiven) {
+    const auto texture = Texture::fromColor(4, 4, 0xFFFFFFFF, false, 1);
+    auto image = std::make_shared<Image>(texture);
+    image->setSmoothing("none");
+    image->setX(4);
+    image->setAlpha(0.5);
+    auto batch = std::make_shared<QuadBatch>();
+    batch->addImage(*image);
+    const native::geom::Matrix moved(2, 0, 0, 2, 8, 0);
+    batch->addImage(*image, 0.5, &moved, "add");
+
+    // Changing the image afterwards leaves the batch as it was.
+    image->setX(100);
+    image->setColor(0xFF0000);
+    image->setTexture(Texture::fromColor(8, 8, 0xFF00FF00, false, 1));
+
+    ASSERT_EQ(batch->numQuads(), 2);
+    EXPECT_EQ(batch->texture(), texture);
+    EXPECT_EQ(batch->smoothing(), "none");
+    EXPECT_EQ(batch->blendMode(), "auto");  // the first image's own
+    struct Case {
+        const char* name;
+        double x, y, width, height, alpha;
+    };
+    const Case cases[] = {{"own matrix", 4, 0, 4, 4, 0.5}, {"given matrix", 8, 0, 8, 8, 0.25}};
+    for (int q = 0; q < 2; ++q) {
+        SCOPED_TRACE(cases[q].name);
+        const auto bounds = batch->getQuadBounds(q);
+        EXPECT_DOUBLE_EQ(bounds->x, cases[q].x);
+        EXPECT_DOUBLE_EQ(bounds->y, cases[q].y);
+        EXPECT_DOUBLE_EQ(bounds->width, cases[q].width);
+        EXPECT_DOUBLE_EQ(bounds->height, cases[q].height);
+        EXPECT_DOUBLE_EQ(batch->getQuadAlpha(q), cases[q].alpha);
+        EXPECT_EQ(batch->getQuadColor(q), 0xFFFFFFu);
+    }
+    batch->dispose();
+}
 
 TEST_F(QuadBatchTest, CapacityDoublesFrom16AndStopsAt16383) {
     QuadBatch batch;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "native/Error.h"
+#include "native/Function.h"
 #include "native/display/BitmapData.h"
 #include "native/geom/Rectangle.h"
 #include "support/RectangleExpectations.h"
@@ -178,6 +179,57 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
         }
         support.dispose();
     }
+}
+
+// A quad that dispatches "drawing" when its render begins, then batches
+// itself: its own code still runs after the listeners.
+class AnnouncingQuad : public Quad {
+public:
+    using Quad::Quad;
+    void render(RenderSupport& support, double parentAlpha) override {
+        dispatchEventWith("drawing");
+        Quad::render(support, parentAlpha);
+    }
+};
+
+TEST_F(TreeRenderTest, AListenerMayRemoveAddAndDisposeChildrenOfTheContainerDrawingThem) {
+    start(16, 4);
+    auto root = std::make_shared<Sprite>();
+    // Four 4 x 4 quads side by side; the second announces its drawing.
+    const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    for (int i = 0; i < 4; ++i) {
+        std::shared_ptr<Quad> quad = i == 1 ? std::make_shared<AnnouncingQuad>(4, 4, colours[i])
+                                            : std::make_shared<Quad>(4, 4, colours[i]);
+        quad->setX(4.0 * i);
+        root->addChild(quad);
+    }
+    // The listener takes out the child before, the one being drawn and the
+    // one after it, disposing each, and adds a white quad over the first
+    // place; nothing but the tree holds the removed ones.
+    int calls = 0;
+    Sprite* container = root.get();
+    root->getChildAt(1)->addEventListener(
+        "drawing", native::Function::of([&calls, container] {
+            if (calls++ > 0) return;
+            for (int i = 0; i < 3; ++i)
+                container->removeChildAt(0, true);
+            container->addChild(std::make_shared<Quad>(4, 4, 0xFFFFFF));
+        }));
+    draw(*root);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(root->numChildren(), 2);
+    // Drawn: the first quad before the change and the announcing one, which
+    // finished its own render; the loop then ends at the list's new length.
+    auto pixels = readBack();
+    const std::uint32_t first[] = {0xFF0000, 0x00FF00, 0, 0};
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(rgb(*pixels, x, 1), first[x / 4]) << "first frame, x " << x;
+    // The next frame draws what the list holds now: the yellow and the white quad.
+    draw(*root);
+    pixels = readBack();
+    const std::uint32_t second[] = {0xFFFFFF, 0, 0, 0xFFFF00};
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(rgb(*pixels, x, 1), second[x / 4]) << "second frame, x " << x;
 }
 
 TEST_F(TreeRenderTest, ChildrenWithoutAVisibleAreaAreSkippedAndFiltersDrawTheirObjects) {
