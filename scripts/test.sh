@@ -32,3 +32,6 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 (cd build/sanitize && ctest --output-on-failure -j "$JOBS" --timeout 1200 --repeat until-pass:2)
+
+# Every fuzz target for a short run, in a clang build tree of its own.
+bash scripts/fuzz.sh
