@@ -36,11 +36,13 @@ bool step(FuzzedDataProvider& input, const std::shared_ptr<ByteArray>& array,
         case 2:
             array->readUnsignedInt();
             break;
-        case 3:
-            array->readBytes(input.ConsumeBool() ? other : array,
-                             input.ConsumeIntegral<std::uint32_t>() & 0xFFFF,
-                             input.ConsumeIntegral<std::uint32_t>() & 0xFFFF);
+        case 3: {
+            const bool intoOther = input.ConsumeBool();
+            const std::uint32_t offset = input.ConsumeIntegral<std::uint32_t>() & 0xFFFF;
+            const std::uint32_t length = input.ConsumeIntegral<std::uint32_t>() & 0xFFFF;
+            array->readBytes(intoOther ? other : array, offset, length);
             break;
+        }
         case 4: {
             // Near the start, or so near the 4 GiB end that no write of a
             // whole value fits: a write in between would grow the array to

@@ -240,6 +240,9 @@ def corpora():
             "inflate_then_read": byte_program(zlib.compress(bytes(range(64)) * 4),
                                               [(7, 1), (2, 1), (9, 1), (200, 4), (3, 1)]),
             "bad_stream": byte_program(b"\x78\x9c\x01\x02", [(7, 1), (10, 1), (1, 1)]),
+            # The rest read from far past the end of an empty array.
+            "rest_past_the_end": byte_program(b"", [(4, 1), (143322, 4), (1, 1),
+                                                     (3, 1), (1, 1), (0, 4), (0, 4)]),
         },
         "host_text": {
             "plain": text_field(0x00, 12, 100, b"Hello, world"),
