@@ -13,6 +13,8 @@ PACKAGES=(
   python3
   libsdl2-dev xvfb xauth libx11-dev
   libsfml-dev
+  # The fuzz targets: clang, its libFuzzer and sanitizer runtimes, llvm-symbolizer.
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

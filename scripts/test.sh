@@ -94,3 +94,6 @@ FLAKY=$(flaky_tests build/sanitize/ctest.log)
 if [[ -n "$FLAKY" ]]; then echo "test.sh: passed only on their second run: $FLAKY" >&2; fi
 ((status == 0)) || exit "$status"
 run_programs build/sanitize
+
+# Every fuzz target for a short run, in a clang build tree of its own.
+bash scripts/fuzz.sh

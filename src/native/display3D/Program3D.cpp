@@ -18,7 +18,7 @@ void Program3D::upload(const std::shared_ptr<utils::ByteArray>& vertexProgram,
 
 void Program3D::dispose() {
     // The compiled program stays in the context's cache for the next upload
-    // of the same pair.
+    // of the same pair (while the cache is small; see ProgramCache).
     mLinked.reset();
     mLink.markDisposed();
 }

@@ -1,5 +1,7 @@
 #include "native/display3D/ProgramCache.h"
 
+#include <algorithm>
+
 #include "native/display3D/GlProgram.h"
 #include "native/display3D/GlStateCache.h"
 #include "native/display3D/ShaderDecoder.h"
@@ -25,6 +27,10 @@ std::shared_ptr<GlProgram> ProgramCache::link(const std::shared_ptr<GpuDevice>& 
     gl.forgetProgram();
     auto linked = std::make_shared<GlProgram>(device, glsl, vertexProgram, fragmentProgram);
     gl.checkError("Program3D.upload");
+    if (mPrograms.size() >= mSweepAt) {
+        std::erase_if(mPrograms, [](const auto& entry) { return entry.second.use_count() == 1; });
+        mSweepAt = std::max(SWEEP_SIZE, 2 * mPrograms.size());
+    }
     mPrograms.emplace(mKey, linked);
     return linked;
 }

@@ -72,6 +72,9 @@ const std::uint8_t* ByteArray::take(std::size_t count) {
                                   std::to_string(mPosition) + ", " +
                                   std::to_string(bytesAvailable()) + " available");
     }
+    // Taking nothing may happen at a position past the end, where no pointer
+    // may point.
+    if (count == 0) return mBytes.data();
     const std::uint8_t* at = mBytes.data() + mPosition;
     mPosition += static_cast<std::uint32_t>(count);
     return at;

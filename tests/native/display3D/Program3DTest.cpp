@@ -166,6 +166,29 @@ TEST(Program3DTest, IdenticalBytecodePairsShareOneCompiledProgram) {
     EXPECT_NE(a->linked(), c->linked());
 }
 
+// A disposed program's compiled form waits in the cache for the next upload
+// of its pair, but uploads of ever new pairs do not keep every one of them:
+// past the cache's sweep size the unheld ones go, the held ones stay.
+TEST(Program3DTest, UnheldCompiledProgramsLeaveTheCacheOnceItIsLarge) {
+    auto context = newContext();
+    auto held = program(*context, "mov op, va0", "mov oc, fc1");
+    auto first = program(*context, "mov op, va0", "mov oc, fc0");
+    const std::weak_ptr<native::display3D::GlProgram> unheld = first->linked();
+    first->dispose();
+    auto again = program(*context, "mov op, va0", "mov oc, fc0");
+    EXPECT_EQ(again->linked(), unheld.lock());
+    again->dispose();
+    const std::shared_ptr<native::display3D::GlProgram> heldLinked = held->linked();
+    for (int i = 0; i < 70; ++i) {
+        auto other = program(*context, "mov op, vc" + std::to_string(i), "mov oc, fc0");
+        other->dispose();
+    }
+    EXPECT_TRUE(unheld.expired());
+    EXPECT_EQ(held->linked(), heldLinked);
+    auto same = program(*context, "mov op, va0", "mov oc, fc1");
+    EXPECT_EQ(same->linked(), heldLinked);
+}
+
 // Mutated valid programs and random bytes either fail the checks with
 // native::Error or compile: the driver never sees a program it refuses.
 TEST(Program3DTest, RandomBytecodeIsRefusedOrCompilesWithoutACrash) {

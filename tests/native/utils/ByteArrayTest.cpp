@@ -161,6 +161,34 @@ TEST(ByteArrayTest, ReadBytesCopiesIntoAnOffsetAndGrowsTheTarget) {
     EXPECT_THROW(source->readBytes(nullptr), native::TypeError);
 }
 
+// Reading "the rest" where there is none reads nothing, also from a position
+// past the end of an array that may hold no bytes at all.
+TEST(ByteArrayTest, ReadBytesPastTheEndReadsNothing) {
+    struct Case {
+        const char* name;
+        Bytes content;
+        std::uint32_t position;
+    };
+    const Case cases[] = {
+        {"empty, far past the end", {}, 143322},
+        {"four bytes, past the end", {1, 2, 3, 4}, 9},
+        {"four bytes, at the end", {1, 2, 3, 4}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<ByteArray>();
+        source->writeBytes(c.content);
+        source->setPosition(c.position);
+        auto target = std::make_shared<ByteArray>();
+        target->writeBytes(Bytes{7, 8});
+        source->readBytes(target);
+        EXPECT_EQ(target->bytes(), (Bytes{7, 8}));
+        EXPECT_EQ(source->position(), c.position);
+        source->readBytes(source);
+        EXPECT_EQ(source->bytes(), c.content);
+    }
+}
+
 // zlib (RFC 1950) of "Velmora!" three times, as a deflate run writes it.
 const Bytes VELMORA_STREAM = {0x78, 0x9c, 0x0b, 0x4b, 0xcd, 0xc9, 0xcd, 0x2f, 0x4a,
                               0x54, 0x0c, 0x43, 0xa3, 0x01, 0x71, 0x73, 0x08, 0xe6};

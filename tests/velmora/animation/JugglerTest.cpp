@@ -293,7 +293,9 @@ TEST(JugglerTest, NestedAdvanceOfTheSameJugglerStaysInBounds) {
     OpenJuggler juggler;
     auto [a, b, c] = listThree(juggler, log);
     juggler.remove(a);  // a gap, so the outer walk moves entries
-    b->action = [&] {
+    // By reference under names of their own: clang 14 refuses a lambda that
+    // captures a structured binding.
+    b->action = [&juggler, &b = b, &c = c] {
         b->action = nullptr;
         juggler.remove(c);
         juggler.advanceTime(0.25);

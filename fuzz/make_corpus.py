@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora, fuzz/corpus/<target>/, from the
+small inputs below (standard library only). Run it after changing a target's
+input layout; --check fails when the committed seeds differ from what it
+would write.
+
+Targets that read typed values take them as clang's FuzzedDataProvider
+gives them out: text and byte runs from the front of the input, numbers from
+its back (the first number read is the last byte, most significant byte
+first)."""
+
+import os
+import struct
+import sys
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+# fuzz::number's table of extremes, by index (FuzzSupport.h).
+EXTREME = {"0": 0, "-0": 1, "1": 2, "3": 3, "16": 4, "20": 5, "100": 6, "1e7": 7, "1e9": 8,
+           "1e12": 9, "2^31-1": 10, "2^31": 11, "2^32": 12, "-1": 13, "-2^31-1": 14,
+           "1e-320": 15, "1e300": 16, "nan": 17, "inf": 18, "-inf": 19}
+
+
+class Provider:
+    """Builds an input in the order a target reads it."""
+
+    def __init__(self):
+        self.front = b""
+        self.back = []  # bytes in the order they are read
+
+    def integral(self, value, size):
+        self.back += list(value.to_bytes(size, "big"))
+        return self
+
+    def extreme(self, name):
+        return self.integral(EXTREME[name], 1)
+
+    def small(self, value):
+        """A small integer (-64 to 1024) of fuzz::number."""
+        return self.integral(100, 1).integral(value + 64, 2)
+
+    def string(self, text):
+        """One ConsumeRandomLengthString: a backslash doubled, ended by "\\ "."""
+        self.front += text.replace(b"\\", b"\\\\") + b"\\ "
+        return self
+
+    def rest(self, data):
+        self.front += data
+        return self
+
+    def bytes(self):
+        return self.front + bytes(reversed(self.back))
+
+
+# --- Images -------------------------------------------------------------------------------------
+
+def png(width, height, color_type, rows):
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    header = struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0)
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
+            chunk(b"IEND", b""))
+
+
+def jpeg(width, height, components):
+    """A baseline JPEG whose every block is flat mid-grey: each block's DC
+    difference and its end of block both have the one-bit code 0."""
+    def segment(marker, data):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(data) + 2) + data
+    out = b"\xff\xd8"
+    out += segment(0xDB, b"\x00" + bytes([1] * 64))
+    sof = struct.pack(">BHHB", 8, height, width, components)
+    for c in range(components):
+        sof += bytes([c + 1, 0x11, 0])
+    out += segment(0xC0, sof)
+    one_code = bytes([1] + [0] * 15) + b"\x00"
+    out += segment(0xC4, b"\x00" + one_code)  # DC table 0
+    out += segment(0xC4, b"\x10" + one_code)  # AC table 0: the end of block only
+    sos = bytes([components])
+    for c in range(components):
+        sos += bytes([c + 1, 0x00])
+    out += segment(0xDA, sos + b"\x00\x3f\x00")
+    blocks = ((width + 7) // 8) * ((height + 7) // 8) * components
+    bits = "00" * blocks
+    bits += "1" * (-len(bits) % 8)
+    data = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    return out + data.replace(b"\xff", b"\xff\x00") + b"\xff\xd9"
+
+
+# --- Shader bytecode ----------------------------------------------------------------------------
+
+def program(fragment, tokens, version=1):
+    return bytes([0xA0]) + struct.pack("<I", version) + bytes([0xA1, 1 if fragment else 0]) + \
+        b"".join(tokens)
+
+
+def token(opcode, dest, source1, source2=b"\0" * 8):
+    return struct.pack("<I", opcode) + dest + source1 + source2
+
+
+def dest(kind, index=0, mask=0x0F):
+    return struct.pack("<HBB", index, mask, kind)
+
+
+def source(kind, index=0, swizzle=0xE4):
+    return struct.pack("<HBBBBH", index, 0, swizzle, kind, 0, 0)
+
+
+ATTRIBUTE, CONSTANT, TEMPORARY, OUTPUT, VARYING, SAMPLER = 0, 1, 2, 3, 4, 5
+MOV, ADD, MUL, M44, TEX = 0x00, 0x01, 0x03, 0x18, 0x28
+
+
+def bytecode(vertex, fragment):
+    return Provider().rest(vertex + fragment).integral(len(vertex), 2).bytes()
+
+
+# --- ATF ----------------------------------------------------------------------------------------
+
+def atf(format_byte, log_w, log_h, levels):
+    body = b"".join(struct.pack(">I", len(level)) + level for level in levels)
+    return b"ATF\0\0\0" + bytes([format_byte, log_w, log_h, len(levels)]) + body
+
+
+def atf_extended(format_byte, log_w, log_h, levels):
+    body = b"".join(struct.pack(">I", len(level)) + level for level in levels)
+    return b"ATF\0\0\0\xff\0\0\0\0\0" + bytes([format_byte, log_w, log_h, len(levels)]) + body
+
+
+FONT = b"""<font><info face="f" size="16"/><common lineHeight="20" base="16"/><chars>
+<char id="65" x="0" y="0" width="8" height="10" xoffset="0" yoffset="2" xadvance="9"/>
+<char id="66" x="8" y="0" width="8" height="10" xoffset="1" yoffset="2" xadvance="9"/>
+<char id="32" x="0" y="0" width="0" height="0" xoffset="0" yoffset="0" xadvance="4"/>
+</chars><kernings><kerning first="65" second="66" amount="-2"/></kernings></font>"""
+
+# The flags byte of bitmap_font_fuzz: 1 described font, 2 and 8 alignments
+# (left/top when 0), 0x20 auto-scale, 0x40 kerning.
+DESCRIBED, AUTO_SCALE, KERNING = 0x01, 0x20, 0x40
+
+
+def font(flags, width, height, size, leading, text, description=b""):
+    p = Provider().integral(flags, 1)
+    for n in (width, height, size, leading):
+        if isinstance(n, int):
+            p.small(n)
+        else:
+            p.extreme(n)
+    return p.string(text).rest(description).bytes()
+
+
+def text_field(flags, size, width, text):
+    p = Provider().integral(flags, 1)
+    for n in (size, width):
+        if isinstance(n, int):
+            p.small(n)
+        else:
+            p.extreme(n)
+    return p.rest(text).bytes()
+
+
+def byte_program(array, commands):
+    p = Provider().integral(len(array), 2).rest(array)
+    for value, size in commands:
+        p.integral(value, size)
+    return p.bytes()
+
+
+def format_input(first, second, third, fmt):
+    p = Provider().string(first)
+    if isinstance(second, int):
+        p.small(second)
+    else:
+        p.extreme(second)
+    return p.string(third).rest(fmt).bytes()
+
+
+def corpora():
+    red = bytes([255, 0, 0])
+    return {
+        "shader_assembly": {
+            "vertex_mov": b"\0mov op, va0\nmov v0, va1\n",
+            "vertex_m44": b"\0m44 op, va0, vc0\nmov v0, va1",
+            "fragment_tex": b"\1tex ft0, v0, fs0 <2d, linear, mipnone, repeat>\nmul oc, ft0, fc0",
+            "fragment_v2": b"\3mov ft0, fc0\nife ft0.x, fc1.x\nmov ft0, v0\neif\nmov oc, ft0",
+            "relative": b"\0mov vt0, vc[va0.x+4]\nmov op, vt0\n",
+        },
+        "shader_bytecode": {
+            "mov": bytecode(
+                program(False, [token(MOV, dest(OUTPUT), source(ATTRIBUTE))]),
+                program(True, [token(MOV, dest(OUTPUT), source(CONSTANT))])),
+            "m44_tex": bytecode(
+                program(False, [token(M44, dest(OUTPUT), source(ATTRIBUTE), source(CONSTANT)),
+                                token(MOV, dest(VARYING), source(ATTRIBUTE, 1))]),
+                program(True, [token(TEX, dest(TEMPORARY), source(VARYING),
+                                     struct.pack("<HBBI", 0, 0, 0, 0x10000000)),
+                               token(MUL, dest(OUTPUT), source(TEMPORARY), source(CONSTANT))])),
+            "add": bytecode(
+                program(False, [token(ADD, dest(TEMPORARY), source(ATTRIBUTE), source(CONSTANT)),
+                                token(MOV, dest(OUTPUT), source(TEMPORARY))]),
+                program(True, [token(MOV, dest(OUTPUT), source(VARYING, 0, 0x00))])),
+        },
+        "image_decoder": {
+            "png_rgb": png(2, 2, 2, [red * 2, bytes([0, 255, 0, 0, 0, 255])]),
+            "png_rgba": png(3, 1, 6, [bytes([1, 2, 3, 128, 4, 5, 6, 0, 7, 8, 9, 255])]),
+            "png_grey": png(4, 2, 0, [bytes([0, 64, 128, 255])] * 2),
+            "jpeg_grey": jpeg(8, 8, 1),
+            "jpeg_colour": jpeg(16, 8, 3),
+        },
+        "atf": {
+            "bgra": b"\0" + atf(0, 1, 1, [bytes([10, 20, 30, 255]) * 4]),
+            "bgra_mips": b"\1" + atf(1, 1, 0, [bytes([1, 2, 3, 4]) * 2, bytes([5, 6, 7, 8])]),
+            "dxt1": b"\0" + atf(2, 2, 2, [bytes([0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4])]),
+            "dxt5": b"\2" + atf_extended(4, 2, 2, [bytes([255, 0]) + b"\0" * 6 +
+                                                  bytes([0xE0, 0x07, 0, 0, 0, 0, 0, 0])]),
+        },
+        "bitmap_font": {
+            "mini": font(KERNING, 100, 20, "-1", 0, b"Hello, world"),
+            "mini_auto": font(AUTO_SCALE | KERNING, 30, 20, 100, 2, b"auto scaled text"),
+            "described": font(DESCRIBED | KERNING, 64, 40, 16, 0, b"AB BA\nAAB", FONT),
+            "described_auto": font(DESCRIBED | AUTO_SCALE | 0x02 | 0x08, 50, 30, 40, 0,
+                                   b"ABAB ABBA BBAA", FONT),
+            "huge_box": font(0x2A, "2^31-1", "2^31-1", 20, 0, b"AAAA"),
+        },
+        "app_descriptor": {
+            "application": b"""<?xml version="1.0" encoding="utf-8"?>
+<application xmlns="urn:velmora:application:1"><id>fuzz</id>
+<initialWindow><title>t</title><depthAndStencil>true</depthAndStencil></initialWindow>
+</application>""",
+            "no_namespace": b"<application><initialWindow><depthAndStencil>FALSE"
+                            b"</depthAndStencil></initialWindow></application>",
+            "entities": b"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;&amp;&#65;<![CDATA[<b>]]></a>",
+        },
+        "byte_array": {
+            "zlib": zlib.compress(b"hello hello hello hello"),
+            "reads": byte_program(bytes(range(16)),
+                                  [(0, 1), (1, 1), (2, 1), (6, 1), (1, 1), (2, 1), (4, 1),
+                                   (3, 4), (3, 1), (0, 1), (2, 4), (8, 1), (5, 4)]),
+            "inflate_then_read": byte_program(zlib.compress(bytes(range(64)) * 4),
+                                              [(7, 1), (2, 1), (9, 1), (200, 4), (3, 1)]),
+            "bad_stream": byte_program(b"\x78\x9c\x01\x02", [(7, 1), (10, 1), (1, 1)]),
+            # The rest read from far past the end of an empty array.
+            "rest_past_the_end": byte_program(b"", [(4, 1), (143322, 4), (1, 1),
+                                                     (3, 1), (1, 1), (0, 4), (0, 4)]),
+        },
+        "host_text": {
+            "plain": text_field(0x00, 12, 100, b"Hello, world"),
+            "wrapped": text_field(0x10 | 0x40, 40, 100, b"WWWW words that wrap around"),
+            "html": text_field(0x80 | 0x20 | 0x10, 14, 200,
+                               b"<p align='center'><font size='20' color='#ff0000'>big</font> "
+                               b"<b>bold</b> <i>it</i> <u>u</u><br/>&lt;&amp;&gt;</p>"),
+            "large": text_field(0x12, 1000, "0", b"W" * 40),
+        },
+        "format_string": {
+            "three": format_input(b"began", 3, b"x", b"Touch {0}: phase={1} {2}"),
+            "nested": format_input(b"{1}", "nan", b"$&", b"{0}{2}{0}"),
+            "repeated": format_input(b"{0}", "-inf", b"", b"{0}{0}{0}{1}{3}{"),
+        },
+        "runner_options": {
+            "headless": b"--headless\0--frames\0003\0--png\0out.png",
+            "window": b"--size\0800x600\0--show-stats",
+            "sized": b"--headless\0--size\00016384x1024\0--png\0a\0--frames\0002147483647",
+        },
+    }
+
+
+def main():
+    check = "--check" in sys.argv[1:]
+    stale = []
+    for target, seeds in corpora().items():
+        folder = os.path.join(ROOT, target)
+        wanted = {name: data for name, data in seeds.items()}
+        present = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+        if check:
+            for name, data in wanted.items():
+                path = os.path.join(folder, name)
+                if not os.path.isfile(path) or open(path, "rb").read() != data:
+                    stale.append(path)
+            stale += [os.path.join(folder, n) for n in present - set(wanted)]
+            continue
+        os.makedirs(folder, exist_ok=True)
+        for name in present - set(wanted):
+            os.remove(os.path.join(folder, name))
+        for name, data in wanted.items():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
+    if stale:
+        print("make_corpus: out of date (run python3 fuzz/make_corpus.py):", *stale, sep="\n  ")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,32 @@
+// The runner's command line: the input split at NUL bytes into the
+// arguments after the program's name. Accepted options must describe a run
+// the runner can make.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "native/runner/RunnerOptions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::silenceLog();
+    // No bytes: no arguments.
+    std::vector<std::string> arguments(size == 0 ? 0 : 1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            arguments.emplace_back();
+        } else {
+            arguments.back() += static_cast<char>(data[i]);
+        }
+    }
+    fuzz::refused([&] {
+        const auto options = native::runner::RunnerOptions::parse(arguments);
+        const bool sized = options.width >= 1 && options.height >= 1 && options.width <= 16384 &&
+                           options.height <= 16384 &&
+                           std::int64_t{options.width} * options.height <= (std::int64_t{1} << 24);
+        if (!sized || (options.headless && (options.frames < 0 || options.png.empty())))
+            __builtin_trap();
+    });
+    return 0;
+}
