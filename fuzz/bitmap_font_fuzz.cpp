@@ -4,7 +4,6 @@
 // without auto-scale and kerning, in any alignment.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,8 +21,6 @@ using velmora::text::BitmapFont;
 
 const char* const H_ALIGNS[] = {"left", "center", "right"};
 const char* const V_ALIGNS[] = {"top", "center", "bottom"};
-constexpr double MAX_AUTO_SCALE_START = 512;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto flags = input.ConsumeIntegral<std::uint8_t>();
     const double width = fuzz::number(input);
     const double height = fuzz::number(input);
-    double fontSize = fuzz::number(input);
+    const double fontSize = fuzz::number(input);
     const double leading = fuzz::number(input);
     const std::string text = input.ConsumeRandomLengthString(512);
     const std::string description = input.ConsumeRemainingBytesAsString();
@@ -50,13 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const bool autoScale = (flags & 0x20) != 0;
-    // For now auto-scale starts at most from MAX_AUTO_SCALE_START: from
-    // larger finite sizes its search for a size that fits may step down by 1
-    // through millions of sizes, taking new records each time (a known
-    // fault, mended in the layout itself). Without auto-scale every size goes.
-    const double startSize = fontSize < 0 ? -fontSize * font->size() : fontSize;
-    if (autoScale && std::isfinite(startSize) && startSize > MAX_AUTO_SCALE_START)
-        fontSize = MAX_AUTO_SCALE_START;
     auto batch = std::make_shared<velmora::display::QuadBatch>();
     fuzz::refused([&] {
         font->fillQuadBatch(*batch, width, height, text, fontSize, 0xFFFFFF,

@@ -19,7 +19,7 @@ namespace {
 
 const char* const FONTS[] = {"_sans", "_serif", "_typewriter", "Verdana", ""};
 const char* const AUTO_SIZES[] = {"none", "left", "center", "right"};
-constexpr std::size_t MAX_TEXT_BYTES = 1024;
+constexpr std::size_t MAX_TEXT_BYTES = 64 * 1024;
 
 }  // namespace
 
@@ -30,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto flags = input.ConsumeIntegral<std::uint8_t>();
     const double fontSize = fuzz::number(input);
     const double width = fuzz::number(input);
-    // For now at most MAX_TEXT_BYTES of text: past some 2,000 lines of the
-    // largest size the engine's heights overflow its 32-bit units (a known
-    // fault, mended in the engine itself).
+    // The engine lays out at most 64 KiB; longer text only costs time.
     const std::string text = input.ConsumeBytesAsString(MAX_TEXT_BYTES);
 
     auto field = std::make_shared<native::text::TextField>();
