@@ -233,8 +233,9 @@ TEST(ByteArrayTest, UncompressInflatesAZlibStreamInPlace) {
 }
 
 TEST(ByteArrayTest, UncompressRefusesBadStreamsAndKeepsTheBytes) {
-    Bytes damaged = VELMORA_STREAM;
-    damaged[damaged.size() - 1] ^= 0x01;  // the checksum no longer matches
+    // The checksum no longer matches: its last byte has one bit flipped.
+    Bytes damaged(VELMORA_STREAM.begin(), VELMORA_STREAM.end() - 1);
+    damaged.push_back(static_cast<std::uint8_t>(VELMORA_STREAM.back() ^ 0x01));
     Bytes badHeader = VELMORA_STREAM;
     badHeader[0] = 0x79;
     const Bytes truncated(VELMORA_STREAM.begin(), VELMORA_STREAM.end() - 6);
