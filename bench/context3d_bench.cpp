@@ -20,10 +20,10 @@
 
 #include "native/display/BitmapData.h"
 #include "native/display3D/Context3D.h"
-#include "native/display3D/GpuDevice.h"
 #include "native/display3D/IndexBuffer3D.h"
 #include "native/display3D/Program3D.h"
 #include "native/display3D/VertexBuffer3D.h"
+#include "native/display3D/detail/GpuDevice.h"
 #include "native/display3D/textures/Texture.h"
 #include "native/geom/Matrix3D.h"
 #include "native/utils/ByteArray.h"
@@ -120,7 +120,8 @@ struct ContextPath {
 // --- By hand -------------------------------------------------------------------------------
 
 struct RawPath {
-    std::shared_ptr<native::display3D::GpuDevice> device = native::display3D::GpuDevice::open();
+    std::shared_ptr<native::display3D::detail::GpuDevice> device =
+        native::display3D::detail::GpuDevice::open();
     // Like the context's back buffer: with depth and stencil.
     std::unique_ptr<bench_support::RawGlTarget> target;
     GLuint program = 0, vertexArray = 0, vertices = 0, indices = 0;

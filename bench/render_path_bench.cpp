@@ -26,7 +26,7 @@
 #include "native/display/Stage.h"
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
-#include "native/display3D/GpuDevice.h"
+#include "native/display3D/detail/GpuDevice.h"
 #include "native/geom/Rectangle.h"
 #include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
@@ -133,7 +133,8 @@ void BM_Traversal(benchmark::State& state) {
 // The coloured-quad program by hand: position through the projection rows,
 // colour times vc0.
 struct RawPath {
-    std::shared_ptr<native::display3D::GpuDevice> device = native::display3D::GpuDevice::open();
+    std::shared_ptr<native::display3D::detail::GpuDevice> device =
+        native::display3D::detail::GpuDevice::open();
     std::unique_ptr<bench_support::RawGlTarget> target;
     GLuint program = 0, vertexArray = 0, vertices = 0, indices = 0;
     GLint constants = -1;

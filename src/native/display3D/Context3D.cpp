@@ -5,7 +5,6 @@
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
 #include "native/display/BitmapData.h"
-#include "native/display3D/BackBuffer.h"
 #include "native/display3D/Context3DBlendFactor.h"
 #include "native/display3D/Context3DBufferUsage.h"
 #include "native/display3D/Context3DCompareMode.h"
@@ -13,13 +12,15 @@
 #include "native/display3D/Context3DStencilAction.h"
 #include "native/display3D/Context3DTextureFormat.h"
 #include "native/display3D/Context3DTriangleFace.h"
-#include "native/display3D/ContextCore.h"
-#include "native/display3D/ContextLink.h"
-#include "native/display3D/GlProgram.h"
-#include "native/display3D/GpuDevice.h"
 #include "native/display3D/IndexBuffer3D.h"
 #include "native/display3D/Program3D.h"
 #include "native/display3D/VertexBuffer3D.h"
+#include "native/display3D/detail/BackBuffer.h"
+#include "native/display3D/detail/ContextCore.h"
+#include "native/display3D/detail/ContextLink.h"
+#include "native/display3D/detail/DrawValidator.h"
+#include "native/display3D/detail/GlProgram.h"
+#include "native/display3D/detail/GpuDevice.h"
 #include "native/display3D/textures/RectangleTexture.h"
 #include "native/display3D/textures/Texture.h"
 #include "native/display3D/toFloat32.h"
@@ -29,6 +30,15 @@
 #include "native/utils/ScopeGuard.h"
 
 namespace native::display3D {
+
+using detail::BackBuffer;
+using detail::BindingChecks;
+using detail::ContextCore;
+using detail::ContextLink;
+using detail::DrawValidator;
+using detail::GlProgram;
+using detail::GlStateCache;
+using detail::GpuDevice;
 
 namespace {
 
@@ -58,7 +68,8 @@ Context3D::Context3D(std::shared_ptr<GpuDevice> device, Profile profile, Driver 
       mDriver(driver),
       mMaxTextureSize(
           std::min(Context3DProfile::maxTextureSize(profile), mCore->device()->maxTextureSize())),
-      mBackBuffer(std::make_unique<BackBuffer>()) {}
+      mBackBuffer(std::make_unique<BackBuffer>()),
+      mChecks(std::make_unique<BindingChecks>()) {}
 
 Context3D::~Context3D() {
     releaseGl();
@@ -126,9 +137,8 @@ void Context3D::releaseGl() {
     mProgram.reset();
     mTarget.reset();
     mAttributes = {};
-    mAttributeChecks = {};
+    *mChecks = {};
     mTextures = {};
-    mTextureChecks = {};
     mCore->gl().forgetProgram();
     mCore->programs().clear();
 }
@@ -387,13 +397,13 @@ void Context3D::setVertexBufferAt(std::int32_t index, const std::shared_ptr<Vert
     const auto i = static_cast<std::size_t>(index);
     if (!buffer) {
         mAttributes[i] = {};
-        mAttributeChecks[i] = {};
+        mChecks->attributes[i] = {};
         return;
     }
     DrawValidator::checkOwn(buffer->link().state(), core.owner(), "VertexBuffer3D");
     DrawValidator::checkAttributeOffset(parsed, bufferOffset, buffer->data32PerVertex());
     mAttributes[i] = {buffer, bufferOffset, parsed};
-    mAttributeChecks[i] = {&buffer->link().state(), buffer->numVertices()};
+    mChecks->attributes[i] = {&buffer->link().state(), buffer->numVertices()};
 }
 
 void Context3D::setTextureAt(std::int32_t sampler,
@@ -403,7 +413,7 @@ void Context3D::setTextureAt(std::int32_t sampler,
     if (texture) DrawValidator::checkOwn(texture->link().state(), core.owner(), "texture");
     const auto i = static_cast<std::size_t>(sampler);
     mTextures[i] = texture;
-    mTextureChecks[i] = texture ? &texture->link().state() : nullptr;
+    mChecks->textures[i] = texture ? &texture->link().state() : nullptr;
 }
 
 void Context3D::drawTriangles(const std::shared_ptr<IndexBuffer3D>& indexBuffer,
@@ -422,8 +432,8 @@ void Context3D::drawTriangles(const std::shared_ptr<IndexBuffer3D>& indexBuffer,
     draw.uploaded = program != nullptr;
     draw.attributesRead = program ? program->attributesRead() : 0;
     draw.samplersUsed = program ? program->samplersUsed() : 0;
-    draw.attributes = mAttributeChecks;
-    draw.textures = mTextureChecks;
+    draw.attributes = mChecks->attributes;
+    draw.textures = mChecks->textures;
     const std::int32_t count = DrawValidator::checkDraw(draw);
     core.count(&Context3DCounters::drawCalls);
     core.count(&Context3DCounters::triangles, static_cast<std::uint64_t>(count / 3));

@@ -36,7 +36,6 @@
 #include "native/display3D/Context3DCounters.h"
 #include "native/display3D/Context3DProfile.h"
 #include "native/display3D/Context3DVertexBufferFormat.h"
-#include "native/display3D/DrawValidator.h"
 #include "native/display3D/ShaderFormat.h"
 
 namespace native::display {
@@ -49,10 +48,13 @@ class Rectangle;
 
 namespace native::display3D {
 
+namespace detail {
 class BackBuffer;
+struct BindingChecks;
 class ContextCore;
 class ContextLink;
 class GpuDevice;
+}  // namespace detail
 class IndexBuffer3D;
 class Program3D;
 class VertexBuffer3D;
@@ -221,16 +223,16 @@ public:
     const std::vector<BackBufferCall>& backBufferCalls() const { return mBackBufferCalls; }
 
 private:
-    Context3D(std::shared_ptr<GpuDevice> device, Profile profile, Driver driver);
+    Context3D(std::shared_ptr<detail::GpuDevice> device, Profile profile, Driver driver);
 
     // This context not disposed; calls that only store state need no more.
-    ContextCore& usable();
+    detail::ContextCore& usable();
     // This context usable and its device current, for calls that reach GL.
-    ContextCore& prepare();
+    detail::ContextCore& prepare();
     // A link for a new resource of this context.
-    ContextLink newLink();
+    detail::ContextLink newLink();
     // Makes the current target (checked) GL's target of draws and clears.
-    void bindTarget(ContextCore& core);
+    void bindTarget(detail::ContextCore& core);
     void releaseGl();
 
     struct Attribute {
@@ -239,7 +241,7 @@ private:
         VertexBufferFormat format = VertexBufferFormat::FLOAT_4;
     };
 
-    std::shared_ptr<ContextCore> mCore;
+    std::shared_ptr<detail::ContextCore> mCore;
     Profile mProfile;
     std::string mProfileName;
     Driver mDriver;
@@ -249,7 +251,7 @@ private:
     // Changes with each setPresenter: present keeps a presenter that replaced itself replaced.
     std::uint64_t mPresenterGeneration = 0;
     std::function<void()> mRecreate;
-    std::unique_ptr<BackBuffer> mBackBuffer;
+    std::unique_ptr<detail::BackBuffer> mBackBuffer;
 
     // Null: the back buffer.
     std::shared_ptr<textures::TextureBase> mTarget;
@@ -259,11 +261,11 @@ private:
     std::uint64_t mVertexVersion = 1;
     std::uint64_t mFragmentVersion = 1;
 
-    // The bindings, and beside them what the draw checks read of them.
+    // The bindings.
     std::array<Attribute, ShaderFormat::ATTRIBUTES> mAttributes;
-    std::array<DrawValidator::Attribute, ShaderFormat::ATTRIBUTES> mAttributeChecks;
     std::array<std::shared_ptr<textures::TextureBase>, ShaderFormat::SAMPLERS> mTextures;
-    std::array<const ResourceState*, ShaderFormat::SAMPLERS> mTextureChecks{};
+    // What the draw checks read of the bindings.
+    std::unique_ptr<detail::BindingChecks> mChecks;
 
     std::vector<std::uint8_t> mFrame;
     std::vector<BackBufferCall> mBackBufferCalls;

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <span>
 
-#include "native/display3D/ContextCore.h"
-#include "native/display3D/DrawValidator.h"
+#include "native/display3D/detail/ContextCore.h"
+#include "native/display3D/detail/DrawValidator.h"
 
 namespace native::display3D {
+
+using detail::ContextCore;
+using detail::ContextLink;
+using detail::DrawValidator;
 
 IndexBuffer3D::IndexBuffer3D(ContextLink link, std::int32_t numIndices, BufferUsage usage)
     : mLink(std::move(link)), mNumIndices(numIndices), mIndices(numIndices) {

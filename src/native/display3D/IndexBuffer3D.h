@@ -14,8 +14,8 @@
 
 #include "native/Object.h"
 #include "native/display3D/Context3DBufferUsage.h"
-#include "native/display3D/ContextLink.h"
-#include "native/display3D/IndexList.h"
+#include "native/display3D/detail/ContextLink.h"
+#include "native/display3D/detail/IndexList.h"
 
 namespace native::display3D {
 
@@ -23,7 +23,7 @@ class IndexBuffer3D : public Object {
 public:
     // Made by Context3D.createIndexBuffer, which checks the size; makes its
     // GL buffer. Every index starts as 0.
-    IndexBuffer3D(ContextLink link, std::int32_t numIndices, BufferUsage usage);
+    IndexBuffer3D(detail::ContextLink link, std::int32_t numIndices, BufferUsage usage);
     ~IndexBuffer3D() override;
 
     std::string qualifiedClassName() const override { return "native.display3D::IndexBuffer3D"; }
@@ -36,15 +36,15 @@ public:
 
     std::int32_t numIndices() const { return mNumIndices; }
     // The indices as the CPU keeps them, for the draw checks.
-    const IndexList& indices() const { return mIndices; }
-    const ContextLink& link() const { return mLink; }
+    const detail::IndexList& indices() const { return mIndices; }
+    const detail::ContextLink& link() const { return mLink; }
     unsigned int glBuffer() const { return mGlBuffer; }
 
 private:
-    ContextLink mLink;
+    detail::ContextLink mLink;
     std::int32_t mNumIndices;
     unsigned int mGlBuffer = 0;
-    IndexList mIndices;
+    detail::IndexList mIndices;
 };
 
 }  // namespace native::display3D

@@ -1,10 +1,13 @@
 #include "native/display3D/Program3D.h"
 
 #include "native/TypeError.h"
-#include "native/display3D/ContextCore.h"
-#include "native/display3D/GlProgram.h"
+#include "native/display3D/detail/ContextCore.h"
+#include "native/display3D/detail/GlProgram.h"
 
 namespace native::display3D {
+
+using detail::ContextCore;
+using detail::ContextLink;
 
 Program3D::Program3D(ContextLink link) : mLink(std::move(link)) {}
 

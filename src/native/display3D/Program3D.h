@@ -11,17 +11,19 @@
 #include <string>
 
 #include "native/Object.h"
-#include "native/display3D/ContextLink.h"
+#include "native/display3D/detail/ContextLink.h"
 #include "native/utils/ByteArray.h"
 
 namespace native::display3D {
 
+namespace detail {
 class GlProgram;
+}
 
 class Program3D : public Object {
 public:
     // Made by Context3D.createProgram.
-    explicit Program3D(ContextLink link);
+    explicit Program3D(detail::ContextLink link);
 
     std::string qualifiedClassName() const override { return "native.display3D::Program3D"; }
 
@@ -35,12 +37,12 @@ public:
     void dispose();
 
     // The compiled program of the last successful upload, or null.
-    const std::shared_ptr<GlProgram>& linked() const { return mLinked; }
-    const ContextLink& link() const { return mLink; }
+    const std::shared_ptr<detail::GlProgram>& linked() const { return mLinked; }
+    const detail::ContextLink& link() const { return mLink; }
 
 private:
-    ContextLink mLink;
-    std::shared_ptr<GlProgram> mLinked;
+    detail::ContextLink mLink;
+    std::shared_ptr<detail::GlProgram> mLinked;
 };
 
 }  // namespace native::display3D

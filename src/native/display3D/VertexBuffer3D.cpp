@@ -2,11 +2,15 @@
 
 #include <GLES3/gl3.h>
 
-#include "native/display3D/ContextCore.h"
-#include "native/display3D/DrawValidator.h"
+#include "native/display3D/detail/ContextCore.h"
+#include "native/display3D/detail/DrawValidator.h"
 #include "native/display3D/toFloat32.h"
 
 namespace native::display3D {
+
+using detail::ContextCore;
+using detail::ContextLink;
+using detail::DrawValidator;
 
 namespace {
 GLenum glUsage(BufferUsage usage) {

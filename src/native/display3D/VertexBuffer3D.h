@@ -16,7 +16,7 @@
 
 #include "native/Object.h"
 #include "native/display3D/Context3DBufferUsage.h"
-#include "native/display3D/ContextLink.h"
+#include "native/display3D/detail/ContextLink.h"
 
 namespace native::display3D {
 
@@ -24,7 +24,7 @@ class VertexBuffer3D : public Object {
 public:
     // Made by Context3D.createVertexBuffer, which checks the sizes; makes its
     // GL buffer.
-    VertexBuffer3D(ContextLink link, std::int32_t numVertices, std::int32_t data32PerVertex,
+    VertexBuffer3D(detail::ContextLink link, std::int32_t numVertices, std::int32_t data32PerVertex,
                    BufferUsage usage);
     ~VertexBuffer3D() override;
 
@@ -44,7 +44,7 @@ public:
 
     std::int32_t numVertices() const { return mNumVertices; }
     std::int32_t data32PerVertex() const { return mData32PerVertex; }
-    const ContextLink& link() const { return mLink; }
+    const detail::ContextLink& link() const { return mLink; }
     unsigned int glBuffer() const { return mGlBuffer; }
 
 private:
@@ -52,7 +52,7 @@ private:
     void upload(std::span<const float> data, std::int32_t startVertex, std::int32_t numVertices,
                 const char* operation);
 
-    ContextLink mLink;
+    detail::ContextLink mLink;
     std::int32_t mNumVertices;
     std::int32_t mData32PerVertex;
     unsigned int mGlBuffer = 0;

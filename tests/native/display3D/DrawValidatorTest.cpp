@@ -1,6 +1,6 @@
 // The context's checks, without a GPU: resources are plain states, and the
 // draw reads a hand-made set of bindings.
-#include "native/display3D/DrawValidator.h"
+#include "native/display3D/detail/DrawValidator.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "native/Error.h"
-#include "native/display3D/IndexList.h"
+#include "native/display3D/detail/IndexList.h"
 #include "native/geom/Rectangle.h"
 
 namespace {
 
-using native::display3D::DrawValidator;
-using native::display3D::IndexList;
 using native::display3D::ProgramType;
-using native::display3D::ResourceState;
 using native::display3D::TextureFormat;
 using native::display3D::VertexBufferFormat;
+using native::display3D::detail::DrawValidator;
+using native::display3D::detail::IndexList;
+using native::display3D::detail::ResourceState;
 
 // One quad on the back buffer: six indices over four vertices in va0 and
 // va1, a texture at fs0. The program reads va0 and va1 and samples fs0.

@@ -3,7 +3,7 @@
 // log. Each step starts from the state the steps before it left. GL names
 // are plain numbers here: the cache tells objects apart by their serials,
 // so a name freed and handed out again for a new object must be bound anew.
-#include "native/display3D/GlStateCache.h"
+#include "native/display3D/detail/GlStateCache.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +14,23 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
-#include "native/display3D/GlProgram.h"
-#include "native/display3D/GpuDevice.h"
-#include "native/display3D/ProgramCache.h"
+#include "native/display3D/detail/GlProgram.h"
+#include "native/display3D/detail/GpuDevice.h"
+#include "native/display3D/detail/ProgramCache.h"
 #include "native/utils/ScopeGuard.h"
 
 namespace {
 
 using native::display3D::BlendFactor;
 using native::display3D::CompareMode;
-using native::display3D::GlProgram;
-using native::display3D::GlStateCache;
-using native::display3D::GpuDevice;
-using native::display3D::ProgramCache;
 using native::display3D::ShaderFormat;
-using native::display3D::ShaderTranslator;
 using native::display3D::StencilAction;
 using native::display3D::TriangleFace;
+using native::display3D::detail::GlProgram;
+using native::display3D::detail::GlStateCache;
+using native::display3D::detail::GpuDevice;
+using native::display3D::detail::ProgramCache;
+using native::display3D::detail::ShaderTranslator;
 
 struct Step {
     const char* what;

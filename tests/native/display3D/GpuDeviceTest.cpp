@@ -1,6 +1,6 @@
 // The test plays a window library that makes its own EGL context current on
 // the same thread, so it calls EGL and GL itself.
-#include "native/display3D/GpuDevice.h"
+#include "native/display3D/detail/GpuDevice.h"
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>

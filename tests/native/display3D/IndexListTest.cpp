@@ -1,4 +1,4 @@
-#include "native/display3D/IndexList.h"
+#include "native/display3D/detail/IndexList.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using native::display3D::IndexList;
+using native::display3D::detail::IndexList;
 
 TEST(IndexListTest, LargestIndexOfARangeAcrossBlocksAndAfterOverwrites) {
     // 700 indices: 256 per block, so blocks 0..255, 256..511, 512..699.

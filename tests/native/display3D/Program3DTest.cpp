@@ -7,7 +7,7 @@
 #include "GpuTestSupport.h"
 #include "native/Error.h"
 #include "native/display/BitmapData.h"
-#include "native/display3D/GlProgram.h"
+#include "native/display3D/detail/GlProgram.h"
 #include "native/display3D/textures/Texture.h"
 
 namespace {
@@ -173,12 +173,12 @@ TEST(Program3DTest, UnheldCompiledProgramsLeaveTheCacheOnceItIsLarge) {
     auto context = newContext();
     auto held = program(*context, "mov op, va0", "mov oc, fc1");
     auto first = program(*context, "mov op, va0", "mov oc, fc0");
-    const std::weak_ptr<native::display3D::GlProgram> unheld = first->linked();
+    const std::weak_ptr<native::display3D::detail::GlProgram> unheld = first->linked();
     first->dispose();
     auto again = program(*context, "mov op, va0", "mov oc, fc0");
     EXPECT_EQ(again->linked(), unheld.lock());
     again->dispose();
-    const std::shared_ptr<native::display3D::GlProgram> heldLinked = held->linked();
+    const std::shared_ptr<native::display3D::detail::GlProgram> heldLinked = held->linked();
     for (int i = 0; i < 70; ++i) {
         auto other = program(*context, "mov op, vc" + std::to_string(i), "mov oc, fc0");
         other->dispose();

@@ -1,4 +1,4 @@
-#include "native/display3D/ShaderDecoder.h"
+#include "native/display3D/detail/ShaderDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 
 #include "GpuTestSupport.h"
 #include "native/Error.h"
-#include "native/display3D/ShaderTranslator.h"
+#include "native/display3D/detail/ShaderTranslator.h"
 
 namespace {
 
-using native::display3D::ShaderDecoder;
-using native::display3D::ShaderTranslator;
+using native::display3D::detail::ShaderDecoder;
+using native::display3D::detail::ShaderTranslator;
 
 std::vector<std::uint8_t> bytesOf(const std::string& mode, const std::string& source,
                                   std::uint32_t version = 1) {

@@ -2,6 +2,8 @@
 
 namespace native::display3D::textures {
 
+using detail::ContextLink;
+
 RectangleTexture::RectangleTexture(ContextLink link, std::int32_t width, std::int32_t height)
     : TextureBase(std::move(link), width, height, 1, TextureFormat::BGRA, "RectangleTexture") {}
 

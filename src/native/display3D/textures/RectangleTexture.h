@@ -14,7 +14,7 @@ namespace native::display3D::textures {
 class RectangleTexture : public TextureBase {
 public:
     // Made by Context3D.createRectangleTexture, which checks the arguments.
-    RectangleTexture(ContextLink link, std::int32_t width, std::int32_t height);
+    RectangleTexture(detail::ContextLink link, std::int32_t width, std::int32_t height);
 
     std::string qualifiedClassName() const override {
         return "native.display3D.textures::RectangleTexture";

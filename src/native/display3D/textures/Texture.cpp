@@ -5,13 +5,18 @@
 
 #include "native/TypeError.h"
 #include "native/Value.h"
-#include "native/display3D/CompressedTextureData.h"
-#include "native/display3D/ContextCore.h"
-#include "native/display3D/DrawValidator.h"
+#include "native/display3D/detail/CompressedTextureData.h"
+#include "native/display3D/detail/ContextCore.h"
+#include "native/display3D/detail/DrawValidator.h"
 #include "native/events/Event.h"
 #include "native/utils/setTimeout.h"
 
 namespace native::display3D::textures {
+
+using detail::CompressedTextureData;
+using detail::ContextCore;
+using detail::ContextLink;
+using detail::DrawValidator;
 
 namespace {
 std::int32_t chainLength(std::int32_t width, std::int32_t height) {

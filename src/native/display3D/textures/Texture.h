@@ -18,7 +18,8 @@ namespace native::display3D::textures {
 class Texture : public TextureBase {
 public:
     // Made by Context3D.createTexture, which checks the arguments.
-    Texture(ContextLink link, std::int32_t width, std::int32_t height, TextureFormat format);
+    Texture(detail::ContextLink link, std::int32_t width, std::int32_t height,
+            TextureFormat format);
 
     std::string qualifiedClassName() const override { return "native.display3D.textures::Texture"; }
 

@@ -7,10 +7,15 @@
 
 #include "native/TypeError.h"
 #include "native/display/BitmapData.h"
-#include "native/display3D/ContextCore.h"
-#include "native/display3D/DrawValidator.h"
+#include "native/display3D/detail/ContextCore.h"
+#include "native/display3D/detail/DrawValidator.h"
 
 namespace native::display3D::textures {
+
+using detail::ContextCore;
+using detail::ContextLink;
+using detail::DrawValidator;
+using detail::GlStateCache;
 
 TextureBase::TextureBase(ContextLink link, std::int32_t width, std::int32_t height,
                          std::int32_t levels, TextureFormat format, const char* what)

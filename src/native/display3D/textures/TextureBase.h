@@ -18,7 +18,7 @@
 #include <string>
 
 #include "native/display3D/Context3DTextureFormat.h"
-#include "native/display3D/ContextLink.h"
+#include "native/display3D/detail/ContextLink.h"
 #include "native/events/EventDispatcher.h"
 
 namespace native::display {
@@ -26,8 +26,10 @@ class BitmapData;
 }
 
 namespace native::display3D {
+namespace detail {
 class ContextCore;
 }
+}  // namespace native::display3D
 
 namespace native::display3D::textures {
 
@@ -49,7 +51,7 @@ public:
     std::int32_t height() const { return mHeight; }
     std::int32_t levels() const { return mLevels; }
     TextureFormat format() const { return mFormat; }
-    const ContextLink& link() const { return mLink; }
+    const detail::ContextLink& link() const { return mLink; }
     unsigned int glTexture() const { return mGlTexture; }
 
     // --- As a render target (the context checked the call) ---------------------------
@@ -64,24 +66,24 @@ public:
 
 protected:
     // Makes the GL texture with all its levels. The context checked the arguments.
-    TextureBase(ContextLink link, std::int32_t width, std::int32_t height, std::int32_t levels,
-                TextureFormat format, const char* what);
+    TextureBase(detail::ContextLink link, std::int32_t width, std::int32_t height,
+                std::int32_t levels, TextureFormat format, const char* what);
 
     // Stores the level's size from the bitmap's top-left corner, colours
     // multiplied by alpha. A bitmap smaller than the level raises an error.
     void uploadBitmap(const std::shared_ptr<display::BitmapData>& source, std::uint32_t level,
                       const char* what);
     // Stores a whole level of 8-bit RGBA texels, rows from the top.
-    void uploadTexels(ContextCore& core, std::int32_t level, const std::uint8_t* rgba);
+    void uploadTexels(detail::ContextCore& core, std::int32_t level, const std::uint8_t* rgba);
     std::int32_t levelWidth(std::int32_t level) const;
     std::int32_t levelHeight(std::int32_t level) const;
 
 private:
     // Level `level` holds data now; sampling extends over the levels from 0
     // that all hold data.
-    void markWritten(ContextCore& core, std::int32_t level);
+    void markWritten(detail::ContextCore& core, std::int32_t level);
 
-    ContextLink mLink;
+    detail::ContextLink mLink;
     std::int32_t mWidth;
     std::int32_t mHeight;
     std::int32_t mLevels;

@@ -1,4 +1,4 @@
-#include "native/display3D/GlStateCache.h"
+#include "native/display3D/detail/GlStateCache.h"
 
 #include <GLES3/gl3.h>
 
@@ -9,10 +9,10 @@
 
 #include "native/Error.h"
 #include "native/Number.h"
-#include "native/display3D/GlProgram.h"
-#include "native/display3D/GpuDevice.h"
+#include "native/display3D/detail/GlProgram.h"
+#include "native/display3D/detail/GpuDevice.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 namespace {
 
@@ -463,4 +463,4 @@ void GlStateCache::bindTextureForUpload(unsigned int texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class IndexList {
 public:
@@ -33,4 +33,4 @@ private:
     std::vector<std::uint32_t> mBlockMax;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

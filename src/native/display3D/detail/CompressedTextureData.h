@@ -17,7 +17,7 @@
 
 #include "native/display3D/Context3DTextureFormat.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class CompressedTextureData {
 public:
@@ -42,4 +42,4 @@ private:
     std::vector<std::span<const std::uint8_t>> mLevels;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

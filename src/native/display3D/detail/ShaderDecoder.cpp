@@ -1,4 +1,4 @@
-#include "native/display3D/ShaderDecoder.h"
+#include "native/display3D/detail/ShaderDecoder.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 #include "native/Number.h"
 #include "native/display3D/ShaderFormat.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 namespace {
 
@@ -297,4 +297,4 @@ ShaderDecoder::Program ShaderDecoder::decode(std::span<const std::uint8_t> bytes
     return p;
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

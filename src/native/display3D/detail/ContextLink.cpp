@@ -1,13 +1,13 @@
-#include "native/display3D/ContextLink.h"
+#include "native/display3D/detail/ContextLink.h"
 
 #include <string>
 
 #include "native/IllegalOperationError.h"
-#include "native/display3D/ContextCore.h"
-#include "native/display3D/DrawValidator.h"
-#include "native/display3D/GpuDevice.h"
+#include "native/display3D/detail/ContextCore.h"
+#include "native/display3D/detail/DrawValidator.h"
+#include "native/display3D/detail/GpuDevice.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 namespace {
 std::uint64_t nextSerial() {
@@ -38,4 +38,4 @@ void ContextLink::makeDeviceCurrent() const {
     mDevice->makeCurrent();
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

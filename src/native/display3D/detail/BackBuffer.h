@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class GlStateCache;
 
@@ -32,4 +32,4 @@ private:
     std::int32_t mHeight = 0;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

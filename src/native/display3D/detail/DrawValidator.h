@@ -7,6 +7,7 @@
 //   const std::int32_t indices = DrawValidator::checkDraw(draw);   // or throws
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,13 +16,14 @@
 #include "native/display3D/Context3DProgramType.h"
 #include "native/display3D/Context3DTextureFormat.h"
 #include "native/display3D/Context3DVertexBufferFormat.h"
-#include "native/display3D/ResourceState.h"
+#include "native/display3D/ShaderFormat.h"
+#include "native/display3D/detail/ResourceState.h"
 
 namespace native::geom {
 class Rectangle;
 }
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class IndexList;
 
@@ -107,4 +109,11 @@ public:
     static std::int32_t checkDraw(const Draw& draw);
 };
 
-}  // namespace native::display3D
+// What a context's draw checks read of its bindings, one entry per register,
+// kept beside the bindings themselves.
+struct BindingChecks {
+    std::array<DrawValidator::Attribute, ShaderFormat::ATTRIBUTES> attributes{};
+    std::array<const ResourceState*, ShaderFormat::SAMPLERS> textures{};
+};
+
+}  // namespace native::display3D::detail

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "native/display3D/ShaderDecoder.h"
-#include "native/display3D/ShaderTranslator.h"
+#include "native/display3D/detail/ShaderDecoder.h"
+#include "native/display3D/detail/ShaderTranslator.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class GpuDevice;
 
@@ -54,4 +54,4 @@ private:
     std::uint32_t mSamplersUsed;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -1,10 +1,10 @@
-#include "native/display3D/BackBuffer.h"
+#include "native/display3D/detail/BackBuffer.h"
 
 #include <GLES3/gl3.h>
 
-#include "native/display3D/GlStateCache.h"
+#include "native/display3D/detail/GlStateCache.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 void BackBuffer::configure(GlStateCache& gl, std::int32_t width, std::int32_t height,
                            bool depthAndStencil) {
@@ -27,4 +27,4 @@ void BackBuffer::configure(GlStateCache& gl, std::int32_t width, std::int32_t he
     gl.clear(true, true, true, {0, 0, 0, 0}, 1, 0);
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

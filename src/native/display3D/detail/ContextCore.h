@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "native/display3D/Context3DCounters.h"
-#include "native/display3D/GlStateCache.h"
-#include "native/display3D/ProgramCache.h"
+#include "native/display3D/detail/GlStateCache.h"
+#include "native/display3D/detail/ProgramCache.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class GpuDevice;
 
@@ -57,4 +57,4 @@ private:
     Context3DCounters mFrame;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

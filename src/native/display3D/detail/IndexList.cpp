@@ -1,8 +1,8 @@
-#include "native/display3D/IndexList.h"
+#include "native/display3D/detail/IndexList.h"
 
 #include <algorithm>
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 IndexList::IndexList(std::int32_t count)
     : mIndices(static_cast<std::size_t>(count), 0),
@@ -40,4 +40,4 @@ void IndexList::clear() {
     mBlockMax = {};
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

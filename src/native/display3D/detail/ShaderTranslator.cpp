@@ -1,9 +1,9 @@
-#include "native/display3D/ShaderTranslator.h"
+#include "native/display3D/detail/ShaderTranslator.h"
 
 #include "native/Error.h"
 #include "native/display3D/ShaderFormat.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 namespace {
 
@@ -271,4 +271,4 @@ ShaderTranslator::Glsl ShaderTranslator::translate(const Program& vertex, const 
     return glsl;
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class GpuDevice {
 public:
@@ -53,4 +53,4 @@ private:
     float mTag = 0;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 struct ResourceState {
     const void* owner = nullptr;
@@ -18,4 +18,4 @@ struct ResourceState {
     bool disposed = false;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

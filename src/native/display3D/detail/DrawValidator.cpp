@@ -1,4 +1,4 @@
-#include "native/display3D/DrawValidator.h"
+#include "native/display3D/detail/DrawValidator.h"
 
 #include <bit>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include "native/IllegalOperationError.h"
 #include "native/RangeError.h"
 #include "native/TypeError.h"
-#include "native/display3D/IndexList.h"
 #include "native/display3D/ShaderFormat.h"
+#include "native/display3D/detail/IndexList.h"
 #include "native/geom/Rectangle.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 namespace {
 
@@ -312,4 +312,4 @@ std::int32_t DrawValidator::checkDraw(const Draw& d) {
     return count;
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -21,9 +21,9 @@
 #include "native/display3D/Context3DStencilAction.h"
 #include "native/display3D/Context3DTriangleFace.h"
 #include "native/display3D/ShaderFormat.h"
-#include "native/display3D/ShaderTranslator.h"
+#include "native/display3D/detail/ShaderTranslator.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class GlProgram;
 class GpuDevice;
@@ -206,4 +206,4 @@ private:
     std::array<unsigned int, SAMPLER_CONFIGS> mSamplerObjects{};
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

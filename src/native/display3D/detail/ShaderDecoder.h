@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class ShaderDecoder {
 public:
@@ -79,4 +79,4 @@ public:
     static std::uint32_t matrixRows(std::uint32_t opcode);
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

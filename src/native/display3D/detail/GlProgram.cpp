@@ -1,13 +1,13 @@
-#include "native/display3D/GlProgram.h"
+#include "native/display3D/detail/GlProgram.h"
 
 #include <GLES3/gl3.h>
 
 #include <string>
 
 #include "native/Error.h"
-#include "native/display3D/GpuDevice.h"
+#include "native/display3D/detail/GpuDevice.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 namespace {
 
@@ -78,4 +78,4 @@ GlProgram::~GlProgram() {
     }
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -1,11 +1,11 @@
-#include "native/display3D/CompressedTextureData.h"
+#include "native/display3D/detail/CompressedTextureData.h"
 
 #include <algorithm>
 #include <array>
 
 #include "native/ArgumentError.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 namespace {
 
@@ -192,4 +192,4 @@ void CompressedTextureData::decodeLevel(std::int32_t level, std::uint8_t* rgba) 
     }
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -1,13 +1,13 @@
-#include "native/display3D/ProgramCache.h"
+#include "native/display3D/detail/ProgramCache.h"
 
 #include <algorithm>
 
-#include "native/display3D/GlProgram.h"
-#include "native/display3D/GlStateCache.h"
-#include "native/display3D/ShaderDecoder.h"
-#include "native/display3D/ShaderTranslator.h"
+#include "native/display3D/detail/GlProgram.h"
+#include "native/display3D/detail/GlStateCache.h"
+#include "native/display3D/detail/ShaderDecoder.h"
+#include "native/display3D/detail/ShaderTranslator.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 std::shared_ptr<GlProgram> ProgramCache::link(const std::shared_ptr<GpuDevice>& device,
                                               GlStateCache& gl,
@@ -35,4 +35,4 @@ std::shared_ptr<GlProgram> ProgramCache::link(const std::shared_ptr<GpuDevice>& 
     return linked;
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

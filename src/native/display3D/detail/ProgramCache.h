@@ -17,7 +17,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class GlProgram;
 class GlStateCache;
@@ -39,4 +39,4 @@ private:
     std::string mKey;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

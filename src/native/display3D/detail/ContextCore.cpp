@@ -1,8 +1,8 @@
-#include "native/display3D/ContextCore.h"
+#include "native/display3D/detail/ContextCore.h"
 
-#include "native/display3D/GpuDevice.h"
+#include "native/display3D/detail/GpuDevice.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 ContextCore::ContextCore(std::shared_ptr<GpuDevice> device)
     : mDevice(std::move(device)), mGl(*mDevice) {}
@@ -17,4 +17,4 @@ std::uint8_t* ContextCore::scratchBytes(std::size_t count) {
     return mBytes.data();
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "native/display3D/ShaderDecoder.h"
+#include "native/display3D/detail/ShaderDecoder.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class ShaderTranslator {
 public:
@@ -48,4 +48,4 @@ public:
                           const ShaderDecoder::Program& fragment);
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "native/display3D/ResourceState.h"
+#include "native/display3D/detail/ResourceState.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 class ContextCore;
 class GpuDevice;
@@ -41,4 +41,4 @@ private:
     ResourceState mState;
 };
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail

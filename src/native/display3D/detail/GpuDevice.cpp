@@ -1,4 +1,4 @@
-#include "native/display3D/GpuDevice.h"
+#include "native/display3D/detail/GpuDevice.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -12,7 +12,7 @@
 
 #include "native/Error.h"
 
-namespace native::display3D {
+namespace native::display3D::detail {
 
 namespace {
 
@@ -192,4 +192,4 @@ void GpuDevice::release() {
     mSurface = nullptr;
 }
 
-}  // namespace native::display3D
+}  // namespace native::display3D::detail
