@@ -412,7 +412,7 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     utils::MatrixUtil::prependTranslation(toLocal, mBounds.x + mOffsetX, mBounds.y + mOffsetY);
     native::geom::Matrix placement;
     toLocal.copyTo(placement);
-    batch->addQuad(*image, 1.0, cacheTexture, image->smoothing(), &placement);
+    batch->addImage(*image, 1.0, &placement);
     release.dismiss();
     return batch;
 }

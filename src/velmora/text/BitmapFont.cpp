@@ -338,7 +338,7 @@ void BitmapFont::fillQuadBatch(display::QuadBatch& quadBatch, double width, doub
         mHelperImage->setY(location->y);
         mHelperImage->setScaleY(location->scale);
         mHelperImage->setScaleX(location->scale);
-        quadBatch.addQuad(*mHelperImage, 1.0, mHelperImage->texture(), mHelperImage->smoothing());
+        quadBatch.addImage(*mHelperImage);
     }
     undo.dismiss();
     CharLocation::rechargePool();
