@@ -31,11 +31,11 @@ using velmora::display::Stage;
 class Leaf : public DisplayObject {
 public:
     Rect2D boundsIn(velmora::display::DisplayObjectRef targetSpace) override {
-        return velmora::utils::RectangleUtil::getBounds(kSize, transformationTo(targetSpace));
+        return velmora::utils::RectangleUtil::getBounds(SIZE, transformationTo(targetSpace));
     }
 
 private:
-    static constexpr Rect2D kSize{0, 0, 10, 10};
+    static constexpr Rect2D SIZE{0, 0, 10, 10};
 };
 
 // groups sprites of perGroup leaves each under root, the leaves side by side

@@ -17,7 +17,7 @@ namespace {
 using velmora::events::Event;
 using velmora::events::EventDispatcher;
 
-constexpr int kListeners = 10000;
+constexpr int LISTENERS = 10000;
 
 using bench_support::timedCountingAllocations;
 
@@ -30,7 +30,7 @@ struct Node : EventDispatcher {
 void BM_DispatchToManyListeners(benchmark::State& state) {
     auto d = std::make_shared<EventDispatcher>();
     long long calls = 0;
-    for (int i = 0; i < kListeners; ++i) {
+    for (int i = 0; i < LISTENERS; ++i) {
         d->addEventListener("tick", native::Function::of([&calls](std::shared_ptr<Event> e) {
                                 calls += e ? 1 : 0;
                             }));
@@ -39,7 +39,7 @@ void BM_DispatchToManyListeners(benchmark::State& state) {
     timedCountingAllocations(state, [&] { d->dispatchEvent(event); });
     benchmark::DoNotOptimize(calls);
     state.counters["per_listener"] = benchmark::Counter(
-        kListeners, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        LISTENERS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DispatchToManyListeners);
 

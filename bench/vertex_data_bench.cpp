@@ -26,7 +26,7 @@ using velmora::display::Quad;
 using velmora::display::Sprite;
 using velmora::utils::VertexData;
 
-constexpr int kQuads = 10000;
+constexpr int QUADS = 10000;
 
 struct Scene {
     std::shared_ptr<Sprite> root = std::make_shared<Sprite>();
@@ -36,7 +36,7 @@ struct Scene {
     Scene() {
         root->addChild(layer);
         layer->setX(3);
-        for (int i = 0; i < kQuads; ++i) {
+        for (int i = 0; i < QUADS; ++i) {
             auto quad = std::make_shared<Quad>(10, 10, 0xff0000u + i);
             quad->setX(i % 100 * 12.0);
             quad->setY(i / 100 * 12.0);
@@ -48,12 +48,12 @@ struct Scene {
 
 void perQuad(benchmark::State& state) {
     state.counters["per_quad"] = benchmark::Counter(
-        kQuads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        QUADS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_BatchQuadsThroughVertexData(benchmark::State& state) {
     Scene scene;
-    VertexData batch(kQuads * 4, true);
+    VertexData batch(QUADS * 4, true);
     bench_support::timedCountingAllocations(state, [&] {
         int vertex = 0;
         for (auto& quad : scene.quads) {
@@ -76,10 +76,10 @@ void BM_BatchQuadsRawBaseline(benchmark::State& state) {
         sources.push_back(own.rawData());
         matrices.push_back(quad->transformationMatrix());
     }
-    std::vector<double> batch(kQuads * 32);
+    std::vector<double> batch(QUADS * 32);
     bench_support::timedCountingAllocations(state, [&] {
         double* out = batch.data();
-        for (int q = 0; q < kQuads; ++q) {
+        for (int q = 0; q < QUADS; ++q) {
             const Matrix& m = matrices[q];
             const double* in = sources[q].data();
             for (int v = 0; v < 4; ++v, in += 8, out += 8) {
@@ -111,8 +111,8 @@ void BM_QuadBoundsIntoAGivenRectangle(benchmark::State& state) {
 // writes the floats along with each transformed copy.
 void BM_BatchQuadsWithUploadFloats(benchmark::State& state) {
     Scene scene;
-    VertexData batch(kQuads * 4, true);
-    std::vector<float> floats(static_cast<std::size_t>(kQuads) * 32);
+    VertexData batch(QUADS * 4, true);
+    std::vector<float> floats(static_cast<std::size_t>(QUADS) * 32);
     const bool along = state.range(0) == 1;
     bench_support::timedCountingAllocations(state, [&] {
         int vertex = 0;

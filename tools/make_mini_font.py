@@ -383,10 +383,10 @@ def description(glyphs):
 
 
 def generated_block(numbers, xml):
-    out = [BEGIN, "// clang-format off", "constexpr std::uint32_t kBitmapNumbers[] = {"]
+    out = [BEGIN, "// clang-format off", "constexpr std::uint32_t BITMAP_NUMBERS[] = {"]
     for i in range(0, len(numbers), 6):
         out.append("    " + " ".join("0x%08x," % n for n in numbers[i:i + 6]))
-    out += ["};", "", 'constexpr char kDescription[] = R"(' + xml + ')";', "// clang-format on", END]
+    out += ["};", "", 'constexpr char DESCRIPTION[] = R"(' + xml + ')";', "// clang-format on", END]
     return "\n".join(out)
 
 

@@ -11,12 +11,12 @@ namespace native {
 
 namespace {
 
-constexpr double kTwoTo32 = 4294967296.0;
+constexpr double TWO_TO_32 = 4294967296.0;
 
 // Host white space beyond ASCII, as UTF-8: no-break space, ogham space mark,
 // the space separators U+2000..U+200A, line and paragraph separators, narrow
 // no-break space, medium mathematical space, ideographic space, byte-order mark.
-constexpr std::array<std::string_view, 19> kWideWhiteSpace = {
+constexpr std::array<std::string_view, 19> WIDE_WHITE_SPACE = {
     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
     "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
     "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
@@ -33,7 +33,7 @@ bool isAsciiWhiteSpace(char c) {
 std::size_t whiteSpaceLength(std::string_view text, bool atEnd) {
     if (text.empty()) return 0;
     if (isAsciiWhiteSpace(atEnd ? text.back() : text.front())) return 1;
-    for (auto seq : kWideWhiteSpace)
+    for (auto seq : WIDE_WHITE_SPACE)
         if (atEnd ? text.ends_with(seq) : text.starts_with(seq)) return seq.size();
     return 0;
 }
@@ -130,8 +130,8 @@ std::int32_t toInt32(double value) {
 std::uint32_t toUint32(double value) {
     if (!std::isfinite(value)) return 0;
     // fmod of a whole number is exact, so m is a whole number in (-2^32, 2^32).
-    double m = std::fmod(std::trunc(value), kTwoTo32);
-    if (m < 0) m += kTwoTo32;
+    double m = std::fmod(std::trunc(value), TWO_TO_32);
+    if (m < 0) m += TWO_TO_32;
     return static_cast<std::uint32_t>(m);
 }
 

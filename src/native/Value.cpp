@@ -10,7 +10,7 @@ namespace native {
 namespace {
 // Arrays nested deeper than this print as empty, which bounds the stack that
 // a join needs.
-constexpr std::size_t kMaxJoinDepth = 64;
+constexpr std::size_t MAX_JOIN_DEPTH = 64;
 }  // namespace
 
 Value::Value(const Function& f) {
@@ -90,7 +90,7 @@ std::string Value::toStringGuarded(std::vector<const Array*>& joining) const {
             return "function Function() {}";
         case Kind::Array: {
             const Array* array = std::get<ArrayRef>(mData).get();
-            if (joining.size() >= kMaxJoinDepth ||
+            if (joining.size() >= MAX_JOIN_DEPTH ||
                 std::find(joining.begin(), joining.end(), array) != joining.end())
                 return "";
             // The host joins with commas and writes null elements as empty text.

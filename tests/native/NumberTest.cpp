@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
 
 // Equal as the same value: NaN matches NaN, and -0 differs from 0.
 bool sameValue(double a, double b) {
@@ -23,9 +23,9 @@ TEST(NumberTest, ToInt32AndToUint32WrapModulo2To32) {
         std::uint32_t asUint;
     };
     const Case cases[] = {
-        {kNaN, 0, 0},
-        {kInf, 0, 0},
-        {-kInf, 0, 0},
+        {QUIET_NAN, 0, 0},
+        {INF, 0, 0},
+        {-INF, 0, 0},
         {-0.0, 0, 0},
         {3.9, 3, 3},
         {-1.5, -1, 4294967295u},
@@ -49,9 +49,9 @@ TEST(NumberTest, NumberToStringWritesTheHostForm) {
         const char* text;
     };
     const Case cases[] = {
-        {kNaN, "NaN"},
-        {kInf, "Infinity"},
-        {-kInf, "-Infinity"},
+        {QUIET_NAN, "NaN"},
+        {INF, "Infinity"},
+        {-INF, "-Infinity"},
         {0.0, "0"},
         {-0.0, "0"},
         {123.0, "123"},
@@ -101,8 +101,8 @@ TEST(NumberTest, StringToNumberFollowsTheHostGrammar) {
          7},
         {"\xE1\xA0\x8E"
          "1",
-         kNaN},  // U+180E is no white space
-        {"1 2", kNaN},
+         QUIET_NAN},  // U+180E is no white space
+        {"1 2", QUIET_NAN},
         // Decimal forms and signs.
         {"+4", 4},
         {"-4", -4},
@@ -113,24 +113,24 @@ TEST(NumberTest, StringToNumberFollowsTheHostGrammar) {
         {"-.5e1", -5},
         {"1.5E+2", 150},
         {"25e-1", 2.5},
-        {".", kNaN},
-        {"+", kNaN},
-        {"+-4", kNaN},
-        {"- 4", kNaN},
-        {"1e", kNaN},
-        {"1e+", kNaN},
-        {"e5", kNaN},
-        {".e1", kNaN},
-        {"12abc", kNaN},
-        {"1,5", kNaN},
-        {"0b11", kNaN},
+        {".", QUIET_NAN},
+        {"+", QUIET_NAN},
+        {"+-4", QUIET_NAN},
+        {"- 4", QUIET_NAN},
+        {"1e", QUIET_NAN},
+        {"1e+", QUIET_NAN},
+        {"e5", QUIET_NAN},
+        {".e1", QUIET_NAN},
+        {"12abc", QUIET_NAN},
+        {"1,5", QUIET_NAN},
+        {"0b11", QUIET_NAN},
         // Correct rounding: 2^53 + 1 lies halfway, ties go to the even 2^53.
         {"0.1", 0.1},
         {"9007199254740993", 9007199254740992.0},
         // Out of range in either direction.
-        {"1e400", kInf},
-        {"-1e400", -kInf},
-        {"1e99999999999999999999", kInf},
+        {"1e400", INF},
+        {"-1e400", -INF},
+        {"1e99999999999999999999", INF},
         {"1e-400", 0.0},
         {"-1e-400", -0.0},
         {"0.00001e-330", 0.0},
@@ -138,35 +138,35 @@ TEST(NumberTest, StringToNumberFollowsTheHostGrammar) {
         {"3e-324", 5e-324},
         {"0e99999999999999999999", 0.0},
         // Infinity, case-sensitive, with a sign.
-        {"Infinity", kInf},
-        {"+Infinity", kInf},
-        {"-Infinity", -kInf},
-        {" Infinity ", kInf},
-        {"infinity", kNaN},
-        {"INFINITY", kNaN},
-        {"inf", kNaN},
-        {"NaN", kNaN},
-        {"Infinityx", kNaN},
+        {"Infinity", INF},
+        {"+Infinity", INF},
+        {"-Infinity", -INF},
+        {" Infinity ", INF},
+        {"infinity", QUIET_NAN},
+        {"INFINITY", QUIET_NAN},
+        {"inf", QUIET_NAN},
+        {"NaN", QUIET_NAN},
+        {"Infinityx", QUIET_NAN},
         // Hexadecimal, without a sign.
         {"0x1A", 26},
         {"0X1a", 26},
         {" 0xff ", 255},
         {"0x100000000", 4294967296.0},
         {"0x1FFFFFFFFFFFFFF", 144115188075855872.0},  // 2^57 - 1 rounds to 2^57
-        {"0x", kNaN},
-        {"0x1G", kNaN},
-        {"0x1.8", kNaN},
-        {"-0x1A", kNaN},
-        {"+0x1A", kNaN},
+        {"0x", QUIET_NAN},
+        {"0x1G", QUIET_NAN},
+        {"0x1.8", QUIET_NAN},
+        {"-0x1A", QUIET_NAN},
+        {"+0x1A", QUIET_NAN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_PRED2(sameValue, native::stringToNumber(c.text), c.value);
     }
     // A hexadecimal text beyond the double range is Infinity.
-    EXPECT_EQ(native::stringToNumber("0x" + std::string(300, 'f')), kInf);
+    EXPECT_EQ(native::stringToNumber("0x" + std::string(300, 'f')), INF);
     // Texts may carry NUL bytes, which no number holds.
-    EXPECT_PRED2(sameValue, native::stringToNumber(std::string_view("1\0", 2)), kNaN);
+    EXPECT_PRED2(sameValue, native::stringToNumber(std::string_view("1\0", 2)), QUIET_NAN);
 }
 
 TEST(NumberTest, TextOfANumberReadsBackAsTheSameNumber) {

@@ -23,7 +23,7 @@ bool sameValue(double a, double b) {
 }
 
 TEST(ValueTest, ConvertsToTextNumberAndBooleanAsTheHost) {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         native::Value value;
         const char* text;
@@ -41,19 +41,19 @@ TEST(ValueTest, ConvertsToTextNumberAndBooleanAsTheHost) {
         {4294967295u, "4294967295", 4294967295.0, true},
         {0.5, "0.5", 0.5, true},
         {-0.0, "0", -0.0, false},
-        {kNaN, "NaN", kNaN, false},
+        {QUIET_NAN, "NaN", QUIET_NAN, false},
         {1e21, "1e+21", 1e21, true},
         {"", "", 0, false},
         {" 12 ", " 12 ", 12, true},
         {"0", "0", 0, true},
-        {"false", "false", kNaN, true},
-        {std::make_shared<Thing>(), "[object Thing]", kNaN, true},
+        {"false", "false", QUIET_NAN, true},
+        {std::make_shared<Thing>(), "[object Thing]", QUIET_NAN, true},
         {std::make_shared<Count>(), " 42 ", 42, true},
-        {native::Function::of([] {}), "function Function() {}", kNaN, true},
+        {native::Function::of([] {}), "function Function() {}", QUIET_NAN, true},
         {native::Value::array(), "", 0, true},
         {native::Value::array({5}), "5", 5, true},
         {native::Value::array({1, nullptr, "x", native::Value::array({2, 3.5})}), "1,,x,2,3.5",
-         kNaN, true},
+         QUIET_NAN, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

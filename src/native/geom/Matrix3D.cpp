@@ -11,7 +11,7 @@ namespace native::geom {
 
 namespace {
 
-constexpr std::array<double, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr std::array<double, 16> IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void checkRoom(std::size_t size, std::uint32_t index) {
     if (static_cast<std::size_t>(index) + 16 > size)
@@ -22,10 +22,10 @@ void checkRoom(std::size_t size, std::uint32_t index) {
 
 }  // namespace
 
-Matrix3D::Matrix3D() : mRaw(kIdentity) {}
+Matrix3D::Matrix3D() : mRaw(IDENTITY) {}
 
 void Matrix3D::identity() {
-    mRaw = kIdentity;
+    mRaw = IDENTITY;
 }
 
 std::shared_ptr<Matrix3D> Matrix3D::clone() const {

@@ -26,7 +26,7 @@ State& state() {
     return *s;
 }
 
-const bool kRegistered = ClassState::addResetHook([] { state() = defaults(); });
+const bool REGISTERED = ClassState::addResetHook([] { state() = defaults(); });
 
 }  // namespace
 

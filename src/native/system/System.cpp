@@ -17,7 +17,7 @@ std::optional<std::uint32_t>& fixedFigure() {
     return figure;
 }
 
-const bool kRegistered = ClassState::addResetHook([] { fixedFigure().reset(); });
+const bool REGISTERED = ClassState::addResetHook([] { fixedFigure().reset(); });
 
 // The second field of /proc/self/statm (resident pages) in bytes. Reads into a
 // buffer on the stack: the statistics display asks for it while it runs.
@@ -38,14 +38,14 @@ std::uint32_t residentBytes() {
     if (i >= n || text[i] < '0' || text[i] > '9') return 0;
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0) return 0;
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::uint64_t UINT32_LIMIT = std::numeric_limits<std::uint32_t>::max();
     std::uint64_t pages = 0;
     for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
         pages = pages * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        if (pages > kMax) return static_cast<std::uint32_t>(kMax);
+        if (pages > UINT32_LIMIT) return static_cast<std::uint32_t>(UINT32_LIMIT);
     }
     const std::uint64_t bytes = pages * static_cast<std::uint64_t>(page);
-    return static_cast<std::uint32_t>(bytes > kMax ? kMax : bytes);
+    return static_cast<std::uint32_t>(bytes > UINT32_LIMIT ? UINT32_LIMIT : bytes);
 }
 
 }  // namespace

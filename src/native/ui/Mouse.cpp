@@ -19,7 +19,7 @@ State& state() {
     return *s;
 }
 
-const bool kRegistered = ClassState::addResetHook([] { state() = State(); });
+const bool REGISTERED = ClassState::addResetHook([] { state() = State(); });
 
 }  // namespace
 

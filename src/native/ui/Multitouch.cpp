@@ -14,7 +14,7 @@ std::string& mode() {
     return *m;
 }
 
-const bool kRegistered = ClassState::addResetHook([] { mode() = MultitouchInputMode::GESTURE; });
+const bool REGISTERED = ClassState::addResetHook([] { mode() = MultitouchInputMode::GESTURE; });
 
 }  // namespace
 

@@ -38,13 +38,13 @@ State& state() {
 }
 
 // Registers the reset and fixes the real clock's start when the program loads.
-const bool kRegistered = ((void)state(), ClassState::addResetHook([] {
-                              State& s = state();
-                              s.manual = false;
-                              s.manualTime = 0;
-                              s.nextSequence = 1;
-                              s.timers.clear();
-                          }));
+const bool REGISTERED = ((void)state(), ClassState::addResetHook([] {
+                             State& s = state();
+                             s.manual = false;
+                             s.manualTime = 0;
+                             s.nextSequence = 1;
+                             s.timers.clear();
+                         }));
 
 std::uint32_t idOf(std::uint64_t sequence) {
     return static_cast<std::uint32_t>(sequence);

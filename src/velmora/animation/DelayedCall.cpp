@@ -13,7 +13,7 @@ namespace velmora::animation {
 
 namespace {
 
-constexpr double kMinTime = 0.0001;
+constexpr double MIN_TIME = 0.0001;
 
 Pool<DelayedCall>& delayedCallPool() {
     static native::Lasting<Pool<DelayedCall>> pool;
@@ -31,7 +31,7 @@ DelayedCall::DelayedCall(native::Function call, double delay, native::Value::Arr
 DelayedCall& DelayedCall::reset(native::Function call, double delay, native::Value::ArrayRef args) {
     mCurrentTime = 0;
     // NaN compares false, so it becomes the minimum as well.
-    mTotalTime = delay > kMinTime ? delay : kMinTime;
+    mTotalTime = delay > MIN_TIME ? delay : MIN_TIME;
     mCall = std::move(call);
     mArgs = std::move(args);
     mRepeatCount = 1;

@@ -68,11 +68,11 @@ bool JugglerDispatcher::invokeEvent(const std::shared_ptr<events::Event>& event)
     // The listeners present now are called even when one of them removes the
     // others (a pool handler removes every listener): copied first, on the
     // stack for the usual few.
-    constexpr std::size_t kInline = 4;
-    std::array<native::Function, kInline> inlineCopy;
+    constexpr std::size_t INLINE_ARGUMENTS = 4;
+    std::array<native::Function, INLINE_ARGUMENTS> inlineCopy;
     std::vector<native::Function> heapCopy;
     std::span<const native::Function> listeners;
-    if (count <= kInline) {
+    if (count <= INLINE_ARGUMENTS) {
         std::copy(mRemoveListeners.begin(), mRemoveListeners.end(), inlineCopy.begin());
         listeners = std::span<const native::Function>(inlineCopy.data(), count);
     } else {

@@ -27,11 +27,11 @@ Registry& registry() {
     return *entries;
 }
 
-constexpr double kBackOvershoot = 1.70158;
-constexpr double kElasticPeriod = 0.3;
-constexpr double kElasticQuarter = kElasticPeriod / 4;  // 0.075
+constexpr double BACK_OVERSHOOT = 1.70158;
+constexpr double ELASTIC_PERIOD = 0.3;
+constexpr double ELASTIC_QUARTER = ELASTIC_PERIOD / 4;  // 0.075
 // 2π as π + π, as the formulas are written.
-constexpr double kTwoPi = std::numbers::pi + std::numbers::pi;
+constexpr double TWO_PI = std::numbers::pi + std::numbers::pi;
 
 }  // namespace
 
@@ -105,12 +105,12 @@ double Transitions::easeOutIn(double ratio) {
 }
 
 double Transitions::easeInBack(double ratio) {
-    return std::pow(ratio, 2.0) * ((kBackOvershoot + 1.0) * ratio - kBackOvershoot);
+    return std::pow(ratio, 2.0) * ((BACK_OVERSHOOT + 1.0) * ratio - BACK_OVERSHOOT);
 }
 
 double Transitions::easeOutBack(double ratio) {
     const double invRatio = ratio + -1.0;
-    return std::pow(invRatio, 2.0) * ((kBackOvershoot + 1.0) * invRatio + kBackOvershoot) + 1.0;
+    return std::pow(invRatio, 2.0) * ((BACK_OVERSHOOT + 1.0) * invRatio + BACK_OVERSHOOT) + 1.0;
 }
 
 double Transitions::easeInOutBack(double ratio) {
@@ -125,13 +125,13 @@ double Transitions::easeInElastic(double ratio) {
     if (ratio == 0.0 || ratio == 1.0) return ratio;
     const double invRatio = ratio + -1.0;
     return -(std::pow(2.0, 10.0 * invRatio) *
-             std::sin((invRatio - kElasticQuarter) * kTwoPi / kElasticPeriod));
+             std::sin((invRatio - ELASTIC_QUARTER) * TWO_PI / ELASTIC_PERIOD));
 }
 
 double Transitions::easeOutElastic(double ratio) {
     if (ratio == 0.0 || ratio == 1.0) return ratio;
     return std::pow(2.0, -10.0 * ratio) *
-               std::sin((ratio - kElasticQuarter) * kTwoPi / kElasticPeriod) +
+               std::sin((ratio - ELASTIC_QUARTER) * TWO_PI / ELASTIC_PERIOD) +
            1.0;
 }
 

@@ -19,14 +19,14 @@ namespace velmora::animation {
 
 namespace {
 
-constexpr double kMinTime = 0.0001;
-constexpr char kHintMarker = '#';
+constexpr double MIN_TIME = 0.0001;
+constexpr char HINT_MARKER = '#';
 
 // The shorter-way loop of angle tweens runs as written only for differences up
 // to this many half turns, and for at most this many steps; beyond that (huge
 // values, where a step of one turn may not even change the value) the end is
 // placed by an exact remainder instead.
-constexpr int kAngleLoopLimit = 64;
+constexpr int ANGLE_LOOP_LIMIT = 64;
 
 Pool<Tween>& tweenPool() {
     static native::Lasting<Pool<Tween>> pool;
@@ -36,7 +36,7 @@ Pool<Tween>& tweenPool() {
 }
 
 std::string_view nameOf(std::string_view property) {
-    return property.substr(0, property.find(kHintMarker));
+    return property.substr(0, property.find(HINT_MARKER));
 }
 
 // Math.round of the host: halves go up, towards positive infinity.
@@ -76,7 +76,7 @@ Tween& Tween::reset(Target target, double time, const native::Value& transition)
     mTarget = std::move(target);
     mCurrentTime = 0;
     // NaN compares false, so it becomes the minimum as well.
-    mTotalTime = time > kMinTime ? time : kMinTime;
+    mTotalTime = time > MIN_TIME ? time : MIN_TIME;
     mProgress = mDelay = mRepeatDelay = 0;
     mOnStart = mOnUpdate = mOnRepeat = mOnComplete = nullptr;
     mOnStartArgs = mOnUpdateArgs = mOnRepeatArgs = mOnCompleteArgs = nullptr;
@@ -141,7 +141,7 @@ native::NullableString Tween::getPropertyHint(std::string_view property) {
     if (property.find("color") != std::string_view::npos ||
         property.find("Color") != std::string_view::npos)
         return "rgb";
-    const auto marker = property.find(kHintMarker);
+    const auto marker = property.find(HINT_MARKER);
     if (marker == std::string_view::npos) return std::nullopt;
     return std::string(property.substr(marker + 1));
 }
@@ -286,8 +286,8 @@ void Tween::updateAngle(double halfTurn, native::Object& target, const PropertyA
     const double fullTurn = 2.0 * halfTurn;
     double adjusted = end;
     bool settled = false;
-    if (std::abs(end - start) <= kAngleLoopLimit * halfTurn) {
-        for (int step = 0; step <= kAngleLoopLimit; ++step) {
+    if (std::abs(end - start) <= ANGLE_LOOP_LIMIT * halfTurn) {
+        for (int step = 0; step <= ANGLE_LOOP_LIMIT; ++step) {
             if (std::abs(adjusted - start) <= halfTurn) {
                 settled = true;
                 break;
@@ -385,26 +385,26 @@ bool Tween::setMember(std::string_view name, const native::Value& value) {
         setNextTween(next);
     } else {
         // Read-only members and operations are members too, but cannot be set.
-        static constexpr std::string_view kFixed[] = {"target",
-                                                      "totalTime",
-                                                      "currentTime",
-                                                      "progress",
-                                                      "isComplete",
-                                                      "reset",
-                                                      "animate",
-                                                      "scaleTo",
-                                                      "moveTo",
-                                                      "fadeTo",
-                                                      "rotateTo",
-                                                      "advanceTime",
-                                                      "getEndValue",
-                                                      "addEventListener",
-                                                      "removeEventListener",
-                                                      "removeEventListeners",
-                                                      "dispatchEvent",
-                                                      "dispatchEventWith",
-                                                      "hasEventListener"};
-        if (std::find(std::begin(kFixed), std::end(kFixed), name) != std::end(kFixed)) {
+        static constexpr std::string_view FIXED[] = {"target",
+                                                     "totalTime",
+                                                     "currentTime",
+                                                     "progress",
+                                                     "isComplete",
+                                                     "reset",
+                                                     "animate",
+                                                     "scaleTo",
+                                                     "moveTo",
+                                                     "fadeTo",
+                                                     "rotateTo",
+                                                     "advanceTime",
+                                                     "getEndValue",
+                                                     "addEventListener",
+                                                     "removeEventListener",
+                                                     "removeEventListeners",
+                                                     "dispatchEvent",
+                                                     "dispatchEventWith",
+                                                     "hasEventListener"};
+        if (std::find(std::begin(FIXED), std::end(FIXED), name) != std::end(FIXED)) {
             throw native::ArgumentError("Cannot set Tween member: " + std::string(name));
         }
         return false;

@@ -14,7 +14,7 @@ namespace velmora::events {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
 
 display::DisplayObject& checkedSpace(display::DisplayObject* space) {
     if (!space) throw native::TypeError::nullReference();
@@ -25,12 +25,12 @@ display::DisplayObject& checkedSpace(display::DisplayObject* space) {
 
 Touch::Touch(int id)
     : mID(id),
-      mGlobalX(kNaN),
-      mGlobalY(kNaN),
-      mPreviousGlobalX(kNaN),
-      mPreviousGlobalY(kNaN),
+      mGlobalX(QUIET_NAN),
+      mGlobalY(QUIET_NAN),
+      mPreviousGlobalX(QUIET_NAN),
+      mPreviousGlobalY(QUIET_NAN),
       mPhase(TouchPhase::HOVER),
-      mTimestamp(kNaN) {}
+      mTimestamp(QUIET_NAN) {}
 
 std::string Touch::toString() const {
     return *utils::formatString("Touch {0}: globalX={1}, globalY={2}, phase={3}", mID, mGlobalX,

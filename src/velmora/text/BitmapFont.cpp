@@ -30,7 +30,7 @@ std::vector<CharLocationVector*> BitmapFont::sLines;
 namespace {
 
 std::uint64_t sAttempts = 0;
-const bool kRegistered = native::ClassState::addResetHook([] { sAttempts = 0; });
+const bool REGISTERED = native::ClassState::addResetHook([] { sAttempts = 0; });
 
 // The text's characters as code points, reused by every layout so that a
 // warm layout allocates nothing.
@@ -146,8 +146,8 @@ double fittingSize(double start, const FitsAt& fitsAt) {
     if (!(start > 3) || !std::isfinite(start)) return start;
     // Above 2^53 one less is the same number too; the search goes on from
     // 2^53, below which every step lands on an exact size.
-    constexpr double kExactLimit = 9007199254740992.0;
-    const double top = std::fmin(start, kExactLimit);
+    constexpr double EXACT_LIMIT = 9007199254740992.0;
+    const double top = std::fmin(start, EXACT_LIMIT);
     // Sizes are top - step. Step 0 does not fit: it is start, or 2^53 below a
     // larger start that did not fit. The last step is the first size not above 3.
     double tooLargeStep = 0;

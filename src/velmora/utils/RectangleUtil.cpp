@@ -120,10 +120,10 @@ void RectangleUtil::normalize(Rectangle& rect) {
 
 RectangleUtil::Rect2D RectangleUtil::getBounds(const Rect2D& rectangle,
                                                const Matrix2D& transformationMatrix) {
-    static constexpr double kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    static constexpr double CORNERS[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     double minX = std::numeric_limits<double>::max(), maxX = -minX;
     double minY = minX, maxY = -minX;
-    for (const auto& p : kCorners) {
+    for (const auto& p : CORNERS) {
         const auto corner = MatrixUtil::transformCoords(
             transformationMatrix, p[0] * rectangle.width, p[1] * rectangle.height);
         if (minX > corner.x) minX = corner.x;

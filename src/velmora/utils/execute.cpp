@@ -13,9 +13,9 @@ void executeValues(const native::Function& func, std::span<const native::Value> 
         return;
     }
     // Padding with nulls: up to seven parameters without touching the heap.
-    constexpr std::size_t kInline = 7;
-    if (declared <= kInline) {
-        std::array<native::Value, kInline> padded;
+    constexpr std::size_t INLINE_ARGUMENTS = 7;
+    if (declared <= INLINE_ARGUMENTS) {
+        std::array<native::Value, INLINE_ARGUMENTS> padded;
         std::copy(args.begin(), args.end(), padded.begin());
         func.call(std::span<const native::Value>(padded.data(), declared));
         return;

@@ -8,7 +8,7 @@
 namespace velmora::utils {
 
 std::int32_t getNextPowerOfTwo(double number) {
-    constexpr double kLargest = 1073741824.0;  // 2^30, the largest power in an int
+    constexpr double LARGEST = 1073741824.0;  // 2^30, the largest power in an int
     if (number > 0 && number <= 2147483647.0 && number == std::trunc(number)) {
         auto whole = static_cast<std::int32_t>(number);
         if ((whole & (whole - 1)) == 0) return whole;
@@ -16,7 +16,7 @@ std::int32_t getNextPowerOfTwo(double number) {
     const double threshold = number - 0.000000001;
     // Doubling past 2^30 would overflow the result and never reach the
     // threshold.
-    if (threshold > kLargest)
+    if (threshold > LARGEST)
         throw native::RangeError("No power of two up to 2^30 reaches " +
                                  native::numberToString(number));
     std::int32_t result = 1;

@@ -17,7 +17,7 @@ using native::geom::Matrix3D;
 using native::geom::Vector3D;
 using Raw = std::array<double, 16>;
 
-constexpr Raw kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr Raw IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 Raw raw(const Matrix3D& m) {
     Raw r;
@@ -39,10 +39,10 @@ void expectRawNear(const Matrix3D& m, const Raw& expected) {
 
 TEST(Matrix3DTest, StartsAsIdentityAndIdentityResets) {
     Matrix3D m;
-    EXPECT_EQ(raw(m), kIdentity);
+    EXPECT_EQ(raw(m), IDENTITY);
     m.appendTranslation(1, 2, 3);
     m.identity();
-    EXPECT_EQ(raw(m), kIdentity);
+    EXPECT_EQ(raw(m), IDENTITY);
     EXPECT_EQ(m.qualifiedClassName(), "native.geom::Matrix3D");
     EXPECT_EQ(m.toString(), "[object Matrix3D]");
 }
@@ -191,7 +191,7 @@ TEST(Matrix3DTest, DeterminantOfHandWorkedMatrices) {
         double determinant;
     };
     const Case cases[] = {
-        {kIdentity, 1},
+        {IDENTITY, 1},
         {{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 7, 8, 9, 1}, 24},
         // x and y swapped.
         {{0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, -1},
@@ -218,10 +218,10 @@ TEST(Matrix3DTest, InvertGivesTheInverse) {
     EXPECT_TRUE(inverse.invert());
     Matrix3D product = make(general);
     product.append(inverse);
-    expectRawNear(product, kIdentity);
+    expectRawNear(product, IDENTITY);
     product = make(general);
     product.prepend(inverse);
-    expectRawNear(product, kIdentity);
+    expectRawNear(product, IDENTITY);
 }
 
 TEST(Matrix3DTest, InvertOfASingularMatrixFailsAndChangesNothing) {

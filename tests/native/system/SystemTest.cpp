@@ -19,12 +19,12 @@ TEST(SystemTest, TotalMemoryIsTheResidentMemoryInBytes) {
     EXPECT_EQ(before % page, 0u);
 
     // Touching 64 MiB makes it resident.
-    constexpr std::size_t kBlock = 64u << 20;
-    auto block = std::make_unique<char[]>(kBlock);
-    std::memset(block.get(), 1, kBlock);
+    constexpr std::size_t BLOCK = 64u << 20;
+    auto block = std::make_unique<char[]>(BLOCK);
+    std::memset(block.get(), 1, BLOCK);
     const std::uint32_t after = System::totalMemory();
     EXPECT_GE(after, before + (60u << 20));
-    EXPECT_EQ(block[kBlock - 1], 1);
+    EXPECT_EQ(block[BLOCK - 1], 1);
 }
 
 TEST(SystemTest, AFixedFigureStandsInUntilReset) {

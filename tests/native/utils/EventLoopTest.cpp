@@ -23,8 +23,8 @@ using native::utils::EventLoop;
 using native::utils::getTimer;
 using native::utils::setTimeout;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 // A timer callback that records "name@clock".
 Function stamp(std::vector<std::string>& runs, std::string name) {
@@ -51,10 +51,10 @@ TEST(EventLoopTest, TimersRunInDueOrderWithTheClockAtTheirDueTime) {
          {{"a", 0, 10}, {"b", 5, 3}, {"c", 6, 4}},
          {"b@8", "a@10", "c@10"}},
         {"negative and NaN delays count as 0",
-         {{"a", 0, 1}, {"b", 0, -5}, {"c", 0, kNaN}, {"d", 0, 0}},
+         {{"a", 0, 1}, {"b", 0, -5}, {"c", 0, QUIET_NAN}, {"d", 0, 0}},
          {"b@0", "c@0", "d@0", "a@1"}},
         {"fractional delays", {{"a", 0, 2.5}, {"b", 0, 2.25}}, {"b@2", "a@2"}},
-        {"an infinite delay never falls due", {{"a", 0, kInfinity}, {"b", 0, 99}}, {"b@99"}},
+        {"an infinite delay never falls due", {{"a", 0, INF}, {"b", 0, 99}}, {"b@99"}},
         {"a due time past the end waits", {{"a", 0, 100.5}, {"b", 0, 100}}, {"b@100"}},
     };
     for (const auto& c : cases) {
@@ -162,14 +162,14 @@ TEST(EventLoopTest, ManualClockRefusesBadMoves) {
     EXPECT_THROW(EventLoop::setTime(5), native::IllegalOperationError);
     EXPECT_THROW(EventLoop::advance(5), native::IllegalOperationError);
     EXPECT_THROW(EventLoop::useManualClock(-1), native::RangeError);
-    EXPECT_THROW(EventLoop::useManualClock(kNaN), native::RangeError);
+    EXPECT_THROW(EventLoop::useManualClock(QUIET_NAN), native::RangeError);
     EXPECT_FALSE(EventLoop::isManualClock());
 
     EventLoop::useManualClock(10);
-    const double badTimes[] = {9.5, kNaN, kInfinity};
+    const double badTimes[] = {9.5, QUIET_NAN, INF};
     for (double t : badTimes)
         EXPECT_THROW(EventLoop::setTime(t), native::RangeError) << t;
-    const double badSteps[] = {-1, kNaN, kInfinity};
+    const double badSteps[] = {-1, QUIET_NAN, INF};
     for (double ms : badSteps)
         EXPECT_THROW(EventLoop::advance(ms), native::RangeError) << ms;
     EXPECT_EQ(EventLoop::now(), 10);
@@ -177,10 +177,10 @@ TEST(EventLoopTest, ManualClockRefusesBadMoves) {
     EXPECT_EQ(getTimer(), 1234);
 
     // Finite steps whose sum leaves the double range would make the clock infinite.
-    constexpr double kMax = std::numeric_limits<double>::max();
-    EventLoop::setTime(kMax);
-    EXPECT_THROW(EventLoop::advance(kMax), native::RangeError);
-    EXPECT_EQ(EventLoop::now(), kMax);
+    constexpr double LARGEST_DOUBLE = std::numeric_limits<double>::max();
+    EventLoop::setTime(LARGEST_DOUBLE);
+    EXPECT_THROW(EventLoop::advance(LARGEST_DOUBLE), native::RangeError);
+    EXPECT_EQ(EventLoop::now(), LARGEST_DOUBLE);
 }
 
 TEST(EventLoopTest, RealClockAndReset) {

@@ -29,8 +29,8 @@ using velmora::events::Event;
 
 using animationtest::Log;
 using animationtest::logger;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
 
 // A transition that always answers the same progress.
 Function constantProgress(double progress) {
@@ -217,7 +217,7 @@ TEST_F(TweenTest, ColoursInterpolatePerChannelAndStayInTheirBytes) {
         {"color", 0x000000, 0x0000ff, -0.5, 0x000000},
         {"color", 0xff0000, 0x000000, 1.5, 0x000000},
         {"color", 0x00ff00, 0x000000, -0.5, 0x00ff00},
-        {"color", 0x000000, 0x0000ff, kNaN, 0x000000},
+        {"color", 0x000000, 0x0000ff, QUIET_NAN, 0x000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " at " + std::to_string(c.progress));
@@ -263,9 +263,9 @@ TEST_F(TweenTest, AnglesTurnTheShorterWay) {
         // A step of one turn no longer changes a value this large.
         {"steps lost in rounding", "rotation#rad", twoPow58, twoPow58 + 64, 1, twoPow58},
         // Not finite: the standard update, end as given.
-        {"infinite end", "rotation#deg", 0, kInf, 0.5, kInf},
-        {"infinite start", "rotation#deg", -kInf, 0, 1, kNaN},
-        {"NaN end", "rotation#rad", 1, kNaN, 0.5, kNaN},
+        {"infinite end", "rotation#deg", 0, INF, 0.5, INF},
+        {"infinite start", "rotation#deg", -INF, 0, 1, QUIET_NAN},
+        {"NaN end", "rotation#rad", 1, QUIET_NAN, 0.5, QUIET_NAN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,7 +520,7 @@ TEST_F(TweenTest, TimeThatIsNotFiniteIsIgnored) {
     watch(*tween);
     tween->advanceTime(0.5);
     log.clear();
-    for (double bad : {kNaN, kInf, -kInf}) {
+    for (double bad : {QUIET_NAN, INF, -INF}) {
         tween->advanceTime(bad);
     }
     EXPECT_TRUE(log.empty());

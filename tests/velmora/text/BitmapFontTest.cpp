@@ -95,7 +95,7 @@ protected:
 
     // A search over up to 2^53 sizes: the start, the last size, 53 halvings
     // and the size found laid out once more.
-    static constexpr std::uint64_t kMostAttempts = 56;
+    static constexpr std::uint64_t MOST_ATTEMPTS = 56;
 };
 
 // --- Description ------------------------------------------------------------------------------
@@ -374,7 +374,7 @@ TEST_F(BitmapFontTest, AutoScaleSkipsSizesThatCannotFit) {
         } else {
             EXPECT_DOUBLE_EQ(scale, c.scale) << c.size;
         }
-        EXPECT_LE(BitmapFont::layoutAttempts() - attempts, kMostAttempts) << c.size;
+        EXPECT_LE(BitmapFont::layoutAttempts() - attempts, MOST_ATTEMPTS) << c.size;
     }
 }
 
@@ -474,7 +474,7 @@ TEST_F(BitmapFontTest, AutoScaleEndsSoonWithHostileSizes) {
         const auto attempts = BitmapFont::layoutAttempts();
         velmora::display::QuadBatch batch;
         c.font->fillQuadBatch(batch, c.width, c.height, c.text, c.size, 0xFFFFFF, "left", "top");
-        EXPECT_LE(BitmapFont::layoutAttempts() - attempts, kMostAttempts);
+        EXPECT_LE(BitmapFont::layoutAttempts() - attempts, MOST_ATTEMPTS);
         EXPECT_EQ(batch.numQuads(), static_cast<int>(c.text.size()));
         // Every attempt reused the records and lines of the one before.
         EXPECT_LE(CharLocation::instancesInPool(), records + c.text.size());

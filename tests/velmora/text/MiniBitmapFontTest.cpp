@@ -251,13 +251,13 @@ TEST(MiniBitmapFontTest, StatsLinesFitTheirFieldOnOneLine) {
 // Writes the bitmap, 8 times enlarged, as /tmp/mini_font_atlas.png for a
 // person to look at. Run with --gtest_also_run_disabled_tests.
 TEST(MiniBitmapFontTest, DISABLED_WritesAnEnlargedAtlasToLookAt) {
-    constexpr int kScale = 8;
+    constexpr int SCALE = 8;
     const auto glyphs = MiniBitmapFont::getBitmapData();
-    BitmapData enlarged(128 * kScale, 64 * kScale, true, 0);
-    for (int y = 0; y < 64 * kScale; ++y) {
-        for (int x = 0; x < 128 * kScale; ++x) {
-            const bool checker = (x / kScale + y / kScale) % 2;
-            const std::uint32_t ink = glyphs->getPixel32(x / kScale, y / kScale);
+    BitmapData enlarged(128 * SCALE, 64 * SCALE, true, 0);
+    for (int y = 0; y < 64 * SCALE; ++y) {
+        for (int x = 0; x < 128 * SCALE; ++x) {
+            const bool checker = (x / SCALE + y / SCALE) % 2;
+            const std::uint32_t ink = glyphs->getPixel32(x / SCALE, y / SCALE);
             enlarged.setPixel32(x, y, ink ? ink : checker ? 0xFF303030 : 0xFF404040);
         }
     }

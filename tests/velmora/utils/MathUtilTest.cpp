@@ -12,9 +12,9 @@ using native::geom::Point;
 using native::geom::Vector3D;
 using velmora::utils::MathUtil;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double PI = std::numbers::pi;
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
 
 // Equal, or both NaN.
 void expectSame(double actual, double expected, double tolerance = 0) {
@@ -36,8 +36,8 @@ TEST(MathUtilTest, LineMeetsTheXYPlaneAlsoOutsideTheSegment) {
         {Vector3D(0, 0, -1), Vector3D(2, 4, 1), 1, 2},
         {Vector3D(0, 0, 1), Vector3D(1, 1, 2), -1, -1},
         {Vector3D(3, 4, 0), Vector3D(9, 9, 5), 3, 4},
-        {Vector3D(0, 0, 1), Vector3D(1, 1, 1), -kInf, -kInf},  // parallel, off the plane
-        {Vector3D(0, 0, 0), Vector3D(1, 1, 0), kNaN, kNaN},    // parallel, in the plane
+        {Vector3D(0, 0, 1), Vector3D(1, 1, 1), -INF, -INF},            // parallel, off the plane
+        {Vector3D(0, 0, 0), Vector3D(1, 1, 0), QUIET_NAN, QUIET_NAN},  // parallel, in the plane
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
@@ -57,18 +57,18 @@ TEST(MathUtilTest, NormalizeAngleKeepsMinusPiToPi) {
         double angle, expected;
     };
     const Case cases[] = {
-        {3 * kPi / 2, -kPi / 2},
-        {-3 * kPi / 2, kPi / 2},
-        {2 * kPi, 0},
-        {kPi, kPi},
-        {-kPi, -kPi},
+        {3 * PI / 2, -PI / 2},
+        {-3 * PI / 2, PI / 2},
+        {2 * PI, 0},
+        {PI, PI},
+        {-PI, -PI},
         {7, 0.7168146928204138},    // 7 − 2π
         {4, -2.2831853071795862},   // 4 − 2π
         {-7, -0.7168146928204138},  // the remainder keeps the sign
         {20, 1.1504440784612413},   // 20 − 6π
         {0.5, 0.5},
-        {kNaN, kNaN},
-        {kInf, kNaN},
+        {QUIET_NAN, QUIET_NAN},
+        {INF, QUIET_NAN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -82,7 +82,7 @@ TEST(MathUtilTest, ClampTestsMinFirst) {
     };
     const Case cases[] = {
         {5, 0, 10, 5},  {-1, 0, 10, 0}, {11, 0, 10, 10},
-        {5, 10, 0, 10}, {20, 10, 0, 0}, {kNaN, 0, 10, kNaN},
+        {5, 10, 0, 10}, {20, 10, 0, 0}, {QUIET_NAN, 0, 10, QUIET_NAN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));

@@ -22,7 +22,7 @@ using velmora::geom::Point2D;
 using velmora::utils::MatrixUtil;
 using Raw = std::array<double, 16>;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 Raw rawOf(const Matrix3D& m) {
     Raw raw;
@@ -122,15 +122,15 @@ TEST(MatrixUtilTest, SkewsAndPrependsWorkOnTheSixValues) {
          Matrix(7, 10, 15, 22, 28, 40)},  // m applied twice: (0, 0) -> (5, 6) -> (28, 40)
         {"prependScale", [](Matrix& m) { MatrixUtil::prependScale(m, 2, 3); },
          Matrix(2, 4, 9, 12, 5, 6)},
-        {"prependRotation quarter", [](Matrix& m) { MatrixUtil::prependRotation(m, kPi / 2); },
+        {"prependRotation quarter", [](Matrix& m) { MatrixUtil::prependRotation(m, PI / 2); },
          Matrix(3, 4, -1, -2, 5, 6)},
-        {"prependSkew x quarter", [](Matrix& m) { MatrixUtil::prependSkew(m, kPi / 2, 0); },
+        {"prependSkew x quarter", [](Matrix& m) { MatrixUtil::prependSkew(m, PI / 2, 0); },
          Matrix(1, 2, -1, -2, 5, 6)},
-        {"prependSkew y quarter", [](Matrix& m) { MatrixUtil::prependSkew(m, 0, kPi / 2); },
+        {"prependSkew y quarter", [](Matrix& m) { MatrixUtil::prependSkew(m, 0, PI / 2); },
          Matrix(3, 4, 3, 4, 5, 6)},
-        {"skew y quarter", [](Matrix& m) { MatrixUtil::skew(m, 0, kPi / 2); },
+        {"skew y quarter", [](Matrix& m) { MatrixUtil::skew(m, 0, PI / 2); },
          Matrix(0, 3, 0, 7, 0, 11)},
-        {"skew x quarter", [](Matrix& m) { MatrixUtil::skew(m, kPi / 2, 0); },
+        {"skew x quarter", [](Matrix& m) { MatrixUtil::skew(m, PI / 2, 0); },
          Matrix(-1, 0, -1, 0, -1, 0)},  // a = 1 − 2, c = 3 − 4, tx = 5 − 6
         {"skew none", [](Matrix& m) { MatrixUtil::skew(m, 0, 0); }, Matrix(1, 2, 3, 4, 5, 6)},
         {"prependSkew none", [](Matrix& m) { MatrixUtil::prependSkew(m, 0, 0); },
@@ -161,7 +161,7 @@ TEST(MatrixUtilTest, EqualSkewsRotateAndAQuarterTurnMapsXOntoY) {
     EXPECT_EQ(skewed.toString(), rotated.toString());
 
     Matrix quarter;
-    MatrixUtil::prependRotation(quarter, kPi / 2);
+    MatrixUtil::prependRotation(quarter, PI / 2);
     Point p;
     MatrixUtil::transformCoords(quarter, 1, 0, p);
     EXPECT_NEAR(p.x, 0, 1e-15);

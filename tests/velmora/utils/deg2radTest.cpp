@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double PI = 3.141592653589793;
 
 TEST(Deg2radTest, DividesBy180First) {
     struct Case {
@@ -12,12 +12,12 @@ TEST(Deg2radTest, DividesBy180First) {
         double rad;
     };
     const Case cases[] = {
-        {180, kPi},
-        {-180, -kPi},
-        {90, 0.5 * kPi},
+        {180, PI},
+        {-180, -PI},
+        {90, 0.5 * PI},
         {0, 0},
         // 2700 / 180 is exactly 15; 2700 × π / 180 would be one step above 15π.
-        {2700, 15 * kPi},
+        {2700, 15 * PI},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.deg);

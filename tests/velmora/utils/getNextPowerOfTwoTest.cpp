@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 TEST(GetNextPowerOfTwoTest, RoundsUpToAPowerOfTwoWithATolerance) {
     struct Case {
@@ -22,7 +22,7 @@ TEST(GetNextPowerOfTwoTest, RoundsUpToAPowerOfTwoWithATolerance) {
         {0, 1},
         {-0.0, 1},
         {-8, 1},
-        {-kInf, 1},
+        {-INF, 1},
         {std::numeric_limits<double>::quiet_NaN(), 1},
         {2, 2},
         {3, 4},
@@ -42,7 +42,7 @@ TEST(GetNextPowerOfTwoTest, RoundsUpToAPowerOfTwoWithATolerance) {
 }
 
 TEST(GetNextPowerOfTwoTest, NumbersBeyondTwoTo30RaiseRangeError) {
-    const double numbers[] = {1073741824.5, 1073741825, 2147483647, 2147483648, 1e300, kInf};
+    const double numbers[] = {1073741824.5, 1073741825, 2147483647, 2147483648, 1e300, INF};
     for (double n : numbers) {
         SCOPED_TRACE(n);
         EXPECT_THROW(velmora::utils::getNextPowerOfTwo(n), native::RangeError);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double PI = 3.141592653589793;
 
 TEST(Rad2degTest, DividesByPiFirst) {
     struct Case {
@@ -12,12 +12,12 @@ TEST(Rad2degTest, DividesByPiFirst) {
         double deg;
     };
     const Case cases[] = {
-        {kPi, 180},
-        {-kPi, -180},
-        {0.5 * kPi, 90},
+        {PI, 180},
+        {-PI, -180},
+        {0.5 * PI, 90},
         {0, 0},
         // 9π × 180 / π would give 1619.9999999999998.
-        {9 * kPi, 1620},
+        {9 * PI, 1620},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rad);
