@@ -21,6 +21,7 @@
 #include "velmora/display/QuadBatchCompiler.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/MissingContextError.h"
+#include "velmora/utils/quietly.h"
 
 namespace velmora::display {
 
@@ -70,7 +71,7 @@ QuadBatch::QuadBatch() : mVertexData(0, true) {
 }
 
 QuadBatch::~QuadBatch() {
-    stopListening();
+    utils::quietly([this] { stopListening(); });  // may allocate; the layer drops weak listeners
 }
 
 native::Function QuadBatch::contextListener() const {
