@@ -148,6 +148,10 @@ public:
     virtual void render(core::RenderSupport& support, double parentAlpha);
     // False for alpha 0, invisible, a mask, or a scale of 0 on either axis.
     virtual bool hasVisibleArea() const;
+    // Asks the memory for what render() will read beside the object itself (a
+    // hint a container gives the children ahead of the one it draws; changes
+    // nothing). Here nothing.
+    virtual void prefetchRenderData() const noexcept {}
     // Moves the pivot to the left, centre or right (top, centre, bottom) of the
     // object's own bounds. ArgumentError for any other name; nothing changes then.
     virtual void alignPivot(std::string_view hAlign = "center", std::string_view vAlign = "center");

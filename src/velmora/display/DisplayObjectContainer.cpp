@@ -412,8 +412,12 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
         DisplayObject* child = mChildren[i].get();
         // The children lie apart in memory: the fields of one further on are
         // fetched while this one draws.
+        if (i + 2 * PREFETCH_DISTANCE < mChildren.size()) {
+            prefetchObject(mChildren[i + 2 * PREFETCH_DISTANCE].get());
+        }
+        // The one further on whose fields were fetched before: what it reads beside them.
         if (i + PREFETCH_DISTANCE < mChildren.size()) {
-            prefetchObject(mChildren[i + PREFETCH_DISTANCE].get());
+            mChildren[i + PREFETCH_DISTANCE]->prefetchRenderData();
         }
         if (!child->hasVisibleArea()) continue;
         // Held only when there is one: a listener may replace them.

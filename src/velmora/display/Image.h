@@ -49,6 +49,7 @@ public:
     // The texture-adjusted vertices (refreshed first when something changed):
     // what the copies and batches take.
     const utils::VertexData& batchVertexData() const override;
+    void prefetchRenderData() const noexcept override { mVertexDataCache.prefetch(); }
 
     // The four positions at the current texture's size (its frame's when it
     // has one); no check for a size of 0.

@@ -58,6 +58,8 @@ public:
     // The four vertices as a batch copies them (an image's with its texture's
     // adjustment applied).
     virtual const utils::VertexData& batchVertexData() const { return mVertexData; }
+    // The vertices that batchVertexData hands out.
+    void prefetchRenderData() const noexcept override { mVertexData.prefetch(); }
 
     virtual bool tinted() const { return mTinted; }
     virtual bool premultipliedAlpha() const { return mVertexData.premultipliedAlpha(); }

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "native/ArgumentError.h"
 #include "native/Number.h"
@@ -38,6 +41,20 @@ std::string outOfRange(std::int64_t first, std::int64_t count, std::int32_t numV
            " lie outside the " + std::to_string(numVertices) + " vertices of the data";
 }
 
+// The raising ends of the range checks, out of line: batching runs the
+// checks for every quad.
+[[noreturn, gnu::cold, gnu::noinline]] void raiseOutOfRange(std::int64_t first, std::int64_t count,
+                                                            std::int32_t numVertices) {
+    throw native::RangeError(outOfRange(first, count, numVertices));
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void raiseNoRangeStart(std::int32_t vertexID,
+                                                              std::int32_t numVertices) {
+    throw native::RangeError("Vertex " + std::to_string(vertexID) +
+                             " does not start a range of the " + std::to_string(numVertices) +
+                             " vertices of the data");
+}
+
 }  // namespace
 
 VertexData::VertexData(std::int32_t numVertices, bool premultipliedAlpha)
@@ -53,11 +70,7 @@ void VertexData::checkVertex(std::int32_t vertexID) const {
 }
 
 std::int32_t VertexData::normalizeRange(std::int32_t vertexID, std::int32_t numVertices) const {
-    if (vertexID < 0 || vertexID > mNumVertices) {
-        throw native::RangeError("Vertex " + std::to_string(vertexID) +
-                                 " does not start a range of the " + std::to_string(mNumVertices) +
-                                 " vertices of the data");
-    }
+    if (vertexID < 0 || vertexID > mNumVertices) raiseNoRangeStart(vertexID, mNumVertices);
     // Summed in 64 bits, so that a large count cannot wrap.
     if (numVertices < 0 || std::int64_t{vertexID} + numVertices > mNumVertices) {
         numVertices = mNumVertices - vertexID;
@@ -96,13 +109,37 @@ namespace {
 // MatrixUtil::transformCoords written out (the same operations in the same
 // order): batching runs this for every vertex of every frame. Within one
 // store the ranges may overlap: the loop runs backwards when the target lies
-// behind the source.
+// behind the source within its range.
 template <class M>
 void transformRange(const M& m, const double* source, double* target, std::size_t count,
                     float* floats = nullptr) {
     const double a = m.a, b = m.b, c = m.c, d = m.d, tx = m.tx, ty = m.ty;
     // A whole vertex is read before it is written, so the copy is one block
     // move each way.
+#if defined(__SSE2__)
+    // In pairs, as the conversion to floats takes them.
+    static_assert(STRIDE == 8);
+    const auto copyVertex = [&](std::size_t offset) {
+        const double* from = source + offset;
+        const double x = from[0];
+        const double y = from[1];
+        const __m128d rest0 = _mm_loadu_pd(from + 2);
+        const __m128d rest1 = _mm_loadu_pd(from + 4);
+        const __m128d rest2 = _mm_loadu_pd(from + 6);
+        const __m128d position = _mm_set_pd(ty + (d * y + b * x), tx + (a * x + c * y));
+        double* to = target + offset;
+        _mm_storeu_pd(to, position);
+        _mm_storeu_pd(to + 2, rest0);
+        _mm_storeu_pd(to + 4, rest1);
+        _mm_storeu_pd(to + 6, rest2);
+        if (floats) {
+            _mm_storeu_ps(floats + offset,
+                          _mm_movelh_ps(_mm_cvtpd_ps(position), _mm_cvtpd_ps(rest0)));
+            _mm_storeu_ps(floats + offset + 4,
+                          _mm_movelh_ps(_mm_cvtpd_ps(rest1), _mm_cvtpd_ps(rest2)));
+        }
+    };
+#else
     const auto copyVertex = [&](std::size_t offset) {
         std::array<double, STRIDE> v;
         std::memcpy(v.data(), source + offset, sizeof v);
@@ -116,7 +153,10 @@ void transformRange(const M& m, const double* source, double* target, std::size_
                 floats[offset + i] = static_cast<float>(v[i]);
         }
     };
-    if (target <= source) {
+#endif
+    // Forwards unless the target overlaps the source from behind: the
+    // memory's prefetcher follows an ascending walk best.
+    if (target <= source || target >= source + count) {
         for (std::size_t offset = 0; offset < count; offset += STRIDE)
             copyVertex(offset);
     } else {
@@ -132,7 +172,7 @@ std::size_t VertexData::checkedCopy(const VertexData& targetData, std::int32_t t
     numVertices = normalizeRange(vertexID, numVertices);
     if (targetVertexID < 0 ||
         std::int64_t{targetVertexID} + numVertices > targetData.mNumVertices) {
-        throw native::RangeError(outOfRange(targetVertexID, numVertices, targetData.mNumVertices));
+        raiseOutOfRange(targetVertexID, numVertices, targetData.mNumVertices);
     }
     return at(numVertices);
 }
@@ -160,8 +200,8 @@ void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVe
     float* floatTarget = nullptr;
     if (!floats.empty()) {
         if (floats.size() < at(targetVertexID) + count) {
-            throw native::RangeError(outOfRange(targetVertexID, numVertices,
-                                                static_cast<std::int32_t>(floats.size() / STRIDE)));
+            raiseOutOfRange(targetVertexID, numVertices,
+                            static_cast<std::int32_t>(floats.size() / STRIDE));
         }
         floatTarget = floats.data() + at(targetVertexID);
     }

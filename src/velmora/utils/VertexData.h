@@ -145,6 +145,13 @@ public:
 
     // All values, eight per vertex: what a vertex buffer uploads.
     const std::vector<double>& rawData() const { return mRawData; }
+    // Asks the memory for the values (a hint; changes nothing).
+    void prefetch() const noexcept {
+        const auto* bytes = reinterpret_cast<const char*>(mRawData.data());
+        const std::size_t size = mRawData.size() * sizeof(double);
+        for (std::size_t line = 0; line < size; line += 64)
+            __builtin_prefetch(bytes + line);
+    }
     // The values to overwrite in place; the length stays the store's.
     std::span<double> writableRawData() { return mRawData; }
 

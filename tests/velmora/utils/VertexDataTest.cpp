@@ -11,6 +11,7 @@
 #include "native/geom/Matrix.h"
 #include "native/geom/Matrix3D.h"
 #include "support/RectangleExpectations.h"
+#include "velmora/geom/Matrix2D.h"
 #include "velmora/utils/Color.h"
 
 namespace {
@@ -401,6 +402,7 @@ TEST(VertexDataTest, CopyingWithinOneStoreReadsTheSourceBeforeItIsOverwritten) {
         {"forward", 1, 0, 3, nullptr, {0, 0, 1, 2}},
         {"backward", 0, 1, 3, nullptr, {1, 2, 3, 3}},
         {"forward transformed", 1, 0, 3, &move, {0, 10, 11, 12}},
+        {"behind, apart", 2, 0, 2, &move, {0, 1, 10, 11}},
         {"backward transformed", 0, 1, 3, &move, {11, 12, 13, 3}},
         {"onto itself", 0, 0, 4, &move, {10, 11, 12, 13}},
     };
@@ -420,6 +422,30 @@ TEST(VertexDataTest, CopyingWithinOneStoreReadsTheSourceBeforeItIsOverwritten) {
             EXPECT_EQ(p.x, c.xs[i] >= 10 ? c.xs[i] - 10 : c.xs[i]) << i;
         }
     }
+}
+
+TEST(VertexDataTest, TransformedCopyWritesEachValueAlsoAsFloat) {
+    VertexData source(2);
+    source.setPosition(0, 0.1, 2);
+    source.setPosition(1, 3, 4);
+    source.setColorAndAlpha(1, Color::RED, 0.3);
+    source.setTexCoords(1, 0.25, 0.7);
+    VertexData target(3);
+    std::vector<float> floats(24, -1.0f);
+
+    // x' = 2x + 1, y' = y + 0.5; the target's first vertex stays as it was.
+    source.copyTransformedTo(target, 1, velmora::geom::Matrix2D{2, 0, 0, 1, 1, 0.5}, 0, 2, floats);
+    const std::vector<double> expected{1.2, 2.5, 0, 0, 0, 1, 0, 0, 7, 4.5, 1, 0, 0, 0.3, 0.25, 0.7};
+    ASSERT_EQ(target.rawData().size(), 24u);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_DOUBLE_EQ(target.rawData()[8 + i], expected[i]) << i;
+        EXPECT_EQ(floats[8 + i], static_cast<float>(target.rawData()[8 + i])) << i;
+    }
+    EXPECT_EQ(std::vector<float>(floats.begin(), floats.begin() + 8), std::vector<float>(8, -1.0f));
+
+    std::vector<float> tooShort(20);
+    EXPECT_THROW(source.copyTransformedTo(target, 1, velmora::geom::Matrix2D{}, 0, 2, tooShort),
+                 native::RangeError);
 }
 
 TEST(VertexDataTest, AppendAddsVerticesAndAStoreMayAppendItself) {
