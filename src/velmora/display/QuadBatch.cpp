@@ -487,8 +487,7 @@ std::shared_ptr<native::display3D::Program3D> QuadBatch::getProgram(bool tinted)
     return current->registerProgramFromSource(name, vertex, fragment);
 }
 
-// --- Flattening --------------------------------------------------------------------------------
-
+// Flattening lives in QuadBatchCompiler.
 void QuadBatch::compile(DisplayObject& object,
                         std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
     QuadBatchCompiler::compile(object, quadBatches);
