@@ -77,9 +77,16 @@ shaders::ShaderAssembler& sharedAssembler() {
 
 // Saves the matrix in the entry at `size`, adding an entry only beyond the
 // deepest push so far.
+// Out of line: a push runs for every child of every frame and grows the
+// stack only in the first ones.
+template <class M>
+[[gnu::noinline, gnu::cold]] void growStack(std::vector<M>& stack) {
+    stack.emplace_back();
+}
+
 template <class M>
 void pushEntry(std::vector<M>& stack, std::int32_t& size, const M& matrix) {
-    if (stack.size() <= static_cast<std::size_t>(size)) stack.emplace_back();
+    if (stack.size() <= static_cast<std::size_t>(size)) growStack(stack);
     if constexpr (std::is_same_v<M, geom::Matrix2D>) {
         stack[static_cast<std::size_t>(size)] = matrix;
     } else {
@@ -501,6 +508,7 @@ void RenderSupport::setBlendFactors(bool premultipliedAlpha, display::BlendMode:
 std::shared_ptr<display::QuadBatch> RenderSupport::createQuadBatch() const {
     auto batch = std::make_shared<display::QuadBatch>();
     batch->setForceTinted(mForceTinted);
+    batch->setDrawOnly();
     return batch;
 }
 

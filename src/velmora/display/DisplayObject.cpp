@@ -417,7 +417,8 @@ void DisplayObject::refuseMaskCycleFrom(DisplayObject* start) {
 }
 
 bool DisplayObject::hasVisibleArea() const {
-    return alpha() != 0 && visible() && !isMask() && scaleX() != 0 && scaleY() != 0;
+    // The fields themselves: asked of every child in every frame.
+    return mAlpha != 0 && mVisible && mMaskUses <= 0 && mScaleX != 0 && mScaleY != 0;
 }
 
 double DisplayObject::width() {

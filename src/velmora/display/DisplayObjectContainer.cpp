@@ -420,6 +420,15 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
             mChildren[i + PREFETCH_DISTANCE]->prefetchRenderData();
         }
         if (!child->hasVisibleArea()) continue;
+        if (!child->filter() && !child->mask()) {
+            // The usual child: only the matrix and the blend mode change around it.
+            core::MatrixScope matrix(support);
+            support.transformMatrix(*child);
+            support.setBlendMode(child->blendMode(), child->blendModeId());
+            child->render(support, alpha);
+            blendMode.restore();
+            continue;
+        }
         // Held only when there is one: a listener may replace them.
         const std::shared_ptr<filters::FragmentFilter> filter =
             child->filter() ? child->filter() : nullptr;

@@ -92,7 +92,7 @@ void QuadBatch::dispose() {
     destroyBuffers();
     mVertexData.setNumVertices(0);
     mGpuData.clear();
-    mGpuDataCurrent = true;
+    mGpuDataCurrent = mDoublesCurrent = true;
     mIndexData.clear();
     mNumQuads = 0;
     DisplayObject::dispose();
@@ -109,7 +109,7 @@ std::shared_ptr<QuadBatch> QuadBatch::clone() {
     const std::int32_t vertices = mNumQuads * 4;
     copy->mVertexData.setPremultipliedAlpha(mVertexData.premultipliedAlpha(), false);
     copy->mVertexData.setNumVertices(vertices);
-    mVertexData.copyTo(copy->mVertexData, 0, 0, vertices);
+    doubles().copyTo(copy->mVertexData, 0, 0, vertices);
     copy->mIndexData.assign(mIndexData.begin(),
                             mIndexData.begin() + static_cast<std::ptrdiff_t>(mNumQuads) * 6);
     copy->mNumQuads = mNumQuads;
@@ -162,7 +162,11 @@ void QuadBatch::createBuffers() {
     if (!context) throw utils::MissingContextError();
     mVertexBuffer = context->createVertexBuffer(numVertices, utils::VertexData::ELEMENTS_PER_VERTEX,
                                                 "staticDraw");
-    mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, numVertices);
+    if (mDoublesCurrent) {
+        mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, numVertices);
+    } else {
+        mVertexBuffer->uploadFromFloats(mGpuData, 0, numVertices);
+    }
     mIndexBuffer = context->createIndexBuffer(numIndices, "staticDraw");
     mIndexBuffer->uploadFromVector(mIndexData, 0, numIndices);
     mSyncRequired = false;
@@ -177,6 +181,16 @@ void QuadBatch::destroyBuffers() {
         mIndexBuffer->dispose();
         mIndexBuffer.reset();
     }
+}
+
+void QuadBatch::fillDoubles() const {
+    // The floats hold every live quad here (one copy is always current).
+    const std::span<double> values = mVertexData.writableRawData();
+    const std::size_t count =
+        static_cast<std::size_t>(mNumQuads) * 4 * utils::VertexData::ELEMENTS_PER_VERTEX;
+    std::copy(mGpuData.begin(), mGpuData.begin() + static_cast<std::ptrdiff_t>(count),
+              values.begin());
+    mDoublesCurrent = true;
 }
 
 void QuadBatch::syncBuffers() {
@@ -256,7 +270,7 @@ void QuadBatch::draw(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::I
 
 void QuadBatch::reset() {
     mNumQuads = 0;
-    mGpuDataCurrent = true;
+    mGpuDataCurrent = mDoublesCurrent = true;
     mTexture.reset();
     mSmoothing.reset();
     mSyncRequired = true;
@@ -300,11 +314,19 @@ void QuadBatch::addQuadPlaced(Quad& quad, double parentAlpha,
         const bool own = blendMode.empty();
         takeState(own ? quad.blendMode() : blendMode, own ? quad.blendModeId() : blendModeId,
                   texture, smoothing, quad.tinted() || parentAlpha != 1.0);
-        mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha(), true);
+        // An empty draw-only batch holds no values worth converting.
+        mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha(), !mDrawOnly);
     }
-    quad.batchVertexData().copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4,
-                                             floatsIfCurrent());
-    if (alpha != 1.0) scaleAlpha(vertexID, alpha, 4);
+    if (floatsOnly(alpha)) {
+        quad.batchVertexData().copyTransformedToFloats(mGpuData, vertexID, modelViewMatrix, 0, 4);
+        mDoublesCurrent = false;
+    } else {
+        // Written in both forms; the range's doubles are then current even
+        // where the others are not, for the alpha to scale.
+        quad.batchVertexData().copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4,
+                                                 floatsIfCurrent());
+        if (alpha != 1.0) scaleAlpha(vertexID, alpha, 4);
+    }
     ++mNumQuads;
     mSyncRequired = true;
 }
@@ -332,9 +354,15 @@ void QuadBatch::addQuadBatchPlaced(QuadBatch& quadBatch, double parentAlpha,
                   quadBatch.mSmoothing, quadBatch.mTinted || parentAlpha != 1.0);
         mVertexData.setPremultipliedAlpha(quadBatch.mVertexData.premultipliedAlpha(), false);
     }
-    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, count * 4,
-                                            floatsIfCurrent());
-    if (alpha != 1.0) scaleAlpha(vertexID, alpha, count * 4);
+    const utils::VertexData& source = quadBatch.doubles();
+    if (floatsOnly(alpha)) {
+        source.copyTransformedToFloats(mGpuData, vertexID, modelViewMatrix, 0, count * 4);
+        mDoublesCurrent = false;
+    } else {
+        source.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, count * 4,
+                                 floatsIfCurrent());
+        if (alpha != 1.0) scaleAlpha(vertexID, alpha, count * 4);
+    }
     mNumQuads += count;
     mSyncRequired = true;
 }
@@ -346,80 +374,74 @@ bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::T
                             BlendMode::idOf(blendMode), numQuads);
 }
 
-bool QuadBatch::isStateChangeFor(bool tinted, double parentAlpha, const textures::Texture* texture,
-                                 const native::NullableString& smoothing,
-                                 std::string_view blendMode, BlendMode::Id blendModeId,
-                                 std::int32_t numQuads) const {
-    if (mNumQuads == 0) return false;
-    if (std::int64_t{mNumQuads} + numQuads > MAX_NUM_QUADS) return true;
-    const bool sameMode =
-        BlendMode::same(this->blendModeId(), this->blendMode(), blendModeId, blendMode);
-    if (!mTexture && !texture) return !sameMode;
+bool QuadBatch::isTextureStateChange(bool tinted, double parentAlpha,
+                                     const textures::Texture* texture,
+                                     const native::NullableString& smoothing) const {
     if (!mTexture || !texture) return true;
     if (mTexture->base() != texture->base()) return true;
     if (mTexture->repeat() != texture->repeat()) return true;
     if (mSmoothing != smoothing) return true;
     // A NaN alpha is not 1 either.
-    if (mTinted != (mForceTinted || tinted || parentAlpha != 1.0)) return true;
-    return !sameMode;
+    return mTinted != (mForceTinted || tinted || parentAlpha != 1.0);
 }
 
 // --- Per quad ----------------------------------------------------------------------------------
 
 void QuadBatch::transformQuad(std::int32_t quadID, const Matrix& matrix) {
-    mVertexData.transformVertex(quadID * 4, matrix, 4);
+    doubles().transformVertex(quadID * 4, matrix, 4);
     onVertexDataChanged();
 }
 
 std::uint32_t QuadBatch::getVertexColor(std::int32_t quadID, std::int32_t vertexID) const {
-    return mVertexData.getColor(quadID * 4 + vertexID);
+    return doubles().getColor(quadID * 4 + vertexID);
 }
 
 void QuadBatch::setVertexColor(std::int32_t quadID, std::int32_t vertexID, std::uint32_t color) {
-    mVertexData.setColor(quadID * 4 + vertexID, color);
+    doubles().setColor(quadID * 4 + vertexID, color);
     onVertexDataChanged();
 }
 
 double QuadBatch::getVertexAlpha(std::int32_t quadID, std::int32_t vertexID) const {
-    return mVertexData.getAlpha(quadID * 4 + vertexID);
+    return doubles().getAlpha(quadID * 4 + vertexID);
 }
 
 void QuadBatch::setVertexAlpha(std::int32_t quadID, std::int32_t vertexID, double alpha) {
-    mVertexData.setAlpha(quadID * 4 + vertexID, alpha);
+    doubles().setAlpha(quadID * 4 + vertexID, alpha);
     onVertexDataChanged();
 }
 
 std::uint32_t QuadBatch::getQuadColor(std::int32_t quadID) const {
-    return mVertexData.getColor(quadID * 4);
+    return doubles().getColor(quadID * 4);
 }
 
 void QuadBatch::setQuadColor(std::int32_t quadID, std::uint32_t color) {
     for (std::int32_t i = 0; i < 4; ++i)
-        mVertexData.setColor(quadID * 4 + i, color);
+        doubles().setColor(quadID * 4 + i, color);
     onVertexDataChanged();
 }
 
 double QuadBatch::getQuadAlpha(std::int32_t quadID) const {
-    return mVertexData.getAlpha(quadID * 4);
+    return doubles().getAlpha(quadID * 4);
 }
 
 void QuadBatch::setQuadAlpha(std::int32_t quadID, double alpha) {
     for (std::int32_t i = 0; i < 4; ++i)
-        mVertexData.setAlpha(quadID * 4 + i, alpha);
+        doubles().setAlpha(quadID * 4 + i, alpha);
     onVertexDataChanged();
 }
 
 void QuadBatch::setQuad(double quadID, Quad& quad) {
     const std::int32_t vertexID = native::toInt32(quadID * 4);
-    quad.copyVertexDataTransformedTo(mVertexData, vertexID, &quad.transformationMatrix());
-    if (quad.alpha() != 1.0) mVertexData.scaleAlpha(vertexID, quad.alpha(), 4);
+    utils::VertexData& data = doubles();
+    quad.copyVertexDataTransformedTo(data, vertexID, &quad.transformationMatrix());
+    if (quad.alpha() != 1.0) data.scaleAlpha(vertexID, quad.alpha(), 4);
     onVertexDataChanged();
 }
 
 std::shared_ptr<DisplayObject::Rectangle> QuadBatch::getQuadBounds(
     std::int32_t quadID, const Matrix* transformationMatrix,
     const std::shared_ptr<Rectangle>& resultRect) const {
-    return mVertexData.getBounds(transformationMatrix, quadID * 4, 4, resultRect);
+    return doubles().getBounds(transformationMatrix, quadID * 4, 4, resultRect);
 }
 
 DisplayObject::Rect2D QuadBatch::boundsIn(DisplayObjectRef targetSpace) {
@@ -430,7 +452,7 @@ DisplayObject::Rect2D QuadBatch::boundsIn(DisplayObjectRef targetSpace) {
         matrix = s.helperMatrix.get();
     }
     Rectangle bounds;
-    mVertexData.getBounds(matrix, 0, mNumQuads * 4, bounds);
+    doubles().getBounds(matrix, 0, mNumQuads * 4, bounds);
     return Rect2D::of(bounds);
 }
 

@@ -40,6 +40,9 @@ class VertexBuffer3D;
 namespace velmora::textures {
 class Texture;
 }
+namespace velmora::core {
+class RenderSupport;
+}
 
 namespace velmora::display {
 
@@ -123,7 +126,16 @@ public:
                             BlendMode::Id blendModeId);
     bool isStateChangeFor(bool tinted, double parentAlpha, const textures::Texture* texture,
                           const native::NullableString& smoothing, std::string_view blendMode,
-                          BlendMode::Id blendModeId, std::int32_t numQuads) const;
+                          BlendMode::Id blendModeId, std::int32_t numQuads) const {
+        if (mNumQuads == 0) return false;
+        if (std::int64_t{mNumQuads} + numQuads > MAX_NUM_QUADS) return true;
+        // Names are compared only for modes that share the id OTHER.
+        const BlendMode::Id ownId = this->blendModeId();
+        const bool sameMode =
+            ownId == blendModeId && (ownId != BlendMode::OTHER || this->blendMode() == blendMode);
+        if (!mTexture && !texture) return !sameMode;
+        return !sameMode || isTextureStateChange(tinted, parentAlpha, texture, smoothing);
+    }
 
     // Per quad and vertex: vertex 4 × quadID + vertexID of the data, which
     // checks the index (RangeError). The setters mark the data for upload.
@@ -182,6 +194,7 @@ public:
 protected:
     // Marks the data for upload.
     virtual void onVertexDataChanged() {
+        if (!mDoublesCurrent) fillDoubles();  // the floats are about to go stale
         mSyncRequired = true;
         mGpuDataCurrent = false;
     }
@@ -189,7 +202,28 @@ protected:
 private:
     // The flattening walk reads the state of the batches it meets.
     friend class QuadBatchCompiler;
+    // The support's own batches are filled and drawn every frame, and nothing
+    // else reads them: they keep their quads in the GPU's layout alone.
+    friend class core::RenderSupport;
+    void setDrawOnly() { mDrawOnly = true; }
 
+    // The live quads' doubles, filled from the float copy first when only
+    // that was written (a draw-only batch).
+    const utils::VertexData& doubles() const {
+        if (!mDoublesCurrent) fillDoubles();
+        return mVertexData;
+    }
+    utils::VertexData& doubles() {
+        if (!mDoublesCurrent) fillDoubles();
+        return mVertexData;
+    }
+    void fillDoubles() const;
+    // Whether the quad about to be added can go to the float copy alone.
+    bool floatsOnly(double alpha) const { return mDrawOnly && mGpuDataCurrent && alpha == 1.0; }
+
+    // isStateChangeFor's part for textured quads, the blend mode aside.
+    bool isTextureStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
+                              const native::NullableString& smoothing) const;
     // The first content of an empty batch fixes its state.
     void takeState(std::string_view blendMode, BlendMode::Id blendModeId,
                    const std::shared_ptr<textures::Texture>& texture,
@@ -213,7 +247,8 @@ private:
     std::span<float> floatsIfCurrent() {
         return mGpuDataCurrent ? std::span<float>(mGpuData) : std::span<float>();
     }
-    // Scales the alphas of the range, its floats following.
+    // Scales the alphas of a range just written in both forms, its floats
+    // following.
     void scaleAlpha(std::int32_t vertexID, double factor, std::int32_t numVertices) {
         mVertexData.scaleAlpha(vertexID, factor, numVertices);
         if (mGpuDataCurrent) mVertexData.toFloats(mGpuData, vertexID, numVertices);
@@ -232,10 +267,15 @@ private:
     std::shared_ptr<native::display3D::VertexBuffer3D> mVertexBuffer;
     std::vector<std::uint32_t> mIndexData;
     std::shared_ptr<native::display3D::IndexBuffer3D> mIndexBuffer;
-    utils::VertexData mVertexData;
+    // Read through doubles(): mDoublesCurrent is false while a draw-only
+    // batch holds quads written to the float copy alone.
+    mutable utils::VertexData mVertexData;
+    mutable bool mDoublesCurrent = true;
+    bool mDrawOnly = false;
     // The live quads' values in the vertex buffer's float layout, written as
     // they are added; mGpuDataCurrent is false once any other change makes
-    // them stale, until the next upload converts them all.
+    // them stale, until the next upload converts them all. One of the two
+    // copies is always current.
     std::vector<float> mGpuData;
     bool mGpuDataCurrent = true;
     // The layer whose "context3DCreate" this batch hears, and the listener

@@ -133,13 +133,6 @@ void MatrixUtil::skew(Matrix& matrix, double skewX, double skewY) {
     onValue(matrix, [&](Matrix2D& m) { skew(m, skewX, skewY); });
 }
 
-void MatrixUtil::prependMatrix(Matrix2D& base, const Matrix2D& prep) {
-    const Matrix2D m = base;
-    const Matrix2D p = prep;
-    base = {m.a * p.a + m.c * p.b, m.b * p.a + m.d * p.b,          m.a * p.c + m.c * p.d,
-            m.b * p.c + m.d * p.d, m.tx + m.a * p.tx + m.c * p.ty, m.ty + m.b * p.tx + m.d * p.ty};
-}
-
 void MatrixUtil::prependMatrix(Matrix& base, const Matrix& prep) {
     const auto p = Matrix2D::of(prep);
     onValue(base, [&](Matrix2D& m) { prependMatrix(m, p); });

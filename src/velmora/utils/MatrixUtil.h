@@ -79,7 +79,14 @@ public:
     static void skew(Matrix2D& matrix, double skewX, double skewY);
     // base becomes prep × base: prep applies first. They may be one matrix.
     static void prependMatrix(Matrix& base, const Matrix& prep);
-    static void prependMatrix(Matrix2D& base, const Matrix2D& prep);
+    // Inline: the render path prepends one per child per frame.
+    static void prependMatrix(Matrix2D& base, const Matrix2D& prep) {
+        const Matrix2D m = base;
+        const Matrix2D p = prep;
+        base = {m.a * p.a + m.c * p.b,          m.b * p.a + m.d * p.b,
+                m.a * p.c + m.c * p.d,          m.b * p.c + m.d * p.d,
+                m.tx + m.a * p.tx + m.c * p.ty, m.ty + m.b * p.tx + m.d * p.ty};
+    }
     static void prependTranslation(Matrix& matrix, double tx, double ty);
     static void prependTranslation(Matrix2D& matrix, double tx, double ty);
     static void prependScale(Matrix& matrix, double sx, double sy);

@@ -109,7 +109,8 @@ namespace {
 // MatrixUtil::transformCoords written out (the same operations in the same
 // order): batching runs this for every vertex of every frame. Within one
 // store the ranges may overlap: the loop runs backwards when the target lies
-// behind the source within its range.
+// behind the source within its range. Without a target only the floats are
+// written.
 template <class M>
 void transformRange(const M& m, const double* source, double* target, std::size_t count,
                     float* floats = nullptr) {
@@ -127,11 +128,13 @@ void transformRange(const M& m, const double* source, double* target, std::size_
         const __m128d rest1 = _mm_loadu_pd(from + 4);
         const __m128d rest2 = _mm_loadu_pd(from + 6);
         const __m128d position = _mm_set_pd(ty + (d * y + b * x), tx + (a * x + c * y));
-        double* to = target + offset;
-        _mm_storeu_pd(to, position);
-        _mm_storeu_pd(to + 2, rest0);
-        _mm_storeu_pd(to + 4, rest1);
-        _mm_storeu_pd(to + 6, rest2);
+        if (target) {
+            double* to = target + offset;
+            _mm_storeu_pd(to, position);
+            _mm_storeu_pd(to + 2, rest0);
+            _mm_storeu_pd(to + 4, rest1);
+            _mm_storeu_pd(to + 6, rest2);
+        }
         if (floats) {
             _mm_storeu_ps(floats + offset,
                           _mm_movelh_ps(_mm_cvtpd_ps(position), _mm_cvtpd_ps(rest0)));
@@ -147,7 +150,7 @@ void transformRange(const M& m, const double* source, double* target, std::size_
         const double y = v[1];
         v[0] = tx + (a * x + c * y);
         v[1] = ty + (d * y + b * x);
-        std::memcpy(target + offset, v.data(), sizeof v);
+        if (target) std::memcpy(target + offset, v.data(), sizeof v);
         if (floats) {
             for (std::size_t i = 0; i < STRIDE; ++i)
                 floats[offset + i] = static_cast<float>(v[i]);
@@ -156,7 +159,7 @@ void transformRange(const M& m, const double* source, double* target, std::size_
 #endif
     // Forwards unless the target overlaps the source from behind: the
     // memory's prefetcher follows an ascending walk best.
-    if (target <= source || target >= source + count) {
+    if (!target || target <= source || target >= source + count) {
         for (std::size_t offset = 0; offset < count; offset += STRIDE)
             copyVertex(offset);
     } else {
@@ -207,6 +210,19 @@ void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVe
     }
     transformRange(matrix, mRawData.data() + at(vertexID),
                    targetData.mRawData.data() + at(targetVertexID), count, floatTarget);
+}
+
+void VertexData::copyTransformedToFloats(std::span<float> floats, std::int32_t targetVertexID,
+                                         const geom::Matrix2D& matrix, std::int32_t vertexID,
+                                         std::int32_t numVertices) const {
+    numVertices = normalizeRange(vertexID, numVertices);
+    const std::size_t count = at(numVertices);
+    if (targetVertexID < 0 || floats.size() < at(targetVertexID) + count) {
+        raiseOutOfRange(targetVertexID, numVertices,
+                        static_cast<std::int32_t>(floats.size() / STRIDE));
+    }
+    transformRange(matrix, mRawData.data() + at(vertexID), nullptr, count,
+                   floats.data() + at(targetVertexID));
 }
 
 void VertexData::toFloats(std::span<float> floats, std::int32_t vertexID,

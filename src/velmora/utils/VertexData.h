@@ -73,6 +73,12 @@ public:
     void copyTransformedTo(VertexData& targetData, std::int32_t targetVertexID,
                            const geom::Matrix2D& matrix, std::int32_t vertexID = 0,
                            std::int32_t numVertices = -1, std::span<float> floats = {}) const;
+    // The same values into floats alone (laid out as a store, written from
+    // targetVertexID on): for a store that is only drawn. RangeError when
+    // floats is too short or targetVertexID is negative.
+    void copyTransformedToFloats(std::span<float> floats, std::int32_t targetVertexID,
+                                 const geom::Matrix2D& matrix, std::int32_t vertexID = 0,
+                                 std::int32_t numVertices = -1) const;
     // The range's values as 32-bit floats into floats at the same indices
     // (RangeError when floats is too short).
     void toFloats(std::span<float> floats, std::int32_t vertexID = 0,

@@ -436,6 +436,45 @@ TEST_F(RenderSupportDrawingTest, BatchListGrowsPerFlushAndIsTrimmedPerFrame) {
     support.dispose();
 }
 
+// The support's batches keep their quads in the GPU's layout alone; asked
+// through the batch's own API they still answer for the quads as placed, and
+// a change made there reaches the draw.
+TEST_F(RenderSupportDrawingTest, TheSupportsBatchAnswersForItsQuadsAndTakesChanges) {
+    start(8, 8);
+    InspectedSupport support;
+    support.setRenderTarget(nullptr);
+    support.setProjectionMatrix(0, 0, 8, 8);
+    RenderSupport::clear(0x000000, 1.0);
+    // Quad 0 red at (0, 0); quad 1 green at half alpha (written in both
+    // forms); quad 2 blue, placed 4 to the right by the model-view.
+    Quad red(4, 4, 0xFF0000), green(4, 4, 0x00FF00), blue(4, 4, 0x0000FF);
+    green.setY(4);
+    green.setAlpha(0.5);
+    for (Quad* quad : {&red, &green}) {
+        support.pushMatrix();
+        support.transformMatrix(*quad);
+        quad->render(support, 1.0);
+        support.popMatrix();
+    }
+    support.translateMatrix(4, 0);
+    blue.render(support, 1.0);
+
+    QuadBatch& batch = *support.quadBatches()[0];
+    ASSERT_EQ(batch.numQuads(), 3);
+    testsupport::expectRectNear(*batch.getQuadBounds(2), Rectangle(4, 0, 4, 4));
+    EXPECT_EQ(batch.getQuadColor(2), 0x0000FFu);
+    EXPECT_EQ(batch.getVertexAlpha(1, 3), 0.5);
+    EXPECT_EQ(batch.getQuadAlpha(0), 1.0);
+
+    batch.setQuadColor(0, 0xFFFF00);
+    support.finishQuadBatch();
+    const auto pixels = readBack();
+    EXPECT_EQ(rgb(*pixels, 1, 1), 0xFFFF00u);
+    EXPECT_TRUE(near(rgb(*pixels, 1, 5), 0x008000));  // half of green over black
+    EXPECT_EQ(rgb(*pixels, 5, 1), 0x0000FFu);
+    support.dispose();
+}
+
 TEST_F(RenderSupportDrawingTest, BatchesAreForceTintedExceptOnTheBaselineProfiles) {
     const std::pair<const char*, bool> cases[] = {
         {"baselineConstrained", false}, {"baseline", false}, {"baselineExtended", true},

@@ -446,6 +446,17 @@ TEST(VertexDataTest, TransformedCopyWritesEachValueAlsoAsFloat) {
     std::vector<float> tooShort(20);
     EXPECT_THROW(source.copyTransformedTo(target, 1, velmora::geom::Matrix2D{}, 0, 2, tooShort),
                  native::RangeError);
+
+    // The floats-only form writes the same floats and no store.
+    std::vector<float> only(24, -1.0f);
+    source.copyTransformedToFloats(only, 1, velmora::geom::Matrix2D{2, 0, 0, 1, 1, 0.5}, 0, 2);
+    EXPECT_EQ(only, floats);
+    const std::vector<double> sourceBefore = source.rawData();
+    EXPECT_THROW(source.copyTransformedToFloats(tooShort, 1, velmora::geom::Matrix2D{}, 0, 2),
+                 native::RangeError);
+    EXPECT_THROW(source.copyTransformedToFloats(only, -1, velmora::geom::Matrix2D{}, 0, 2),
+                 native::RangeError);
+    EXPECT_EQ(source.rawData(), sourceBefore);
 }
 
 TEST(VertexDataTest, AppendAddsVerticesAndAStoreMayAppendItself) {
