@@ -6,8 +6,8 @@
 //   finished); ns_per_quad and allocs_per_iter as counters;
 // - Traversal/N: the CPU part alone (the tree's render into the support's
 //   batch, without drawing);
-// - Raw/N: the same quads' vertices converted and uploaded, one draw call,
-//   finished. The whole-frame ratio is Tree / Raw;
+// - Raw/N: the same quads, moved the same way, their vertices converted and
+//   uploaded, one draw call, finished. The whole-frame ratio is Tree / Raw;
 // - BlendChanges/N: N quads alternating two blend modes: N batches, N draws;
 // - Reupload/16383: one full batch whose vertex buffer is uploaded again
 //   every frame;
@@ -185,7 +185,14 @@ void main() { color = v0; })"));
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
 
-    void frame(int n) {
+    // The tree's quads move (see move): so do these, to cover the same pixels.
+    void frame(int n, int frameNumber) {
+        const double shift = (frameNumber & 1) ? 1 : 0;
+        for (int q = 0; q < n; ++q) {
+            double* quad = &data[static_cast<std::size_t>(q) * 32];
+            for (int v = 0; v < 4; ++v)
+                quad[v * 8] = quadX(q) + (v & 1) * 4 + shift;
+        }
         floats.resize(data.size());
         for (std::size_t i = 0; i < data.size(); ++i)
             floats[i] = static_cast<float>(data[i]);
@@ -207,8 +214,9 @@ void main() { color = v0; })"));
 void BM_Raw(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     RawPath path(n);
+    int frame = 0;
     for (auto _ : state)
-        path.frame(n);
+        path.frame(n, ++frame);
     reportPerQuad(state, n);
 }
 
