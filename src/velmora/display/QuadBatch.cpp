@@ -301,12 +301,11 @@ void QuadBatch::addImage(Image& image, double parentAlpha, const Matrix* modelVi
     addQuad(image, parentAlpha, image.texture(), image.smoothing(), modelViewMatrix, blendMode);
 }
 
-void QuadBatch::addQuadPlaced(Quad& quad, double parentAlpha,
-                              const std::shared_ptr<textures::Texture>& texture,
-                              const native::NullableString& smoothing,
-                              const Matrix2D& modelViewMatrix, std::string_view blendMode,
-                              BlendMode::Id blendModeId) {
-    const double alpha = parentAlpha * quad.alpha();
+void QuadBatch::addQuadWithAlpha(Quad& quad, double parentAlpha, double alpha,
+                                 const std::shared_ptr<textures::Texture>& texture,
+                                 const native::NullableString& smoothing,
+                                 const Matrix2D& modelViewMatrix, std::string_view blendMode,
+                                 BlendMode::Id blendModeId) {
     const std::int32_t vertexID = mNumQuads * 4;
     if (mNumQuads + 1 > mVertexData.numVertices() / 4) expand();
     if (mNumQuads == 0) {

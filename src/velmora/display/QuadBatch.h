@@ -27,6 +27,7 @@
 
 #include "native/NullableString.h"
 #include "velmora/display/DisplayObject.h"
+#include "velmora/display/Quad.h"
 #include "velmora/utils/VertexData.h"
 
 namespace native::display {
@@ -47,7 +48,6 @@ class RenderSupport;
 namespace velmora::display {
 
 class Image;
-class Quad;
 
 class QuadBatch : public DisplayObject {
 public:
@@ -120,7 +120,21 @@ public:
     void addQuadPlaced(Quad& quad, double parentAlpha,
                        const std::shared_ptr<textures::Texture>& texture,
                        const native::NullableString& smoothing, const Matrix2D& modelViewMatrix,
-                       std::string_view blendMode, BlendMode::Id blendModeId);
+                       std::string_view blendMode, BlendMode::Id blendModeId) {
+        const double alpha = parentAlpha * quad.alpha();
+        // The drawing path's usual quad, inline: one more opaque quad for a
+        // draw-only batch that holds some and has room.
+        if (mNumQuads != 0 && mNumQuads < mVertexData.numVertices() / 4 && floatsOnly(alpha)) {
+            quad.batchVertexData().copyQuadTransformedToFloats(mGpuData, mNumQuads * 4,
+                                                               modelViewMatrix);
+            mDoublesCurrent = false;
+            ++mNumQuads;
+            mSyncRequired = true;
+            return;
+        }
+        addQuadWithAlpha(quad, parentAlpha, alpha, texture, smoothing, modelViewMatrix, blendMode,
+                         blendModeId);
+    }
     void addQuadBatchPlaced(QuadBatch& quadBatch, double parentAlpha,
                             const Matrix2D& modelViewMatrix, std::string_view blendMode,
                             BlendMode::Id blendModeId);
@@ -224,6 +238,11 @@ private:
     // isStateChangeFor's part for textured quads, the blend mode aside.
     bool isTextureStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
                               const native::NullableString& smoothing) const;
+    // addQuadPlaced with the quad's alpha product known, for every case.
+    void addQuadWithAlpha(Quad& quad, double parentAlpha, double alpha,
+                          const std::shared_ptr<textures::Texture>& texture,
+                          const native::NullableString& smoothing, const Matrix2D& modelViewMatrix,
+                          std::string_view blendMode, BlendMode::Id blendModeId);
     // The first content of an empty batch fixes its state.
     void takeState(std::string_view blendMode, BlendMode::Id blendModeId,
                    const std::shared_ptr<textures::Texture>& texture,

@@ -112,8 +112,8 @@ namespace {
 // behind the source within its range. Without a target only the floats are
 // written.
 template <class M>
-void transformRange(const M& m, const double* source, double* target, std::size_t count,
-                    float* floats = nullptr) {
+[[gnu::always_inline]] inline void transformRange(const M& m, const double* source, double* target,
+                                                  std::size_t count, float* floats = nullptr) {
     const double a = m.a, b = m.b, c = m.c, d = m.d, tx = m.tx, ty = m.ty;
     // A whole vertex is read before it is written, so the copy is one block
     // move each way.
@@ -223,6 +223,17 @@ void VertexData::copyTransformedToFloats(std::span<float> floats, std::int32_t t
     }
     transformRange(matrix, mRawData.data() + at(vertexID), nullptr, count,
                    floats.data() + at(targetVertexID));
+}
+
+void VertexData::copyQuadTransformedToFloats(std::span<float> floats, std::int32_t targetVertexID,
+                                             const geom::Matrix2D& matrix) const {
+    constexpr std::int32_t QUAD = 4;
+    if (mNumVertices < QUAD) raiseOutOfRange(0, QUAD, mNumVertices);
+    if (targetVertexID < 0 || floats.size() < at(targetVertexID) + at(QUAD)) {
+        raiseOutOfRange(targetVertexID, QUAD, static_cast<std::int32_t>(floats.size() / STRIDE));
+    }
+    // A count the compiler knows: the loop is laid out flat.
+    transformRange(matrix, mRawData.data(), nullptr, at(QUAD), floats.data() + at(targetVertexID));
 }
 
 void VertexData::toFloats(std::span<float> floats, std::int32_t vertexID,

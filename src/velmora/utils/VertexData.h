@@ -79,6 +79,10 @@ public:
     void copyTransformedToFloats(std::span<float> floats, std::int32_t targetVertexID,
                                  const geom::Matrix2D& matrix, std::int32_t vertexID = 0,
                                  std::int32_t numVertices = -1) const;
+    // copyTransformedToFloats of the first four vertices (a quad): what
+    // batching calls for every quad. RangeError with fewer than four.
+    void copyQuadTransformedToFloats(std::span<float> floats, std::int32_t targetVertexID,
+                                     const geom::Matrix2D& matrix) const;
     // The range's values as 32-bit floats into floats at the same indices
     // (RangeError when floats is too short).
     void toFloats(std::span<float> floats, std::int32_t vertexID = 0,

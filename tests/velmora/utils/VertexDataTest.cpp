@@ -457,6 +457,20 @@ TEST(VertexDataTest, TransformedCopyWritesEachValueAlsoAsFloat) {
     EXPECT_THROW(source.copyTransformedToFloats(only, -1, velmora::geom::Matrix2D{}, 0, 2),
                  native::RangeError);
     EXPECT_EQ(source.rawData(), sourceBefore);
+
+    // The quad form: the first four vertices, as the range form writes them.
+    VertexData quad(4);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        quad.setPosition(i, i * 1.5, -i);
+        quad.setColorAndAlpha(i, Color::RED >> i, 0.25 * (i + 1));
+    }
+    const velmora::geom::Matrix2D turned{0, 1, -1, 0, 3, 4};
+    std::vector<float> byRange(40, -1.0f), byQuad(40, -1.0f);
+    quad.copyTransformedToFloats(byRange, 1, turned, 0, 4);
+    quad.copyQuadTransformedToFloats(byQuad, 1, turned);
+    EXPECT_EQ(byQuad, byRange);
+    EXPECT_THROW(source.copyQuadTransformedToFloats(byQuad, 0, turned), native::RangeError);
+    EXPECT_THROW(quad.copyQuadTransformedToFloats(byQuad, 2, turned), native::RangeError);
 }
 
 TEST(VertexDataTest, AppendAddsVerticesAndAStoreMayAppendItself) {
