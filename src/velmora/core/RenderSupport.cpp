@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <type_traits>
 #include <typeinfo>
 
 #include "native/ArgumentError.h"
@@ -40,7 +39,6 @@ using utils::MatrixUtil;
 // Shared by every instance; each use completes inside one call.
 struct Scratch {
     native::geom::Vector3D point3D;
-    native::geom::Matrix3D matrix3D;
     // Only the entries of the perspective projection are ever written; the
     // others stay 0.
     std::array<double, 16> matrixData{};
@@ -87,11 +85,7 @@ template <class M>
 template <class M>
 void pushEntry(std::vector<M>& stack, std::int32_t& size, const M& matrix) {
     if (stack.size() <= static_cast<std::size_t>(size)) growStack(stack);
-    if constexpr (std::is_same_v<M, geom::Matrix2D>) {
-        stack[static_cast<std::size_t>(size)] = matrix;
-    } else {
-        stack[static_cast<std::size_t>(size)].copyFrom(matrix);
-    }
+    stack[static_cast<std::size_t>(size)] = matrix;
     ++size;
 }
 
@@ -100,11 +94,7 @@ template <class M>
 void popEntry(const std::vector<M>& stack, std::int32_t& size, M& matrix, const char* empty) {
     if (size <= 0) throw native::IllegalOperationError(empty);
     --size;
-    if constexpr (std::is_same_v<M, geom::Matrix2D>) {
-        matrix = stack[static_cast<std::size_t>(size)];
-    } else {
-        matrix.copyFrom(stack[static_cast<std::size_t>(size)]);
-    }
+    matrix = stack[static_cast<std::size_t>(size)];
 }
 
 constexpr const char* NORMAL = "normal";
@@ -165,6 +155,7 @@ void RenderSupport::setProjectionMatrix(double x, double y, double width, double
 
     mProjectionMatrix3D.copyRawDataFrom(data);
     mProjectionMatrix3D.prependTranslation(-sw / 2 - offsetX, -sh / 2 - offsetY, focalLength);
+    mProjection3D = Matrix4x4::of(mProjectionMatrix3D);
 
     applyClipRect();
 }
@@ -184,6 +175,7 @@ void RenderSupport::setProjectionMatrix(const Matrix& matrix) {
 
 void RenderSupport::setProjectionMatrix3D(const Matrix3D& matrix) {
     mProjectionMatrix3D.copyFrom(matrix);
+    mProjection3D = Matrix4x4::of(matrix);
 }
 
 // --- 2D model-view ----------------------------------------------------------------------
@@ -259,9 +251,11 @@ const RenderSupport::Matrix& RenderSupport::mvpMatrix() {
 // --- 3D model-view ----------------------------------------------------------------------
 
 void RenderSupport::transformMatrix3D(display::DisplayObject& object) {
-    Matrix3D& converted = scratch().matrix3D;
+    Matrix4x4 converted;
     mModelViewMatrix3D.prepend(MatrixUtil::convertTo3D(modelView(), converted));
-    mModelViewMatrix3D.prepend(object.transformationMatrix3D());
+    // The object's matrix comes in the host's type (a virtual that 3D
+    // objects override); converting it is a copy of its entries.
+    mModelViewMatrix3D.prepend(Matrix4x4::of(object.transformationMatrix3D()));
     setModelView(Matrix2D{});
 }
 
@@ -276,9 +270,10 @@ void RenderSupport::popMatrix3D() {
 
 const RenderSupport::Matrix3D& RenderSupport::mvpMatrix3D() {
     if (mMatrixStack3DSize != 0) {
-        mMvpMatrix3D.copyFrom(mProjectionMatrix3D);
-        mMvpMatrix3D.prepend(mModelViewMatrix3D);
-        mMvpMatrix3D.prepend(MatrixUtil::convertTo3D(modelView(), scratch().matrix3D));
+        Matrix4x4 mvp = projectedModelView3D();
+        Matrix4x4 modelView2D;
+        mvp.prepend(MatrixUtil::convertTo3D(modelView(), modelView2D));
+        mvp.copyTo(mMvpMatrix3D);
     } else {
         MatrixUtil::convertTo3D(mvpMatrix(), mMvpMatrix3D);
     }
@@ -552,8 +547,7 @@ void RenderSupport::finishQuadBatch() {
     if (batch.numQuads() == 0) return;
     const Matrix3D* matrix = &mProjectionMatrix3D;
     if (mMatrixStack3DSize != 0) {
-        mMvpMatrix3D.copyFrom(mProjectionMatrix3D);
-        mMvpMatrix3D.prepend(mModelViewMatrix3D);
+        projectedModelView3D().copyTo(mMvpMatrix3D);
         matrix = &mMvpMatrix3D;
     }
     batch.renderCustom(*matrix, 1.0, {});

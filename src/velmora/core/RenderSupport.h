@@ -33,6 +33,7 @@
 #include "native/geom/Vector3D.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/geom/Matrix2D.h"
+#include "velmora/geom/Matrix4x4.h"
 #include "velmora/geom/Rect2D.h"
 
 namespace native::display3D {
@@ -58,6 +59,7 @@ public:
     using Rectangle = native::geom::Rectangle;
     using Rect2D = velmora::geom::Rect2D;
     using Matrix2D = velmora::geom::Matrix2D;
+    using Matrix4x4 = velmora::geom::Matrix4x4;
 
     // The context-data entry that holds the render target.
     static constexpr const char* RENDER_TARGET_NAME = "Velmora.renderTarget";
@@ -279,7 +281,7 @@ protected:
     // The stacks with their spare entries (for subclasses and tests).
     const std::vector<Matrix2D>& matrixStack() const { return mMatrixStack; }
     std::int32_t matrixStackSize() const { return mMatrixStackSize; }
-    const std::vector<Matrix3D>& matrixStack3D() const { return mMatrixStack3D; }
+    const std::vector<Matrix4x4>& matrixStack3D() const { return mMatrixStack3D; }
     std::int32_t matrixStack3DSize() const { return mMatrixStack3DSize; }
     const std::vector<std::shared_ptr<display::QuadBatch>>& quadBatches() const {
         return mQuadBatches;
@@ -303,6 +305,12 @@ private:
     void stencilMask(display::DisplayObject& mask, const std::string& action);
     // Renders the mask at its place with parent alpha 0 and draws it.
     void drawMask(display::DisplayObject& mask);
+    // The perspective projection after the 3D model-view.
+    Matrix4x4 projectedModelView3D() const {
+        Matrix4x4 result = mProjection3D;
+        result.prepend(mModelViewMatrix3D);
+        return result;
+    }
     display::QuadBatch& currentBatch() {
         return *mQuadBatches[static_cast<std::size_t>(mCurrentQuadBatchID)];
     }
@@ -324,10 +332,13 @@ private:
     Matrix mMvpMatrix;
     std::vector<Matrix2D> mMatrixStack;
     std::int32_t mMatrixStackSize = 0;
+    // The perspective projection in the host's type for projectionMatrix3D,
+    // and as a value for the drawing path; always equal.
     Matrix3D mProjectionMatrix3D;
-    Matrix3D mModelViewMatrix3D;
+    Matrix4x4 mProjection3D;
+    Matrix4x4 mModelViewMatrix3D;
     Matrix3D mMvpMatrix3D;
-    std::vector<Matrix3D> mMatrixStack3D;
+    std::vector<Matrix4x4> mMatrixStack3D;
     std::int32_t mMatrixStack3DSize = 0;
     std::int32_t mDrawCount = 0;
     std::string mBlendMode;

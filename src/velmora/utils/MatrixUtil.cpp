@@ -23,10 +23,15 @@ void onValue(native::geom::Matrix& matrix, Op op) {
 
 }  // namespace
 
+MatrixUtil::Matrix4x4& MatrixUtil::convertTo3D(const Matrix2D& matrix, Matrix4x4& resultMatrix) {
+    resultMatrix.raw = {matrix.a, matrix.b, 0, 0, matrix.c,  matrix.d,  0, 0,
+                        0,        0,        1, 0, matrix.tx, matrix.ty, 0, 1};
+    return resultMatrix;
+}
+
 MatrixUtil::Matrix3D& MatrixUtil::convertTo3D(const Matrix2D& matrix, Matrix3D& resultMatrix) {
-    const std::array<double, 16> raw = {matrix.a, matrix.b, 0, 0, matrix.c,  matrix.d,  0, 0,
-                                        0,        0,        1, 0, matrix.tx, matrix.ty, 0, 1};
-    resultMatrix.copyRawDataFrom(raw);
+    Matrix4x4 value;
+    convertTo3D(matrix, value).copyTo(resultMatrix);
     return resultMatrix;
 }
 

@@ -21,6 +21,7 @@
 #include "native/geom/Point.h"
 #include "native/geom/Vector3D.h"
 #include "velmora/geom/Matrix2D.h"
+#include "velmora/geom/Matrix4x4.h"
 #include "velmora/geom/Point2D.h"
 
 namespace velmora::utils {
@@ -34,6 +35,7 @@ public:
     using Point = native::geom::Point;
     using Vector3D = native::geom::Vector3D;
     using Matrix2D = velmora::geom::Matrix2D;
+    using Matrix4x4 = velmora::geom::Matrix4x4;
     using Point2D = velmora::geom::Point2D;
 
     // Raw data [a, b, 0, 0, c, d, 0, 0, 0, 0, 1, 0, tx, ty, 0, 1].
@@ -41,6 +43,7 @@ public:
     static std::shared_ptr<Matrix3D> convertTo3D(
         const Matrix& matrix, const std::shared_ptr<Matrix3D>& resultMatrix = nullptr);
     static Matrix3D& convertTo3D(const Matrix2D& matrix, Matrix3D& resultMatrix);
+    static Matrix4x4& convertTo3D(const Matrix2D& matrix, Matrix4x4& resultMatrix);
     // a, b, c, d, tx, ty from raw positions 0, 1, 4, 5, 12, 13; the rest is dropped.
     static Matrix& convertTo2D(const Matrix3D& matrix3D, Matrix& resultMatrix);
     static std::shared_ptr<Matrix> convertTo2D(

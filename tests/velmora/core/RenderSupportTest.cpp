@@ -17,7 +17,9 @@
 #include "velmora/core/Velmora.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/display/Sprite3D.h"
 #include "velmora/display/Stage.h"
+#include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/MissingContextError.h"
 
 namespace {
@@ -204,6 +206,65 @@ TEST_F(RenderSupportTest, The3DModelViewTakesOverThe2DTransform) {
     support.popMatrix3D();
     support.pushMatrix3D();
     EXPECT_EQ(support.matrixStack3D().size(), 1u);
+    support.popMatrix3D();
+}
+
+// The 3D stack's products are the host's: by hand under the identity
+// projection, then a turned 3D sprite under the camera's perspective against
+// the host's matrices multiplied in the same order.
+TEST_F(RenderSupportTest, Mvp3DOfAPushedStackIsTheHostsProduct) {
+    const auto rawOf = [](const Matrix3D& m) {
+        std::array<double, 16> raw{};
+        m.copyRawDataTo(raw);
+        return raw;
+    };
+    const auto moved = [](double x, double y) {
+        Matrix3D m;
+        velmora::utils::MatrixUtil::convertTo3D(Matrix(1, 0, 0, 1, x, y), m);
+        return m;
+    };
+    RenderSupport support;
+    support.setProjectionMatrix3D(Matrix3D{});
+    auto scaled = std::make_shared<velmora::display::Sprite>();
+    scaled->setScaleX(2);
+    scaled->setScaleY(3);
+    support.translateMatrix(10, 20);
+    support.pushMatrix3D();
+    support.transformMatrix3D(*scaled);
+    support.translateMatrix(1, 1);
+    // (x, y) becomes (2 (x + 1) + 10, 3 (y + 1) + 20).
+    EXPECT_EQ(rawOf(support.mvpMatrix3D()),
+              (std::array<double, 16>{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 12, 23, 0, 1}));
+
+    support.setProjectionMatrix(0, 0, 400, 300);
+    auto card = std::make_shared<velmora::display::Sprite3D>();
+    card->setX(40);
+    card->setZ(25);
+    card->setRotationX(0.3);
+    card->setRotationY(-1.1);
+    support.pushMatrix3D();
+    support.transformMatrix3D(*card);
+    support.translateMatrix(5, -7);
+
+    Matrix3D outer;  // the 3D model-view after the first sprite
+    outer.prepend(moved(10, 20));
+    outer.prepend(scaled->transformationMatrix3D());
+    Matrix3D inner;
+    inner.copyFrom(outer);
+    inner.prepend(moved(1, 1));
+    inner.prepend(card->transformationMatrix3D());
+    const auto expected = [&](const Matrix3D& modelView3D) {
+        Matrix3D mvp;
+        mvp.copyFrom(support.projectionMatrix3D());
+        mvp.prepend(modelView3D);
+        mvp.prepend(moved(5, -7));
+        return rawOf(mvp);
+    };
+    EXPECT_EQ(rawOf(support.mvpMatrix3D()), expected(inner));
+    // The same object on every call.
+    EXPECT_EQ(&support.mvpMatrix3D(), &support.mvpMatrix3D());
+    support.popMatrix3D();
+    EXPECT_EQ(rawOf(support.mvpMatrix3D()), expected(outer));
     support.popMatrix3D();
 }
 
