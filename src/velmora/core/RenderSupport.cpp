@@ -73,8 +73,6 @@ shaders::ShaderAssembler& sharedAssembler() {
     return *assembler;
 }
 
-// Saves the matrix in the entry at `size`, adding an entry only beyond the
-// deepest push so far.
 // Out of line: a push runs for every child of every frame and grows the
 // stack only in the first ones.
 template <class M>
@@ -82,6 +80,8 @@ template <class M>
     stack.emplace_back();
 }
 
+// Saves the matrix in the entry at `size`, adding an entry only beyond the
+// deepest push so far.
 template <class M>
 void pushEntry(std::vector<M>& stack, std::int32_t& size, const M& matrix) {
     if (stack.size() <= static_cast<std::size_t>(size)) growStack(stack);
