@@ -1,5 +1,6 @@
 #include "native/geom/Matrix3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -35,16 +36,26 @@ std::shared_ptr<Matrix3D> Matrix3D::clone() const {
 void Matrix3D::copyRawDataFrom(std::span<const double> vector, std::uint32_t index,
                                bool transpose) {
     checkRoom(vector.size(), index);
+    // The render path moves matrices this way every frame: one block copy
+    // in the stored order.
+    if (!transpose) {
+        std::copy_n(vector.begin() + index, 16, mRaw.begin());
+        return;
+    }
     for (int col = 0; col < 4; ++col)
         for (int row = 0; row < 4; ++row)
-            mRaw[col * 4 + row] = vector[index + (transpose ? row * 4 + col : col * 4 + row)];
+            mRaw[col * 4 + row] = vector[index + row * 4 + col];
 }
 
 void Matrix3D::copyRawDataTo(std::span<double> vector, std::uint32_t index, bool transpose) const {
     checkRoom(vector.size(), index);
+    if (!transpose) {
+        std::copy_n(mRaw.begin(), 16, vector.begin() + index);
+        return;
+    }
     for (int col = 0; col < 4; ++col)
         for (int row = 0; row < 4; ++row)
-            vector[index + (transpose ? row * 4 + col : col * 4 + row)] = mRaw[col * 4 + row];
+            vector[index + row * 4 + col] = mRaw[col * 4 + row];
 }
 
 void Matrix3D::setProduct(const Raw& lhs, const Raw& rhs) {
