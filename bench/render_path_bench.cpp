@@ -5,7 +5,7 @@
 //   (placement, traversal, batching, upload, one draw call per batch,
 //   finished); ns_per_quad and allocs_per_iter as counters;
 // - Traversal/N: the CPU part alone (the tree's render into the support's
-//   batch, without drawing);
+//   batch, without drawing), at 1000 quads (in the cache) and 10000;
 // - Raw/N: the same quads, moved the same way, their vertices converted and
 //   uploaded, one draw call, finished. The whole-frame ratio is Tree / Raw;
 // - BlendChanges/N: N quads alternating two blend modes: N batches, N draws;
@@ -274,7 +274,7 @@ void BM_StaticClipMask(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Tree)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Traversal)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Traversal)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlendChanges)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reupload)->Unit(benchmark::kMillisecond)->UseRealTime();
