@@ -420,23 +420,20 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
             mChildren[i + PREFETCH_DISTANCE]->prefetchRenderData();
         }
         if (!child->hasVisibleArea()) continue;
-        if (!child->filter() && !child->mask()) {
-            // The usual child: only the matrix and the blend mode change around it.
-            core::MatrixScope matrix(support);
-            support.transformMatrix(*child);
-            support.setBlendMode(child->blendMode(), child->blendModeId());
-            child->render(support, alpha);
-            blendMode.restore();
-            continue;
-        }
-        // Held only when there is one: a listener may replace them.
-        const std::shared_ptr<filters::FragmentFilter> filter =
-            child->filter() ? child->filter() : nullptr;
-        const Child mask = child->mask() ? child->mask() : nullptr;
+        // The usual child has neither; it is drawn without holding anything.
+        const bool plain = !child->filter() && !child->mask();
         // Popped after the child, also when its drawing raises.
         core::MatrixScope matrix(support);
         support.transformMatrix(*child);
         support.setBlendMode(child->blendMode(), child->blendModeId());
+        if (plain) {
+            child->render(support, alpha);
+            blendMode.restore();
+            continue;
+        }
+        // Held while they draw: a listener may replace them.
+        const std::shared_ptr<filters::FragmentFilter> filter = child->filter();
+        const Child mask = child->mask();
         core::MaskScope masked(support, mask.get());
         if (filter) {
             filter->render(*child, support, alpha);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "native/Error.h"
 #include "native/Number.h"
+#include "native/RangeError.h"
 #include "native/TypeError.h"
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
@@ -306,7 +308,13 @@ void QuadBatch::addQuadWithAlpha(Quad& quad, double parentAlpha, double alpha,
                                  const native::NullableString& smoothing,
                                  const Matrix2D& modelViewMatrix, std::string_view blendMode,
                                  BlendMode::Id blendModeId) {
-    const std::int32_t vertexID = mNumQuads * 4;
+    const utils::VertexData& vertices = quad.batchVertexData();
+    // Refused before anything changes: a copy of fewer would add a quad of
+    // stale vertices.
+    if (vertices.numVertices() < 4) {
+        throw native::RangeError("A quad needs 4 vertices; its data holds " +
+                                 std::to_string(vertices.numVertices()));
+    }
     if (mNumQuads + 1 > mVertexData.numVertices() / 4) expand();
     if (mNumQuads == 0) {
         // No mode given: the quad's own.
@@ -317,15 +325,14 @@ void QuadBatch::addQuadWithAlpha(Quad& quad, double parentAlpha, double alpha,
         mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha(), !mDrawOnly);
     }
     if (floatsOnly(alpha)) {
-        quad.batchVertexData().copyTransformedToFloats(mGpuData, vertexID, modelViewMatrix, 0, 4);
-        mDoublesCurrent = false;
-    } else {
-        // Written in both forms; the range's doubles are then current even
-        // where the others are not, for the alpha to scale.
-        quad.batchVertexData().copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4,
-                                                 floatsIfCurrent());
-        if (alpha != 1.0) scaleAlpha(vertexID, alpha, 4);
+        appendQuadFloats(vertices, modelViewMatrix);
+        return;
     }
+    // Written in both forms; the range's doubles are then current even where
+    // the others are not, for the alpha to scale.
+    const std::int32_t vertexID = mNumQuads * 4;
+    vertices.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0, 4, floatsIfCurrent());
+    if (alpha != 1.0) scaleAlpha(vertexID, alpha, 4);
     ++mNumQuads;
     mSyncRequired = true;
 }

@@ -125,11 +125,7 @@ public:
         // The drawing path's usual quad, inline: one more opaque quad for a
         // draw-only batch that holds some and has room.
         if (mNumQuads != 0 && mNumQuads < mVertexData.numVertices() / 4 && floatsOnly(alpha)) {
-            quad.batchVertexData().copyQuadTransformedToFloats(mGpuData, mNumQuads * 4,
-                                                               modelViewMatrix);
-            mDoublesCurrent = false;
-            ++mNumQuads;
-            mSyncRequired = true;
+            appendQuadFloats(quad.batchVertexData(), modelViewMatrix);
             return;
         }
         addQuadWithAlpha(quad, parentAlpha, alpha, texture, smoothing, modelViewMatrix, blendMode,
@@ -234,6 +230,14 @@ private:
     void fillDoubles() const;
     // Whether the quad about to be added can go to the float copy alone.
     bool floatsOnly(double alpha) const { return mDrawOnly && mGpuDataCurrent && alpha == 1.0; }
+    // Adds a quad's four vertices, placed, to the float copy alone (when
+    // floatsOnly holds and there is room).
+    void appendQuadFloats(const utils::VertexData& vertices, const Matrix2D& modelViewMatrix) {
+        vertices.copyQuadTransformedToFloats(mGpuData, mNumQuads * 4, modelViewMatrix);
+        mDoublesCurrent = false;
+        ++mNumQuads;
+        mSyncRequired = true;
+    }
 
     // isStateChangeFor's part for textured quads, the blend mode aside.
     bool isTextureStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,

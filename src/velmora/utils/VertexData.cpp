@@ -48,6 +48,15 @@ std::string outOfRange(std::int64_t first, std::int64_t count, std::int32_t numV
     throw native::RangeError(outOfRange(first, count, numVertices));
 }
 
+// Where the values of numVertices vertices from vertexID lie in floats (a
+// store's layout); RangeError when they do not fit.
+float* floatsAt(std::span<float> floats, std::int32_t vertexID, std::int32_t numVertices) {
+    if (vertexID < 0 || floats.size() < at(vertexID) + at(numVertices)) {
+        raiseOutOfRange(vertexID, numVertices, static_cast<std::int32_t>(floats.size() / STRIDE));
+    }
+    return floats.data() + at(vertexID);
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void raiseNoRangeStart(std::int32_t vertexID,
                                                               std::int32_t numVertices) {
     throw native::RangeError("Vertex " + std::to_string(vertexID) +
@@ -200,14 +209,7 @@ void VertexData::copyTransformedTo(VertexData& targetData, std::int32_t targetVe
                                    const geom::Matrix2D& matrix, std::int32_t vertexID,
                                    std::int32_t numVertices, std::span<float> floats) const {
     const std::size_t count = checkedCopy(targetData, targetVertexID, vertexID, numVertices);
-    float* floatTarget = nullptr;
-    if (!floats.empty()) {
-        if (floats.size() < at(targetVertexID) + count) {
-            raiseOutOfRange(targetVertexID, numVertices,
-                            static_cast<std::int32_t>(floats.size() / STRIDE));
-        }
-        floatTarget = floats.data() + at(targetVertexID);
-    }
+    float* floatTarget = floats.empty() ? nullptr : floatsAt(floats, targetVertexID, numVertices);
     transformRange(matrix, mRawData.data() + at(vertexID),
                    targetData.mRawData.data() + at(targetVertexID), count, floatTarget);
 }
@@ -216,37 +218,26 @@ void VertexData::copyTransformedToFloats(std::span<float> floats, std::int32_t t
                                          const geom::Matrix2D& matrix, std::int32_t vertexID,
                                          std::int32_t numVertices) const {
     numVertices = normalizeRange(vertexID, numVertices);
-    const std::size_t count = at(numVertices);
-    if (targetVertexID < 0 || floats.size() < at(targetVertexID) + count) {
-        raiseOutOfRange(targetVertexID, numVertices,
-                        static_cast<std::int32_t>(floats.size() / STRIDE));
-    }
-    transformRange(matrix, mRawData.data() + at(vertexID), nullptr, count,
-                   floats.data() + at(targetVertexID));
+    float* target = floatsAt(floats, targetVertexID, numVertices);
+    transformRange(matrix, mRawData.data() + at(vertexID), nullptr, at(numVertices), target);
 }
 
 void VertexData::copyQuadTransformedToFloats(std::span<float> floats, std::int32_t targetVertexID,
                                              const geom::Matrix2D& matrix) const {
     constexpr std::int32_t QUAD = 4;
     if (mNumVertices < QUAD) raiseOutOfRange(0, QUAD, mNumVertices);
-    if (targetVertexID < 0 || floats.size() < at(targetVertexID) + at(QUAD)) {
-        raiseOutOfRange(targetVertexID, QUAD, static_cast<std::int32_t>(floats.size() / STRIDE));
-    }
+    float* target = floatsAt(floats, targetVertexID, QUAD);
     // A count the compiler knows: the loop is laid out flat.
-    transformRange(matrix, mRawData.data(), nullptr, at(QUAD), floats.data() + at(targetVertexID));
+    transformRange(matrix, mRawData.data(), nullptr, at(QUAD), target);
 }
 
 void VertexData::toFloats(std::span<float> floats, std::int32_t vertexID,
                           std::int32_t numVertices) const {
     numVertices = normalizeRange(vertexID, numVertices);
-    const std::size_t from = at(vertexID);
-    const std::size_t count = at(numVertices);
-    if (floats.size() < from + count) {
-        throw native::RangeError(
-            outOfRange(vertexID, numVertices, static_cast<std::int32_t>(floats.size() / STRIDE)));
-    }
-    for (std::size_t i = from; i < from + count; ++i)
-        floats[i] = static_cast<float>(mRawData[i]);
+    float* target = floatsAt(floats, vertexID, numVertices);
+    const double* source = mRawData.data() + at(vertexID);
+    for (std::size_t i = 0; i < at(numVertices); ++i)
+        target[i] = static_cast<float>(source[i]);
 }
 
 void VertexData::append(const VertexData& data) {

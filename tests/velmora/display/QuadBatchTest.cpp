@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "native/Error.h"
+#include "native/RangeError.h"
 #include "native/display/Stage3D.h"
 #include "native/display3D/Program3D.h"
 #include "native/display3D/textures/Texture.h"
@@ -20,6 +21,7 @@
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/textures/Texture.h"
+#include "velmora/utils/VertexData.h"
 
 namespace {
 
@@ -216,6 +218,34 @@ TEST_F(QuadBatchTest, AddingABatchBeyondTheLimitChangesNothing) {
     other.setCapacity(383);
     big.addQuadBatch(other);
     EXPECT_EQ(big.numQuads(), 16383);
+}
+
+// A quad whose vertex store holds fewer than four vertices is refused with
+// nothing changed, on the plain path and on the render support's own.
+TEST_F(QuadBatchTest, AQuadOfFewerThanFourVerticesIsRefused) {
+    class ShortQuad : public Quad {
+    public:
+        ShortQuad() : Quad(2, 2) {}
+        const velmora::utils::VertexData& batchVertexData() const override { return mShort; }
+
+    private:
+        velmora::utils::VertexData mShort{2};
+    };
+    ShortQuad shortQuad;
+    Quad quad(2, 2);
+    QuadBatch plain;
+    EXPECT_THROW(plain.addQuad(shortQuad), native::RangeError);
+    EXPECT_EQ(plain.numQuads(), 0);
+    plain.addQuad(quad);
+    EXPECT_THROW(plain.addQuad(shortQuad), native::RangeError);
+    EXPECT_EQ(plain.numQuads(), 1);
+
+    velmora::core::RenderSupport support;
+    quad.render(support, 1.0);
+    EXPECT_THROW(shortQuad.render(support, 1.0), native::RangeError);
+    support.finishQuadBatch();
+    EXPECT_EQ(support.drawCount(), 1);  // the one quad, in one batch
+    support.dispose();
 }
 
 TEST_F(QuadBatchTest, StateChangeRules) {
