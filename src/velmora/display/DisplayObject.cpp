@@ -336,12 +336,28 @@ void DisplayObject::storeGeometry(double& field, double value) {
     mOrientationChanged = true;
 }
 
+// A move of an object that is only scaled and placed updates the matrix at
+// once, with the formula matrix() would use: the render then reads a matrix
+// written long before instead of one stored a moment ago, which the processor
+// cannot hand from its store buffer to the wider loads of the product.
 void DisplayObject::setX(double value) {
-    storeGeometry(mX, value);
+    if (mX == value) return;  // a NaN always counts as a change
+    mX = value;
+    if (mPlainMatrix && !mOrientationChanged) {
+        mTransformationMatrix.tx = mX - mPivotX * mScaleX;
+    } else {
+        mOrientationChanged = true;
+    }
 }
 
 void DisplayObject::setY(double value) {
-    storeGeometry(mY, value);
+    if (mY == value) return;
+    mY = value;
+    if (mPlainMatrix && !mOrientationChanged) {
+        mTransformationMatrix.ty = mY - mPivotY * mScaleY;
+    } else {
+        mOrientationChanged = true;
+    }
 }
 
 void DisplayObject::setPivotX(double value) {
@@ -471,6 +487,7 @@ const DisplayObject::Matrix2D& DisplayObject::matrix() {
     if (!mOrientationChanged) return mTransformationMatrix;
     mOrientationChanged = false;
     Matrix2D& m = mTransformationMatrix;
+    mPlainMatrix = mSkewX == 0 && mSkewY == 0 && mRotation == 0;
     if (mSkewX == 0 && mSkewY == 0) {
         if (mRotation == 0) {
             m = {mScaleX, 0, 0, mScaleY, mX - mPivotX * mScaleX, mY - mPivotY * mScaleY};
@@ -506,6 +523,7 @@ const DisplayObject::Matrix2D& DisplayObject::matrix() {
 void DisplayObject::setMatrix(const Matrix2D& matrix) {
     const double quarter = std::numbers::pi * 0.25;
     mOrientationChanged = false;
+    mPlainMatrix = false;
     mTransformationMatrix = matrix;
     mPivotX = mPivotY = 0;
     mX = matrix.tx;

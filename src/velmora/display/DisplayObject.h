@@ -152,6 +152,22 @@ public:
     // hint a container gives the children ahead of the one it draws; changes
     // nothing). Here nothing.
     virtual void prefetchRenderData() const noexcept {}
+    // Asks the memory for the fields a render reads first (a hint; changes
+    // nothing): the object's own at its start, and the first line of a
+    // subclass's, where a leaf keeps what it draws.
+    void prefetchFields() const noexcept {
+        // Addresses as numbers: the subclass's line may lie past this part of the object.
+        const auto begin = reinterpret_cast<std::uintptr_t>(this);
+        const auto end = reinterpret_cast<std::uintptr_t>(&mPivotX);
+        const auto fetch = [](std::uintptr_t at) {
+            __builtin_prefetch(reinterpret_cast<const void*>(at));
+        };
+        for (std::uintptr_t line = begin; line < end; line += 64)
+            fetch(line);
+        fetch(end - 1);
+        fetch(begin + sizeof(DisplayObject));
+        fetch(begin + sizeof(DisplayObject) + 63);
+    }
     // Moves the pivot to the left, centre or right (top, centre, bottom) of the
     // object's own bounds. ArgumentError for any other name; nothing changes then.
     virtual void alignPivot(std::string_view hAlign = "center", std::string_view vAlign = "center");
@@ -268,25 +284,31 @@ private:
     void storeGeometry(double& field, double value);
 
     // What a render reads of every object comes first, in as few cache lines
-    // as it takes.
-    double mX = 0;
-    double mY = 0;
-    double mPivotX = 0;
-    double mPivotY = 0;
+    // as it takes: the matrix, what decides whether the object draws, and
+    // beside them what a move writes.
+    Matrix2D mTransformationMatrix;
+    double mAlpha = 1;
     double mScaleX = 1;
     double mScaleY = 1;
-    double mSkewX = 0;
-    double mSkewY = 0;
-    double mRotation = 0;
-    double mAlpha = 1;
     bool mVisible = true;
     bool mOrientationChanged = false;
+    // The matrix was computed from the fields with neither skew nor rotation
+    // (the identity of a new object is such a one), so a move can update its
+    // translation alone.
+    bool mPlainMatrix = true;
     BlendMode::Id mBlendModeId = BlendMode::AUTO_ID;
     // How many objects use this one as their mask.
     int mMaskUses = 0;
-    Matrix2D mTransformationMatrix;
+    double mX = 0;
+    double mY = 0;
     std::shared_ptr<filters::FragmentFilter> mFilter;
     std::shared_ptr<DisplayObject> mMask;
+    // Read when the matrix is computed again; prefetchFields fetches up to here.
+    double mPivotX = 0;
+    double mPivotY = 0;
+    double mSkewX = 0;
+    double mSkewY = 0;
+    double mRotation = 0;
     std::string mBlendMode = "auto";
 
     bool mTouchable = true;

@@ -385,12 +385,6 @@ namespace {
 
 constexpr std::size_t PREFETCH_DISTANCE = 2;
 
-void prefetchObject(const DisplayObject* object) {
-    const auto* bytes = reinterpret_cast<const char*>(object);
-    for (std::size_t line = 0; line < sizeof(DisplayObject) + 64; line += 64)
-        __builtin_prefetch(bytes + line);
-}
-
 }  // namespace
 
 void DisplayObjectContainer::render(core::RenderSupport& support, double parentAlpha) {
@@ -413,7 +407,7 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
         // The children lie apart in memory: the fields of one further on are
         // fetched while this one draws.
         if (i + 2 * PREFETCH_DISTANCE < mChildren.size()) {
-            prefetchObject(mChildren[i + 2 * PREFETCH_DISTANCE].get());
+            mChildren[i + 2 * PREFETCH_DISTANCE]->prefetchFields();
         }
         // The one further on whose fields were fetched before: what it reads beside them.
         if (i + PREFETCH_DISTANCE < mChildren.size()) {

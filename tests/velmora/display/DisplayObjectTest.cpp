@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "native/ArgumentError.h"
 #include "native/IllegalOperationError.h"
@@ -211,6 +214,75 @@ TEST(DisplayObjectTest, SettingTheCurrentValueKeepsTheMatrixAndANewOneRebuildsIt
     object->setX(9);
     EXPECT_EQ(object->transformationMatrix().tx, 9);
     EXPECT_EQ(object->transformationMatrix().a, std::cos(pi / 2));
+}
+
+// Moves after the matrix was read, mixed with other changes, must leave the
+// matrix that an object given the final fields at once computes, to the bit.
+TEST(DisplayObjectTest, MovesAfterTheMatrixWasReadMatchAFreshObjectsMatrix) {
+    using Step = std::function<void(DisplayObject&)>;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;  // the matrix is read after each
+    };
+    const Case cases[] = {
+        {"scaled about a pivot, moved twice",
+         {[](DisplayObject& o) {
+              o.setPivotX(0.3);
+              o.setPivotY(-7.1);
+              o.setScaleX(1.7);
+              o.setScaleY(-0.9);
+          },
+          [](DisplayObject& o) { o.setX(10.1); }, [](DisplayObject& o) { o.setY(-3.3); }}},
+        {"a move, then a scale before the next read, then a move",
+         {[](DisplayObject& o) { o.setX(4); },
+          [](DisplayObject& o) {
+              o.setScaleX(3);
+              o.setX(0.1);
+          },
+          [](DisplayObject& o) { o.setPivotX(2); }}},
+        {"rotated, then moved",
+         {[](DisplayObject& o) { o.setRotation(0.7); }, [](DisplayObject& o) { o.setX(5); },
+          [](DisplayObject& o) { o.setY(6); }}},
+        {"skewed, then moved",
+         {[](DisplayObject& o) { o.setSkewX(0.2); }, [](DisplayObject& o) { o.setX(-2.5); }}},
+        {"turned back to plain, then moved",
+         {[](DisplayObject& o) { o.setRotation(0.7); }, [](DisplayObject& o) { o.setRotation(0); },
+          [](DisplayObject& o) { o.setY(1e9); }}},
+        {"through NaN and back",
+         {[](DisplayObject& o) { o.setX(std::numeric_limits<double>::quiet_NaN()); },
+          [](DisplayObject& o) { o.setX(2); }}},
+        // The assigned matrix is kept as given; a move rebuilds it from the fields.
+        {"an assigned matrix, then moved",
+         {[](DisplayObject& o) { o.setTransformationMatrix(Matrix(0.5, 0.25, -0.25, 0.5, 1, 2)); },
+          [](DisplayObject& o) { o.setX(3); }}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto moved = std::make_shared<Bare>();
+        for (const auto& step : c.steps) {
+            step(*moved);
+            moved->matrix();
+        }
+        auto fresh = std::make_shared<Bare>();
+        fresh->setX(moved->x());
+        fresh->setY(moved->y());
+        fresh->setPivotX(moved->pivotX());
+        fresh->setPivotY(moved->pivotY());
+        fresh->setScaleX(moved->scaleX());
+        fresh->setScaleY(moved->scaleY());
+        fresh->setSkewX(moved->skewX());
+        fresh->setSkewY(moved->skewY());
+        fresh->setRotation(moved->rotation());
+        const auto& got = moved->matrix();
+        const auto& want = fresh->matrix();
+        const std::array<double, 6> gotEntries{got.a, got.b, got.c, got.d, got.tx, got.ty};
+        const std::array<double, 6> wantEntries{want.a, want.b, want.c, want.d, want.tx, want.ty};
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(gotEntries[i]),
+                      std::bit_cast<std::uint64_t>(wantEntries[i]))
+                << "entry " << i << ": " << gotEntries[i] << " against " << wantEntries[i];
+        }
+    }
 }
 
 TEST(DisplayObjectTest, WidthAndHeightMeasureAndRescaleAlongTheOwnAxis) {
