@@ -1,8 +1,6 @@
 #include "velmora/display/DisplayObject.h"
 
-#include <cmath>
 #include <cstdint>
-#include <numbers>
 
 #include "native/ArgumentError.h"
 #include "native/IllegalOperationError.h"
@@ -20,8 +18,6 @@ namespace velmora::display {
 
 namespace {
 
-using native::geom::Matrix;
-using native::geom::Matrix3D;
 using native::geom::Point;
 using native::geom::Rectangle;
 using utils::MathUtil;
@@ -37,10 +33,6 @@ constexpr const char* MASK_CYCLE =
 DisplayObject::HandCursorHandler& handCursorHandler() {
     static DisplayObject::HandCursorHandler handler = nullptr;
     return handler;
-}
-
-bool isEquivalent(double a, double b, double epsilon = 0.0001) {
-    return a - epsilon < b && a + epsilon > b;
 }
 
 // Marks for the search for mask cycles: the search counts up, and an object
@@ -364,85 +356,6 @@ void DisplayObject::alignPivot(std::string_view hAlign, std::string_view vAlign)
     mPivotY = vAlign == VAlign::TOP      ? rect.y
               : vAlign == VAlign::CENTER ? rect.y + rect.height / 2
                                          : rect.y + rect.height;
-}
-
-// The transformation matrix -----------------------------------------------------
-
-const DisplayObject::Matrix2D& DisplayObject::matrix() {
-    if (!mOrientationChanged) return mTransformationMatrix;
-    mOrientationChanged = false;
-    Matrix2D& m = mTransformationMatrix;
-    mPlainMatrix = mSkewX == 0 && mSkewY == 0 && mRotation == 0;
-    if (mSkewX == 0 && mSkewY == 0) {
-        if (mRotation == 0) {
-            m = {mScaleX, 0, 0, mScaleY, mX - mPivotX * mScaleX, mY - mPivotY * mScaleY};
-        } else {
-            const double cos = std::cos(mRotation);
-            const double sin = std::sin(mRotation);
-            const double a = mScaleX * cos;
-            const double b = mScaleX * sin;
-            const double c = mScaleY * -sin;
-            const double d = mScaleY * cos;
-            m = {a, b, c, d, mX - mPivotX * a - mPivotY * c, mY - mPivotX * b - mPivotY * d};
-        }
-    } else {
-        // Scale, skew, rotate and move, each after the steps before it, as the
-        // host matrix's scale, rotate and translate compute them.
-        m = Matrix2D{};
-        m = {m.a * mScaleX, m.b * mScaleY,  m.c * mScaleX,
-             m.d * mScaleY, m.tx * mScaleX, m.ty * mScaleY};
-        MatrixUtil::skew(m, mSkewX, mSkewY);
-        const double cos = std::cos(mRotation);
-        const double sin = std::sin(mRotation);
-        m.concat({cos, sin, -sin, cos, 0, 0});
-        m.tx += mX;
-        m.ty += mY;
-        if (mPivotX != 0 || mPivotY != 0) {
-            m.tx = mX - m.a * mPivotX - m.c * mPivotY;
-            m.ty = mY - m.b * mPivotX - m.d * mPivotY;
-        }
-    }
-    return m;
-}
-
-void DisplayObject::setMatrix(const Matrix2D& matrix) {
-    const double quarter = std::numbers::pi * 0.25;
-    mOrientationChanged = false;
-    mPlainMatrix = false;
-    mTransformationMatrix = matrix;
-    mPivotX = mPivotY = 0;
-    mX = matrix.tx;
-    mY = matrix.ty;
-    mSkewX = std::atan(-matrix.c / matrix.d);
-    mSkewY = std::atan(matrix.b / matrix.a);
-    if (std::isnan(mSkewX)) mSkewX = 0;
-    if (std::isnan(mSkewY)) mSkewY = 0;
-    mScaleY = (mSkewX > -quarter && mSkewX < quarter) ? matrix.d / std::cos(mSkewX)
-                                                      : -matrix.c / std::sin(mSkewX);
-    mScaleX = (mSkewY > -quarter && mSkewY < quarter) ? matrix.a / std::cos(mSkewY)
-                                                      : matrix.b / std::sin(mSkewY);
-    if (isEquivalent(mSkewX, mSkewY)) {
-        mRotation = mSkewX;
-        mSkewX = mSkewY = 0;
-    } else {
-        mRotation = 0;
-    }
-}
-
-const DisplayObject::Matrix& DisplayObject::transformationMatrix() {
-    if (!mHostMatrix) mHostMatrix = std::make_unique<Matrix>();
-    matrix().copyTo(*mHostMatrix);
-    return *mHostMatrix;
-}
-
-void DisplayObject::setTransformationMatrix(const Matrix& value) {
-    setMatrix(Matrix2D::of(value));
-}
-
-const DisplayObject::Matrix3D& DisplayObject::transformationMatrix3D() {
-    if (!mTransformationMatrix3D) mTransformationMatrix3D = std::make_unique<Matrix3D>();
-    MatrixUtil::convertTo3D(matrix(), *mTransformationMatrix3D);
-    return *mTransformationMatrix3D;
 }
 
 // Bounds, hit tests, drawing ----------------------------------------------------

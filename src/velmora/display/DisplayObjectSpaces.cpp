@@ -1,6 +1,9 @@
-// DisplayObject's spaces: the matrix between any two objects of a tree and
-// the conversion of points between them, in 2D and through the stage's camera.
+// DisplayObject's matrices and spaces: the object's own matrix, built from
+// its fields, the matrix between any two objects of a tree, and the
+// conversion of points between them, in 2D and through the stage's camera.
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "native/ArgumentError.h"
 #include "native/IllegalOperationError.h"
@@ -13,12 +16,17 @@ namespace velmora::display {
 
 namespace {
 
+using native::geom::Matrix;
 using native::geom::Matrix3D;
 using native::geom::Vector3D;
 using utils::MathUtil;
 using utils::MatrixUtil;
 using Matrix2D = geom::Matrix2D;
 using Point2D = geom::Point2D;
+
+bool isEquivalent(double a, double b, double epsilon = 0.0001) {
+    return a - epsilon < b && a + epsilon > b;
+}
 
 int depthOf(DisplayObject* object) {
     int depth = 0;
@@ -135,6 +143,88 @@ Vector3D unprojectFromStage(DisplayObject& object, Point2D globalPoint) {
 }
 
 }  // namespace
+
+// The transformation matrix -----------------------------------------------------
+
+const DisplayObject::Matrix2D& DisplayObject::matrix() {
+    if (!mOrientationChanged) return mTransformationMatrix;
+    mOrientationChanged = false;
+    Matrix2D& m = mTransformationMatrix;
+    mPlainMatrix = false;
+    if (mSkewX == 0 && mSkewY == 0) {
+        if (mRotation == 0) {
+            mPlainMatrix = true;
+            m = {mScaleX, 0, 0, mScaleY, mX - mPivotX * mScaleX, mY - mPivotY * mScaleY};
+        } else {
+            const double cos = std::cos(mRotation);
+            const double sin = std::sin(mRotation);
+            const double a = mScaleX * cos;
+            const double b = mScaleX * sin;
+            const double c = mScaleY * -sin;
+            const double d = mScaleY * cos;
+            m = {a, b, c, d, mX - mPivotX * a - mPivotY * c, mY - mPivotX * b - mPivotY * d};
+        }
+    } else {
+        // Scale, skew, rotate and move, each after the steps before it, as the
+        // host matrix's scale, rotate and translate compute them.
+        m = Matrix2D{};
+        m = {m.a * mScaleX, m.b * mScaleY,  m.c * mScaleX,
+             m.d * mScaleY, m.tx * mScaleX, m.ty * mScaleY};
+        MatrixUtil::skew(m, mSkewX, mSkewY);
+        const double cos = std::cos(mRotation);
+        const double sin = std::sin(mRotation);
+        m.concat({cos, sin, -sin, cos, 0, 0});
+        m.tx += mX;
+        m.ty += mY;
+        if (mPivotX != 0 || mPivotY != 0) {
+            m.tx = mX - m.a * mPivotX - m.c * mPivotY;
+            m.ty = mY - m.b * mPivotX - m.d * mPivotY;
+        }
+    }
+    return m;
+}
+
+void DisplayObject::setMatrix(const Matrix2D& matrix) {
+    const double quarter = std::numbers::pi * 0.25;
+    mOrientationChanged = false;
+    mPlainMatrix = false;
+    mTransformationMatrix = matrix;
+    mPivotX = mPivotY = 0;
+    mX = matrix.tx;
+    mY = matrix.ty;
+    mSkewX = std::atan(-matrix.c / matrix.d);
+    mSkewY = std::atan(matrix.b / matrix.a);
+    if (std::isnan(mSkewX)) mSkewX = 0;
+    if (std::isnan(mSkewY)) mSkewY = 0;
+    mScaleY = (mSkewX > -quarter && mSkewX < quarter) ? matrix.d / std::cos(mSkewX)
+                                                      : -matrix.c / std::sin(mSkewX);
+    mScaleX = (mSkewY > -quarter && mSkewY < quarter) ? matrix.a / std::cos(mSkewY)
+                                                      : matrix.b / std::sin(mSkewY);
+    if (isEquivalent(mSkewX, mSkewY)) {
+        mRotation = mSkewX;
+        mSkewX = mSkewY = 0;
+    } else {
+        mRotation = 0;
+    }
+}
+
+const DisplayObject::Matrix& DisplayObject::transformationMatrix() {
+    if (!mHostMatrix) mHostMatrix = std::make_unique<Matrix>();
+    matrix().copyTo(*mHostMatrix);
+    return *mHostMatrix;
+}
+
+void DisplayObject::setTransformationMatrix(const Matrix& value) {
+    setMatrix(Matrix2D::of(value));
+}
+
+const DisplayObject::Matrix3D& DisplayObject::transformationMatrix3D() {
+    if (!mTransformationMatrix3D) mTransformationMatrix3D = std::make_unique<Matrix3D>();
+    MatrixUtil::convertTo3D(matrix(), *mTransformationMatrix3D);
+    return *mTransformationMatrix3D;
+}
+
+// Spaces ------------------------------------------------------------------------
 
 DisplayObject::Matrix2D DisplayObject::transformationTo(DisplayObjectRef targetSpace) {
     Matrix2D result;
