@@ -217,24 +217,23 @@ void DisplayObject::storeGeometry(double& field, double value) {
 // once, with the formula matrix() would use: the render then reads a matrix
 // written long before instead of one stored a moment ago, which the processor
 // cannot hand from its store buffer to the wider loads of the product.
-void DisplayObject::setX(double value) {
-    if (mX == value) return;  // a NaN always counts as a change
-    mX = value;
+void DisplayObject::storePosition(double& position, double value, double& translation, double pivot,
+                                  double scale) {
+    if (position == value) return;  // a NaN always counts as a change
+    position = value;
     if (mPlainMatrix && !mOrientationChanged) {
-        mTransformationMatrix.tx = mX - mPivotX * mScaleX;
+        translation = position - pivot * scale;
     } else {
         mOrientationChanged = true;
     }
 }
 
+void DisplayObject::setX(double value) {
+    storePosition(mX, value, mTransformationMatrix.tx, mPivotX, mScaleX);
+}
+
 void DisplayObject::setY(double value) {
-    if (mY == value) return;
-    mY = value;
-    if (mPlainMatrix && !mOrientationChanged) {
-        mTransformationMatrix.ty = mY - mPivotY * mScaleY;
-    } else {
-        mOrientationChanged = true;
-    }
+    storePosition(mY, value, mTransformationMatrix.ty, mPivotY, mScaleY);
 }
 
 void DisplayObject::setPivotX(double value) {

@@ -282,6 +282,9 @@ private:
     // The event by value: listener parameters are converted values.
     void onTouch(std::shared_ptr<events::Event> event);
     void storeGeometry(double& field, double value);
+    // storeGeometry for x or y: a plain matrix gets the new translation at once.
+    void storePosition(double& position, double value, double& translation, double pivot,
+                       double scale);
 
     // What a render reads of every object comes first, in as few cache lines
     // as it takes: the matrix, what decides whether the object draws, and
