@@ -80,24 +80,34 @@ sanitized_ctest() {
     return "$status"
 }
 
-# Each test program once more as one process (the four at once), so that a
-# test that passes alone but not after others, or the reverse, shows.
+# Each test program once more as one process, so that a test that passes
+# alone but not after others, or the reverse, shows. At most one program per
+# core runs at a time: more would not end sooner, and would only starve the
+# tests that watch a window or a child program.
 run_programs() {
-    local dir=$1 program failed=0
-    local -A pids=()
+    local dir=$1 program pid failed=0
+    local -A names=()
     for program in native_tests velmora_tests app_tests window_tests; do
+        if ((${#names[@]} >= JOBS)); then await_program || failed=1; fi
         "$dir/tests/$program" >"$dir/$program.log" 2>&1 &
-        pids[$program]=$!
+        names[$!]=$program
     done
-    for program in "${!pids[@]}"; do
-        if ! wait "${pids[$program]}"; then
-            echo "test.sh: $program failed as one process; its output: $dir/$program.log" >&2
-            grep -E '^\[  FAILED  \]' "$dir/$program.log" >&2 || true
-            tail -n 20 "$dir/$program.log" >&2
-            failed=1
-        fi
-    done
+    while ((${#names[@]} > 0)); do await_program || failed=1; done
     return "$failed"
+}
+
+# Waits for one of run_programs' programs (names: pid to program) to end;
+# false, with its failures and the end of its output, when it failed.
+await_program() {
+    local pid status=0 program
+    wait -n -p pid "${!names[@]}" || status=$?
+    program=${names[$pid]}
+    unset "names[$pid]"
+    ((status != 0)) || return 0
+    echo "test.sh: $program failed as one process; its output: $dir/$program.log" >&2
+    grep -E '^\[  FAILED  \]' "$dir/$program.log" >&2 || true
+    tail -n 20 "$dir/$program.log" >&2
+    return 1
 }
 
 bash scripts/check_wall.sh
