@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -214,7 +214,6 @@ TEST(TextFieldRenderingTest, FiltersExtendTheInk) {
 }
 
 TEST(TextFieldRenderingTest, EnormousAndBrokenTextIsLaidOutInReasonableTime) {
-    using Clock = std::chrono::steady_clock;
     struct Case {
         const char* name;
         std::string text;
@@ -234,11 +233,13 @@ TEST(TextFieldRenderingTest, EnormousAndBrokenTextIsLaidOutInReasonableTime) {
         auto f = field(c.text);
         f->setWidth(300);
         f->setWordWrap(c.wrap);
-        const auto start = Clock::now();
+        // The process's CPU time, not the wall's: a loaded machine may keep
+        // the test waiting for a core, which says nothing of the layout.
+        const std::clock_t start = std::clock();
         EXPECT_GT(f->textWidth(), 0.0);
         EXPECT_GT(f->textHeight(), 0.0);
         EXPECT_EQ(f->text(), c.text);  // kept as given
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
     }
     // A size that cannot be laid out takes no room.
     auto f = field("abc", NAN);
