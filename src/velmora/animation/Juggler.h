@@ -125,7 +125,13 @@ private:
     double mElapsedTime = 0;
     // Nesting depth of advanceTime; a nested advance leaves entries in place.
     int mAdvancing = 0;
-    // Bound once, so that adding and removing allocate no function.
+    // Names this juggler without owning it; it expires when the juggler is
+    // destroyed. The "removeFromJuggler" handler and a running advance hold it
+    // weakly, so that neither touches a juggler that a listener or an
+    // animatable destroyed meanwhile, however the juggler is owned.
+    std::shared_ptr<Juggler> mLife;
+    // Bound once (weakly, through mLife), so that adding and removing allocate
+    // no function.
     native::Function mOnRemove;
 };
 
