@@ -86,7 +86,8 @@ TEST(JugglerDispatcherTest, TheEventGetsBackWhatItNamedBeforeWhateverListenersDo
     // A listener drops the last reference to the dispatcher named before: it
     // is put back, and reads as gone once the dispatch has let it go.
     d->removeEventListeners();
-    auto dropped = std::make_shared<EventDispatcher>();
+    // Allocated apart from its count, which the event's weak reference keeps.
+    std::shared_ptr<EventDispatcher> dropped(new EventDispatcher());
     const std::weak_ptr<EventDispatcher> weakDropped = dropped;
     event = sentBy(dropped);
     d->addEventListener(type, Function::of([&dropped] { dropped.reset(); }));

@@ -708,7 +708,8 @@ TEST_F(TweenTest, ACallbackMayDropWhatTheTweenIsUsing) {
 
     // The target, by giving the tween back to the pool from a getter: the
     // tween held the target's last reference, and the setter still runs.
-    auto target = std::make_shared<Probe>();
+    // Allocated apart from its count, which a weak reference keeps.
+    std::shared_ptr<Probe> target(new Probe());
     std::weak_ptr<Probe> weakTarget = target;
     std::shared_ptr<Tween> pooled = Tween::fromPool(target, 1);
     target.reset();
