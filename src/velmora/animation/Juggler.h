@@ -2,6 +2,8 @@
 // Animatables may add and remove animatables (themselves included) while the
 // juggler advances them: a removal empties an entry, the next advance closes
 // the gaps. The juggler keeps its animatables alive while they are listed.
+// An animatable or listener may destroy the juggler while it works (however
+// it is owned): the juggler is then never touched again.
 // It also makes pooled tweens and delayed calls, which go back to their pools
 // by themselves when they finish.
 //
