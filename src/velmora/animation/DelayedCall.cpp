@@ -6,8 +6,10 @@
 #include "native/ClassState.h"
 #include "native/Lasting.h"
 #include "native/TypeError.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/animation/Pool.h"
 #include "velmora/animation/callWithArgs.h"
+#include "velmora/animation/maxCyclesPerAdvance.h"
 
 namespace velmora::animation {
 
@@ -40,11 +42,14 @@ DelayedCall& DelayedCall::reset(native::Function call, double delay, native::Val
 
 void DelayedCall::advanceTime(double time) {
     if (!std::isfinite(time)) return;
+    // The call may drop the last other reference to this object.
+    const auto self = weak_from_this().lock();
     // Every interval that fits into the time makes one call, in rounds of a
-    // loop. Two rounds in a row whose leftover time is no smaller than their
-    // time (a time so large that an interval vanishes in its rounding) end it.
+    // loop, up to the limit per advance. Two rounds in a row whose leftover
+    // time is no smaller than their time (a time so large that an interval
+    // vanishes in its rounding) end it.
     bool previousRoundKeptTime = false;
-    while (true) {
+    for (int calls = 1;; ++calls) {
         const double previousTime = mCurrentTime;
         const double sum = previousTime + time;
         mCurrentTime = sum > mTotalTime ? mTotalTime : sum;
@@ -58,9 +63,15 @@ void DelayedCall::advanceTime(double time) {
             callWithArgs(call, args);
             return;
         }
-        callWithArgs(call, args);
-        if (mRepeatCount > 0) --mRepeatCount;
-        mCurrentTime = 0;
+        {
+            // The call counts and the next interval begins, also when it raises.
+            const auto next = native::utils::ScopeGuard([this] {
+                if (mRepeatCount > 0) --mRepeatCount;
+                mCurrentTime = 0;
+            });
+            callWithArgs(call, args);
+        }
+        if (calls == MAX_CYCLES_PER_ADVANCE) return;
         const double carryOverTime = sum - mTotalTime;
         const bool keptTime = !(carryOverTime < time);
         if (keptTime && previousRoundKeptTime) return;

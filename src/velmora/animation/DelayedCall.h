@@ -29,8 +29,10 @@ public:
     // Starts anew: current time 0, the interval, the call, its arguments, one call.
     virtual DelayedCall& reset(native::Function call, double delay,
                                native::Value::ArrayRef args = nullptr);
-    // Makes every call that falls due within `time`; time beyond the last
-    // call is dropped. A time that is not finite is ignored.
+    // Makes every call that falls due within `time`, up to
+    // MAX_CYCLES_PER_ADVANCE; time beyond the last call, or beyond that many,
+    // is dropped. A call that raises still counts, and the next interval
+    // begins. A time that is not finite is ignored.
     void advanceTime(double time) override;
     // Advances by exactly the time left in the current interval.
     virtual void complete();

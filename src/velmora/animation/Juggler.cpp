@@ -37,7 +37,9 @@ const native::Function& onPooledDelayedCallComplete() {
 
 }  // namespace
 
-Juggler::Juggler() : mOnRemove(native::Function::bind(this, &Juggler::onRemove)) {}
+Juggler::Juggler()
+    : mLife(this, [](Juggler*) {}),
+      mOnRemove(native::Function::bindWeak(mLife, &Juggler::onRemove)) {}
 
 Juggler::~Juggler() {
     for (auto& object : mObjects) {
@@ -168,16 +170,24 @@ void Juggler::advanceTime(double time) {
     mElapsedTime += time;
     if (n == 0) return;
 
+    // An animatable may destroy this juggler (drop its last owner, or the
+    // object that holds it): the walk then ends and touches nothing of it.
+    const std::weak_ptr<Juggler> alive = mLife;
     // Counted for as long as it runs, exceptions included.
     const bool nested = mAdvancing > 0;
     ++mAdvancing;
-    const auto leave = native::utils::ScopeGuard([this] { --mAdvancing; });
+    const auto leave = native::utils::ScopeGuard([this, &alive] {
+        if (!alive.expired()) --mAdvancing;
+    });
     if (nested) {
         // An animatable advances this juggler from inside its own advance: run
         // the listed objects once more but move nothing, so that the outer
         // walk's indices stay valid; the outer walk closes the gaps.
         for (std::size_t i = 0; i < n; ++i) {
-            if (auto object = mObjects[i]) object->advanceTime(time);
+            auto object = mObjects[i];
+            if (!object) continue;
+            object->advanceTime(time);
+            if (alive.expired()) return;
         }
         return;
     }
@@ -190,6 +200,7 @@ void Juggler::advanceTime(double time) {
         std::shared_ptr<IAnimatable> object = mObjects[w];
         ++w;
         object->advanceTime(time);
+        if (alive.expired()) return;
     }
     if (w == n) return;
 

@@ -2,6 +2,8 @@
 // Animatables may add and remove animatables (themselves included) while the
 // juggler advances them: a removal empties an entry, the next advance closes
 // the gaps. The juggler keeps its animatables alive while they are listed.
+// An animatable or listener may destroy the juggler while it works (however
+// it is owned): the juggler is then never touched again.
 // It also makes pooled tweens and delayed calls, which go back to their pools
 // by themselves when they finish.
 //
@@ -125,7 +127,13 @@ private:
     double mElapsedTime = 0;
     // Nesting depth of advanceTime; a nested advance leaves entries in place.
     int mAdvancing = 0;
-    // Bound once, so that adding and removing allocate no function.
+    // Names this juggler without owning it; it expires when the juggler is
+    // destroyed. The "removeFromJuggler" handler and a running advance hold it
+    // weakly, so that neither touches a juggler that a listener or an
+    // animatable destroyed meanwhile, however the juggler is owned.
+    std::shared_ptr<Juggler> mLife;
+    // Bound once (weakly, through mLife), so that adding and removing allocate
+    // no function.
     native::Function mOnRemove;
 };
 

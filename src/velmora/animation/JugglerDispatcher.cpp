@@ -6,6 +6,7 @@
 
 #include "native/TypeError.h"
 #include "native/Value.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace velmora::animation {
 
@@ -52,11 +53,23 @@ void JugglerDispatcher::dispatchEvent(const std::shared_ptr<events::Event>& even
         return;
     }
     if (!event->bubbles() && mRemoveListeners.empty()) return;
-    // Listeners may drop the last other reference to this object.
+    // Listeners may drop the last other reference to this object, or to the
+    // dispatchers that the event named before: each is held until it is put back.
     auto self = weak_from_this().lock();
-    events::EventDispatcher* previousTarget = event->target();
+    events::EventDispatcher* const previousTarget = event->target();
+    events::EventDispatcher* const previousCurrentTarget = event->currentTarget();
+    const auto holdTarget = previousTarget ? previousTarget->weak_from_this().lock() : nullptr;
+    const auto holdCurrentTarget =
+        previousCurrentTarget ? previousCurrentTarget->weak_from_this().lock() : nullptr;
+    // As in the base dispatch: a listener's exception leaves the event with the
+    // targets it had before.
+    auto restoreOnThrow = native::utils::ScopeGuard([&] {
+        event->setTarget(previousTarget);
+        event->setCurrentTarget(previousCurrentTarget);
+    });
     event->setTarget(this);
     invokeEvent(event);
+    restoreOnThrow.dismiss();
     if (previousTarget) event->setTarget(previousTarget);
 }
 

@@ -11,9 +11,12 @@
 #include "native/Lasting.h"
 #include "native/Log.h"
 #include "native/TypeError.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/animation/Pool.h"
 #include "velmora/animation/PropertyRegistry.h"
 #include "velmora/animation/callWithArgs.h"
+#include "velmora/animation/maxCyclesPerAdvance.h"
+#include "velmora/utils/quietly.h"
 
 namespace velmora::animation {
 
@@ -45,8 +48,11 @@ double roundHalfUp(double value) {
     return value - down >= 0.5 ? down + 1.0 : down;
 }
 
+// The cycle counter runs through 0 … 2^31 − 1 and wraps to 0, not into the
+// negative "not started" range; parity stays.
+constexpr int CYCLE_RANGE_BITS = 31;
+
 std::int32_t nextCycle(std::int32_t cycle) {
-    // Wraps to 0, not into the negative "not started" range; parity stays.
     return cycle == std::numeric_limits<std::int32_t>::max() ? 0 : cycle + 1;
 }
 
@@ -152,19 +158,24 @@ std::string Tween::getPropertyName(std::string_view property) {
 
 double Tween::transitionValue(double ratio) const {
     if (mTransitionDirect) return mTransitionDirect(ratio);
-    if (!mTransitionFunc) throw native::TypeError::nullReference();
+    // A copy: the function may replace itself while it runs.
+    const native::Function transition = mTransitionFunc;
+    if (!transition) throw native::TypeError::nullReference();
     const native::Value argument(ratio);
-    return mTransitionFunc.call(std::span<const native::Value>(&argument, 1)).toNumber();
+    return transition.call(std::span<const native::Value>(&argument, 1)).toNumber();
 }
 
 void Tween::advanceTime(double time) {
     if (!std::isfinite(time)) return;
+    // Callbacks may drop the last other reference to this tween.
+    const auto self = weak_from_this().lock();
     // Time left over at the end of a cycle runs the following cycles here, in
     // rounds of a loop. A round whose leftover time is no smaller than its
     // time made no progress (a time so large that a cycle vanishes in its
     // rounding); it ends the advance unless it ended a cycle right after a
     // round that did shrink the time.
     bool previousRoundKeptTime = false;
+    int cycleEnds = 0;
     while (time != 0) {
         // A finished cycle stays finished: complete, or ended with a count
         // below 0 (or one that a callback raised after the end).
@@ -178,51 +189,104 @@ void Tween::advanceTime(double time) {
         if (mCurrentTime <= 0) return;  // the delay (or repeat delay) still runs
         if (mCurrentTime > mTotalTime) mCurrentTime = mTotalTime;
 
-        if (mCurrentCycle < 0) {
-            mCurrentCycle = 0;
-            if (mOnStart) callWithArgs(native::Function(mOnStart), mOnStartArgs);
+        // Read after the step: its callbacks may reset the tween.
+        const auto endsCycle = [&] {
+            return (previousTime < mTotalTime || mCycleEndPending) && mCurrentTime >= mTotalTime;
+        };
+        {
+            // A callback, transition or setter that raises on the step that
+            // ends a cycle: the cycle still ends (repeats, or completes and
+            // leaves its juggler) as if it had returned, and its error goes
+            // on to the caller.
+            auto finishOnError = native::utils::ScopeGuard([&] {
+                if (endsCycle()) utils::quietly([this] { finishCycle(); });
+            });
+            runStep();
+            finishOnError.dismiss();
         }
 
-        const double ratio = mCurrentTime / mTotalTime;
-        const bool backwards = mReverse && mCurrentCycle % 2 == 1;
-        const std::size_t count = mProperties.size();
-        mProgress = transitionValue(backwards ? 1.0 - ratio : ratio);
-
-        // Callbacks and setters may reset the tween or give it back to the
-        // pool: every step reads the lists and the target anew.
-        for (std::size_t i = 0; i < count && i < mProperties.size(); ++i) {
-            native::Object* target = mTarget.get();
-            if (!target) throw native::TypeError::nullReference();
-            updateProperty(*target, i);
-        }
-        if (mOnUpdate) callWithArgs(native::Function(mOnUpdate), mOnUpdateArgs);
-
-        const bool endedCycle =
-            (previousTime < mTotalTime || mCycleEndPending) && mCurrentTime >= mTotalTime;
-        if (endedCycle) finishCycle();
+        const bool endedCycle = endsCycle();
+        const bool repeated = endedCycle && finishCycle();
 
         if (carryOverTime == 0 || std::isnan(carryOverTime)) return;
         const bool keptTime = !(carryOverTime < time);
         if (keptTime && (!endedCycle || previousRoundKeptTime)) return;
         previousRoundKeptTime = keptTime;
         time = carryOverTime;
+        if (!repeated) continue;
+        if (++cycleEnds == MAX_CYCLES_PER_ADVANCE) return;
+        // Cycles that no callback sees pass at once.
+        if (!mOnUpdate && !mOnRepeat) time = passWholeCycles(time);
     }
 }
 
-void Tween::finishCycle() {
+void Tween::runStep() {
+    if (mCurrentCycle < 0) {
+        mCurrentCycle = 0;
+        if (mOnStart) callWithArgs(native::Function(mOnStart), mOnStartArgs);
+    }
+
+    const double ratio = mCurrentTime / mTotalTime;
+    const bool backwards = mReverse && mCurrentCycle % 2 == 1;
+    const std::size_t count = mProperties.size();
+    mProgress = transitionValue(backwards ? 1.0 - ratio : ratio);
+
+    // Callbacks and setters may reset the tween or give it back to the pool:
+    // every step reads the lists and the target anew, and holds the target
+    // while its getter and setter run.
+    for (std::size_t i = 0; i < count && i < mProperties.size(); ++i) {
+        const Target target = mTarget;
+        if (!target) throw native::TypeError::nullReference();
+        updateProperty(*target, i);
+    }
+    if (mOnUpdate) callWithArgs(native::Function(mOnUpdate), mOnUpdateArgs);
+}
+
+double Tween::passWholeCycles(double time) {
+    // At the start of a cycle, one round of the loop uses up this much time.
+    const double period = mTotalTime + mRepeatDelay;
+    if (!(period > 0) || !std::isfinite(period)) return time;
+    const double due = std::floor(time / period);  // whole cycles in the time, about
+    if (!(due >= 3)) return time;                  // a few rounds do it
+
+    std::int64_t passed = 0;
+    if (mRepeatCount > 1 && due > mRepeatCount) {
+        // More cycles than are left: all but the last pass, and the loop
+        // completes that one with at least one more cycle's time to spare.
+        passed = mRepeatCount - 1;
+        time = std::fma(-static_cast<double>(passed), period, time);
+    } else {
+        // All whole cycles but the last pass, leaving the exact remainder. The
+        // counter needs their number only modulo its range; a count that
+        // limits them is below that range, where the number is exact.
+        const double rest = std::fmod(time, period);
+        const double range = std::ldexp(period, CYCLE_RANGE_BITS);
+        const double inRange = std::isfinite(range) ? std::fmod(time, range) : time;
+        passed = std::llround((inRange - rest) / period) - 1;
+        if (mRepeatCount > 1) passed = std::min<std::int64_t>(passed, mRepeatCount - 1);
+        time = rest + period;
+    }
+    constexpr std::int64_t RANGE = std::int64_t{1} << CYCLE_RANGE_BITS;
+    mCurrentCycle = static_cast<std::int32_t>(((mCurrentCycle + passed) % RANGE + RANGE) % RANGE);
+    if (mRepeatCount > 1) mRepeatCount -= static_cast<std::int32_t>(passed);
+    return time;
+}
+
+bool Tween::finishCycle() {
     mCycleEndPending = false;
     if (mRepeatCount == 0 || mRepeatCount > 1) {
         mCurrentTime = -mRepeatDelay;
         mCurrentCycle = nextCycle(mCurrentCycle);
         if (mRepeatCount > 1) --mRepeatCount;
         if (mOnRepeat) callWithArgs(native::Function(mOnRepeat), mOnRepeatArgs);
-        return;
+        return true;
     }
     // Read before the event: its listeners may give the tween back to the pool.
     const native::Function onComplete = mOnComplete;
     const native::Value::ArrayRef onCompleteArgs = mOnCompleteArgs;
     dispatchEventWith(events::Event::REMOVE_FROM_JUGGLER);
     if (onComplete) callWithArgs(onComplete, onCompleteArgs);
+    return false;
 }
 
 void Tween::updateProperty(native::Object& target, std::size_t index) {

@@ -57,7 +57,12 @@ public:
     virtual void rotateTo(double angle, std::string_view type = "rad");
 
     // Advances by `time` seconds; time beyond the end of a cycle flows into
-    // the next ones within the same call. A time that is not finite is ignored.
+    // the next ones within the same call. Without onUpdate and onRepeat, whole
+    // cycles pass at once (only the last is written); with them, at most
+    // MAX_CYCLES_PER_ADVANCE cycles end, and the time beyond is dropped. When
+    // a callback, the transition or a setter raises on the step that ends a
+    // cycle, the cycle still ends before the error goes on. A time that is not
+    // finite is ignored.
     void advanceTime(double time) override;
 
     // The end value given for a property name without hint; ArgumentError
@@ -157,8 +162,16 @@ private:
                    double end);
     void updateAngle(double halfTurn, native::Object& target, const PropertyAccessor& property,
                      double start, double end);
-    // Repeats, or completes with the event and onComplete.
-    void finishCycle();
+    // The work of one step at the current time: onStart on the first, the
+    // properties, onUpdate.
+    void runStep();
+    // Called at the start of a cycle with the time left: passes all but the
+    // last of the whole cycles in it at once (counted, parity kept, nothing
+    // written or called), as many rounds of the loop would end, and returns
+    // the time that remains for the loop.
+    double passWholeCycles(double time);
+    // Repeats (returning true), or completes with the event and onComplete.
+    bool finishCycle();
 
     Target mTarget;
     native::Function mTransitionFunc;

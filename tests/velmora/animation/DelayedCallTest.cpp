@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Probe.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
+#include "velmora/animation/maxCyclesPerAdvance.h"
 #include "velmora/events/Event.h"
 
 namespace {
@@ -17,6 +20,7 @@ namespace {
 using native::Function;
 using native::Value;
 using velmora::animation::DelayedCall;
+using velmora::animation::MAX_CYCLES_PER_ADVANCE;
 using velmora::events::Event;
 
 using animationtest::Log;
@@ -137,6 +141,65 @@ TEST_F(DelayedCallTest, LongAndUnusableTimes) {
     }
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(plain->currentTime(), 0.5);
+}
+
+TEST_F(DelayedCallTest, HugeAdvancesMakeALimitedNumberOfCalls) {
+    const std::size_t MAX = MAX_CYCLES_PER_ADVANCE;
+    struct Case {
+        const char* name;
+        std::int32_t repeatCount;
+        double advance;
+        std::size_t calls;
+        double currentTime;
+        bool complete;
+    };
+    // Every 1 s.
+    const Case cases[] = {
+        {"forever, 1e15 s", 0, 1e15, MAX, 0, false},
+        {"forever, 2^31 s", 0, std::ldexp(1.0, 31), MAX, 0, false},
+        {"more calls than the limit", 30000, 1e15, MAX, 0, false},
+        {"three calls, 1e15 s", 3, 1e15, 3, 1, true},
+        // The first interval vanishes in the rounding of the time left.
+        {"the largest time", 0, std::numeric_limits<double>::max(), 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto delayed = std::make_shared<DelayedCall>(call, 1);
+        delayed->setRepeatCount(c.repeatCount);
+        delayed->advanceTime(c.advance);
+        EXPECT_EQ(log.size(), c.calls);
+        EXPECT_EQ(delayed->currentTime(), c.currentTime);
+        EXPECT_EQ(delayed->isComplete(), c.complete);
+        // The dropped time is gone: the next interval makes the next call.
+        delayed->advanceTime(1);
+        EXPECT_EQ(log.size(), c.complete ? c.calls : c.calls + 1);
+    }
+}
+
+TEST_F(DelayedCallTest, ACallThatRaisesCountsAndTheNextIntervalBegins) {
+    auto delayed = std::make_shared<DelayedCall>(Function::of([this] {
+                                                     log.push_back("call");
+                                                     if (log.size() == 1)
+                                                         throw std::runtime_error("first call");
+                                                 }),
+                                                 1);
+    delayed->setRepeatCount(3);
+    EXPECT_THROW(delayed->advanceTime(1.5), std::runtime_error);
+    EXPECT_EQ(delayed->repeatCount(), 2);
+    EXPECT_EQ(delayed->currentTime(), 0);  // the time beyond the failed call is dropped
+    delayed->advanceTime(2);
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_TRUE(delayed->isComplete());
+}
+
+TEST_F(DelayedCallTest, ACallMayDropTheLastReferenceToItsDelayedCall) {
+    std::shared_ptr<DelayedCall> owned;
+    owned = std::make_shared<DelayedCall>(Function::of([&] { owned.reset(); }), 1);
+    owned->setRepeatCount(2);
+    DelayedCall* const raw = owned.get();
+    raw->advanceTime(1.5);  // counts the call and carries the time on, after the drop
+    EXPECT_EQ(owned, nullptr);
 }
 
 TEST_F(DelayedCallTest, PoolHandsOutResetCallsAndHoldsEachOnce) {

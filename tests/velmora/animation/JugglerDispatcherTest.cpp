@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "native/Value.h"
 #include "velmora/events/Event.h"
+#include "velmora/events/EventDispatcher.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ using native::Function;
 using native::Value;
 using velmora::animation::JugglerDispatcher;
 using velmora::events::Event;
+using velmora::events::EventDispatcher;
 
 using Log = std::vector<std::string>;
 
@@ -59,6 +62,38 @@ TEST(JugglerDispatcherTest, RemoveFromJugglerListenersBehaveAsAnyOthers) {
     d->dispatchEventWith(type);
     d->dispatchEventWith("other");
     EXPECT_EQ(log, (Log{"stops", "other"}));
+}
+
+TEST(JugglerDispatcherTest, TheEventGetsBackWhatItNamedBeforeWhateverListenersDo) {
+    const char* type = Event::REMOVE_FROM_JUGGLER;
+    // An event that another dispatcher sent first: it names that one.
+    auto sentBy = [type](const std::shared_ptr<EventDispatcher>& sender) {
+        sender->addEventListener(type, Function::of([] {}));
+        auto event = std::make_shared<Event>(type);
+        sender->dispatchEvent(event);
+        return event;
+    };
+    auto d = std::make_shared<Dispatcher>();
+
+    // A listener raises: both targets are as they were, as the base dispatch leaves them.
+    auto other = std::make_shared<EventDispatcher>();
+    auto event = sentBy(other);
+    d->addEventListener(type, Function::of([] { throw std::runtime_error("listener"); }));
+    EXPECT_THROW(d->dispatchEvent(event), std::runtime_error);
+    EXPECT_EQ(event->target(), other.get());
+    EXPECT_EQ(event->currentTarget(), other.get());
+
+    // A listener drops the last reference to the dispatcher named before: it
+    // is put back, and reads as gone once the dispatch has let it go.
+    d->removeEventListeners();
+    // Allocated apart from its count, which the event's weak reference keeps.
+    std::shared_ptr<EventDispatcher> dropped(new EventDispatcher());
+    const std::weak_ptr<EventDispatcher> weakDropped = dropped;
+    event = sentBy(dropped);
+    d->addEventListener(type, Function::of([&dropped] { dropped.reset(); }));
+    d->dispatchEvent(event);
+    EXPECT_TRUE(weakDropped.expired());
+    EXPECT_EQ(event->target(), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The juggler as the factory of pooled tweens and delayed calls.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "native/Value.h"
 #include "velmora/animation/DelayedCall.h"
 #include "velmora/animation/Juggler.h"
+#include "velmora/animation/PropertyRegistry.h"
 #include "velmora/animation/Tween.h"
 #include "velmora/display/Quad.h"
 #include "velmora/events/Event.h"
@@ -23,6 +26,7 @@ using native::Value;
 using velmora::animation::DelayedCall;
 using velmora::animation::IAnimatable;
 using velmora::animation::Juggler;
+using velmora::animation::PropertyRegistry;
 using velmora::animation::Tween;
 using velmora::events::Event;
 
@@ -226,6 +230,84 @@ TEST_F(JugglerFactoriesTest, DelayCallAndRepeatCallCountsAndTiming) {
     // Finished ones went back to their pool.
     auto reused = juggler.delayCall(logger("reused"), 1);
     EXPECT_TRUE(reused == once || reused == thrice);
+}
+
+TEST_F(JugglerFactoriesTest, ATweenWhoseStepRaisesAsItsCycleEndsStillEndsTheCycle) {
+    // Whatever raises on the step that reaches the end of a cycle, the cycle
+    // ends as if it had returned: the tween repeats, or completes (onComplete
+    // runs), leaves the juggler and goes back to its pool; the error reaches
+    // the caller of the advance.
+    bool armed = false;
+    auto raiseOnce = [&armed] {
+        if (!armed) return;
+        armed = false;
+        throw std::runtime_error("raised");
+    };
+    PropertyRegistry::registerProperty<Probe>(
+        "raising", [](Probe& p) { return p.y; },
+        [raiseOnce](Probe& p, double v) {
+            p.y = v;
+            raiseOnce();
+        });
+    struct Case {
+        const char* name;
+        std::function<void(Tween&)> arm;
+    };
+    const Case cases[] = {
+        {"onStart", [&](Tween& t) { t.setOnStart(Function::of(raiseOnce)); }},
+        {"onUpdate", [&](Tween& t) { t.setOnUpdate(Function::of(raiseOnce)); }},
+        {"a custom transition",
+         [&](Tween& t) {
+             t.setTransitionFunc(Function::of([raiseOnce](double ratio) {
+                 raiseOnce();
+                 return ratio;
+             }));
+         }},
+        {"a property setter", [&](Tween& t) { t.animate("raising", 10); }},
+    };
+    for (const auto& c : cases) {
+        for (const std::int32_t repeatCount : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", repeat count " + std::to_string(repeatCount));
+            probe->x = probe->y = 0;
+            int completions = 0;
+            auto tween = juggler.tween(probe, 1,
+                                       {{"x", 100},
+                                        {"repeatCount", repeatCount},
+                                        {"onComplete", Function::of([&] { ++completions; })}});
+            c.arm(*tween);
+            armed = true;
+            EXPECT_THROW(juggler.advanceTime(1), std::runtime_error);
+            if (repeatCount == 2) {
+                EXPECT_EQ(tween->repeatCount(), 1);
+                EXPECT_EQ(tween->currentTime(), 0);
+                EXPECT_TRUE(juggler.contains(tween));
+                juggler.advanceTime(0.5);
+                EXPECT_EQ(probe->x, 50);
+                juggler.advanceTime(0.5);
+            }
+            EXPECT_EQ(completions, 1);
+            EXPECT_FALSE(juggler.contains(tween));
+            EXPECT_EQ(juggler.tween(probe, 1), tween);  // back in the pool
+            juggler.purge();
+        }
+    }
+}
+
+TEST_F(JugglerFactoriesTest, ARepeatedCallThatRaisesOnceGoesOnRepeating) {
+    for (const std::int32_t repeatCount : {0, 3}) {
+        SCOPED_TRACE(repeatCount);
+        int calls = 0;
+        auto call = juggler.repeatCall(Function::of([&calls] {
+                                           if (++calls == 1) throw std::runtime_error("first");
+                                       }),
+                                       1.0, repeatCount);
+        EXPECT_THROW(juggler.advanceTime(1), std::runtime_error);
+        for (int second = 2; second <= 6; ++second)
+            juggler.advanceTime(1);
+        EXPECT_EQ(calls, repeatCount == 0 ? 6 : 3);
+        EXPECT_EQ(juggler.contains(call), repeatCount == 0);
+        juggler.purge();
+    }
 }
 
 TEST_F(JugglerFactoriesTest, RemovalDuringACall) {

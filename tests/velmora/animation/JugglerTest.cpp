@@ -8,14 +8,19 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "native/Function.h"
+#include "velmora/animation/Tween.h"
 #include "velmora/events/EventDispatcher.h"
 
 namespace {
 
+using native::Function;
 using velmora::animation::IAnimatable;
 using velmora::animation::Juggler;
+using velmora::animation::Tween;
 using velmora::events::Event;
 using velmora::events::EventDispatcher;
 
@@ -318,6 +323,63 @@ TEST(JugglerTest, AnErrorLeavesTheWalkAndTheNextAdvanceClosesTheGaps) {
     juggler.advanceTime(1);
     EXPECT_EQ(juggler.objects(), (std::vector<std::shared_ptr<IAnimatable>>{b, c}));
     EXPECT_EQ(log, (Log{"b 1.000000", "b 1.000000", "c 1.000000"}));
+}
+
+TEST(JugglerTest, AJugglerDestroyedByAnAnimatableEndsItsAdvanceUntouched) {
+    // Its last owner dropped by the first of two animatables, in the outer
+    // walk or in a nested advance; the juggler owned by a shared_ptr of its
+    // own or a member of an object that is.
+    struct Owner {
+        Juggler juggler;
+    };
+    for (const bool nested : {false, true}) {
+        for (const bool member : {false, true}) {
+            SCOPED_TRACE(std::string(nested ? "nested" : "outer") + (member ? ", member" : ""));
+            Log log;
+            auto shared = std::make_shared<Juggler>();
+            auto owner = std::make_shared<Owner>();
+            Juggler* const juggler = member ? &owner->juggler : shared.get();
+            auto a = recorder(log, "a");
+            auto b = recorder(log, "b");
+            const std::weak_ptr<Recorder> weakB = b;
+            juggler->add(a);
+            juggler->add(b);
+            b.reset();
+            const auto drop = [&] { member ? owner.reset() : shared.reset(); };
+            if (nested) {
+                a->action = [&] {
+                    a->action = drop;
+                    juggler->advanceTime(0.25);
+                };
+            } else {
+                a->action = drop;
+            }
+            juggler->advanceTime(1);
+            EXPECT_EQ(log, nested ? (Log{"a 1.000000", "a 0.250000"}) : (Log{"a 1.000000"}));
+            EXPECT_TRUE(weakB.expired());  // let go with the juggler, not advanced
+            EXPECT_EQ(a.use_count(), 1);
+        }
+    }
+}
+
+TEST(JugglerTest, AJugglerDestroyedByAnEarlierRemoveListenerIsNotCalled) {
+    // A plain dispatcher, and a tween, whose dispatcher keeps these listeners itself.
+    auto leaver = std::make_shared<Leaver>();
+    leaver->leaveNow = true;
+    auto tween = std::make_shared<Tween>(nullptr, 1);
+    const std::vector<std::pair<std::shared_ptr<IAnimatable>, EventDispatcher*>> cases = {
+        {leaver, leaver.get()}, {tween, tween.get()}};
+    for (const auto& [animatable, dispatcher] : cases) {
+        SCOPED_TRACE(dispatcher->qualifiedClassName());
+        auto juggler = std::make_shared<Juggler>();
+        dispatcher->addEventListener(Event::REMOVE_FROM_JUGGLER,
+                                     Function::of([&juggler] { juggler.reset(); }));
+        juggler->add(animatable);
+        animatable->advanceTime(1);  // dispatches the event
+        EXPECT_EQ(juggler, nullptr);
+        EXPECT_EQ(animatable.use_count(), 2);  // this list and the test's own
+        dispatcher->removeEventListeners();
+    }
 }
 
 }  // namespace

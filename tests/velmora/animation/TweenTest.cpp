@@ -16,6 +16,8 @@
 #include "native/Log.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
+#include "velmora/animation/PropertyRegistry.h"
+#include "velmora/animation/maxCyclesPerAdvance.h"
 #include "velmora/display/Quad.h"
 #include "velmora/events/Event.h"
 
@@ -24,6 +26,8 @@ namespace {
 using animationtest::Probe;
 using native::Function;
 using native::Value;
+using velmora::animation::MAX_CYCLES_PER_ADVANCE;
+using velmora::animation::PropertyRegistry;
 using velmora::animation::Tween;
 using velmora::events::Event;
 
@@ -551,6 +555,190 @@ TEST_F(TweenTest, LongCarriesRunAsALoop) {
     repeats = 0;
     tween->advanceTime(1e20);
     EXPECT_LE(repeats, 2);
+}
+
+TEST_F(TweenTest, WholeCyclesThatNoCallbackSeesPassAtOnceAsTheLoopEndsThem) {
+    // Each case runs twice: as it is, and with an onRepeat that does nothing,
+    // which makes the loop end every cycle in a round of its own. Times are
+    // binary fractions, so both ways are exact.
+    struct Case {
+        const char* name;
+        double time;
+        std::int32_t repeatCount;
+        double repeatDelay;
+        bool reverse;
+        double delay;
+        double advance;
+    };
+    const Case cases[] = {
+        {"forever", 1, 0, 0, false, 0, 10.5},
+        {"forever, reversed, with a repeat delay", 0.5, 0, 0.25, true, 0, 37.375},
+        {"a negative repeat delay", 0.25, 0, -0.125, true, 0, 20.0625},
+        {"more cycles than the count", 1, 7, 0, true, 0, 100},
+        {"fewer cycles than the count", 1, 9, 0.5, true, 0, 9.75},
+        {"exactly the count", 1, 6, 0, true, 0, 6},
+        {"a negative delay", 1, 0, 0, true, -40, 0.5},
+        {"a negative delay beyond the count", 1, 30, 0.25, true, -50.5, 0.25},
+        {"a negative delay within the count", 1, 100, 0, true, -50.5, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Outcome {
+            double x, currentTime, progress, xLater;
+            std::int32_t repeatCount;
+            bool complete;
+            int completions;
+        };
+        auto run = [&](bool oneByOne) {
+            probe->x = 0;
+            auto tween = make(c.time);
+            tween->animate("x", 100);
+            tween->setRepeatCount(c.repeatCount);
+            tween->setRepeatDelay(c.repeatDelay);
+            tween->setReverse(c.reverse);
+            int completions = 0;
+            tween->setOnComplete(Function::of([&] { ++completions; }));
+            if (oneByOne) tween->setOnRepeat(Function::of([] {}));
+            tween->advanceTime(0.125);
+            tween->setDelay(c.delay);
+            tween->advanceTime(c.advance);
+            Outcome out{probe->x,   tween->currentTime(), tween->progress(),
+                        0,          tween->repeatCount(), tween->isComplete(),
+                        completions};
+            tween->advanceTime(0.375);  // forwards or backwards: the parity of the cycle
+            out.xLater = probe->x;
+            return out;
+        };
+        const Outcome passed = run(false), reference = run(true);
+        EXPECT_EQ(passed.x, reference.x);
+        EXPECT_EQ(passed.currentTime, reference.currentTime);
+        EXPECT_EQ(passed.progress, reference.progress);
+        EXPECT_EQ(passed.xLater, reference.xLater);
+        EXPECT_EQ(passed.repeatCount, reference.repeatCount);
+        EXPECT_EQ(passed.complete, reference.complete);
+        EXPECT_EQ(passed.completions, reference.completions);
+    }
+}
+
+TEST_F(TweenTest, HugeAdvancesEndPromptly) {
+    // A reversed 1 s tween that repeats forever, unless the case says
+    // otherwise; cycle n runs backwards when n is odd.
+    const double twoPow31 = std::ldexp(1.0, 31);
+    struct Case {
+        const char* name;
+        double delay, advance;
+        std::int32_t repeatCount;
+        bool onRepeat, onUpdate;
+        // After the advance, and after 0.25 s more.
+        double x, currentTime, xLater;
+        int repeats, updates;
+    };
+    const int MAX = MAX_CYCLES_PER_ADVANCE;
+    const Case cases[] = {
+        // 2^31 cycle ends: the last cycle, 2^31 - 1, ran backwards; the next
+        // is 0 again (the counter wraps), forwards.
+        {"2^31 s", 0, twoPow31, 0, false, false, 0, 0, 25, 0, 0},
+        {"1e15 s", 0, 1e15, 0, false, false, 0, 0, 25, 0, 0},
+        // 2^31 + 1 cycle ends, then 0.4 s into cycle 1 (2^31 + 1 modulo 2^31), backwards.
+        {"a delay of -2,147,483,649 s, then 0.4 s", -2147483649.0, 0.4, 0, false, false, 60, 0.4,
+         35, 0, 0},
+        // Five cycles: the last, cycle 4, forwards; the rest of the time is dropped.
+        {"1e15 s with five cycles", 0, 1e15, 5, false, false, 100, 1, 100, 0, 0},
+        // Seen by a callback: MAX cycle ends, the rest dropped; cycle MAX is even.
+        {"2^31 s with onRepeat", 0, twoPow31, 0, true, false, 0, 0, 25, MAX, 0},
+        {"2^31 s with onUpdate", 0, twoPow31, 0, false, true, 0, 0, 25, 0, MAX},
+        {"a delay of -2,147,483,649 s with onRepeat", -2147483649.0, 0.4, 0, true, false, 0, 0, 25,
+         MAX, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        probe->x = 0;
+        auto tween = make(1);
+        tween->animate("x", 100);
+        tween->setRepeatCount(c.repeatCount);
+        tween->setReverse(true);
+        int repeats = 0, updates = 0;
+        if (c.onRepeat) tween->setOnRepeat(Function::of([&] { ++repeats; }));
+        if (c.onUpdate) tween->setOnUpdate(Function::of([&] { ++updates; }));
+        tween->setDelay(c.delay);
+        tween->advanceTime(c.advance);
+        // 0.4 s after 2^31 s is as exact as numbers of that size allow.
+        EXPECT_NEAR(probe->x, c.x, 1e-4);
+        EXPECT_NEAR(tween->currentTime(), c.currentTime, 1e-6);
+        EXPECT_EQ(repeats, c.repeats);
+        EXPECT_EQ(updates, c.updates);
+        tween->advanceTime(0.25);
+        EXPECT_NEAR(probe->x, c.xLater, 1e-4);
+    }
+
+    // Durations, repeat delays and times at the edges of the numbers: each
+    // advance returns (the counts of cycles are beyond what rounding keeps).
+    struct Edge {
+        const char* name;
+        double time, repeatDelay;
+    };
+    const Edge edges[] = {
+        {"cycles of 0.0001 s", 0.0001, 0},
+        {"a repeat delay of NaN", 1, std::numeric_limits<double>::quiet_NaN()},
+        {"a repeat delay of -infinity", 1, -INF},
+        {"a repeat delay that undoes the cycle", 1, -1},
+        {"a period beyond the largest number", 1e308, 1e308},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.name);
+        auto tween = make(e.time);
+        tween->animate("x", 100);
+        tween->setRepeatCount(0);
+        tween->setRepeatDelay(e.repeatDelay);
+        for (double advance : {1e300, 2.0, std::numeric_limits<double>::max()}) {
+            tween->advanceTime(advance);
+        }
+    }
+}
+
+TEST_F(TweenTest, ACallbackMayDropWhatTheTweenIsUsing) {
+    // The tween itself, by its last owner, on the step that ends the cycle.
+    auto owned = make(1);
+    owned->animate("x", 100);
+    owned->setOnUpdate(Function::of([&] { owned.reset(); }));
+    Tween* const raw = owned.get();
+    raw->advanceTime(1);
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_EQ(probe->x, 100);
+
+    // The target, by giving the tween back to the pool from a getter: the
+    // tween held the target's last reference, and the setter still runs.
+    // Allocated apart from its count, which a weak reference keeps.
+    std::shared_ptr<Probe> target(new Probe());
+    std::weak_ptr<Probe> weakTarget = target;
+    std::shared_ptr<Tween> pooled = Tween::fromPool(target, 1);
+    target.reset();
+    PropertyRegistry::registerProperty<Probe>(
+        "pools",
+        [&pooled](Probe&) {
+            Tween::toPool(pooled);
+            return std::optional<double>(0);
+        },
+        [&log = log](Probe& p, double v) {
+            p.x = v;
+            log.push_back("set " + std::to_string(v));
+        });
+    pooled->animate("pools", 10);
+    pooled->advanceTime(0.5);
+    EXPECT_EQ(log, (Log{"set 5.000000"}));
+    EXPECT_TRUE(weakTarget.expired());
+
+    // The transition, by one that replaces itself and then reads what it holds.
+    probe->x = 0;
+    auto replaced = make(1);
+    replaced->animate("x", 100);
+    const auto scale = std::make_shared<double>(0.5);
+    replaced->setTransitionFunc(Function::of([&replaced, scale](double ratio) {
+        replaced->setTransitionFunc(constantProgress(1));
+        return ratio * *scale;
+    }));
+    replaced->advanceTime(0.5);
+    EXPECT_EQ(probe->x, 25);
 }
 
 }  // namespace
