@@ -120,8 +120,11 @@ void FragmentFilter::onContextCreated() {
     mVertexBuffer = nullptr;
     mIndexBuffer = nullptr;
     disposePassTextures();
-    createPrograms();
+    // Asked for again before the subclass's code runs, so that a
+    // createPrograms that raises does not leave the lost context's cache
+    // drawn for good.
     if (mCache) cache();
+    createPrograms();
 }
 
 void FragmentFilter::dispose() {

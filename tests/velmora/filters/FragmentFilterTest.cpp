@@ -872,6 +872,30 @@ TEST_F(FragmentFilterTest, ANewContextRestoresTheFilterAndTheNextFrameIsTheSame)
     root->dispose();
 }
 
+TEST_F(FragmentFilterTest, ACacheIsFilledAgainAfterANewContextWhoseProgramsRaise) {
+    start(32, 32);
+    auto object = quadAt(8, 8, 8, 8, 0xFF0000);
+    const auto filter = inversion();
+    filter->cache();
+    object->setFilter(filter);
+    auto root = holding(object);
+    EXPECT_EQ(draw(*root), 3);
+    EXPECT_EQ(rgb(*readBack(), 12, 12), 0x00FFFFu);
+
+    // The subclass makes its programs on the new context, then raises.
+    filter->afterNewPrograms = [] { throw native::Error("programs failed"); };
+    layer()->simulateDeviceLoss();
+    EXPECT_THROW(settle(), native::Error);
+    ASSERT_TRUE(velmora->contextValid());
+    filter->afterNewPrograms = nullptr;
+    EXPECT_TRUE(filter->isCached());
+    // The next frame fills the cache on the new context: object, pass and
+    // the cached quad.
+    EXPECT_EQ(draw(*root), 3);
+    EXPECT_EQ(rgb(*readBack(), 12, 12), 0x00FFFFu);
+    root->dispose();
+}
+
 TEST_F(FragmentFilterTest, DisposeStopsListeningOnItsLayerAndReleasesEverything) {
     start(16, 16);
     const auto layerA = layer();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "native/ArgumentError.h"
 #include "native/ClassState.h"
 #include "native/Error.h"
 #include "native/Function.h"
@@ -390,6 +391,20 @@ TEST_F(RenderTextureTest, AMaskWhoseDrawingRaisesLeavesTheStencilOfASingleBuffer
         EXPECT_EQ(texture->support().stencilReferenceValue(), 0u);
         texture->dispose();
     }
+}
+
+TEST_F(RenderTextureTest, APassWhoseQuadsCannotBeDrawnLeavesNothingForTheNext) {
+    start(8, 8);
+    auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
+    // A blend mode nobody registered: its batch raises when it is drawn.
+    auto unknown = quadAt(0, 0, 8, 8, 0xFF0000);
+    unknown->setBlendMode("unregistered");
+    EXPECT_THROW(texture->draw(unknown), native::ArgumentError);
+    // The next pass draws, and only its own quad.
+    texture->draw(quadAt(0, 0, 8, 8, 0x0000FF));
+    drawTexture(texture);
+    EXPECT_EQ(at(4, 4), BLUE);
+    texture->dispose();
 }
 
 TEST_F(RenderTextureTest, ATextureLetGoOfInsideItsOwnPassEndsThePassCleanly) {
