@@ -92,9 +92,9 @@ public:
 
 protected:
     void createPrograms() override {
-        ++programsMade;
         mProgram = assembleProgram(mFragment);
-        if (programsMade > 1 && afterNewPrograms) afterNewPrograms();
+        if (programsMade > 0 && afterNewPrograms) afterNewPrograms();
+        ++programsMade;
     }
     void activate(std::int32_t pass, Context3D& context, Texture& texture) override {
         ++activations;
