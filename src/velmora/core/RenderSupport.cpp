@@ -99,6 +99,7 @@ RenderSupport::~RenderSupport() = default;
 void RenderSupport::dispose() {
     for (const auto& batch : mQuadBatches)
         batch->dispose();
+    if (mStencilCover) mStencilCover->dispose();
 }
 
 // --- Projection ------------------------------------------------------------------------
@@ -403,6 +404,9 @@ void RenderSupport::trimQuadBatches() {
 }
 
 void RenderSupport::nextFrame() {
+    // finishQuadBatch empties every batch it moves past, so only the current
+    // one can hold quads: those of a frame that raised before its last flush.
+    currentBatch().reset();
     followProfile();
     resetMatrix();
     trimQuadBatches();
@@ -414,7 +418,7 @@ void RenderSupport::nextFrame() {
 }
 
 void RenderSupport::raiseDrawCount(std::uint32_t value) {
-    mDrawCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(mDrawCount) + value);
+    mDrawCount += value;
 }
 
 void RenderSupport::transformMatrixForObject(Matrix& matrix, display::DisplayObject& object) {

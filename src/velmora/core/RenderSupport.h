@@ -230,13 +230,15 @@ public:
     virtual void finishQuadBatch();
     // Per-frame reset: matrices and stacks, surplus batches, masks, blend mode
     // "normal", draw count 0, the batches' tint rule from the current
-    // instance's profile. The clip stack, the stencil reference value and the
-    // render target stay.
+    // instance's profile. Quads still pending (a frame that raised before its
+    // last finishQuadBatch) are dropped, never drawn by a later frame. The
+    // clip stack, the stencil reference value and the render target stay.
     virtual void nextFrame();
-    // Draw calls made outside finishQuadBatch (wraps around at 2^32).
+    // Draw calls made outside finishQuadBatch.
     virtual void raiseDrawCount(std::uint32_t value = 1);
-    // Draw calls since the last nextFrame.
-    virtual std::int32_t drawCount() const { return mDrawCount; }
+    // Draw calls since the last nextFrame; the count wraps around at 2^32,
+    // however it grows.
+    virtual std::int32_t drawCount() const { return static_cast<std::int32_t>(mDrawCount); }
     // Prepends the object's transformation to the matrix.
     static void transformMatrixForObject(Matrix& matrix, display::DisplayObject& object);
     // Clears the current instance's whole target to the colour (0xRRGGBB) and
@@ -305,6 +307,12 @@ private:
     void stencilMask(display::DisplayObject& mask, const std::string& action);
     // Renders the mask at its place with parent alpha 0 and draws it.
     void drawMask(display::DisplayObject& mask);
+    // Lowers every pixel of the target whose stencil value is `level` by one,
+    // outside the scissor too, and drops the pending quads: what a mask's
+    // push or pop leaves when its drawing raised part way. Below a mask's
+    // level no pixel stands higher than that level, so this is exactly the
+    // undone push or the completed pop.
+    void lowerStencilLevel(std::uint32_t level);
     // The perspective projection after the 3D model-view.
     Matrix4x4 projectedModelView3D() const {
         Matrix4x4 result = mProjection3D;
@@ -340,7 +348,7 @@ private:
     Matrix3D mMvpMatrix3D;
     std::vector<Matrix4x4> mMatrixStack3D;
     std::int32_t mMatrixStack3DSize = 0;
-    std::int32_t mDrawCount = 0;
+    std::uint32_t mDrawCount = 0;
     std::string mBlendMode;
     display::BlendMode::Id mBlendModeId = display::BlendMode::NORMAL_ID;
     std::vector<Rect2D> mClipRectStack;
@@ -349,6 +357,9 @@ private:
     std::int32_t mCurrentQuadBatchID = 0;
     bool mForceTinted = true;
     std::uint32_t mStencilReferenceValue = 0;
+    // One quad over the whole target in clip space, for lowerStencilLevel;
+    // made at its first use.
+    std::shared_ptr<display::QuadBatch> mStencilCover;
 };
 
 }  // namespace velmora::core

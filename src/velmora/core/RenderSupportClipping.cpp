@@ -8,10 +8,17 @@
 #include "native/Number.h"
 #include "native/TypeError.h"
 #include "native/display3D/Context3D.h"
+#include "native/geom/Matrix.h"
+#include "native/geom/Matrix3D.h"
 #include "native/geom/Rectangle.h"
+#include "native/utils/ScopeGuard.h"
+#include "velmora/core/MatrixScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObject.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/QuadBatch.h"
 #include "velmora/display/Stage.h"
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Point2D.h"
@@ -19,6 +26,7 @@
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/RectangleUtil.h"
+#include "velmora/utils/quietly.h"
 
 namespace velmora::core {
 
@@ -148,10 +156,20 @@ void RenderSupport::restoreContextClipState(const ContextClipState& state) {
 // --- Stencil masks ---------------------------------------------------------------------------
 
 void RenderSupport::pushMask(display::DisplayObject& mask) {
+    const std::size_t depth = mMasks.size();
+    const std::uint32_t reference = mStencilReferenceValue;
     mMasks.push_back(&mask);
     ++mStencilReferenceValue;
+    // A mask whose drawing raises is taken off again, and whatever part of
+    // it reached the stencil goes back down: the push never happened.
+    auto undo = native::utils::ScopeGuard([this, depth, reference]() noexcept {
+        mMasks.resize(depth);
+        mStencilReferenceValue = reference;
+        utils::quietly([this, reference] { lowerStencilLevel(reference + 1); });
+    });
     // Pixels inside every earlier mask that this one covers go up by one.
     stencilMask(mask, scratch().incrementSaturate);
+    undo.dismiss();
 }
 
 void RenderSupport::popMask() {
@@ -159,12 +177,19 @@ void RenderSupport::popMask() {
     display::DisplayObject& mask = *mMasks.back();
     mMasks.pop_back();
     --mStencilReferenceValue;
+    // A mask whose drawing raises now still leaves the stencil as it was
+    // before its push.
+    auto complete = native::utils::ScopeGuard([this]() noexcept {
+        utils::quietly([this] { lowerStencilLevel(mStencilReferenceValue + 1); });
+    });
     // Its pixels go back down by one.
     stencilMask(mask, scratch().decrementSaturate);
+    complete.dismiss();
 }
 
 void RenderSupport::stencilMask(display::DisplayObject& mask, const std::string& action) {
-    const auto& context = Velmora::currentContext();
+    // Held: the mask's drawing may let go of the instance that owns it.
+    const auto context = Velmora::currentContext();
     if (!context) return;
     const Scratch& s = scratch();
     finishQuadBatch();
@@ -178,7 +203,8 @@ void RenderSupport::stencilMask(display::DisplayObject& mask, const std::string&
 }
 
 void RenderSupport::drawMask(display::DisplayObject& mask) {
-    pushMatrix();
+    // Popped also when the mask's drawing raises.
+    MatrixScope matrix(*this);
     if (display::Stage* stage = mask.stage()) {
         setModelView(mask.transformationTo(stage));
     } else {
@@ -187,7 +213,35 @@ void RenderSupport::drawMask(display::DisplayObject& mask) {
     // Parent alpha 0: invisible, while its fragments still mark the stencil.
     mask.render(*this, 0.0);
     finishQuadBatch();
-    popMatrix();
+    matrix.pop();
+}
+
+void RenderSupport::lowerStencilLevel(std::uint32_t level) {
+    const auto context = Velmora::currentContext();
+    if (!context) return;
+    // The failed drawing's quads: drawn now, they would mark the stencil
+    // with whatever action is in force.
+    currentBatch().reset();
+    if (!mStencilCover) {
+        mStencilCover = std::make_shared<display::QuadBatch>();
+        display::Quad cover(2, 2);
+        const native::geom::Matrix corner(1, 0, 0, 1, -1, -1);
+        mStencilCover->addQuad(cover, 1.0, nullptr, std::nullopt, &corner,
+                               display::BlendMode::NORMAL);
+    }
+    const Scratch& s = scratch();
+    context->setScissorRectangle(nullptr);
+    scratch().handed.scissored = false;
+    context->setStencilReferenceValue(level, 0xFF, 0xFF);
+    context->setStencilActions(s.frontAndBack, s.equal, s.decrementSaturate, s.keep, s.keep);
+    // Under the identity the quad spans clip space, the whole target; parent
+    // alpha 0 leaves the colour as it is.
+    static const native::geom::Matrix3D identity;
+    mStencilCover->renderCustom(identity, 0.0, display::BlendMode::NORMAL);
+    context->setStencilActions(s.frontAndBack, s.equal, s.keep, s.keep, s.keep);
+    context->setStencilReferenceValue(mStencilReferenceValue, 0xFF, 0xFF);
+    scratch().handed.stencilReference = mStencilReferenceValue;
+    applyClipRect();
 }
 
 void RenderSupport::setStencilReferenceValue(std::uint32_t value) {

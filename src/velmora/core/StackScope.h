@@ -8,8 +8,9 @@
 //   static std::int32_t depth(const RenderSupport& support);
 //   static void popEntry(RenderSupport& support);
 //
-// A push that raises after its entry went on (a mask whose drawing fails)
-// is undone by the same destructor, since the base part is already made.
+// A push that raises takes its own entry off again (a mask whose drawing
+// fails); entries that a drawing inside the scope left behind are popped by
+// the destructor, since the base part is already made.
 #pragma once
 
 #include <cstdint>

@@ -46,6 +46,8 @@ void Velmora::onEnterFrame() {
 }
 
 void Velmora::nextFrame() {
+    // Held for the frame: user code in either step may let go of the instance.
+    const auto keep = weak_from_this().lock();
     const double now = timerSeconds();
     const double passedTime = std::min(now - mLastFrameTimestamp, 1.0);
     mLastFrameTimestamp = now;
@@ -55,6 +57,8 @@ void Velmora::nextFrame() {
 
 void Velmora::advanceTime(double passedTime) {
     if (!contextValid()) return;
+    // Held for the call: a listener or an animation may let go of the instance.
+    const auto keep = weak_from_this().lock();
     makeCurrent();
     // Held for the call: a listener may replace the processor meanwhile.
     const auto touchProcessor = mTouchProcessor;
@@ -66,6 +70,8 @@ void Velmora::advanceTime(double passedTime) {
 
 void Velmora::render() {
     if (!contextValid()) return;
+    // Held for the frame: a listener or a drawing may let go of the instance.
+    const auto keep = weak_from_this().lock();
     makeCurrent();
     updateViewPort(false);
     dispatchEventWith(events::Event::RENDER);
@@ -90,6 +96,8 @@ void Velmora::render() {
 
     if (!mShareContext) RenderSupport::clear(mStage->color(), 1.0);
     mStage->render(*mSupport, 1.0);
+    // A drawing may have disposed the instance, and with it the context.
+    if (!contextValid()) return;
     mSupport->finishQuadBatch();
     if (mStatsDisplay) mStatsDisplay->setDrawCount(mSupport->drawCount());
     if (!mShareContext) mContext->present();

@@ -46,11 +46,20 @@ using core::Velmora;
 
 constexpr const char* NOT_IMPLEMENTED = "Method has to be implemented in subclass!";
 constexpr const char* NO_PASS = "At least one pass is required.";
+constexpr const char* TOO_MANY_PASSES = "At most 1024 passes are allowed.";
+static_assert(FragmentFilter::MAX_PASSES == 1024, "the message names the bound");
 constexpr const char* BAD_RESOLUTION = "Resolution must be > 0";
 
 // NaN fails the test too.
 void checkResolution(double value) {
     if (!(value > 0)) throw native::ArgumentError(BAD_RESOLUTION);
+}
+
+// No pass would leave the object drawn into a pass texture and nothing on
+// the target; a huge count, a frame that never ends.
+void checkNumPasses(std::int32_t value) {
+    if (value < 1) throw native::ArgumentError(NO_PASS);
+    if (value > FragmentFilter::MAX_PASSES) throw native::ArgumentError(TOO_MANY_PASSES);
 }
 
 }  // namespace
@@ -62,7 +71,7 @@ FragmentFilter::FragmentFilter(std::int32_t numPasses, double resolution)
       mVertexData(4, false),
       mIndexData{0, 1, 2, 1, 3, 2},
       mMvpMatrix(std::make_shared<native::geom::Matrix3D>()) {
-    if (numPasses < 1) throw native::ArgumentError(NO_PASS);
+    checkNumPasses(numPasses);
     checkResolution(resolution);
     mVertexData.setTexCoords(0, 0, 0);
     mVertexData.setTexCoords(1, 1, 0);
@@ -100,6 +109,9 @@ void FragmentFilter::stopListening() {
 }
 
 void FragmentFilter::ContextListener::onContextCreated() {
+    // Held for the call: the subclass's createPrograms may let go of the
+    // filter, whose own steps come after it.
+    const auto keep = filter->weak_from_this().lock();
     filter->onContextCreated();
 }
 
@@ -108,8 +120,11 @@ void FragmentFilter::onContextCreated() {
     mVertexBuffer = nullptr;
     mIndexBuffer = nullptr;
     disposePassTextures();
-    createPrograms();
+    // Asked for again before the subclass's code runs, so that a
+    // createPrograms that raises does not leave the lost context's cache
+    // drawn for good.
     if (mCache) cache();
+    createPrograms();
 }
 
 void FragmentFilter::dispose() {
@@ -141,8 +156,7 @@ void FragmentFilter::setResolution(double value) {
 }
 
 void FragmentFilter::setNumPasses(std::int32_t value) {
-    // No pass would leave the object drawn into a pass texture and nothing on the target.
-    if (value < 1) throw native::ArgumentError(NO_PASS);
+    checkNumPasses(value);
     mNumPasses = value;
 }
 
@@ -263,6 +277,10 @@ void FragmentFilter::disposeCache() {
 
 void FragmentFilter::render(display::DisplayObject& object, core::RenderSupport& support,
                             double parentAlpha) {
+    // Held for the call: the object's drawing may let go of either, and both
+    // are used after it.
+    const auto keepFilter = weak_from_this().lock();
+    const auto keepObject = object.weak_from_this().lock();
     if (mode() == FragmentFilterMode::ABOVE) object.render(support, parentAlpha);
     if (mCacheRequested) {
         // A failed fill stays requested, so the next frame tries again.
@@ -283,7 +301,8 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
                                                                  double parentAlpha,
                                                                  bool intoCache) {
     const auto& current = Velmora::current();
-    const auto& contextHandle = Velmora::currentContext();
+    // Held: the object's drawing may let go of the instance that owns it.
+    const auto contextHandle = Velmora::currentContext();
     if (!contextHandle) throw utils::MissingContextError();
     if (!mSetUp) {
         throw native::IllegalOperationError(
@@ -320,6 +339,12 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
 
     support.finishQuadBatch();
     support.raiseDrawCount(static_cast<std::uint32_t>(numPasses));
+    // A cache texture that was not handed out goes when the pass fails, after
+    // the scopes below have sent drawing back to the target it replaced.
+    std::shared_ptr<textures::Texture> cacheTexture;
+    auto disposeCacheTexture = native::utils::ScopeGuard([&]() noexcept {
+        if (cacheTexture) utils::quietly([&] { cacheTexture->dispose(); });
+    });
     // Everything the passes push or change on the support is put back by
     // these scopes, also when a pass or the object's drawing raises.
     core::MatrixScope matrix(support);
@@ -327,17 +352,13 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     core::ClipRectScope clip(support, mPotBounds, false);
     core::RenderTargetScope target(support);
     core::BlendModeScope blendMode(support);
-    // The context's bindings, and a cache texture that was not handed out.
-    std::shared_ptr<textures::Texture> cacheTexture;
+    // The context's bindings.
     const auto unbind = [&] {
         context.setVertexBufferAt(mVertexPosAtID, nullptr, 0, "float4");
         context.setVertexBufferAt(mTexCoordsAtID, nullptr, 0, "float4");
         context.setTextureAt(mBaseTextureID, nullptr);
     };
-    auto release = native::utils::ScopeGuard([&]() noexcept {
-        utils::quietly(unbind);
-        if (cacheTexture) utils::quietly([&] { cacheTexture->dispose(); });
-    });
+    auto release = native::utils::ScopeGuard([&]() noexcept { utils::quietly(unbind); });
 
     if (intoCache) {
         cacheTexture = textures::Texture::empty(mPotBounds.width, mPotBounds.height, PMA, false,
@@ -382,7 +403,13 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
         context.setProgramConstantsFromMatrix("vertex", mMvpConstantID, mMvpMatrix, true);
         context.setTextureAt(mBaseTextureID, input.base());
         activate(i, context, input);
-        context.drawTriangles(indexBuffer, 0, 2);
+        {
+            // What activate bound is undone also when the draw fails.
+            auto undoActivate = native::utils::ScopeGuard(
+                [&]() noexcept { utils::quietly([&] { deactivate(i, context, input); }); });
+            context.drawTriangles(indexBuffer, 0, 2);
+            undoActivate.dismiss();
+        }
         deactivate(i, context, input);
     }
     unbind();
@@ -391,6 +418,7 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
 
     if (!intoCache) {
         release.dismiss();
+        disposeCacheTexture.dismiss();
         return nullptr;
     }
 
@@ -414,11 +442,15 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     toLocal.copyTo(placement);
     batch->addImage(*image, 1.0, &placement);
     release.dismiss();
+    disposeCacheTexture.dismiss();
     return batch;
 }
 
 std::shared_ptr<display::QuadBatch> FragmentFilter::compile(display::DisplayObject& object) {
     if (mCache) return mCache;
+    // Held for the call, as in render.
+    const auto keepFilter = weak_from_this().lock();
+    const auto keepObject = object.weak_from_this().lock();
     // This support and its passes hand the context a scissor and stencil
     // value of their own; the frame that flattens goes on with its own.
     const core::ContextClipScope frameClip;

@@ -67,6 +67,10 @@ public:
 
     // The smallest side of a pass texture, in device pixels.
     static constexpr std::int32_t MIN_TEXTURE_SIZE = 64;
+    // The most passes a filter may run: each is a draw over the whole pass
+    // texture in every frame, and a count far beyond this would keep a
+    // frame from ending.
+    static constexpr std::int32_t MAX_PASSES = 1024;
     // Pass textures and the passes' blend factors use premultiplied alpha.
     static constexpr bool PMA = true;
     // Position va0 through the matrix in vc0..vc3; texture coordinates va1 into v0.
@@ -130,8 +134,9 @@ public:
     virtual void setOffsetY(double value) { mOffsetY = value; }
 
 protected:
-    // At least one pass (ArgumentError "At least one pass is required.") and a
-    // resolution above 0 (ArgumentError "Resolution must be > 0"). Nothing
+    // At least one pass (ArgumentError "At least one pass is required."), at
+    // most MAX_PASSES (ArgumentError "At most 1024 passes are allowed.") and
+    // a resolution above 0 (ArgumentError "Resolution must be > 0"). Nothing
     // reaches the GPU or the current instance here: create does that.
     explicit FragmentFilter(std::int32_t numPasses = 1, double resolution = 1.0);
 
@@ -157,7 +162,8 @@ protected:
     virtual void setMarginX(double value) { mMarginX = value; }
     virtual double marginY() const { return mMarginY; }
     virtual void setMarginY(double value) { mMarginY = value; }
-    // ArgumentError "At least one pass is required." below 1, the old value kept.
+    // ArgumentError "At least one pass is required." below 1 and "At most 1024
+    // passes are allowed." above MAX_PASSES, the old value kept.
     virtual std::int32_t numPasses() const { return mNumPasses; }
     virtual void setNumPasses(std::int32_t value);
     // The registers that every pass uses: the quad's positions and texture

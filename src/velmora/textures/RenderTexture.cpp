@@ -196,6 +196,9 @@ void RenderTexture::render(display::DisplayObject& object, const native::geom::M
 void RenderTexture::renderBundled(const native::Function* block, display::DisplayObjectRef object,
                                   const native::geom::Matrix* matrix, double alpha,
                                   std::int32_t antiAliasing) {
+    // Held for the pass: the block or the object's drawing may let go of this
+    // texture, whose support and textures the pass's end still uses.
+    const auto keep = weak_from_this().lock();
     const auto drawContent = [&] {
         if (block) {
             utils::execute(*block, nullptr, nullptr, 1.0);

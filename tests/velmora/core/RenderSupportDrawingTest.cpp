@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -433,6 +435,23 @@ TEST_F(RenderSupportDrawingTest, BatchListGrowsPerFlushAndIsTrimmedPerFrame) {
         EXPECT_EQ(support.drawCount(), 0);
     }
     support.dispose();
+    support.dispose();
+}
+
+TEST_F(RenderSupportDrawingTest, TheDrawCountWrapsAroundAt2To32HoweverItGrows) {
+    start(8, 8);
+    RenderSupport support;
+    support.setRenderTarget(nullptr);
+    support.setProjectionMatrix(0, 0, 8, 8);
+    Quad quad(4, 4);
+    // Passes counted up to the largest int; the next batch's draw wraps it.
+    support.raiseDrawCount(0x7FFFFFFFu);
+    EXPECT_EQ(support.drawCount(), std::numeric_limits<std::int32_t>::max());
+    quad.render(support, 1.0);
+    support.finishQuadBatch();
+    EXPECT_EQ(support.drawCount(), std::numeric_limits<std::int32_t>::min());
+    support.raiseDrawCount(0x80000000u);
+    EXPECT_EQ(support.drawCount(), 0);
     support.dispose();
 }
 

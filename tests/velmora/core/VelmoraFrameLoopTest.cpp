@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "native/Function.h"
 #include "native/Log.h"
 #include "native/desktop/NativeApplication.h"
 #include "native/display/BitmapData.h"
@@ -286,6 +288,64 @@ TEST_F(VelmoraFrameLoopTest, ARenderListenerMayDisposeTheInstance) {
     EXPECT_EQ(context->driverInfo(), "Disposed");
     EXPECT_TRUE(Velmora::all().empty());
     EXPECT_NO_THROW(frame());  // no longer listening
+}
+
+// A quad that runs a step of the test's once it has batched itself.
+class SteppingQuad : public velmora::display::Quad {
+public:
+    SteppingQuad() : Quad(8, 8, 0xFF0000) {}
+    void render(velmora::core::RenderSupport& support, double alpha) override {
+        Quad::render(support, alpha);
+        if (step) step();
+    }
+    std::function<void()> step;
+};
+
+TEST_F(VelmoraFrameLoopTest, ADrawingOrListenerMayDisposeTheInstanceAndLetGoOfIt) {
+    enum class Via { render, nativeFrame, advanceTime };
+    struct Case {
+        const char* name;
+        Via via;
+    };
+    const Case cases[] = {
+        {"a drawing, in render", Via::render},
+        {"a drawing, in a native frame", Via::nativeFrame},
+        {"an enter-frame listener, in advanceTime", Via::advanceTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto velmora = ready();
+        Velmora* const instance = velmora.get();
+        const std::weak_ptr<Velmora> watch = velmora;
+        // After the quad has batched itself, or from the stage's enter-frame
+        // event: the only owner goes.
+        const auto letGo = [&] {
+            if (!velmora) return;
+            velmora->dispose();
+            velmora.reset();
+        };
+        auto quad = std::make_shared<SteppingQuad>();
+        instance->stage()->addChild(quad);
+        if (c.via == Via::advanceTime) {
+            instance->stage()->addEventListener("enterFrame", native::Function::of(letGo));
+        } else {
+            quad->step = letGo;
+        }
+        switch (c.via) {
+            case Via::render:
+                EXPECT_NO_THROW(instance->render());
+                break;
+            case Via::nativeFrame:
+                instance->start();
+                EXPECT_NO_THROW(frame());
+                break;
+            case Via::advanceTime:
+                EXPECT_NO_THROW(instance->advanceTime(0.1));
+                break;
+        }
+        EXPECT_TRUE(watch.expired());
+        EXPECT_TRUE(Velmora::all().empty());
+    }
 }
 
 TEST_F(VelmoraFrameLoopTest, ADepthlessDescriptorTakesDepthAndStencilFromEveryBackBuffer) {

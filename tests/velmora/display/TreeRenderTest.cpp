@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -23,6 +24,7 @@
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Rect2D.h"
+#include "velmora/textures/RenderTexture.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ class TreeRenderTest : public coretest::RenderPath {};
 
 // A quad that, while armed, raises after adding itself to the batch; as a
 // careless subclass, it may first push a matrix, a clip and a mask of its own.
+// The raise may come from a step of its own (a render texture's draw).
 class RaisingQuad : public Quad {
 public:
     RaisingQuad(double size, std::uint32_t color) : Quad(size, size, color) {}
@@ -61,10 +64,12 @@ public:
             support.pushClipRect(velmora::geom::Rect2D{0, 0, 4, 4});
             support.pushMask(*stencil);
         }
+        if (fail) fail();
         throw native::Error("drawing failed");
     }
     bool armed = true;
     bool leavesPushed = false;
+    std::function<void()> fail;
     std::shared_ptr<Quad> stencil = quadAt(0, 0, 2, 2, 0xFFFFFF);
 };
 
@@ -80,12 +85,18 @@ public:
 
 TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRight) {
     start(32, 16);
+    enum class Through { itself, textureDraw, textureBlock };
     struct Case {
         const char* name;
         bool filtered;      // the raise comes from the child's filter
         bool leavesPushed;  // the child pushes a matrix, clip and mask before it raises
         bool plain;         // the child sits in the root, neither clipped nor masked
         bool maskRaises;    // the mask's drawing raises as it is pushed (and popped)
+        // A green "add" quad before the child, whose quads (the child adds too)
+        // are still pending when it raises; after the failed frame it makes
+        // way for a blue "add" quad elsewhere.
+        bool replaced = false;
+        Through through = Through::itself;
     };
     const Case cases[] = {
         {"raising leaf", false, false, false, false},
@@ -94,6 +105,14 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
         // Nothing on the way out draws the failed frame's pending quads.
         {"raising leaf, neither clipped nor masked", false, false, true, false},
         {"raising mask", false, false, false, true},
+        // Nothing of the failed frame is left for the next one to draw.
+        {"pending add batch, raising leaf", false, false, true, false, true},
+        {"pending add batch, raising filter", true, false, true, false, true},
+        {"pending add batch, raising mask", false, false, false, true, true},
+        {"pending add batch, raising render texture draw", false, false, true, false, true,
+         Through::textureDraw},
+        {"pending add batch, raising render texture block", false, false, true, false, true,
+         Through::textureBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +123,11 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
         auto root = std::make_shared<Sprite>();
         root->addChild(quadAt(0, 0, 8, 8, 0xFF0000));
         root->getChildAt(0)->setAlpha(0.5);
+        auto removed = quadAt(24, 0, 8, 8, 0x00FF00);
+        auto added = quadAt(24, 8, 8, 8, 0x0000FF);
+        removed->setBlendMode("add");
+        added->setBlendMode("add");
+        if (c.replaced) root->addChild(removed);
         auto clipped = std::make_shared<Sprite>();
         clipped->setX(8);
         clipped->setClipRect(std::make_shared<Rectangle>(0, 0, 16, 16));
@@ -114,8 +138,21 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
         masked->setMask(mask);
         auto child = std::make_shared<RaisingQuad>(16, 0x00FF00);
         child->setAlpha(0.5);
+        if (c.replaced) child->setBlendMode("add");
         child->leavesPushed = c.leavesPushed;
         child->armed = !c.maskRaises;
+        auto texture = std::make_shared<velmora::textures::RenderTexture>(8, 8, false, 1);
+        auto inner = std::make_shared<RaisingQuad>(4, 0xFFFFFF);
+        if (c.through == Through::textureDraw) {
+            child->fail = [&] { texture->draw(inner); };
+        } else if (c.through == Through::textureBlock) {
+            child->fail = [&] {
+                texture->drawBundled(native::Function::of([&] {
+                    texture->draw(quadAt(0, 0, 4, 4, 0xFFFFFF));
+                    throw native::Error("block failed");
+                }));
+            };
+        }
         auto filter = std::make_shared<RaisingFilter>();
         if (c.filtered) {
             child->armed = false;
@@ -146,6 +183,12 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
             support.pushClipRect(velmora::geom::Rect2D{0, 0, 32, 16});
             root->render(support, 1.0);
         };
+        const auto finish = [&] {
+            support.popClipRect();
+            support.popMatrix();
+            support.finishQuadBatch();
+            return support.drawCount();
+        };
         EXPECT_THROW(frame(), native::Error);
         EXPECT_EQ(support.matrixDepth(), 1);
         EXPECT_EQ(support.matrix3DDepth(), 0);
@@ -157,14 +200,17 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
                   velmora::geom::Matrix2D{});
 
         // The next frame draws each quad once: half red, and half green in
-        // the clip and mask only (or all of it).
+        // the clip and mask only (or all of it), and the blue quad that
+        // replaced the green one, which is gone.
         child->armed = false;
         filter->armed = false;
         mask->armed = false;
+        if (c.replaced) {
+            root->removeChild(removed);
+            root->addChildAt(added, 1);
+        }
         frame();
-        support.popClipRect();
-        support.popMatrix();
-        support.finishQuadBatch();
+        const std::int32_t draws = finish();
         const auto pixels = readBack();
         for (int y = 0; y < mHeight; ++y) {
             for (int x = 0; x < mWidth; ++x) {
@@ -174,10 +220,15 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
                 if (c.plain ? x >= 8 && x < 24 : x >= 12 && x < 20 && y < 8) {
                     expected = 0x008000;
                 }
+                if (c.replaced && x >= 24 && y >= 8) expected = 0x0000FF;
                 ASSERT_TRUE(coretest::near(rgb(*pixels, x, y), expected)) << x << ", " << y;
             }
         }
+        // As many draws as a frame after a clean one.
+        frame();
+        EXPECT_EQ(draws, finish());
         support.dispose();
+        texture->dispose();
     }
 }
 

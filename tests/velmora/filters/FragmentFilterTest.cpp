@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/ArgumentError.h"
@@ -17,6 +18,7 @@
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
 #include "native/display3D/textures/TextureBase.h"
+#include "native/geom/Matrix.h"
 #include "native/system/Capabilities.h"
 #include "native/utils/EventLoop.h"
 #include "velmora/core/RenderSupport.h"
@@ -80,20 +82,31 @@ public:
 
     std::function<void(std::int32_t, Context3D&, Texture&)> constants;
     std::int32_t throwAt = -1;
+    // The pass whose draw fails: activate sets no program.
+    std::int32_t failDrawAt = -1;
+    // Run after the programs are made again on a new context.
+    std::function<void()> afterNewPrograms;
     int programsMade = 0;
     int activations = 0;
+    int deactivations = 0;
 
 protected:
     void createPrograms() override {
-        ++programsMade;
         mProgram = assembleProgram(mFragment);
+        if (programsMade > 0 && afterNewPrograms) afterNewPrograms();
+        ++programsMade;
     }
     void activate(std::int32_t pass, Context3D& context, Texture& texture) override {
         ++activations;
         if (pass == throwAt) throw native::Error("pass failed");
+        if (pass == failDrawAt) {
+            context.setProgram(nullptr);
+            return;
+        }
         context.setProgram(mProgram);
         if (constants) constants(pass, context, texture);
     }
+    void deactivate(std::int32_t, Context3D&, Texture&) override { ++deactivations; }
 
 private:
     native::NullableString mFragment;
@@ -241,11 +254,28 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The support's stacks, read through its protected members.
+    // The support's stacks, read through its protected members; and the
+    // projection and target changes made while the current target's GPU
+    // texture was disposed.
     struct Probe : RenderSupport {
         std::int32_t clips() const { return clipRectStackSize(); }
         std::int32_t matrices() const { return matrixStackSize(); }
         std::int32_t matrices3D() const { return matrixStack3DSize(); }
+        void setProjectionMatrix(const native::geom::Matrix& matrix) override {
+            noteDisposedTarget();
+            RenderSupport::setProjectionMatrix(matrix);
+        }
+        using RenderSupport::setProjectionMatrix;
+        void setRenderTarget(const std::shared_ptr<Texture>& target,
+                             std::int32_t antiAliasing = 0) override {
+            noteDisposedTarget();
+            RenderSupport::setRenderTarget(target, antiAliasing);
+        }
+        void noteDisposedTarget() {
+            const auto target = renderTarget();
+            if (target && target->base()->isDisposed()) ++callsOnADisposedTarget;
+        }
+        int callsOnADisposedTarget = 0;
     };
 };
 
@@ -538,6 +568,7 @@ TEST_F(FragmentFilterTest, ThePassesLeaveTheSupportAsTheyFoundItAlsoWhenAPassRai
         const char* name;
         std::int32_t throwAt;  // -1: none
         bool cache;
+        std::int32_t failDrawAt = -1;
     };
     const Case cases[] = {
         {"live", -1, false},
@@ -545,12 +576,16 @@ TEST_F(FragmentFilterTest, ThePassesLeaveTheSupportAsTheyFoundItAlsoWhenAPassRai
         {"first pass raises", 0, false},
         {"last pass raises", 1, false},
         {"cache fill, last pass raises", 1, true},
+        // The draw of the pass into the cache texture fails after activate.
+        {"cache fill, last pass's draw fails", -1, true, 1},
+        {"live, last pass's draw fails", -1, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto object = quadAt(0, 0, 8, 8, 0xFF0000);
         const auto filter = identity(2);
         filter->throwAt = c.throwAt;
+        filter->failDrawAt = c.failDrawAt;
         if (c.cache) filter->cache();
 
         Probe support;
@@ -571,9 +606,16 @@ TEST_F(FragmentFilterTest, ThePassesLeaveTheSupportAsTheyFoundItAlsoWhenAPassRai
             filter->render(*object, support, 1.0);
         } catch (const native::Error& e) {
             raised = true;
-            EXPECT_EQ(std::string(e.what()), "pass failed");
+            if (c.failDrawAt < 0) {
+                EXPECT_EQ(std::string(e.what()), "pass failed");
+            }
         }
-        EXPECT_EQ(raised, c.throwAt >= 0);
+        EXPECT_EQ(raised, c.throwAt >= 0 || c.failDrawAt >= 0);
+        // Whatever a pass bound is undone, also after a failed draw.
+        EXPECT_EQ(filter->deactivations, filter->activations - (c.throwAt >= 0 ? 1 : 0));
+        // Every restore ran while the target it replaced was still whole (a
+        // failed fill's cache texture goes after them).
+        EXPECT_EQ(support.callsOnADisposedTarget, 0);
         EXPECT_EQ(velmora::geom::Matrix2D::of(support.projectionMatrix()), projection);
         EXPECT_EQ(velmora::geom::Matrix2D::of(support.modelViewMatrix()), modelView);
         std::array<double, 16> raw{};
@@ -593,7 +635,9 @@ TEST_F(FragmentFilterTest, ThePassesLeaveTheSupportAsTheyFoundItAlsoWhenAPassRai
 
         // The next frame draws: the kept output, a pending fill, or the passes.
         filter->throwAt = -1;
-        EXPECT_EQ(draw(*holding(object)), !c.cache ? 3 : c.throwAt < 0 ? 1 : 4);
+        filter->failDrawAt = -1;
+        const bool filled = c.throwAt < 0 && c.failDrawAt < 0;
+        EXPECT_EQ(draw(*holding(object)), !c.cache ? 3 : filled ? 1 : 4);
         EXPECT_EQ(rgb(*readBack(), 4, 4), 0xFF0000u);
         object->dispose();
     }
@@ -628,6 +672,81 @@ TEST_F(FragmentFilterTest, AFilterDisposedWhileItsObjectDrawsRaisesAndLeavesTheS
     }
 }
 
+// A quad that runs a step of the test's the first time it has batched itself.
+class SteppingQuad : public Quad {
+public:
+    SteppingQuad() : Quad(8, 8, 0xFF0000) {}
+    void render(RenderSupport& support, double alpha) override {
+        Quad::render(support, alpha);
+        if (const auto once = std::exchange(step, nullptr)) once();
+    }
+    std::function<void()> step;
+};
+
+TEST_F(FragmentFilterTest, AFilterOrItsObjectLetGoOfWhileTheFilterWorksIsNotUsedAgain) {
+    start(32, 32);
+    enum class Via { render, compile };
+    struct Case {
+        const char* name;
+        Via via;
+        bool cache;
+        const char* mode;
+        bool dropFilter;  // the object lets go of the filter, its only owner
+        bool dropObject;  // the object takes itself out of its only owner
+    };
+    const Case cases[] = {
+        {"render below: the filter goes", Via::render, false, "below", true, false},
+        {"render, cache fill: the object goes, and its filter", Via::render, true, "replace", false,
+         true},
+        {"render above, cache fill: both go", Via::render, true, "above", true, true},
+        {"compile: both go", Via::compile, false, "replace", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = std::make_shared<Sprite>();
+        holder->addChild(std::make_shared<SteppingQuad>());
+        auto* object = static_cast<SteppingQuad*>(holder->getChildAt(0).get());
+        const std::weak_ptr<DisplayObject> objectWatch = holder->getChildAt(0);
+        auto filter = identity(2);
+        FragmentFilter* const raw = filter.get();
+        const std::weak_ptr<FragmentFilter> filterWatch = filter;
+        filter->setMode(c.mode);
+        if (c.cache) filter->cache();
+        object->setFilter(std::move(filter));
+        object->step = [&c, object] {
+            if (c.dropFilter) object->setFilter(nullptr);
+            if (c.dropObject) object->removeFromParent();
+        };
+        Probe support;
+        support.setRenderTarget(nullptr);
+        support.setProjectionMatrix(0, 0, 32, 32);
+        if (c.via == Via::render) {
+            EXPECT_NO_THROW(raw->render(*object, support, 1.0));
+        } else {
+            EXPECT_NO_THROW(raw->compile(*object));
+        }
+        // An object that goes takes its filter with it.
+        EXPECT_EQ(filterWatch.expired(), c.dropFilter || c.dropObject);
+        EXPECT_EQ(objectWatch.expired(), c.dropObject);
+        EXPECT_EQ(support.matrices(), 0);
+        EXPECT_EQ(support.clips(), 0);
+        EXPECT_EQ(support.renderTarget(), nullptr);
+        support.dispose();
+        if (const auto left = filterWatch.lock()) left->dispose();
+    }
+
+    // A new context: the subclass's programs are made again, and then it
+    // lets go of the filter; the filter's own steps after that see it whole.
+    auto filter = identity();
+    filter->cache();
+    const std::weak_ptr<FragmentFilter> filterWatch = filter;
+    filter->afterNewPrograms = [&filter] { filter.reset(); };
+    layer()->simulateDeviceLoss();
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_TRUE(filterWatch.expired());
+}
+
 TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
     native::utils::EventLoop::useManualClock();
     // Without a current instance.
@@ -652,17 +771,34 @@ TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
         EXPECT_THROW(filter->setResolution(resolution), native::ArgumentError);
         EXPECT_EQ(filter->resolution(), 1.0);
     }
-    for (std::int32_t passes : {0, -1}) {
-        SCOPED_TRACE(passes);
+    // Past the upper bound a frame would not end: each pass is a draw.
+    struct RefusedPasses {
+        std::int32_t passes;
+        const char* message;
+    };
+    constexpr const char* NO_PASS = "At least one pass is required.";
+    constexpr const char* TOO_MANY = "At most 1024 passes are allowed.";
+    for (const RefusedPasses r :
+         {RefusedPasses{0, NO_PASS}, RefusedPasses{-1, NO_PASS},
+          RefusedPasses{FragmentFilter::MAX_PASSES + 1, TOO_MANY},
+          RefusedPasses{std::numeric_limits<std::int32_t>::max(), TOO_MANY}}) {
+        SCOPED_TRACE(r.passes);
         try {
-            identity(passes);
+            identity(r.passes);
             ADD_FAILURE() << "no error";
         } catch (const native::ArgumentError& e) {
-            EXPECT_EQ(std::string(e.what()), "At least one pass is required.");
+            EXPECT_EQ(std::string(e.what()), r.message);
         }
         const auto filter = identity(2);
-        EXPECT_THROW(filter->setNumPasses(passes), native::ArgumentError);
+        EXPECT_THROW(filter->setNumPasses(r.passes), native::ArgumentError);
         EXPECT_EQ(filter->numPasses(), 2);
+        try {
+            filter->setNumPasses(r.passes);
+        } catch (const native::ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+        filter->setNumPasses(FragmentFilter::MAX_PASSES);
+        EXPECT_EQ(filter->numPasses(), 1024);
     }
 
     // The base's steps: createPrograms at set-up, activate in the first pass
@@ -733,6 +869,30 @@ TEST_F(FragmentFilterTest, ANewContextRestoresTheFilterAndTheNextFrameIsTheSame)
             ASSERT_EQ(rgb(*after, x, y), rgb(*before, x, y)) << x << "," << y;
     }
     root->removeFromParent();
+    root->dispose();
+}
+
+TEST_F(FragmentFilterTest, ACacheIsFilledAgainAfterANewContextWhoseProgramsRaise) {
+    start(32, 32);
+    auto object = quadAt(8, 8, 8, 8, 0xFF0000);
+    const auto filter = inversion();
+    filter->cache();
+    object->setFilter(filter);
+    auto root = holding(object);
+    EXPECT_EQ(draw(*root), 3);
+    EXPECT_EQ(rgb(*readBack(), 12, 12), 0x00FFFFu);
+
+    // The subclass makes its programs on the new context, then raises.
+    filter->afterNewPrograms = [] { throw native::Error("programs failed"); };
+    layer()->simulateDeviceLoss();
+    EXPECT_THROW(settle(), native::Error);
+    ASSERT_TRUE(velmora->contextValid());
+    filter->afterNewPrograms = nullptr;
+    EXPECT_TRUE(filter->isCached());
+    // The next frame fills the cache on the new context: object, pass and
+    // the cached quad.
+    EXPECT_EQ(draw(*root), 3);
+    EXPECT_EQ(rgb(*readBack(), 12, 12), 0x00FFFFu);
     root->dispose();
 }
 

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "native/ArgumentError.h"
 #include "native/ClassState.h"
 #include "native/Error.h"
+#include "native/Function.h"
 #include "native/display3D/Context3D.h"
 #include "native/geom/Matrix.h"
 #include "native/system/Capabilities.h"
@@ -18,6 +24,7 @@
 #include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
+#include "velmora/display/Sprite.h"
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/textures/ConcreteTexture.h"
 #include "velmora/textures/TextureTestSupport.h"
@@ -308,6 +315,148 @@ TEST_F(RenderTextureTest, AMaskedDrawingThatRaisesLeavesTheNextPassDrawable) {
     EXPECT_EQ(at(0, 0), BLUE);
     EXPECT_EQ(at(7, 7), BLUE);
     texture->dispose();
+}
+
+// A mask that raises at chosen renders (1: its push, 2: its pop), before or
+// after adding itself to the batch.
+class RaisingMask : public Quad {
+public:
+    RaisingMask(double width, double height, std::vector<int> raiseAt, bool batchFirst)
+        : Quad(width, height, 0xFFFFFF), mRaiseAt(std::move(raiseAt)), mBatchFirst(batchFirst) {}
+    void render(RenderSupport& support, double alpha) override {
+        const bool raise =
+            std::find(mRaiseAt.begin(), mRaiseAt.end(), ++mRenders) != mRaiseAt.end();
+        if (raise && !mBatchFirst) throw native::Error("mask failed");
+        Quad::render(support, alpha);
+        if (raise) throw native::Error("mask failed");
+    }
+
+private:
+    std::vector<int> mRaiseAt;
+    bool mBatchFirst;
+    int mRenders = 0;
+};
+
+TEST_F(RenderTextureTest, AMaskWhoseDrawingRaisesLeavesTheStencilOfASingleBufferAsItWas) {
+    start(8, 8);
+    // One GPU texture, never cleared between passes: its stencil buffer
+    // carries whatever a pass leaves in it.
+    RenderTexture::setOptimizePersistentBuffers(true);
+    struct Case {
+        const char* name;
+        std::vector<int> raiseAt;
+        bool batchFirst;
+        bool nested;  // inside an outer mask over the left six columns
+    };
+    const Case cases[] = {
+        {"push raises after batching", {1}, true, false},
+        {"pop raises before batching", {2}, false, false},
+        {"push and pop raise after batching", {1, 2}, true, false},
+        {"push raises before batching", {1}, false, false},
+        {"nested: push and pop raise after batching", {1, 2}, true, true},
+        {"nested: pop raises before batching", {2}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto texture = std::make_shared<RenderTexture>(8, 8, true, 1);
+        ASSERT_FALSE(texture->isDoubleBuffered());
+        // A red quad masked to the left half by the raising mask.
+        auto content = quadAt(0, 0, 8, 8, 0xFF0000);
+        content->setMask(std::make_shared<RaisingMask>(4, 8, c.raiseAt, c.batchFirst));
+        std::shared_ptr<velmora::display::DisplayObject> drawn = content;
+        if (c.nested) {
+            auto outer = std::make_shared<velmora::display::Sprite>();
+            outer->setMask(quadAt(0, 0, 6, 8, 0xFFFFFF));
+            outer->addChild(content);
+            drawn = outer;
+        }
+        EXPECT_THROW(texture->draw(drawn), native::Error);
+
+        // An unmasked blue quad over everything: every pixel takes it.
+        texture->draw(quadAt(0, 0, 8, 8, 0x0000FF));
+        drawTexture(texture);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(at(x, y), BLUE) << x << ", " << y;
+        }
+        // Masks work as before: green in the left half only.
+        texture->clear();
+        auto masked = quadAt(0, 0, 8, 8, 0x00FF00);
+        masked->setMask(quadAt(0, 0, 4, 8, 0xFFFFFF));
+        texture->draw(masked);
+        drawTexture(texture);
+        EXPECT_EQ(at(0, 0), GREEN);
+        EXPECT_EQ(at(3, 7), GREEN);
+        EXPECT_EQ(at(4, 0), NONE);
+        EXPECT_EQ(texture->support().stencilReferenceValue(), 0u);
+        texture->dispose();
+    }
+}
+
+TEST_F(RenderTextureTest, APassWhoseQuadsCannotBeDrawnLeavesNothingForTheNext) {
+    start(8, 8);
+    auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
+    // A blend mode nobody registered: its batch raises when it is drawn.
+    auto unknown = quadAt(0, 0, 8, 8, 0xFF0000);
+    unknown->setBlendMode("unregistered");
+    EXPECT_THROW(texture->draw(unknown), native::ArgumentError);
+    // The next pass draws, and only its own quad.
+    texture->draw(quadAt(0, 0, 8, 8, 0x0000FF));
+    drawTexture(texture);
+    EXPECT_EQ(at(4, 4), BLUE);
+    texture->dispose();
+}
+
+TEST_F(RenderTextureTest, ATextureLetGoOfInsideItsOwnPassEndsThePassCleanly) {
+    start(8, 8);
+    struct Case {
+        const char* name;
+        bool persistent;
+        bool disposed;  // disposed before it is let go of
+        bool bundled;   // from its block, else from the drawn object's render
+    };
+    const Case cases[] = {
+        {"double-buffered, block", true, false, true},
+        {"double-buffered, block, disposed first", true, true, true},
+        {"non-persistent, block", false, false, true},
+        {"double-buffered, drawn object", true, false, false},
+        {"non-persistent, drawn object, disposed first", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto texture = std::make_shared<RenderTexture>(8, 8, c.persistent, 1);
+        const std::weak_ptr<RenderTexture> watch = texture;
+        RenderTexture* const raw = texture.get();
+        const auto letGo = [&] {
+            if (c.disposed) texture->dispose();
+            texture.reset();
+        };
+        class SteppingQuad : public Quad {
+        public:
+            using Quad::Quad;
+            void render(RenderSupport& support, double alpha) override {
+                Quad::render(support, alpha);
+                if (step) step();
+            }
+            std::function<void()> step;
+        };
+        auto object = std::make_shared<SteppingQuad>(8, 8, 0xFF0000);
+        if (c.bundled) {
+            EXPECT_NO_THROW(raw->drawBundled(native::Function::of([&] {
+                raw->draw(object);
+                letGo();
+            })));
+        } else {
+            object->step = letGo;
+            EXPECT_NO_THROW(raw->draw(object));
+        }
+        EXPECT_TRUE(watch.expired());
+
+        // Drawing went back to the back buffer.
+        auto shown = quadAt(0, 0, 8, 8, 0x00FF00);
+        draw(*shown);
+        EXPECT_EQ(rgb(*readBack(), 4, 4), 0x00FF00u);
+    }
 }
 
 TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
