@@ -211,7 +211,7 @@ void RenderSupport::drawMask(display::DisplayObject& mask) {
         transformMatrix(mask);
     }
     // Parent alpha 0: invisible, while its fragments still mark the stencil.
-    mask.render(*this, 0.0);
+    mask.drawAsMask([&] { mask.render(*this, 0.0); });
     finishQuadBatch();
     matrix.pop();
 }

@@ -154,8 +154,11 @@ void DisplayObject::setHandCursorHandler(HandCursorHandler handler) {
 // Life cycle and tree -----------------------------------------------------------
 
 void DisplayObject::dispose() {
-    if (mFilter) mFilter->dispose();
-    if (mMask) mMask->dispose();
+    // Held: a filter's or mask's dispose may replace them or drop this
+    // object's last owner.
+    const auto self = weak_from_this().lock();
+    if (const auto filter = mFilter) filter->dispose();
+    if (const auto mask = mMask) mask->dispose();
     removeEventListeners();
     setMask(nullptr);
 }
@@ -288,16 +291,22 @@ void DisplayObject::setMask(DisplayObjectRef value) {
 }
 
 void DisplayObject::refuseMaskCycleFrom(DisplayObject* start) {
+    refuseMaskCycleFrom(start, MASK_CYCLE);
+}
+
+void DisplayObject::refuseMaskCycleFrom(DisplayObject* start, const char* message) {
     // Hit tests, disposal and drawing follow an object's mask and a
-    // container's children; were this object reachable from start along them,
-    // a link from this object to start would make those walks recurse without
-    // end (and the objects would own each other).
+    // container's children, and drawing a pixel mask's; were this object
+    // reachable from start along them, a link from this object to start would
+    // make those walks recurse without end (and the objects would own each
+    // other).
     const std::uint64_t mark = ++searchCount();
     const auto reaches = [this, mark](const auto& self, DisplayObject* object) -> bool {
         if (object == this) return true;
         if (object->mSearchMark == mark) return false;
         object->mSearchMark = mark;
         if (object->mMask && self(self, object->mMask.get())) return true;
+        if (DisplayObject* drawn = object->drawnMask(); drawn && self(self, drawn)) return true;
         if (auto* container = dynamic_cast<DisplayObjectContainer*>(object)) {
             for (const auto& child : container->mChildren) {
                 if (self(self, child.get())) return true;
@@ -305,7 +314,7 @@ void DisplayObject::refuseMaskCycleFrom(DisplayObject* start) {
         }
         return false;
     };
-    if (reaches(reaches, start)) throw native::ArgumentError(MASK_CYCLE);
+    if (reaches(reaches, start)) throw native::ArgumentError(message);
 }
 
 bool DisplayObject::hasVisibleArea() const {

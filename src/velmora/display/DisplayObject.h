@@ -39,6 +39,7 @@
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
 #include "native/geom/Vector3D.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObjectRef.h"
 #include "velmora/events/Event.h"
@@ -186,6 +187,21 @@ public:
     // Whether the object serves as some object's mask. Counted: an object
     // that masks two stays a mask until neither uses it.
     virtual bool isMask() const { return mMaskUses > 0; }
+    // Runs draw, which draws this object as a mask (into the stencil or into
+    // a pixel mask's texture), and answers true; while it runs, this object
+    // counts as being drawn as a mask. Nested inside its own run (a mask that
+    // leads back to itself through links the cycle checks cannot see, such
+    // as an overridden mask()), it draws nothing and answers false, so a
+    // render never recurses without end through masks. The caller holds
+    // this object.
+    template <typename Draw>
+    bool drawAsMask(Draw&& draw) {
+        if (mDrawingAsMask) return false;
+        mDrawingAsMask = true;
+        const native::utils::ScopeGuard unmark([this]() noexcept { mDrawingAsMask = false; });
+        draw();
+        return true;
+    }
 
     // The 2D matrix in 4 × 4 form, in one matrix that the object keeps.
     virtual const Matrix3D& transformationMatrix3D();
@@ -260,6 +276,13 @@ protected:
         mBlendMode.assign(name);
         mBlendModeId = id;
     }
+    // An object that this one draws as a mask of its own, beside its stencil
+    // mask (a pixel mask), or null; the search for mask cycles follows it.
+    virtual DisplayObject* drawnMask() const { return nullptr; }
+    // Raises ArgumentError with the message, changing nothing, when this
+    // object can be reached from start through children, masks and drawn
+    // masks (start itself included).
+    void refuseMaskCycleFrom(DisplayObject* start, const char* message);
 
 private:
     friend class DisplayObjectContainer;
@@ -270,8 +293,7 @@ private:
     void setParent(DisplayObjectContainer* value);
     // Raises setParent's error without changing anything.
     void checkParent(const DisplayObjectContainer* value) const;
-    // Raises the mask error when this object can be reached from start
-    // through children and masks (start itself included).
+    // refuseMaskCycleFrom with the stencil mask's message.
     void refuseMaskCycleFrom(DisplayObject* start);
     void addEnterFrameListenerToStage();
     void removeEnterFrameListenerFromStage();
@@ -327,6 +349,8 @@ private:
     Stage* mEnterFrameStage = nullptr;
     // The last search for mask cycles that reached this object (see refuseMaskCycleFrom).
     std::uint64_t mSearchMark = 0;
+    // Set while drawAsMask draws this object.
+    bool mDrawingAsMask = false;
 };
 
 }  // namespace velmora::display

@@ -3,60 +3,104 @@
 // a new upload when it changes something).
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "native/Number.h"
+#include "native/RangeError.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 
 namespace velmora::display {
 
+namespace {
+
+// The indices are computed in 64 bits and checked before the data sees them:
+// 4 × quadID + vertexID in 32 bits would overflow for extreme ids.
+[[noreturn, gnu::cold]] void raiseOutside(std::int64_t first, std::int64_t count,
+                                          std::int32_t numVertices) {
+    const std::string data = " the " + std::to_string(numVertices) + " vertices of the data";
+    if (count == 1)
+        throw native::RangeError("Vertex " + std::to_string(first) + " lies outside" + data);
+    throw native::RangeError("Vertices " + std::to_string(first) + " to " +
+                             std::to_string(first + count - 1) + " lie outside" + data);
+}
+
+// Vertex 4 × quadID + vertexID; RangeError when the data does not hold it.
+std::int32_t vertexAt(const utils::VertexData& data, std::int32_t quadID, std::int32_t vertexID) {
+    const std::int64_t id = std::int64_t{quadID} * 4 + vertexID;
+    if (id < 0 || id >= data.numVertices()) raiseOutside(id, 1, data.numVertices());
+    return static_cast<std::int32_t>(id);
+}
+
+// The first of quad quadID's four vertices; RangeError unless the data holds all four.
+std::int32_t quadAt(const utils::VertexData& data, std::int32_t quadID) {
+    const std::int64_t first = std::int64_t{quadID} * 4;
+    if (first < 0 || first + 4 > data.numVertices()) raiseOutside(first, 4, data.numVertices());
+    return static_cast<std::int32_t>(first);
+}
+
+}  // namespace
+
 void QuadBatch::transformQuad(std::int32_t quadID, const Matrix& matrix) {
-    doubles().transformVertex(quadID * 4, matrix, 4);
+    utils::VertexData& data = doubles();
+    data.transformVertex(quadAt(data, quadID), matrix, 4);
     onVertexDataChanged();
 }
 
 std::uint32_t QuadBatch::getVertexColor(std::int32_t quadID, std::int32_t vertexID) const {
-    return doubles().getColor(quadID * 4 + vertexID);
+    const utils::VertexData& data = doubles();
+    return data.getColor(vertexAt(data, quadID, vertexID));
 }
 
 void QuadBatch::setVertexColor(std::int32_t quadID, std::int32_t vertexID, std::uint32_t color) {
-    doubles().setColor(quadID * 4 + vertexID, color);
+    utils::VertexData& data = doubles();
+    data.setColor(vertexAt(data, quadID, vertexID), color);
     onVertexDataChanged();
 }
 
 double QuadBatch::getVertexAlpha(std::int32_t quadID, std::int32_t vertexID) const {
-    return doubles().getAlpha(quadID * 4 + vertexID);
+    const utils::VertexData& data = doubles();
+    return data.getAlpha(vertexAt(data, quadID, vertexID));
 }
 
 void QuadBatch::setVertexAlpha(std::int32_t quadID, std::int32_t vertexID, double alpha) {
-    doubles().setAlpha(quadID * 4 + vertexID, alpha);
+    utils::VertexData& data = doubles();
+    data.setAlpha(vertexAt(data, quadID, vertexID), alpha);
     onVertexDataChanged();
 }
 
 std::uint32_t QuadBatch::getQuadColor(std::int32_t quadID) const {
-    return doubles().getColor(quadID * 4);
+    const utils::VertexData& data = doubles();
+    return data.getColor(quadAt(data, quadID));
 }
 
 void QuadBatch::setQuadColor(std::int32_t quadID, std::uint32_t color) {
+    utils::VertexData& data = doubles();
+    const std::int32_t first = quadAt(data, quadID);
     for (std::int32_t i = 0; i < 4; ++i)
-        doubles().setColor(quadID * 4 + i, color);
+        data.setColor(first + i, color);
     onVertexDataChanged();
 }
 
 double QuadBatch::getQuadAlpha(std::int32_t quadID) const {
-    return doubles().getAlpha(quadID * 4);
+    const utils::VertexData& data = doubles();
+    return data.getAlpha(quadAt(data, quadID));
 }
 
 void QuadBatch::setQuadAlpha(std::int32_t quadID, double alpha) {
+    utils::VertexData& data = doubles();
+    const std::int32_t first = quadAt(data, quadID);
     for (std::int32_t i = 0; i < 4; ++i)
-        doubles().setAlpha(quadID * 4 + i, alpha);
+        data.setAlpha(first + i, alpha);
     onVertexDataChanged();
 }
 
 void QuadBatch::setQuad(double quadID, Quad& quad) {
     const std::int32_t vertexID = native::toInt32(quadID * 4);
     utils::VertexData& data = doubles();
-    quad.copyVertexDataTransformedTo(data, vertexID, &quad.transformationMatrix());
+    // The vertices a batch takes of a quad, as batching takes them.
+    const Matrix2D matrix = quad.matrix();
+    quad.batchVertexData().copyTransformedTo(data, vertexID, matrix, 0, 4);
     if (quad.alpha() != 1.0) data.scaleAlpha(vertexID, quad.alpha(), 4);
     onVertexDataChanged();
 }
@@ -64,7 +108,8 @@ void QuadBatch::setQuad(double quadID, Quad& quad) {
 std::shared_ptr<DisplayObject::Rectangle> QuadBatch::getQuadBounds(
     std::int32_t quadID, const Matrix* transformationMatrix,
     const std::shared_ptr<Rectangle>& resultRect) const {
-    return doubles().getBounds(transformationMatrix, quadID * 4, 4, resultRect);
+    const utils::VertexData& data = doubles();
+    return data.getBounds(transformationMatrix, quadAt(data, quadID), 4, resultRect);
 }
 
 }  // namespace velmora::display

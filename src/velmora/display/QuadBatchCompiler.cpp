@@ -101,8 +101,8 @@ void QuadBatchCompiler::addContent(DisplayObject& object, const Branch& branch,
 
 void QuadBatchCompiler::addChildren(DisplayObjectContainer& container, const Branch& branch,
                                     double objectAlpha) {
-    const std::int32_t numChildren = container.numChildren();
-    for (std::int32_t i = 0; i < numChildren; ++i) {
+    // Counted at each step: a filtered child's drawing may remove children.
+    for (std::int32_t i = 0; i < container.numChildren(); ++i) {
         const auto child = container.getChildAt(i);
         if (!child->hasVisibleArea()) continue;
         const bool inherits = child->blendModeId() == BlendMode::AUTO_ID;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 #include "native/geom/Matrix3D.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/core/ClipRectScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/BlendMode.h"
@@ -12,6 +14,7 @@
 #include "velmora/events/Event.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/RectangleUtil.h"
+#include "velmora/utils/quietly.h"
 
 namespace velmora::display {
 
@@ -37,6 +40,8 @@ void Sprite::unflatten() {
 void Sprite::disposeFlattenedContents() {
     if (!mFlattenedContents) return;
     const auto batches = std::move(mFlattenedContents);
+    // The running compile writes into them; it disposes them when it ends.
+    if (batches.get() == mCompiling) return;
     for (const auto& batch : *batches)
         batch->dispose();
 }
@@ -110,14 +115,18 @@ void Sprite::render(core::RenderSupport& support, double parentAlpha) {
 }
 
 void Sprite::renderFlattened(core::RenderSupport& support, double parentAlpha) {
-    if (!mFlattenedContents) {
-        mFlattenedContents = std::make_unique<std::vector<std::shared_ptr<QuadBatch>>>();
-    }
+    // Held from a compile on, whose walk may drop the sprite's last owner.
+    std::shared_ptr<native::Object> self;
     if (mFlattenRequested) {
-        QuadBatch::compile(*this, *mFlattenedContents);
-        if (mFlattenOptimized) QuadBatch::optimize(*mFlattenedContents);
-        support.applyClipRect();
-        mFlattenRequested = false;
+        self = weak_from_this().lock();
+        // A compile inside one that is running (the walk drew the sprite
+        // again) fills a vector of its own; the outer one then lets its go.
+        if (!mFlattenedContents || mFlattenedContents.get() == mCompiling) {
+            mFlattenedContents = std::make_shared<Batches>();
+        }
+        compileFlattened(support);
+        // Unflattened or disposed meanwhile: left out of this frame.
+        if (!mFlattenedContents) return;
     }
     const double alpha = parentAlpha * this->alpha();
     const auto& batches = *mFlattenedContents;
@@ -131,6 +140,30 @@ void Sprite::renderFlattened(core::RenderSupport& support, double parentAlpha) {
             batch->blendMode() == BlendMode::AUTO ? support.blendMode() : batch->blendMode();
         batch->renderCustom(mvpMatrix, alpha, mode);
     }
+}
+
+void Sprite::compileFlattened(core::RenderSupport& support) {
+    const auto batches = mFlattenedContents;
+    const Batches* const outerCompile = std::exchange(mCompiling, batches.get());
+    // Taken now: a flatten from the walk asks for a compile of its own.
+    mFlattenRequested = false;
+    const bool optimize = mFlattenOptimized;
+    const native::utils::ScopeGuard end([&]() noexcept {
+        mCompiling = outerCompile;
+        if (mFlattenedContents == batches) return;
+        // Let go during the walk: nobody else draws or disposes them.
+        for (const auto& batch : *batches)
+            utils::quietly([&] { batch->dispose(); });
+    });
+    // A compile that raises leaves the request pending, unless the walk
+    // dropped the batches.
+    native::utils::ScopeGuard pending([&]() noexcept {
+        if (mFlattenedContents == batches) mFlattenRequested = true;
+    });
+    QuadBatch::compile(*this, *batches);
+    if (optimize) QuadBatch::optimize(*batches);
+    pending.dismiss();
+    support.applyClipRect();
 }
 
 }  // namespace velmora::display

@@ -72,10 +72,20 @@ private:
     // The box of the clip rectangle, which must exist, in targetSpace.
     Rect2D clipBoxIn(DisplayObjectRef targetSpace);
 
-    // Draws the batches, compiling them first when a compile is pending.
-    void renderFlattened(core::RenderSupport& support, double parentAlpha);
+    using Batches = std::vector<std::shared_ptr<QuadBatch>>;
 
-    std::unique_ptr<std::vector<std::shared_ptr<QuadBatch>>> mFlattenedContents;
+    // Draws the batches (the sprite is flattened), compiling them first when
+    // a compile is pending.
+    void renderFlattened(core::RenderSupport& support, double parentAlpha);
+    // The pending compile. The walk draws filtered children, whose code may
+    // flatten, unflatten or dispose the sprite or drop its last owner (the
+    // caller holds the sprite): the vector is held, batches let go meanwhile are disposed
+    // when the walk ends, and a request made meanwhile stays pending.
+    void compileFlattened(core::RenderSupport& support);
+
+    std::shared_ptr<Batches> mFlattenedContents;
+    // The vector a running compile fills, or null.
+    const Batches* mCompiling = nullptr;
     bool mFlattenRequested = false;
     bool mFlattenOptimized = false;
     std::shared_ptr<Rectangle> mClipRect;

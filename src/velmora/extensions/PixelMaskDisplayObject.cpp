@@ -18,7 +18,10 @@ namespace velmora::extensions {
 
 namespace {
 const std::string CONTEXT3D_CREATE = "context3DCreate";
-}
+constexpr const char* PIXEL_MASK_CYCLE =
+    "An object cannot be masked by itself, by an object that contains it or by an object that it "
+    "masks";
+}  // namespace
 
 PixelMaskDisplayObject::PixelMaskDisplayObject(double scaleFactor) : mScaleFactor(scaleFactor) {
     const auto& current = core::Velmora::current();
@@ -60,6 +63,8 @@ void PixelMaskDisplayObject::dispose() {
 }
 
 void PixelMaskDisplayObject::setMask(display::DisplayObjectRef value) {
+    // Drawing the mask would draw this object again, without end.
+    if (value) refuseMaskCycleFrom(value.get(), PIXEL_MASK_CYCLE);
     mMask = nullptr;
     if (!value) {
         clearRenderTextures();
@@ -127,11 +132,14 @@ void PixelMaskDisplayObject::disposeRetiredTextures() noexcept {
 
 void PixelMaskDisplayObject::render(core::RenderSupport& support, double parentAlpha) {
     // Without textures (a rebuild that failed) it draws as a plain container.
+    // Drawn inside its own passes it is a plain container; the flag stays
+    // set until the outer passes end, however often that happens.
     if (mSuperRenderFlag || !mMask || !mImage) {
         DisplayObjectContainer::render(support, parentAlpha);
-        mSuperRenderFlag = false;
         return;
     }
+    // Held: the mask or a child may drop this object's last owner.
+    const auto self = weak_from_this().lock();
     mSuperRenderFlag = true;
     mDrawingPasses = true;
     // Held while drawing: the mask or a child may drop or rebuild the mask
@@ -146,7 +154,12 @@ void PixelMaskDisplayObject::render(core::RenderSupport& support, double parentA
         mDrawingPasses = false;
         disposeRetiredTextures();
     });
-    maskTexture->draw(mask);
+    // A mask already being drawn as one further up leads back here: the
+    // object is then drawn as a plain container.
+    if (!mask->drawAsMask([&] { maskTexture->draw(mask); })) {
+        DisplayObjectContainer::render(support, parentAlpha);
+        return;
+    }
     if (mRenderTexture != texture) return;
     texture->drawBundled(mDrawBlock);
     if (mImage == image) image->render(support, parentAlpha);

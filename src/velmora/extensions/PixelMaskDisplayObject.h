@@ -61,7 +61,11 @@ public:
     // null drops it. A mask less than 1 wide or high (or of a size that is
     // not a number) raises Error "Mask must have dimensions. Current
     // dimensions are WxH." and leaves the object without a mask or textures.
-    // The display object's own mask stays null, so no stencil applies.
+    // The display object's own mask stays null, so no stencil applies. A
+    // mask that leads back to this object (itself, an ancestor, an object
+    // masked by it) raises ArgumentError "An object cannot be masked by
+    // itself, by an object that contains it or by an object that it masks"
+    // with nothing changed.
     void setMask(display::DisplayObjectRef value) override;
 
     virtual bool inverted() const { return mInverted; }
@@ -75,6 +79,9 @@ public:
     const std::shared_ptr<textures::RenderTexture>& maskRenderTexture() const {
         return mMaskRenderTexture;
     }
+
+protected:
+    DisplayObject* drawnMask() const override { return mMask.get(); }
 
 private:
     // Held by the layer weakly, so the registration lapses with the object.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "native/ArgumentError.h"
@@ -511,6 +512,47 @@ TEST(DisplayObjectTest, DisposeReleasesMaskAndListenersButKeepsTheParent) {
     EXPECT_EQ(object->parent(), parent.get());
     EXPECT_EQ(parent->getChildAt(0), object);
     object->dispose();  // harmless again
+}
+
+// The mask's dispose is user code: it may replace the mask or drop the last
+// reference to the object being disposed, and dispose still ends cleanly
+// (under the sanitizers: nothing freed is used).
+TEST(DisplayObjectTest, AMaskThatDropsItselfOrItsObjectWhileDisposedEndsCleanly) {
+    class ActingMask : public TestLeaf {
+    public:
+        explicit ActingMask(std::function<void()> action) : TestLeaf(10, 10), mAction(action) {}
+        void dispose() override {
+            if (const auto action = std::exchange(mAction, nullptr)) action();
+            TestLeaf::dispose();
+            disposed = true;
+        }
+        bool disposed = false;
+
+    private:
+        std::function<void()> mAction;
+    };
+    for (const bool dropObject : {false, true}) {
+        SCOPED_TRACE(dropObject ? "the object dropped" : "the mask replaced");
+        std::shared_ptr<TestLeaf> object = leaf();
+        TestLeaf* raw = object.get();
+        const std::weak_ptr<TestLeaf> watch = object;
+        auto mask = std::make_shared<ActingMask>([&] {
+            if (dropObject) {
+                object.reset();
+            } else {
+                raw->setMask(nullptr);
+            }
+        });
+        const std::weak_ptr<ActingMask> maskWatch = mask;
+        raw->setMask(mask);
+        mask.reset();  // the object's reference is the last one
+        raw->dispose();
+        EXPECT_EQ(watch.expired(), dropObject);
+        EXPECT_TRUE(maskWatch.expired());
+        if (!dropObject) {
+            EXPECT_EQ(object->mask(), nullptr);
+        }
+    }
 }
 
 TEST(DisplayObjectTest, LeafHitTestUsesHalfOpenBoundsAndTouchFlags) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -443,3 +445,96 @@ TEST_F(QuadBatchTest, MergingBatchesStartsANewBatchBeforeTheLimit) {
 }
 
 }  // namespace
+
+// Every per-quad accessor checks its ids, summed in 64 bits, before it touches
+// the data: extreme ids raise the data's RangeError, with nothing changed.
+TEST_F(QuadBatchTest, PerQuadAccessorsRefuseIdsOutsideTheData) {
+    QuadBatch batch;
+    Quad quad(2, 2, 0x00FF00);
+    batch.addQuad(quad);
+    batch.addQuad(quad);
+    batch.setCapacity(2);  // quads 0 and 1, vertices 0 to 7
+    const native::geom::Matrix matrix(2, 0, 0, 2, 5, 5);
+    using Access = std::function<void(std::int32_t)>;
+    struct Case {
+        const char* name;
+        Access access;
+    };
+    const Case cases[] = {
+        {"getVertexColor", [&](std::int32_t id) { (void)batch.getVertexColor(id, 3); }},
+        {"setVertexColor", [&](std::int32_t id) { batch.setVertexColor(id, 3, 0xFF0000); }},
+        {"getVertexAlpha", [&](std::int32_t id) { (void)batch.getVertexAlpha(id, 3); }},
+        {"setVertexAlpha", [&](std::int32_t id) { batch.setVertexAlpha(id, 3, 0.5); }},
+        {"getQuadColor", [&](std::int32_t id) { (void)batch.getQuadColor(id); }},
+        {"setQuadColor", [&](std::int32_t id) { batch.setQuadColor(id, 0xFF0000); }},
+        {"getQuadAlpha", [&](std::int32_t id) { (void)batch.getQuadAlpha(id); }},
+        {"setQuadAlpha", [&](std::int32_t id) { batch.setQuadAlpha(id, 0.5); }},
+        {"transformQuad", [&](std::int32_t id) { batch.transformQuad(id, matrix); }},
+        {"getQuadBounds", [&](std::int32_t id) { (void)batch.getQuadBounds(id); }},
+    };
+    constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
+    for (const Case& c : cases) {
+        for (const std::int32_t id : {MIN, MAX, -1, batch.numQuads(), MIN / 4, MAX / 4 + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " of quad " + std::to_string(id));
+            EXPECT_THROW(c.access(id), native::RangeError);
+        }
+        // The last quad is in range.
+        SCOPED_TRACE(c.name);
+        EXPECT_NO_THROW(c.access(1));
+    }
+    // The messages name the vertices as the data does.
+    try {
+        batch.setVertexAlpha(MIN, 3, 0.5);
+        ADD_FAILURE() << "no error";
+    } catch (const native::RangeError& e) {
+        EXPECT_EQ(e.message(), "Vertex -8589934589 lies outside the 8 vertices of the data");
+    }
+    try {
+        batch.getQuadColor(2);
+        ADD_FAILURE() << "no error";
+    } catch (const native::RangeError& e) {
+        EXPECT_EQ(e.message(), "Vertices 8 to 11 lie outside the 8 vertices of the data");
+    }
+    // Quad 0 saw none of it.
+    EXPECT_EQ(batch.getQuadColor(0), 0x00FF00u);
+    EXPECT_DOUBLE_EQ(batch.getQuadAlpha(0), 1.0);
+    EXPECT_EQ(batch.getQuadBounds(0)->width, 2);
+}
+
+// setQuad takes a quad's vertices as batching does (batchVertexData), so a
+// subclass that overrides it sees one behaviour from both.
+TEST_F(QuadBatchTest, SetQuadTakesTheVerticesThatBatchingTakes) {
+    class OwnVerticesQuad : public Quad {
+    public:
+        OwnVerticesQuad() : Quad(4, 4, 0x0000FF), mOwn(4) {
+            for (std::int32_t i = 0; i < 4; ++i) {
+                mOwn.setPosition(i, 10.0 * (i % 2), 10.0 * (i / 2));
+                mOwn.setColor(i, 0xFF0000);
+            }
+        }
+        const velmora::utils::VertexData& batchVertexData() const override { return mOwn; }
+        void copyVertexDataTransformedTo(velmora::utils::VertexData& target, std::int32_t id,
+                                         const Matrix* matrix) const override {
+            Quad::copyVertexDataTransformedTo(target, id, matrix);
+            for (std::int32_t i = 0; i < 4; ++i)
+                target.setColor(id + i, 0x00FF00);
+        }
+
+    private:
+        velmora::utils::VertexData mOwn;
+    };
+    OwnVerticesQuad own;
+    own.setX(3);
+    Quad plain(1, 1, 0xFFFFFF);
+    QuadBatch batch;
+    batch.addQuad(own);
+    batch.addQuad(plain);
+    batch.setQuad(1, own);
+    for (std::int32_t q : {0, 1}) {
+        SCOPED_TRACE("quad " + std::to_string(q));
+        EXPECT_EQ(batch.getQuadColor(q), 0xFF0000u);
+        EXPECT_EQ(batch.getQuadBounds(q)->x, 3);
+        EXPECT_EQ(batch.getQuadBounds(q)->width, 10);
+    }
+}

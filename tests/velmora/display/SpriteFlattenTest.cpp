@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/Error.h"
@@ -427,3 +428,72 @@ TEST_F(SpriteFlattenTest, ClipRectanglesScaledRotatedAndInRenderTextures) {
 }
 
 }  // namespace
+
+// The compile runs the filters of filtered children, and their code may reach
+// the sprite being compiled: each case ends cleanly (under the sanitizers: no
+// use of freed memory) and leaves the sprite as the call asked.
+TEST_F(SpriteFlattenTest, AFilteredChildMayReachTheSpriteDuringItsCompile) {
+    // OutputFilter's fresh red quad, after an action the first time.
+    class ActingFilter : public OutputFilter {
+    public:
+        explicit ActingFilter(std::function<void()> action)
+            : OutputFilter(false), mAction(std::move(action)) {}
+        std::shared_ptr<QuadBatch> compile(velmora::display::DisplayObject& object) override {
+            if (const auto action = std::exchange(mAction, nullptr)) action();
+            return OutputFilter::compile(object);
+        }
+
+    private:
+        std::function<void()> mAction;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Sprite&)> action;
+        bool flattenedAfter;        // isFlattened after the frame
+        bool batchesAfter;          // whether it holds batches after the frame
+        std::size_t compilesAfter;  // the filter's compiles, after a second frame when flattened
+    };
+    const Case cases[] = {
+        {"unflatten", [](Sprite& s) { s.unflatten(); }, false, false, 1},
+        {"flatten again", [](Sprite& s) { s.flatten(); }, true, true, 2},
+        {"unflatten and flatten",
+         [](Sprite& s) {
+             s.unflatten();
+             s.flatten();
+         },
+         true, false, 2},
+        {"dispose", [](Sprite& s) { s.dispose(); }, false, false, 1},
+        {"remove and dispose", [](Sprite& s) { s.removeFromParent(true); }, false, false, 1},
+        {"remove a later child", [](Sprite& s) { s.removeChildAt(2); }, true, true, 1},
+    };
+    start(16, 16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = std::make_shared<Sprite>();
+        auto root = std::make_shared<Sprite>();
+        holder->addChild(root);
+        auto filtered = quad(0, 0, 4, 4, 0x00FF00);
+        Sprite* sprite = root.get();
+        auto filter = std::make_shared<ActingFilter>([&c, sprite] { c.action(*sprite); });
+        filtered->setFilter(filter);
+        root->addChild(filtered);
+        root->addChild(quad(8, 8, 4, 4, 0x0000FF));
+        root->addChild(quad(14, 14, 2, 2, 0xFFFFFF));
+        root->flatten();
+        const std::weak_ptr<Sprite> watch = root;
+        root.reset();  // the holder's reference is the last one
+        ASSERT_NO_THROW(draw(*holder));
+        const auto alive = watch.lock();
+        if (alive) {
+            EXPECT_EQ(alive->isFlattened(), c.flattenedAfter);
+            EXPECT_EQ(alive->flattenedContents() != nullptr, c.batchesAfter);
+        }
+        if (c.flattenedAfter) {
+            // A request made during the compile was not taken by it.
+            ASSERT_NO_THROW(draw(*holder));
+            EXPECT_EQ(rgb(*readBack(), 9, 9), 0x0000FFu);
+        }
+        EXPECT_EQ(filter->made.size(), c.compilesAfter);
+        holder->dispose();
+    }
+}

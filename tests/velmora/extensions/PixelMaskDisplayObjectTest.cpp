@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "native/ArgumentError.h"
 #include "native/Error.h"
 #include "native/TypeError.h"
 #include "native/display/BitmapData.h"
@@ -316,3 +317,112 @@ TEST_F(PixelMaskTest, DisposeReleasesTheTexturesAndLeavesTheMask) {
 }
 
 }  // namespace
+
+// A pixel mask that leads back to its object would draw the object inside its
+// own mask pass without end: refused like a stencil mask cycle, whichever
+// link comes last, with nothing changed.
+TEST_F(PixelMaskTest, MaskCyclesAreRefusedWhicheverLinkComesLast) {
+    struct World {
+        std::shared_ptr<PixelMaskDisplayObject> object = std::make_shared<PixelMaskDisplayObject>();
+        std::shared_ptr<Quad> quad = std::make_shared<Quad>(30, 20, 0xFF0000);
+        std::shared_ptr<Sprite> parent = std::make_shared<Sprite>();
+        std::shared_ptr<Sprite> grandparent = std::make_shared<Sprite>();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(World&)> before;
+        std::function<void(World&)> last;  // raises
+        std::function<bool(World&)> unchanged;
+    };
+    const Case cases[] = {
+        {"stencil link, then the pixel mask", [](World& w) { w.quad->setMask(w.object); },
+         [](World& w) { w.object->setMask(w.quad); },
+         [](World& w) { return w.object->pixelMask() == nullptr; }},
+        {"pixel mask, then the stencil link", [](World& w) { w.object->setMask(w.quad); },
+         [](World& w) { w.quad->setMask(w.object); },
+         [](World& w) { return w.quad->mask() == nullptr; }},
+        {"child, then its parent as pixel mask", [](World& w) { w.parent->addChild(w.object); },
+         [](World& w) { w.object->setMask(w.parent); },
+         [](World& w) { return w.object->pixelMask() == nullptr; }},
+        {"parent as pixel mask, then the child link", [](World& w) { w.object->setMask(w.parent); },
+         [](World& w) { w.parent->addChild(w.object); },
+         [](World& w) { return w.object->parent() == nullptr; }},
+        {"grandparent as pixel mask, then the links",
+         [](World& w) {
+             w.object->setMask(w.grandparent);
+             w.grandparent->addChild(w.parent);
+         },
+         [](World& w) { w.parent->addChild(w.object); },
+         [](World& w) { return w.object->parent() == nullptr; }},
+        {"itself", [](World&) {}, [](World& w) { w.object->setMask(w.object); },
+         [](World& w) { return w.object->pixelMask() == nullptr; }},
+    };
+    start(60, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.object->addChild(std::make_shared<Quad>(40, 30, 0x00FF00));
+        w.parent->addChild(std::make_shared<Quad>(20, 20, 0x0000FF));
+        w.grandparent->addChild(std::make_shared<Quad>(20, 20, 0x0000FF));
+        c.before(w);
+        try {
+            c.last(w);
+            ADD_FAILURE() << "no error";
+        } catch (const native::ArgumentError& e) {
+            EXPECT_NE(e.message().find("cannot be masked by itself"), std::string::npos)
+                << e.message();
+        }
+        EXPECT_TRUE(c.unchanged(w));
+        // Every object still draws, in a frame that ends.
+        EXPECT_NO_THROW(draw(*w.grandparent));
+        EXPECT_NO_THROW(draw(*w.parent));
+        EXPECT_NO_THROW(draw(*w.object));
+        EXPECT_NO_THROW(draw(*w.quad));
+        w.object->dispose();
+    }
+}
+
+// A mask whose own mask() is overridden leads back to the object through a
+// link that no check at set time sees: the frame still ends, the object drawn
+// the second time as a plain container and the stencil mask drawing nothing.
+TEST_F(PixelMaskTest, AMaskThatLeadsBackUnseenStillEndsTheFrame) {
+    class MaskedByQuad : public Quad {
+    public:
+        MaskedByQuad() : Quad(30, 20, 0xFF0000) {}
+        const std::shared_ptr<velmora::display::DisplayObject>& mask() const override {
+            return target;
+        }
+        std::shared_ptr<velmora::display::DisplayObject> target;
+    };
+    start(60, 40);
+    // The pixel mask's own mask is the pixel mask object.
+    masked = std::make_shared<PixelMaskDisplayObject>();
+    masked->addChild(std::make_shared<Quad>(40, 30, 0x00FF00));
+    auto maskQuad = std::make_shared<MaskedByQuad>();
+    masked->setMask(maskQuad);
+    maskQuad->target = masked;
+    EXPECT_NO_THROW(draw(*masked));
+    maskQuad->target = nullptr;
+    masked->dispose();
+
+    // A quad masked by the sprite that holds it.
+    auto sprite = std::make_shared<Sprite>();
+    auto inner = std::make_shared<MaskedByQuad>();
+    sprite->addChild(inner);
+    inner->target = sprite;
+    EXPECT_NO_THROW(draw(*sprite));
+    // The mask pass drew nothing into the stencil: the quad is masked away.
+    EXPECT_EQ(rgb(*readBack(), 5, 5), 0u);
+    inner->target = nullptr;
+}
+
+// The frame holds the object: its mask may drop the last reference to it.
+TEST_F(PixelMaskTest, AnObjectDroppedByItsMaskWhileItDrawsEndsTheFrameCleanly) {
+    start(60, 40);
+    masked = std::make_shared<PixelMaskDisplayObject>();
+    masked->addChild(std::make_shared<Quad>(40, 30, 0x00FF00));
+    masked->setMask(std::make_shared<ActingQuad>(20, 10, [this] { masked.reset(); }));
+    PixelMaskDisplayObject* object = masked.get();
+    EXPECT_NO_THROW(draw(*object));
+    EXPECT_EQ(masked, nullptr);
+}
