@@ -46,6 +46,9 @@ void Velmora::onEnterFrame() {
 }
 
 void Velmora::nextFrame() {
+    // Listeners may dispose the instance and drop the last other reference
+    // to it (all() and current() let go of it then).
+    const auto keep = weak_from_this().lock();
     const double now = timerSeconds();
     const double passedTime = std::min(now - mLastFrameTimestamp, 1.0);
     mLastFrameTimestamp = now;
@@ -56,7 +59,9 @@ void Velmora::nextFrame() {
 void Velmora::advanceTime(double passedTime) {
     if (!contextValid()) return;
     makeCurrent();
-    // Held for the call: a listener may replace the processor meanwhile.
+    // Held for the call: a listener may drop the last other reference to the
+    // instance, or replace the processor meanwhile.
+    const auto keep = weak_from_this().lock();
     const auto touchProcessor = mTouchProcessor;
     if (!touchProcessor) throw native::TypeError::nullReference();
     touchProcessor->advanceTime(passedTime);

@@ -37,6 +37,9 @@ Stage::~Stage() {
 }
 
 void Stage::advanceTime(double passedTime) {
+    // A listener may drop the last other reference to the stage, whose event
+    // the broadcast goes on sending.
+    const auto self = weak_from_this().lock();
     mEnterFrameEvent->reset(events::Event::ENTER_FRAME, false, passedTime);
     broadcastEvent(mEnterFrameEvent);
 }
@@ -144,7 +147,8 @@ void Stage::setFilter(std::shared_ptr<filters::FragmentFilter>) {
 
 std::shared_ptr<native::display::BitmapData> Stage::drawToBitmapData(
     std::shared_ptr<native::display::BitmapData> destination, bool transparent) {
-    const auto& current = core::Velmora::current();
+    // Held: a render override may dispose the instance, which then leaves current().
+    const auto current = core::Velmora::current();
     if (!current || !current->context()) throw native::TypeError::nullReference();
     core::RenderSupport support;
     // Released also when drawing fails.
