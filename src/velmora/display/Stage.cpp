@@ -37,9 +37,6 @@ Stage::~Stage() {
 }
 
 void Stage::advanceTime(double passedTime) {
-    // A listener may drop the last other reference to the stage, whose event
-    // the broadcast goes on sending.
-    const auto self = weak_from_this().lock();
     mEnterFrameEvent->reset(events::Event::ENTER_FRAME, false, passedTime);
     broadcastEvent(mEnterFrameEvent);
 }

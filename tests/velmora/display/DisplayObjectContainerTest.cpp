@@ -1074,7 +1074,8 @@ TEST(DisplayObjectContainerTest, AContainerDroppedByUserCodeMidwayIsNotUsedAgain
         Log log;
         auto a = std::make_shared<HookedLeaf>(log, "a");
         auto b = std::make_shared<HookedLeaf>(log, "b");
-        std::shared_ptr<DisplayObjectContainer> owner = sprite();
+        // Not made by make_shared: the watch below must not keep its memory.
+        std::shared_ptr<DisplayObjectContainer> owner(new Sprite());
         owner->addChild(a);
         owner->addChild(b);
         const std::weak_ptr<DisplayObjectContainer> watched = owner;

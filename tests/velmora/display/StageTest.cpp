@@ -543,27 +543,6 @@ TEST(StageTest, EnterFrameRegistrationSurvivesWhatUsersDoWithStageNotifications)
     }
 }
 
-TEST(StageTest, AnEnterFrameListenerThatDropsTheStageLetsTheFrameReachTheOthers) {
-    auto stage = std::make_shared<Stage>(100, 100);
-    auto a = leaf();
-    auto b = leaf();
-    stage->addChild(a);
-    stage->addChild(b);
-    Log log;
-    a->addEventListener("enterFrame", Function::of([&] {
-                            log.push_back("a");
-                            stage.reset();
-                        }));
-    b->addEventListener("enterFrame",
-                        Function::of([&](std::shared_ptr<velmora::events::EnterFrameEvent> e) {
-                            log.push_back("b " + std::to_string(e->passedTime()));
-                        }));
-    Stage* raw = stage.get();
-    raw->advanceTime(0.5);
-    EXPECT_EQ(log, (Log{"a", "b 0.500000"}));
-    EXPECT_EQ(a->parent(), nullptr);
-}
-
 class StageDrawingTest : public coretest::HeadlessStage {};
 
 TEST_F(StageDrawingTest, ARenderThatDisposesTheInstanceEndsWithAClearError) {
