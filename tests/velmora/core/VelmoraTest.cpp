@@ -389,6 +389,18 @@ TEST_F(VelmoraTest, AProcessorWhoseDisposeRaisesIsReplacedAllTheSame) {
     velmora->dispose();
 }
 
+TEST_F(VelmoraTest, AFrameWhoseListenerDisposesTheInstanceEndsCleanly) {
+    auto velmora = make();
+    settle();
+    velmora->start();
+    velmora->stage()->addEventListener("enterFrame",
+                                       native::Function::of([] { Velmora::current()->dispose(); }));
+    Velmora* raw = velmora.get();
+    velmora.reset();  // all() and current() hold it alone now
+    raw->nextFrame();
+    EXPECT_TRUE(Velmora::all().empty());
+}
+
 TEST_F(VelmoraTest, ALiveContextOnTheLayerIsSharedAndNeverClearedOrPresented) {
     layer()->requestContext3D("auto", std::string("standard"));
     settle();
