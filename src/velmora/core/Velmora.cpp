@@ -27,6 +27,7 @@
 #include "velmora/core/VelmoraClassWide.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/utils/AllSteps.h"
 #include "velmora/utils/SystemUtil.h"
 #include "velmora/utils/execute.h"
 
@@ -189,37 +190,44 @@ void Velmora::dispose() {
     mDisposed = true;
     // The lists below may hold the last references to this instance.
     const auto keep = weak_from_this().lock();
+    // Disposing the stage runs dispose overrides and listeners, and the
+    // processor's marker leaves the stage with a "removed": one that raises
+    // stops none of the rest. The instance is gone in one call, and the first
+    // error reaches the caller afterwards; a second call finds nothing to do.
+    utils::AllSteps steps;
 
     stop(true);
-    if (mNativeStage) {
-        mNativeStage->removeEventListener(native::events::Event::ENTER_FRAME,
-                                          native::Function::bind(this, &Velmora::onEnterFrame));
-        mNativeStage->removeEventListener(native::events::KeyboardEvent::KEY_DOWN,
-                                          native::Function::bind(this, &Velmora::onKey));
-        mNativeStage->removeEventListener(native::events::KeyboardEvent::KEY_UP,
-                                          native::Function::bind(this, &Velmora::onKey));
-        mNativeStage->removeEventListener(native::events::Event::RESIZE,
-                                          native::Function::bind(this, &Velmora::onResize));
-        mNativeStage->removeEventListener(native::events::Event::MOUSE_LEAVE,
-                                          native::Function::bind(this, &Velmora::onMouseLeave));
-        if (mNativeOverlay && mNativeOverlay->parent() == mNativeStage.get()) {
+    // Every listener that construct registered on the host, and the overlay.
+    steps.run([this] {
+        if (mNativeStage) {
+            mNativeStage->removeEventListener(native::events::Event::ENTER_FRAME,
+                                              native::Function::bind(this, &Velmora::onEnterFrame));
+            mNativeStage->removeEventListener(native::events::KeyboardEvent::KEY_DOWN,
+                                              native::Function::bind(this, &Velmora::onKey));
+            mNativeStage->removeEventListener(native::events::KeyboardEvent::KEY_UP,
+                                              native::Function::bind(this, &Velmora::onKey));
+            mNativeStage->removeEventListener(native::events::Event::RESIZE,
+                                              native::Function::bind(this, &Velmora::onResize));
+            mNativeStage->removeEventListener(native::events::Event::MOUSE_LEAVE,
+                                              native::Function::bind(this, &Velmora::onMouseLeave));
+            // Every input type, whatever the input mode is now: the mode may have
+            // changed since the construction registered its types.
+            for (const char* type : INPUT_TYPES) {
+                mNativeStage->removeEventListener(type,
+                                                  native::Function::bind(this, &Velmora::onTouch));
+            }
+        }
+        if (mStage3D) {
+            mStage3D->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
+                                          native::Function::bind(this, &Velmora::onContextCreated));
+            mStage3D->removeEventListener(native::events::ErrorEvent::ERROR,
+                                          native::Function::bind(this, &Velmora::onStage3DError));
+        }
+        // Last: taking the overlay off the host's stage sends it the host's "removed".
+        if (mNativeStage && mNativeOverlay && mNativeOverlay->parent() == mNativeStage.get()) {
             mNativeStage->removeChild(mNativeOverlay);
         }
-    }
-    if (mStage3D) {
-        mStage3D->removeEventListener(native::events::Event::CONTEXT3D_CREATE,
-                                      native::Function::bind(this, &Velmora::onContextCreated));
-        mStage3D->removeEventListener(native::events::ErrorEvent::ERROR,
-                                      native::Function::bind(this, &Velmora::onStage3DError));
-    }
-    if (mNativeStage) {
-        // Every input type, whatever the input mode is now: the mode may have
-        // changed since the construction registered its types.
-        for (const char* type : INPUT_TYPES) {
-            mNativeStage->removeEventListener(type,
-                                              native::Function::bind(this, &Velmora::onTouch));
-        }
-    }
+    });
     if (mNegotiation) {
         mNegotiation->cancel();
         mNegotiation.reset();
@@ -228,19 +236,22 @@ void Velmora::dispose() {
         native::utils::clearTimeout(mStartUpTimer);
         mStartUpTimer = 0;
     }
-    if (mStage) mStage->dispose();
-    if (mSupport) mSupport->dispose();
-    if (mTouchProcessor) mTouchProcessor->dispose();
+    if (mStage) steps.run([this] { mStage->dispose(); });
+    if (mSupport) steps.run([this] { mSupport->dispose(); });
+    if (mTouchProcessor) steps.run([this] { mTouchProcessor->dispose(); });
 
     VelmoraClassWide& state = VelmoraClassWide::get();
     if (state.current.get() == this) state.current.reset();
     if (mContext && !mShareContext) {
-        utils::execute(native::Function::bind(mContext.get(), &Context3D::dispose), false);
+        steps.run([this] {
+            utils::execute(native::Function::bind(mContext.get(), &Context3D::dispose), false);
+        });
     }
     const auto entry =
         std::find_if(state.all.begin(), state.all.end(),
                      [this](const auto& instance) { return instance.get() == this; });
     if (entry != state.all.end()) state.all.erase(entry);
+    steps.finish();
 }
 
 void Velmora::makeCurrent() {

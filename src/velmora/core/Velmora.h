@@ -108,7 +108,9 @@ public:
     // request under way and a pending start-up end with it), disposes the
     // stage, the render support, the touch processor and (unless shared) the
     // context, and leaves all() and, if it was current, current(). The
-    // juggler and the layer's shared state stay. Safe to call twice.
+    // juggler and the layer's shared state stay. Safe to call twice. A step
+    // that raises (a dispose override below the stage) stops none of the
+    // others; the first error passes on once all of them have run.
     void dispose();
     void makeCurrent();
 

@@ -26,6 +26,7 @@
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/utils/AllSteps.h"
 
 namespace velmora::core {
 
@@ -107,9 +108,14 @@ void Velmora::initialize() {
     mStartUpTimer = 0;
     makeCurrent();
     initializeGraphicsAPI();
-    initializeRoot();
-    processor().setSimulateMultitouch(mSimulateMultitouch);
+    // A listener of the new context or of the root that raises stops none of
+    // the set-up (else the root would never come): its error passes on after it.
+    utils::AllSteps steps;
+    steps.run([this] { dispatchEventWith(events::Event::CONTEXT3D_CREATE, false, mContext); });
+    steps.run([this] { initializeRoot(); });
+    steps.run([this] { processor().setSimulateMultitouch(mSimulateMultitouch); });
     mLastFrameTimestamp = timerSeconds();
+    steps.finish();
 }
 
 void Velmora::initializeGraphicsAPI() {
@@ -122,7 +128,6 @@ void Velmora::initializeGraphicsAPI() {
     native::trace("[Velmora] Initialization complete.");
     native::trace("[Velmora] Display Driver:", mContext->driverInfo());
     updateViewPort(true);
-    dispatchEventWith(events::Event::CONTEXT3D_CREATE, false, mContext);
 }
 
 void Velmora::initializeRoot() {

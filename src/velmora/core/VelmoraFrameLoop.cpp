@@ -46,7 +46,8 @@ void Velmora::onEnterFrame() {
 }
 
 void Velmora::nextFrame() {
-    // Held for the frame: user code in either step may let go of the instance.
+    // Held for the frame: user code in either step may dispose the instance
+    // and let go of it (all() and current() drop it then).
     const auto keep = weak_from_this().lock();
     const double now = timerSeconds();
     const double passedTime = std::min(now - mLastFrameTimestamp, 1.0);

@@ -91,11 +91,13 @@ void Velmora::onTouch(std::shared_ptr<native::events::Event> event) {
 
     const double x = mStage->stageWidth() * (globalX - mViewPort->x) / mViewPort->width;
     const double y = mStage->stageHeight() * (globalY - mViewPort->y) / mViewPort->height;
-    events::TouchProcessor& touchProcessor = processor();
-    touchProcessor.enqueue(touchID, phase, x, y, pressure, width, height);
+    // Held for both calls: an enqueue override may replace the processor.
+    const auto touchProcessor = mTouchProcessor;
+    if (!touchProcessor) throw native::TypeError::nullReference();
+    touchProcessor->enqueue(touchID, phase, x, y, pressure, width, height);
     // After the release the mouse goes on hovering where it was released.
     if (type == MouseEvent::MOUSE_UP)
-        touchProcessor.enqueue(touchID, events::TouchPhase::HOVER, x, y);
+        touchProcessor->enqueue(touchID, events::TouchPhase::HOVER, x, y);
 }
 
 void Velmora::onMouseLeave() {

@@ -55,8 +55,9 @@ void Velmora::setSimulateMultitouch(bool value) {
 
 void Velmora::setTouchProcessor(std::shared_ptr<events::TouchProcessor> value) {
     if (value == mTouchProcessor) return;
-    if (mTouchProcessor) mTouchProcessor->dispose();
-    mTouchProcessor = std::move(value);
+    // Replaced first: disposing the old one may raise (a "removed" listener of its marker).
+    const auto old = std::exchange(mTouchProcessor, std::move(value));
+    if (old) old->dispose();
 }
 
 }  // namespace velmora::core

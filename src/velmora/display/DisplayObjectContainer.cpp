@@ -15,6 +15,7 @@
 #include "velmora/core/RenderSupport.h"
 #include "velmora/events/Event.h"
 #include "velmora/filters/FragmentFilter.h"
+#include "velmora/utils/AllSteps.h"
 #include "velmora/utils/MatrixUtil.h"
 
 namespace velmora::display {
@@ -160,9 +161,10 @@ DisplayObjectContainer::Child DisplayObjectContainer::removeChildAt(int index, b
         const std::size_t to = receivers.size();
         if (to > from) {
             auto event = events::Event::fromPool(events::Event::REMOVED_FROM_STAGE, false);
+            // Back to the pool also when a listener raises.
+            const auto giveBack = ScopeGuard([&event] { events::Event::toPool(event); });
             for (std::size_t i = from; i < to; ++i)
                 receivers[i]->dispatchEvent(event);
-            events::Event::toPool(event);
         }
         // A throw above leaves the child and its enter-frame registrations
         // where they are: they leave the list with the link, here. A child
@@ -178,6 +180,9 @@ DisplayObjectContainer::Child DisplayObjectContainer::removeChildAt(int index, b
 }
 
 void DisplayObjectContainer::removeChildren(int beginIndex, int endIndex, bool dispose) {
+    // Listeners and dispose overrides may drop the last other reference to
+    // this container between the removals.
+    const auto self = weak_from_this().lock();
     if (endIndex < 0 || endIndex >= numChildren()) endIndex = numChildren() - 1;
     const std::int64_t count = std::int64_t{endIndex} - beginIndex + 1;
     for (std::int64_t i = 0; i < count; ++i)
@@ -258,7 +263,9 @@ void DisplayObjectContainer::sortChildren(const native::Function& compareFunctio
     // The children are sorted as a copy in the shared buffer, so that a
     // compare function that throws, or changes this list, cannot leave it with
     // a child missing or twice; the order is stored only while the list still
-    // holds the same children.
+    // holds the same children. The container is held: the compare function
+    // may drop the last other reference to it.
+    const auto self = weak_from_this().lock();
     auto& buffer = scratch().sortBuffer;
     const auto guard = cutBack(buffer);
     const std::size_t n = mChildren.size();
@@ -331,8 +338,9 @@ void DisplayObjectContainer::broadcastEvent(const std::shared_ptr<events::Event>
 
 void DisplayObjectContainer::broadcastEventWith(std::string_view type, const native::Value& data) {
     auto event = events::Event::fromPool(type, false, data);
+    // Back to the pool also when a listener raises.
+    const auto giveBack = ScopeGuard([&event] { events::Event::toPool(event); });
     broadcastEvent(event);
-    events::Event::toPool(event);
 }
 
 // Bounds, hit tests, disposal ---------------------------------------------------
@@ -373,12 +381,18 @@ DisplayObject* DisplayObjectContainer::hitTestAt(Point2D localPoint, bool forTou
 }
 
 void DisplayObjectContainer::dispose() {
+    // A child's dispose override may drop the last other reference to this
+    // container, or raise: the other children and the container itself are
+    // disposed all the same, and the first error passes on afterwards.
+    const auto self = weak_from_this().lock();
+    utils::AllSteps steps;
     for (std::size_t i = mChildren.size(); i-- > 0;) {
         if (i >= mChildren.size()) continue;
         const Child child = mChildren[i];
-        child->dispose();
+        steps.run([&child] { child->dispose(); });
     }
-    DisplayObject::dispose();
+    steps.run([this] { DisplayObject::dispose(); });
+    steps.finish();
 }
 
 namespace {

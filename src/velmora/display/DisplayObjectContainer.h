@@ -39,7 +39,9 @@ public:
         return "velmora.display::DisplayObjectContainer";
     }
 
-    // Disposes the children, last first (they stay in the list), then the object itself.
+    // Disposes the children, last first (they stay in the list), then the
+    // object itself; a child whose dispose raises stops none of it, and the
+    // first error passes on at the end.
     void dispose() override;
     // The union of all children's bounds (invisible ones included); without
     // children a zero-sized rectangle at the container's origin.

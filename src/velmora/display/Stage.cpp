@@ -144,7 +144,8 @@ void Stage::setFilter(std::shared_ptr<filters::FragmentFilter>) {
 
 std::shared_ptr<native::display::BitmapData> Stage::drawToBitmapData(
     std::shared_ptr<native::display::BitmapData> destination, bool transparent) {
-    const auto& current = core::Velmora::current();
+    // Held: a render override may dispose the instance, which then leaves current().
+    const auto current = core::Velmora::current();
     if (!current || !current->context()) throw native::TypeError::nullReference();
     core::RenderSupport support;
     // Released also when drawing fails.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "native/ArgumentError.h"
 #include "native/TypeError.h"
@@ -38,10 +39,14 @@ bool isDown(const std::string& phase) {
 }  // namespace
 
 TouchProcessor::TouchProcessor(const std::shared_ptr<display::Stage>& stage)
-    : mStage(stage), mRoot(stage), mCurrentTouches(std::make_shared<native::Value::Array>()) {
+    : mStage(stage),
+      mRoot(stage),
+      mCurrentTouches(std::make_shared<native::Value::Array>()),
+      mListener(std::make_shared<Listener>(Listener{this})) {
     if (!stage) throw native::TypeError::nullReference();
-    mStage->addEventListener(KeyboardEvent::KEY_DOWN, keyListener());
-    mStage->addEventListener(KeyboardEvent::KEY_UP, keyListener());
+    const auto onKey = native::Function::bindWeak(mListener, &Listener::onKey);
+    mStage->addEventListener(KeyboardEvent::KEY_DOWN, onKey);
+    mStage->addEventListener(KeyboardEvent::KEY_UP, onKey);
     mListening = true;
     monitorInterruptions(true);
 }
@@ -58,7 +63,11 @@ void TouchProcessor::stopListening() {
     mListening = false;
 }
 
-void TouchProcessor::Interruption::onDeactivate() {
+void TouchProcessor::Listener::onKey(std::shared_ptr<Event> event) {
+    owner->onKey(std::move(event));
+}
+
+void TouchProcessor::Listener::onDeactivate() {
     // The processor stays alive for the call, whatever its listeners drop.
     const auto keep = owner->weak_from_this().lock();
     owner->cancelTouches();
@@ -66,36 +75,37 @@ void TouchProcessor::Interruption::onDeactivate() {
 
 void TouchProcessor::monitorInterruptions(bool enable) {
     if (!enable) {
-        if (const auto source = mInterruptionSource.lock(); source && mInterruption) {
+        if (const auto source = mInterruptionSource.lock()) {
             source->removeEventListener(
                 native::events::Event::DEACTIVATE,
-                native::Function::bind(mInterruption.get(), &Interruption::onDeactivate));
+                native::Function::bind(mListener.get(), &Listener::onDeactivate));
         }
         mInterruptionSource.reset();
         return;
     }
     const auto application = utils::nativeApplication();
     if (!application) return;  // nothing to hear on this host
-    mInterruption = std::make_shared<Interruption>(Interruption{this});
-    application->addEventListener(
-        native::events::Event::DEACTIVATE,
-        native::Function::bindWeak(mInterruption, &Interruption::onDeactivate), false, 0, true);
+    application->addEventListener(native::events::Event::DEACTIVATE,
+                                  native::Function::bindWeak(mListener, &Listener::onDeactivate),
+                                  false, 0, true);
     mInterruptionSource = application;
 }
 
 native::Function TouchProcessor::keyListener() {
-    // Equal to every other binding of onKey to this processor, so it also unregisters.
-    return native::Function::bind(this, &TouchProcessor::onKey);
+    return native::Function::bind(mListener.get(), &Listener::onKey);
 }
 
 void TouchProcessor::dispose() {
     stopListening();
     // Off the stage as well, so that no disposed marker stays in the tree.
-    if (mTouchMarker) {
-        auto marker = std::move(mTouchMarker);
-        mTouchMarker = nullptr;
-        marker->removeFromParent(true);
-    }
+    if (mTouchMarker) removeTouchMarker();
+}
+
+void TouchProcessor::removeTouchMarker() {
+    // Forgotten once it is off the stage: a "removed" listener that raises
+    // leaves it there, and known, for the next call.
+    mTouchMarker->removeFromParent(true);
+    mTouchMarker = nullptr;
 }
 
 // Queue ---------------------------------------------------------------------------
@@ -359,12 +369,11 @@ void TouchProcessor::setSimulateMultitouch(bool value) {
     if (value) {
         auto marker = TouchMarker::create();
         marker->setVisible(false);
+        // Known before it joins the stage, whose "added" listeners may raise.
+        mTouchMarker = marker;
         mStage->addChild(marker);
-        mTouchMarker = std::move(marker);
     } else {
-        auto marker = std::move(mTouchMarker);
-        mTouchMarker = nullptr;
-        marker->removeFromParent(true);
+        removeTouchMarker();
     }
 }
 

@@ -130,8 +130,11 @@ private:
     // the application it was registered on: no lookup on the way out, which
     // may run while the process's class-wide objects are going.
     void monitorInterruptions(bool enable);
+    // Equal to every other binding of the key listener, so it also unregisters.
     native::Function keyListener();
     void stopListening();
+    // Takes the marker off the stage and disposes it, then forgets it.
+    void removeTouchMarker();
 
     std::shared_ptr<display::Stage> mStage;
     std::shared_ptr<display::DisplayObject> mRoot;
@@ -149,13 +152,15 @@ private:
     // The live list that every touch event carries: Touch values in order of creation.
     native::Value::ArrayRef mCurrentTouches;
     bool mListening = false;
-    // The "deactivate" listener's object. Only the processor holds it and the
-    // host holds it weakly, so the registration lapses with the processor.
-    struct Interruption {
+    // The object of the key and "deactivate" listeners. Only the processor
+    // holds it and the stage and the host hold it weakly, so the listeners
+    // lapse with the processor, also for a dispatch that is already running.
+    struct Listener {
         TouchProcessor* owner;
+        void onKey(std::shared_ptr<Event> event);
         void onDeactivate();
     };
-    std::shared_ptr<Interruption> mInterruption;
+    std::shared_ptr<Listener> mListener;
     std::weak_ptr<native::events::EventDispatcher> mInterruptionSource;
     bool mCancelling = false;
 

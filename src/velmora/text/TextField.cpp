@@ -129,6 +129,9 @@ void TextField::setHeight(double value) {
 
 void TextField::redraw() {
     if (!mRequiresRedraw) return;
+    // The contents leave and join the field with "removed" and "added", whose
+    // listeners may drop the last other reference to it.
+    const auto self = weak_from_this().lock();
     if (const auto font = getBitmapFont(mFontName)) {
         createComposedContents(*font);
     } else {

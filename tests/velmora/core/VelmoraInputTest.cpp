@@ -3,8 +3,11 @@
 // stage once a context is usable.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "native/events/Event.h"
@@ -18,6 +21,8 @@
 #include "velmora/display/Stage.h"
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/ResizeEvent.h"
+#include "velmora/events/TouchMarker.h"
+#include "velmora/events/TouchProcessor.h"
 
 namespace {
 
@@ -26,6 +31,7 @@ using coretest::Queued;
 using native::events::MouseEvent;
 using native::events::TouchEvent;
 using velmora::core::Velmora;
+using velmora::events::TouchProcessor;
 
 class VelmoraInputTest : public coretest::HeadlessStage {
 protected:
@@ -155,6 +161,58 @@ TEST_F(VelmoraInputTest, KeysAreBroadcastOverTheStageAndAPreventedDefaultReaches
     EXPECT_EQ(heard, (std::vector<std::string>{"stage", "inner 65 97 1 ctrl shift data 65", "stage",
                                                "inner 66 97 1 ctrl shift data 66"}));
     other->dispose();
+}
+
+TEST_F(VelmoraInputTest, AProcessorReplacedByAKeyListenerThatRunsBeforeItsOwnIsNotCalled) {
+    auto velmora = make();
+    settle();
+    velmora->start();
+    bool replace = true;
+    velmora->stage()->addEventListener(
+        "keyDown", native::Function::of([&] {
+            if (!std::exchange(replace, false)) return;
+            velmora->setTouchProcessor(std::make_shared<TouchProcessor>(velmora->stage()));
+        }));
+    // Registered after that listener, and held by the instance alone.
+    velmora->setTouchProcessor(std::make_shared<TouchProcessor>(velmora->stage()));
+    const std::weak_ptr<TouchProcessor> old = velmora->touchProcessor();
+    key("keyDown", 17);
+    EXPECT_TRUE(old.expired());
+
+    // The new processor hears the next key: the control key shows its marker.
+    velmora->touchProcessor()->setSimulateMultitouch(true);
+    key("keyDown", 17);
+    const auto marker = velmora->stage()->getChildAt(-1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<velmora::events::TouchMarker>(marker));
+    EXPECT_TRUE(marker->visible());
+}
+
+TEST_F(VelmoraInputTest, AProcessorReplacedFromItsOwnEnqueueIsNotUsedAgain) {
+    // Replaces itself at its first input.
+    struct Replacing : LoggingTouchProcessor {
+        using LoggingTouchProcessor::LoggingTouchProcessor;
+        void enqueue(int touchID, std::string_view phase, double globalX, double globalY,
+                     double pressure, double width, double height) override {
+            LoggingTouchProcessor::enqueue(touchID, phase, globalX, globalY, pressure, width,
+                                           height);
+            if (onEnqueue) std::exchange(onEnqueue, nullptr)();
+        }
+        std::function<void()> onEnqueue;
+    };
+    auto velmora = make();
+    settle();
+    velmora->start();
+    auto replacing = std::make_shared<Replacing>(velmora->stage());
+    auto next = std::make_shared<LoggingTouchProcessor>(velmora->stage());
+    replacing->onEnqueue = [&] { velmora->setTouchProcessor(next); };
+    velmora->setTouchProcessor(replacing);
+    const std::weak_ptr<Replacing> old = replacing;
+    replacing.reset();
+    // A release queues two inputs, both for the processor it started with.
+    mouse("mouseUp", 3, 4);
+    EXPECT_TRUE(old.expired());
+    EXPECT_TRUE(next->queued.empty());
+    EXPECT_EQ(velmora->touchProcessor(), next);
 }
 
 TEST_F(VelmoraInputTest, WhileStoppedTouchesAndKeysAreDroppedButLeavesAndResizesArrive) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,67 @@ TEST_F(VelmoraTest, DisposeReleasesWhatItOwnsOnce) {
     settle();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(velmora->context(), context);
+}
+
+TEST_F(VelmoraTest, AStageChildWhoseDisposeRaisesStopsNoneOfTheDispose) {
+    // Added after the root, so disposed before it (last first).
+    struct Raising : velmora::display::Sprite {
+        void dispose() override {
+            Sprite::dispose();
+            throw std::runtime_error("dispose");
+        }
+    };
+    auto velmora = make();
+    settle();
+    auto context = velmora->context();
+    velmora->stage()->addChild(std::make_shared<Raising>());
+    EXPECT_THROW(velmora->dispose(), std::runtime_error);
+    EXPECT_EQ(rootDisposals, 1);
+    EXPECT_TRUE(Velmora::all().empty());
+    EXPECT_EQ(Velmora::current(), nullptr);
+    EXPECT_EQ(context->driverInfo(), "Disposed");
+    // The touch processor no longer hears keys.
+    EXPECT_FALSE(velmora->stage()->hasEventListener("keyDown"));
+    // Nothing is left for a second call.
+    EXPECT_NO_THROW(velmora->dispose());
+    EXPECT_EQ(rootDisposals, 1);
+}
+
+TEST_F(VelmoraTest, AContextListenerThatRaisesStopsNoneOfTheSetUp) {
+    auto velmora = make();
+    velmora->addEventListener("context3DCreate",
+                              native::Function::of([] { throw std::runtime_error("listener"); }));
+    record(*velmora);
+    EXPECT_THROW(settle(), std::runtime_error);
+    // The root still comes, and is announced.
+    EXPECT_TRUE(velmora->root());
+    EXPECT_EQ(events, std::vector<std::string>{"rootCreated"});
+    velmora->dispose();
+}
+
+TEST_F(VelmoraTest, AProcessorWhoseDisposeRaisesIsReplacedAllTheSame) {
+    auto velmora = make();
+    settle();
+    velmora->setSimulateMultitouch(true);
+    const auto raising = native::Function::of([] { throw std::runtime_error("removed"); });
+    velmora->stage()->addEventListener("removed", raising);
+    auto next = std::make_shared<velmora::events::TouchProcessor>(velmora->stage());
+    EXPECT_THROW(velmora->setTouchProcessor(next), std::runtime_error);
+    EXPECT_EQ(velmora->touchProcessor(), next);
+    velmora->stage()->removeEventListener("removed", raising);
+    velmora->dispose();
+}
+
+TEST_F(VelmoraTest, AFrameWhoseListenerDisposesTheInstanceEndsCleanly) {
+    auto velmora = make();
+    settle();
+    velmora->start();
+    velmora->stage()->addEventListener("enterFrame",
+                                       native::Function::of([] { Velmora::current()->dispose(); }));
+    Velmora* raw = velmora.get();
+    velmora.reset();  // all() and current() hold it alone now
+    raw->nextFrame();
+    EXPECT_TRUE(Velmora::all().empty());
 }
 
 TEST_F(VelmoraTest, ALiveContextOnTheLayerIsSharedAndNeverClearedOrPresented) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/ArgumentError.h"
@@ -59,6 +61,17 @@ std::shared_ptr<Sprite> abc() {
 Child childNamed(const DisplayObjectContainer& container, const char* name) {
     return container.getChildByName(std::string(name));
 }
+
+// A leaf that notes its disposal, then runs a hook once (which may raise).
+class HookedLeaf : public TestLeaf {
+public:
+    HookedLeaf(Log& log, std::string label) : TestLeaf(10, 10, 0, 0, &log, std::move(label)) {}
+    void dispose() override {
+        TestLeaf::dispose();
+        if (onDispose) std::exchange(onDispose, nullptr)();
+    }
+    std::function<void()> onDispose;
+};
 
 TEST(DisplayObjectContainerTest, AddsMovesAndRemovesChildren) {
     auto container = sprite();
@@ -965,6 +978,113 @@ TEST(DisplayObjectContainerTest, ThrowingRemovedFromStageListenerLetsTheListedRe
     EXPECT_EQ(log, Log{"listener"});
     listener.reset();
     EXPECT_TRUE(watched.expired());
+}
+
+TEST(DisplayObjectContainerTest, RaisingListenersGiveTheirPooledEventBack) {
+    using velmora::events::Event;
+    struct Case {
+        const char* label;
+        const char* type;
+        std::function<void(Stage&, const Child&)> act;
+    };
+    const Case cases[] = {
+        {"broadcast", "custom",
+         [](Stage& stage, const Child&) { stage.broadcastEventWith("custom"); }},
+        {"removal from the stage", "removedFromStage",
+         [](Stage& stage, const Child& child) { stage.removeChild(child); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto stage = std::make_shared<Stage>(100, 100);
+        auto child = leaf();
+        stage->addChild(child);
+        std::shared_ptr<Event> seen;
+        child->addEventListener(c.type, Function::of([&](std::shared_ptr<Event> e) {
+                                    seen = e;
+                                    throw std::runtime_error("listener");
+                                }));
+        EXPECT_THROW(c.act(*stage, child), std::runtime_error);
+        ASSERT_TRUE(seen);
+        // Back in the pool, cleared: the next pooled event is the same one.
+        EXPECT_EQ(seen->target(), nullptr);
+        auto next = Event::fromPool("probe");
+        EXPECT_EQ(next, seen);
+        Event::toPool(next);
+    }
+}
+
+TEST(DisplayObjectContainerTest, ADisposeThatRaisesStopsNoneOfTheOthers) {
+    Log log;
+    auto container = sprite();
+    std::shared_ptr<HookedLeaf> children[3];
+    for (int i = 0; i < 3; ++i) {
+        children[i] = std::make_shared<HookedLeaf>(log, std::string(1, static_cast<char>('a' + i)));
+        container->addChild(children[i]);
+    }
+    children[1]->onDispose = [] { throw std::runtime_error("first"); };
+    children[0]->onDispose = [] { throw std::runtime_error("second"); };
+    container->addEventListener("x", Function::of([] {}));
+    try {
+        container->dispose();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "first");
+    }
+    EXPECT_EQ(log, (Log{"dispose c", "dispose b", "dispose a"}));
+    // The container's own part ran too.
+    EXPECT_FALSE(container->hasEventListener("x"));
+    EXPECT_EQ(container->numChildren(), 3);
+}
+
+TEST(DisplayObjectContainerTest, AContainerDroppedByUserCodeMidwayIsNotUsedAgain) {
+    // The container is reached through a child's raw parent link, and its last
+    // owner goes while the operation still walks its children.
+    using Drop = std::function<void()>;
+    struct Case {
+        const char* label;
+        // Arranges for drop() to run during act(), which it then calls.
+        std::function<void(DisplayObjectContainer&, HookedLeaf& a, HookedLeaf& b, const Drop& drop)>
+            act;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"removeChildren, by a \"removed\" listener",
+         [](DisplayObjectContainer& container, HookedLeaf& a, HookedLeaf&, const Drop& drop) {
+             a.addEventListener("removed", Function::of([drop] { drop(); }));
+             container.removeChildren(0, -1, true);
+         },
+         {"dispose a", "dispose b"}},
+        {"dispose, by a child's dispose override",
+         [](DisplayObjectContainer& container, HookedLeaf&, HookedLeaf& b, const Drop& drop) {
+             b.onDispose = drop;
+             container.dispose();
+         },
+         {"dispose b", "dispose a"}},
+        {"sortChildren, by the compare function",
+         [](DisplayObjectContainer& container, HookedLeaf&, HookedLeaf&, const Drop& drop) {
+             container.sortChildren(Function::of([drop]() -> double {
+                 drop();
+                 return 1;
+             }));
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Log log;
+        auto a = std::make_shared<HookedLeaf>(log, "a");
+        auto b = std::make_shared<HookedLeaf>(log, "b");
+        // Not made by make_shared: the watch below must not keep its memory.
+        std::shared_ptr<DisplayObjectContainer> owner(new Sprite());
+        owner->addChild(a);
+        owner->addChild(b);
+        const std::weak_ptr<DisplayObjectContainer> watched = owner;
+        c.act(*a->parent(), *a, *b, [&owner] { owner.reset(); });
+        EXPECT_TRUE(watched.expired());
+        EXPECT_EQ(a->parent(), nullptr);
+        EXPECT_EQ(b->parent(), nullptr);
+        EXPECT_EQ(log, c.expected);
+    }
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "native/Error.h"
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
+#include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/events/EnterFrameEvent.h"
@@ -25,6 +27,7 @@ using displaytest::sprite;
 using displaytest::TestLeaf;
 using native::Function;
 using native::geom::Point;
+using velmora::core::Velmora;
 using velmora::display::DisplayObject;
 using velmora::display::Stage;
 using velmora::events::Event;
@@ -538,6 +541,24 @@ TEST(StageTest, EnterFrameRegistrationSurvivesWhatUsersDoWithStageNotifications)
         stage->advanceTime(0.1);
         EXPECT_EQ(frames, 1);
     }
+}
+
+class StageDrawingTest : public coretest::HeadlessStage {};
+
+TEST_F(StageDrawingTest, ARenderThatDisposesTheInstanceEndsWithAClearError) {
+    struct Disposing : TestLeaf {
+        Disposing() : TestLeaf(4, 4) {}
+        void render(velmora::core::RenderSupport&, double) override {
+            Velmora::current()->dispose();
+        }
+    };
+    auto instance = make();
+    settle();
+    const auto stage = instance->stage();
+    stage->addChild(std::make_shared<Disposing>());
+    instance.reset();  // all() and current() hold it alone now
+    EXPECT_THROW(stage->drawToBitmapData(), native::Error);
+    EXPECT_TRUE(Velmora::all().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/ArgumentError.h"
@@ -431,6 +432,36 @@ TEST_F(TouchProcessorTest, DisposeTakesTheMarkerOffTheStageAndStopsListeningForK
     EXPECT_FALSE(processor->simulateMultitouch());
     EXPECT_FALSE(tree.stage->hasEventListener(KeyboardEvent::KEY_DOWN));
     EXPECT_FALSE(tree.stage->hasEventListener(KeyboardEvent::KEY_UP));
+}
+
+TEST_F(TouchProcessorTest, AMarkerStaysKnownWhileAStageListenerThatRaisesKeepsItThere) {
+    const int children = tree.stage->numChildren();
+    for (const char* type : {"added", "removed"}) {
+        SCOPED_TRACE(type);
+        bool raise = true;
+        const auto raiseOnce = native::Function::of([&raise] {
+            if (std::exchange(raise, false)) throw std::runtime_error("listener");
+        });
+        tree.stage->addEventListener(type, raiseOnce);
+        const bool on = std::string(type) == "added";
+        EXPECT_THROW(processor->setSimulateMultitouch(on), std::runtime_error);
+        // Added before the error, or left on the stage by it: either way on the stage, and known.
+        EXPECT_EQ(tree.stage->numChildren(), children + 1);
+        EXPECT_TRUE(processor->simulateMultitouch());
+        tree.stage->removeEventListener(type, raiseOnce);
+    }
+    processor->setSimulateMultitouch(false);
+    EXPECT_EQ(tree.stage->numChildren(), children);
+}
+
+TEST_F(TouchProcessorTest, AProcessorDroppedByAKeyListenerThatRunsBeforeItsOwnIsNotCalled) {
+    processor.reset();
+    std::shared_ptr<TouchProcessor> dropped;
+    tree.stage->addEventListener(KeyboardEvent::KEY_DOWN,
+                                 native::Function::of([&dropped] { dropped.reset(); }));
+    dropped = std::make_shared<TouchProcessor>(tree.stage);
+    tree.key(KeyboardEvent::KEY_DOWN, 17);  // would reach the freed processor otherwise
+    EXPECT_EQ(dropped, nullptr);
 }
 
 TEST_F(TouchProcessorTest, DestroyedProcessorLeavesNoListenerOnTheStage) {

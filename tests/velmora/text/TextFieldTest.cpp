@@ -341,6 +341,22 @@ TEST_F(TextFieldTest, DisposesTwiceWithoutHarm) {
     EXPECT_EQ(batch->parent(), field.get());
 }
 
+TEST_F(TextFieldTest, ARedrawWhoseListenerDropsTheFieldEndsCleanly) {
+    // The glyph batch joins the field with an "added" that reaches the
+    // field's parent, whose listener takes the field away: its last owner.
+    auto holder = std::make_shared<velmora::display::Sprite>();
+    auto field = mini("a");
+    holder->addChild(field);
+    TextField* raw = field.get();
+    const std::weak_ptr<TextField> watched = field;
+    field.reset();
+    holder->addEventListener("added", native::Function::of([&holder] {
+                                 if (holder->numChildren() > 0) holder->removeChildAt(0);
+                             }));
+    raw->redraw();
+    EXPECT_TRUE(watched.expired());
+}
+
 // Without a current instance the registry cannot be reached.
 TEST(TextFieldWithoutInstance, RaisesTheNullReferenceError) {
     const std::string error = "TypeError: " + native::TypeError::nullReference().message() + " #" +
