@@ -44,7 +44,7 @@ allowed() {
 }
 
 # Every C++ file of the tree, build trees left out.
-mapfile -t files < <(find src tests bench tools fuzz -type f \
+mapfile -t files < <(find src tests bench tools fuzz examples -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.inl' \) \
     2>/dev/null | sort)
 

@@ -1,0 +1,34 @@
+// The smallest program on Velmora: one orange quad on the framework's stage,
+// in an 800 x 600 window, or headless with "--headless --frames 2 --png out.png".
+#include <memory>
+
+#include "native/Class.h"
+#include "native/Function.h"
+#include "native/display/Sprite.h"
+#include "native/events/Event.h"
+#include "native/runner/sdl/runApplication.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Quad.h"
+#include "velmora/display/Sprite.h"
+
+int main(int argc, char** argv) {
+    // The root of the display tree; the framework makes it once the GPU context exists.
+    const auto root = std::make_shared<native::Class>("Root", [] {
+        auto sprite = std::make_shared<velmora::display::Sprite>();
+        auto quad = std::make_shared<velmora::display::Quad>(200, 100, 0xff8000);
+        quad->setX(50);
+        quad->setY(50);
+        sprite->addChild(quad);
+        return sprite;
+    });
+    // The object the runner puts on its native stage: it starts the framework there.
+    const auto mainClass = std::make_shared<native::Class>("Main", [root] {
+        auto main = std::make_shared<native::display::Sprite>();
+        main->addEventListener(native::events::Event::ADDED_TO_STAGE,
+                               native::Function::of([root, main = main.get()] {
+                                   velmora::core::Velmora::create(root, main->stage())->start();
+                               }));
+        return main;
+    });
+    return native::runner::runApplication(argc, argv, mainClass);
+}
