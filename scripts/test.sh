@@ -39,24 +39,75 @@ flaky_tests() {
         END { for (name in failed) if (name in passed) print name }' "$1" | sort | paste -sd ' ' -
 }
 
-# Each test program once more as one process (the four at once), so that a
-# test that passes alone but not after others, or the reverse, shows.
+# Each line of a sanitizer's report of a fault in the program ("ERROR:
+# AddressSanitizer: ...", "... runtime error: ...", "ERROR: LeakSanitizer:
+# detected memory leaks") in the output of a failed attempt in a CTest log
+# (what --output-on-failure prints after its "***" line, up to CTest's next
+# line), as "name: line". The leak checker's own crash ("Tracer caught
+# signal", "LeakSanitizer has encountered a fatal error") names no fault.
+sanitizer_faults() {
+    awk '/^ *(Start +[0-9]+|([0-9]+\/[0-9]+ )?Test +#[0-9]+): |^[0-9]+% tests passed/ {
+            name = ""
+            if ($0 ~ /Test +#[0-9]+: .*\*\*\*/) {
+                name = $0
+                sub(/.*Test +#[0-9]+: /, "", name)
+                sub(/ .*/, "", name)
+            }
+            next
+        }
+        name != "" && /ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer):|runtime error:|ERROR: LeakSanitizer: detected memory leaks/ {
+            print name ": " $0
+        }' "$1"
+}
+
+# The sanitized build's tests through CTest (extra arguments go to CTest). A
+# test that failed once runs once more, so that only a failure that repeats
+# fails the suite, unless the failed run's output holds a sanitizer's report
+# of a fault: that is a real fault that shows only some of the time.
+sanitized_ctest() {
+    local status=0 faults
+    (cd build/sanitize && ctest --output-on-failure -j "$JOBS" --timeout 1200 \
+        --repeat until-pass:2 "$@") 2>&1 | tee build/sanitize/ctest.log || status=$?
+    FLAKY=$(flaky_tests build/sanitize/ctest.log)
+    if [[ -n "$FLAKY" ]]; then echo "test.sh: passed only on their second run: $FLAKY" >&2; fi
+    faults=$(sanitizer_faults build/sanitize/ctest.log)
+    if [[ -n "$faults" ]]; then
+        echo "test.sh: a sanitizer reported a fault in a failed run (a second run does not" \
+            "excuse it):" >&2
+        echo "$faults" >&2
+        ((status != 0)) || status=1
+    fi
+    return "$status"
+}
+
+# Each test program once more as one process, so that a test that passes
+# alone but not after others, or the reverse, shows. At most one program per
+# core runs at a time: more would not end sooner, and would only starve the
+# tests that watch a window or a child program.
 run_programs() {
-    local dir=$1 program failed=0
-    local -A pids=()
+    local dir=$1 program pid failed=0
+    local -A names=()
     for program in native_tests velmora_tests app_tests window_tests; do
+        if ((${#names[@]} >= JOBS)); then await_program || failed=1; fi
         "$dir/tests/$program" >"$dir/$program.log" 2>&1 &
-        pids[$program]=$!
+        names[$!]=$program
     done
-    for program in "${!pids[@]}"; do
-        if ! wait "${pids[$program]}"; then
-            echo "test.sh: $program failed as one process; its output: $dir/$program.log" >&2
-            grep -E '^\[  FAILED  \]' "$dir/$program.log" >&2 || true
-            tail -n 20 "$dir/$program.log" >&2
-            failed=1
-        fi
-    done
+    while ((${#names[@]} > 0)); do await_program || failed=1; done
     return "$failed"
+}
+
+# Waits for one of run_programs' programs (names: pid to program) to end;
+# false, with its failures and the end of its output, when it failed.
+await_program() {
+    local pid status=0 program
+    wait -n -p pid "${!names[@]}" || status=$?
+    program=${names[$pid]}
+    unset "names[$pid]"
+    ((status != 0)) || return 0
+    echo "test.sh: $program failed as one process; its output: $dir/$program.log" >&2
+    grep -E '^\[  FAILED  \]' "$dir/$program.log" >&2 || true
+    tail -n 20 "$dir/$program.log" >&2
+    return 1
 }
 
 bash scripts/check_wall.sh
@@ -81,18 +132,13 @@ cmake --build build/sanitize -j "$JOBS"
 # software driver renders on the calling thread and keeps no shader cache on
 # disk (whose writer's blocks, held in the sanitizer's quarantine, make the
 # flat-memory test's resident size drift). A test that failed once runs once
-# more, so only a failure that repeats fails the suite; each test that needed
-# its second run is named here and in the last line.
+# more (sanitized_ctest); each test that needed its second run is named here
+# and in the last line.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
-status=0
-(cd build/sanitize && ctest --output-on-failure -j "$JOBS" --timeout 1200 --repeat until-pass:2) \
-    2>&1 | tee build/sanitize/ctest.log || status=$?
-FLAKY=$(flaky_tests build/sanitize/ctest.log)
-if [[ -n "$FLAKY" ]]; then echo "test.sh: passed only on their second run: $FLAKY" >&2; fi
-((status == 0)) || exit "$status"
+sanitized_ctest
 run_programs build/sanitize
 
 # Every fuzz target for a short run, in a clang build tree of its own.

@@ -15,7 +15,9 @@ public:
     ClassState() = delete;
     // Returns true so that it can initialise a static flag.
     static bool addResetHook(std::function<void()> hook);
-    // Runs every hook in registration order.
+    // Runs every hook in registration order. Hooks registered while the
+    // hooks run (state first made during the reset) run in the same pass,
+    // after the others; hooks that those register run in the next pass.
     static void resetAll();
 };
 

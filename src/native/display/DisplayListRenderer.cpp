@@ -9,6 +9,7 @@
 #include "native/display/BitmapData.h"
 #include "native/display/DisplayObjectContainer.h"
 #include "native/display/Shape.h"
+#include "native/display/WideStroke.h"
 #include "native/filters/BitmapFilter.h"
 #include "native/text/TextField.h"
 
@@ -88,6 +89,7 @@ struct DisplayListRenderer::Pass {
     cairo_t* cr;
     const PixelCanvas& canvas;
     std::vector<std::uint32_t>& layer;
+    WideStroke& wide;
     bool smoothing;
 
     void object(const DisplayObject& object, const geom::Matrix& matrix, double alpha) {
@@ -122,8 +124,10 @@ struct DisplayListRenderer::Pass {
         Graphics::Joints joints = Graphics::Joints::Round;
     };
 
-    // Adds a rectangle or circle command to the path; false when it is skipped.
-    bool addShape(const Graphics::Command& command, const geom::Matrix& matrix) {
+    // Adds a rectangle or circle command to the path; false when it is
+    // skipped. `reached` receives its box on the canvas.
+    bool addShape(const Graphics::Command& command, const geom::Matrix& matrix,
+                  Box* reached = nullptr) {
         const double* v = command.values;
         const bool circle = command.kind == Graphics::Command::Kind::DrawCircle;
         const int count = circle ? 3 : 4;
@@ -134,6 +138,7 @@ struct DisplayListRenderer::Pass {
                             ? deviceBox(matrix, v[0] - v[2], v[1] - v[2], v[0] + v[2], v[1] + v[2])
                             : deviceBox(matrix, v[0], v[1], v[0] + v[2], v[1] + v[3]);
         if (!withinReach(box)) return false;
+        if (reached) *reached = box;
         cairo_new_sub_path(cr);
         if (circle) {
             cairo_arc(cr, v[0], v[1], v[2], 0, 2 * M_PI);
@@ -150,8 +155,31 @@ struct DisplayListRenderer::Pass {
         const cairo_matrix_t m = toCairo(matrix);
         cairo_set_matrix(cr, &m);
         cairo_new_path(cr);
-        if (!addShape(command, matrix)) return;
+        Box box{};
+        if (!addShape(command, matrix, &box)) return;
         const double thickness = std::min(line.thickness, 255.0);
+        const double miterLimit =
+            std::isfinite(line.miterLimit) ? std::clamp(line.miterLimit, 1.0, 255.0) : 3.0;
+        // A mitred corner of a rectangle (90 degrees) stays sharp from a
+        // limit of sqrt(2) on; below, it is bevelled.
+        const auto corner = line.joints == Graphics::Joints::Round ? WideStroke::Corner::Round
+                            : line.joints == Graphics::Joints::Miter && miterLimit >= M_SQRT2
+                                ? WideStroke::Corner::Mitre
+                                : WideStroke::Corner::Bevel;
+        if (thickness > 0) {
+            // The pen through the matrix: a mitred corner reaches sqrt(2)
+            // pen radii out.
+            const double half = thickness / 2;
+            const double reach = corner == WideStroke::Corner::Mitre ? half * M_SQRT2 : half;
+            const double across = reach * std::hypot(matrix.a, matrix.c);
+            const double down = reach * std::hypot(matrix.b, matrix.d);
+            if (!withinReach(
+                    {box.left - across, box.top - down, box.right + across, box.bottom + down})) {
+                cairo_new_path(cr);
+                wideStroke(command, line, matrix, alpha, half, corner);
+                return;
+            }
+        }
         if (thickness <= 0) {
             cairo_identity_matrix(cr);  // the thinnest line: one pixel whatever the scale
             cairo_set_line_width(cr, 1);
@@ -164,10 +192,46 @@ struct DisplayListRenderer::Pass {
         cairo_set_line_join(cr, line.joints == Graphics::Joints::Bevel   ? CAIRO_LINE_JOIN_BEVEL
                                 : line.joints == Graphics::Joints::Miter ? CAIRO_LINE_JOIN_MITER
                                                                          : CAIRO_LINE_JOIN_ROUND);
-        cairo_set_miter_limit(
-            cr, std::isfinite(line.miterLimit) ? std::clamp(line.miterLimit, 1.0, 255.0) : 3.0);
+        cairo_set_miter_limit(cr, miterLimit);
         setColor(cr, line.color, unit(line.alpha) * alpha);
         cairo_stroke(cr);
+    }
+
+    // A stroke whose pen reaches out of range, as the fill of its outer edge
+    // (cut to the canvas) with its inner edge as a hole. The inner edge lies
+    // within the shape, which is within reach.
+    void wideStroke(const Graphics::Command& command, const LineStyle& line,
+                    const geom::Matrix& matrix, double alpha, double half,
+                    WideStroke::Corner corner) {
+        const double* v = command.values;
+        const bool circle = command.kind == Graphics::Command::Kind::DrawCircle;
+        const double left = circle ? v[0] : std::min(v[0], v[0] + v[2]);
+        const double top = circle ? v[1] : std::min(v[1], v[1] + v[3]);
+        const double right = circle ? v[0] : std::max(v[0], v[0] + v[2]);
+        const double bottom = circle ? v[1] : std::max(v[1], v[1] + v[3]);
+        const bool placed =
+            circle ? wide.circle(matrix, v[0], v[1], v[2] + half, canvas.width, canvas.height)
+                   : wide.rectangle(matrix, left, top, right, bottom, half, corner, canvas.width,
+                                    canvas.height);
+        if (!placed) return;
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        for (const auto& point : wide.outline())
+            cairo_line_to(cr, point.x, point.y);
+        cairo_close_path(cr);
+        const cairo_matrix_t m = toCairo(matrix);
+        cairo_set_matrix(cr, &m);
+        if (circle && v[2] > half) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, v[0], v[1], v[2] - half, 0, 2 * M_PI);
+            cairo_close_path(cr);
+        } else if (!circle && right - left > 2 * half && bottom - top > 2 * half) {
+            cairo_rectangle(cr, left + half, top + half, right - left - 2 * half,
+                            bottom - top - 2 * half);
+        }
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        setColor(cr, line.color, unit(line.alpha) * alpha);
+        cairo_fill(cr);
     }
 
     void graphics(const Graphics& graphics, const geom::Matrix& matrix, double alpha) {
@@ -335,7 +399,7 @@ void DisplayListRenderer::render(const PixelCanvas& canvas, const Object& source
                             canvas);
         cairo_clip(cr);
     }
-    Pass pass{cr, canvas, mLayer, smoothing};
+    Pass pass{cr, canvas, mLayer, mWideStroke, smoothing};
     if (const auto* data = dynamic_cast<const BitmapData*>(&source)) {
         pass.bitmap(*data, matrix, 1, smoothing);
     } else if (const auto* object = dynamic_cast<const DisplayObject*>(&source)) {

@@ -10,7 +10,8 @@
 //   nothing, is skipped with what it holds.
 // - Shapes as Graphics describes. A shape that reaches further than
 //   4,194,304 pixels from the canvas's origin is skipped: the rasteriser's
-//   fixed-point coordinates end there.
+//   fixed-point coordinates end there. A line whose pen, through the matrix,
+//   reaches further is drawn as the area it covers, cut to the canvas.
 // - A bitmap fills its rectangle; it is filtered when drawn with smoothing
 //   (the Bitmap's own or the draw's): shrinking averages the source area
 //   under each pixel (a box filter), enlarging interpolates bilinearly;
@@ -29,6 +30,7 @@
 
 #include "native/Object.h"
 #include "native/display/PixelCanvas.h"
+#include "native/display/WideStroke.h"
 #include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
 
@@ -46,6 +48,8 @@ private:
     struct Pass;
     // Scratch pixels for text and its filters, kept between calls.
     std::vector<std::uint32_t> mLayer;
+    // Scratch for lines whose pen reaches out of range.
+    WideStroke mWideStroke;
 };
 
 }  // namespace native::display

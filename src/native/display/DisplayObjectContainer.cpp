@@ -10,8 +10,22 @@
 namespace native::display {
 
 DisplayObjectContainer::~DisplayObjectContainer() {
-    for (const auto& child : mChildren)
-        child->mParent = nullptr;
+    // Releasing a child that nothing else holds would run its destructor
+    // inside this one, one level deeper per level of the tree: its children
+    // are taken over first, so a deep tree goes in a loop, not on the stack.
+    std::vector<std::shared_ptr<DisplayObject>> releasing = std::move(mChildren);
+    while (!releasing.empty()) {
+        std::shared_ptr<DisplayObject> child = std::move(releasing.back());
+        releasing.pop_back();
+        child->mParent = nullptr;  // its container is going away
+        if (child.use_count() == 1) {
+            if (auto* container = dynamic_cast<DisplayObjectContainer*>(child.get())) {
+                for (auto& grandchild : container->mChildren)
+                    releasing.push_back(std::move(grandchild));
+                container->mChildren.clear();
+            }
+        }
+    }
 }
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::addChild(

@@ -1,7 +1,8 @@
 // A display object with an ordered child list, the first child at the
 // bottom. The container holds its children; each child points back to it
 // through parent(), and the link is cleared on removal and when the container
-// goes away.
+// goes away. A container going away releases what only it holds in a loop,
+// not one nested destructor per level, so a deep tree never ends the stack.
 //
 //   sprite->addChild(background);       // index 0
 //   sprite->addChild(label);            // index 1, above the background

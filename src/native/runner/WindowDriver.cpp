@@ -24,9 +24,13 @@ constexpr int LATE_EVENTS_PER_FRAME = 256;
 WindowDriver::WindowDriver(Runner& runner, WindowPlatform& window)
     : mRunner(runner), mWindow(window), mInput(runner.stage()) {}
 
+bool WindowDriver::endsTheRun(const WindowEvent& event) {
+    return event.kind == WindowEvent::Kind::CLOSE ||
+           (event.kind == WindowEvent::Kind::KEY_DOWN && event.keyCode == ESCAPE_KEY_CODE);
+}
+
 bool WindowDriver::handle(const WindowEvent& event) {
-    if (event.kind == WindowEvent::Kind::CLOSE) return false;
-    if (event.kind == WindowEvent::Kind::KEY_DOWN && event.keyCode == ESCAPE_KEY_CODE) return false;
+    if (endsTheRun(event)) return false;
     utils::UncaughtErrors::guard([&] { mInput.deliver(event); });
     return true;
 }
@@ -41,7 +45,9 @@ void WindowDriver::run() {
             if (!handle(event) || signals.received()) return;
             if (EventLoop::now() >= due && ++late >= LATE_EVENTS_PER_FRAME) break;
         }
-        if (signals.received()) return;
+        // A request to end behind an event of no interest ends the run too:
+        // the frame under way when it came was the last one.
+        if (signals.received() || mWindow.closeRequested()) return;
         mRunner.runFrame();
         ++mFrames;
         const std::span<const std::uint8_t> picture = mRunner.composeFrame();

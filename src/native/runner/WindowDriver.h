@@ -4,8 +4,10 @@
 // It draws every frame: the framework renders every frame, so there is no
 // unchanged picture to skip. Closing the window, Esc, SIGTERM or SIGINT ends
 // the loop (the signals only while it runs: StopSignals); Esc reaches no
-// listener. Errors of listeners and timers are handled (UncaughtErrors) and
-// the loop goes on.
+// listener. A frame under way when the request comes finishes and is shown;
+// none begins after it, even when the close request waits in the window's
+// queue behind events not read yet (WindowPlatform::closeRequested). Errors of listeners and timers
+// are handled (UncaughtErrors) and the loop goes on.
 //
 //   native::runner::Runner runner(800, 600);
 //   native::runner::SdlWindow window("Velmora", 800, 600);
@@ -32,6 +34,8 @@ public:
     // Runs until the window closes or a stop signal comes; an error of the
     // window itself (it cannot show a picture) passes out.
     void run();
+    // Whether the event ends the loop: the window's close, or Escape pressed.
+    static bool endsTheRun(const WindowEvent& event);
     // Frames run so far.
     std::uint64_t frames() const { return mFrames; }
 

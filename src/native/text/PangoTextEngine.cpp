@@ -9,11 +9,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "native/Error.h"
 #include "native/Lasting.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace native::text {
 
@@ -168,8 +170,16 @@ public:
             pango_layout_iter_get_line_extents(iter, nullptr, &placed);  // for its x only
             pango_layout_line_get_extents(line, nullptr, &own);          // around its baseline
             const std::int64_t width = lineWidth(line);
+            // A line's own left end is where its runs begin, which Pango
+            // finds in its sum over the runs: past an int that sum wraps,
+            // and only Pango's alignment offset is kept (the left end being 0).
+            const std::int64_t x =
+                width <= std::numeric_limits<std::int32_t>::max()
+                    ? placed.x
+                    : static_cast<std::int32_t>(static_cast<std::uint32_t>(placed.x) -
+                                                static_cast<std::uint32_t>(own.x));
             const std::int64_t bottom = top + own.height;
-            mLines.push_back({line, pixels(placed.x), pixels(width), pixels(top), pixels(bottom),
+            mLines.push_back({line, pixels(x), pixels(width), pixels(top), pixels(bottom),
                               pixels(top - own.y),
                               alignAt(static_cast<std::size_t>(line->start_index))});
             // The text reaches from the first line's top to the lowest
@@ -228,8 +238,7 @@ public:
             double offset = 0;
             if (line.align == "center") offset = (room - line.width) / 2;
             if (line.align == "right") offset = room - line.width;
-            cairo_move_to(cr, 2 + offset - line.x, 2 + line.baseline);
-            pango_cairo_show_layout_line(cr, line.line);
+            showRuns(cr, line.line, 2 + offset - line.x, 2 + line.baseline, clip, reach);
         }
         cairo_destroy(cr);
         cairo_surface_flush(surface);
@@ -237,6 +246,31 @@ public:
     }
 
 private:
+    // Pango places a line's runs at offsets it adds up in an int of 1/1024
+    // pixel, which a long line overflows: each run is placed here from a
+    // 64-bit sum and shown as a line of its own; runs wholly beside the clip
+    // (with the glyphs' reach) are passed over.
+    static void showRuns(cairo_t* cr, PangoLayoutLine* line, double x, double baseline,
+                         const Area& clip, double reach) {
+        GSList* const runs = line->runs;
+        const utils::ScopeGuard restore([&] { line->runs = runs; });
+        std::int64_t start = 0;
+        for (GSList* run = runs; run; run = run->next) {
+            const auto* item = static_cast<PangoGlyphItem*>(run->data);
+            const std::int64_t width = item->start_x_offset +
+                                       pango_glyph_string_get_width(item->glyphs) +
+                                       item->end_x_offset;
+            const double left = x + pixels(start);
+            start += width;
+            if (left - reach > clip.right) break;  // runs lie left to right
+            if (x + pixels(start) + reach < clip.left) continue;
+            GSList alone{run->data, nullptr};
+            line->runs = &alone;
+            cairo_move_to(cr, left, baseline);
+            pango_cairo_show_layout_line(cr, line);
+        }
+    }
+
     std::string_view alignAt(std::size_t byte) const {
         std::string_view align = "left";
         for (const auto& paragraph : mParagraphs) {

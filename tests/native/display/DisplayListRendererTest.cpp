@@ -129,6 +129,109 @@ TEST(DisplayListRendererTest, AShapeIsDrawnThroughAScaleAndRotateMatrix) {
     EXPECT_EQ(bitmap->getPixel32(15, 10), 0xFFFF0000u);
 }
 
+// A line whose pen, through the matrix, reaches past the rasteriser's range
+// (a tiny shape under a vast scale) draws the area it covers, at once. Each
+// case's edges fall on pixel borders: covered pixels are opaque red and the
+// others clear (alpha +-2 of 255).
+TEST(DisplayListRendererTest, ALineWhosePenReachesOutOfRangeDrawsTheAreaItCovers) {
+    const auto all = [](int, int) { return true; };
+    const auto none = [](int, int) { return false; };
+    struct Case {
+        const char* name;
+        bool circle;
+        double size;  // the rectangle's width (height 1e-12 unless given) or the radius
+        double height;
+        double thickness;
+        const char* joints;
+        double miterLimit;
+        Matrix matrix;
+        std::function<bool(int, int)> covered;
+    };
+    const Case cases[] = {
+        {"a rectangle under 1e12", false, 1e-12, 1e-12, 10, nullptr, 3, Matrix(1e12, 0, 0, 1e12),
+         all},
+        {"a circle under 1e12", true, 1e-12, 0, 10, nullptr, 3, Matrix(1e12, 0, 0, 1e12), all},
+        {"a circle under 1e150", true, 1e-150, 0, 10, nullptr, 3, Matrix(1e150, 0, 0, 1e150), all},
+        {"a rectangle under 1e10", false, 1e-10, 1e-10, 10, nullptr, 3,
+         Matrix(1e10, 0, 0, 1e10, 32, 32), all},
+        {"turned and skewed", true, 1e-12, 0, 10, nullptr, 3,
+         Matrix(1e12, 3e11, -2e11, 1e12, 32, 32), all},
+        // Stretched across only: a band 5 above and 5 below the rectangle's
+        // 10 rows, moved 20 down.
+        {"stretched across", false, 1e-12, 10, 10, nullptr, 3, Matrix(1e12, 0, 0, 1, 0, 20),
+         [](int, int y) { return y >= 15 && y < 35; }},
+        // A pen of 4e6 pixels' radius whose corner at (-4, -4) lands on
+        // (32, 32), while its far side is out of range: only a mitre
+        // reaches the canvas.
+        {"a mitred corner", false, 1e-6, 1e-6, 8, "miter", 3,
+         Matrix(1e6, 0, 0, 1e6, 4000032, 4000032), [](int x, int y) { return x >= 32 && y >= 32; }},
+        {"a mitre past its limit", false, 1e-6, 1e-6, 8, "miter", 1.2,
+         Matrix(1e6, 0, 0, 1e6, 4000032, 4000032), none},
+        {"a bevelled corner", false, 1e-6, 1e-6, 8, "bevel", 3,
+         Matrix(1e6, 0, 0, 1e6, 4000032, 4000032), none},
+        {"a round corner", false, 1e-6, 1e-6, 8, "round", 3,
+         Matrix(1e6, 0, 0, 1e6, 4000032, 4000032), none},
+        // A pen wider than a double holds across and far thinner than a
+        // pixel down, about a rectangle one pixel tall (row 20) on the canvas.
+        {"a pen past a double", false, 1e-307, 1e307, 255, nullptr, 3,
+         Matrix(1e307, 0, 0, 1e-307, 0, 20), [](int, int y) { return y == 20; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shape = std::make_shared<Shape>();
+        shape->graphics().lineStyle(c.thickness, 0xFF0000, 1, false, "normal", nullptr, c.joints,
+                                    c.miterLimit);
+        if (c.circle) {
+            shape->graphics().drawCircle(0, 0, c.size);
+        } else {
+            shape->graphics().drawRect(0, 0, c.size, c.height);
+        }
+        auto bitmap = std::make_shared<BitmapData>(64, 64, true, 0);
+        bitmap->draw(shape, std::make_shared<Matrix>(c.matrix));
+        int wrong = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const std::uint32_t pixel = bitmap->getPixel32(x, y);
+                const bool right =
+                    c.covered(x, y) ? alpha(pixel) >= 253 && red(pixel) == 255 && green(pixel) == 0
+                                    : alpha(pixel) <= 2;
+                if (!right && wrong++ < 3)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << pixel;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Where such a pen covers the canvas but for the stroke's inner edge, that
+// edge is drawn as exactly as a fill with the same hole (alpha +-2 of 255):
+// a circle of radius 4e6 pixels about (32, 32), stroked 8 pixels short of
+// its centre.
+TEST(DisplayListRendererTest, AnOutOfRangePenKeepsTheStrokesInnerEdge) {
+    auto ring = std::make_shared<Shape>();
+    ring->graphics().lineStyle(2 * (1 - 2e-6), 0xFF0000);
+    ring->graphics().drawCircle(0, 0, 1);
+    auto stroked = std::make_shared<BitmapData>(64, 64, true, 0);
+    stroked->draw(ring, std::make_shared<Matrix>(4e6, 0, 0, 4e6, 32, 32));
+
+    auto holed = std::make_shared<Shape>();
+    holed->graphics().beginFill(0xFF0000);
+    holed->graphics().drawRect(-1, -1, 66, 66);
+    holed->graphics().drawCircle(32, 32, 8);
+    holed->graphics().endFill();
+    auto filled = std::make_shared<BitmapData>(64, 64, true, 0);
+    filled->draw(holed);
+
+    EXPECT_EQ(stroked->getPixel32(32, 32), 0u);
+    EXPECT_EQ(stroked->getPixel32(0, 0), 0xFFFF0000u);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            ASSERT_NEAR(alpha(stroked->getPixel32(x, y)), alpha(filled->getPixel32(x, y)), 2)
+                << x << "," << y;
+        }
+    }
+}
+
 std::shared_ptr<BitmapData> quad2x2() {
     auto source = std::make_shared<BitmapData>(2, 2, false, 0);
     source->setPixel32(0, 0, 0xFFFF0000);

@@ -125,6 +125,37 @@ TEST(DisplayObjectContainerTest, ChildrenOutliveTheirContainerWithoutAParent) {
     EXPECT_EQ(leaf->parent(), nullptr);
 }
 
+// A deep chain goes without a stack frame per level (the sanitized build's
+// stack ends long before this depth), and a part still held elsewhere keeps
+// its own children but loses its parent.
+TEST(DisplayObjectContainerTest, ADeepChainIsReleasedAndAHeldPartKeepsItsChildren) {
+    constexpr int DEPTH = 100000;
+    // Built from the bottom up, so that each addition looks at one level.
+    auto leaf = shapeNamed("leaf");
+    auto deepest = std::make_shared<Sprite>();
+    deepest->addChild(leaf);
+    std::weak_ptr<Sprite> deepestSeen = deepest;
+    std::shared_ptr<Sprite> root = deepest, held, heldChild;
+    for (int i = 1; i < DEPTH; ++i) {
+        auto above = std::make_shared<Sprite>();
+        above->addChild(root);
+        if (i == DEPTH / 2) heldChild = root;
+        if (i == DEPTH / 2 + 1) held = root;
+        root = above;
+    }
+    deepest.reset();
+    root.reset();
+    EXPECT_EQ(held->parent(), nullptr);
+    ASSERT_EQ(held->numChildren(), 1);
+    EXPECT_EQ(held->getChildAt(0), heldChild);
+    EXPECT_EQ(heldChild->parent(), held.get());
+    EXPECT_FALSE(deepestSeen.expired());  // still below the held part
+    heldChild.reset();
+    held.reset();
+    EXPECT_TRUE(deepestSeen.expired());
+    EXPECT_EQ(leaf->parent(), nullptr);
+}
+
 // "addedToStage" goes to a subtree once it reaches the stage, parents first;
 // a subtree added off the stage hears nothing, and stage() follows.
 TEST(DisplayObjectContainerTest, ASubtreeThatReachesTheStageKnowsItAndHearsOfIt) {

@@ -1,13 +1,17 @@
 // A window for the driver's tests: it hands out a script of events at their
 // times on the event loop's manual clock (waiting moves the clock) and notes
-// each picture that it is given.
+// each picture that it is given. An event marked `ignored` stands for one of
+// no interest: it is taken and not handed out, and past the wait's deadline
+// it ends the wait, as SdlWindow does.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "native/runner/WindowDriver.h"
 #include "native/runner/WindowPlatform.h"
 #include "native/utils/EventLoop.h"
 
@@ -18,6 +22,7 @@ public:
     struct Timed {
         double time;
         native::runner::WindowEvent event;
+        bool ignored = false;
     };
     struct Shown {
         double time;
@@ -35,14 +40,27 @@ public:
             event = native::runner::WindowEvent();
             return true;
         }
-        const double now = EventLoop::now();
-        if (mNext < script.size() && script[mNext].time <= now + timeoutMs) {
-            EventLoop::setTime(std::max(now, script[mNext].time));
-            event = script[mNext++].event;
-            return true;
+        const double deadline = EventLoop::now() + timeoutMs;
+        while (mNext < script.size() && script[mNext].time <= deadline) {
+            EventLoop::setTime(std::max(EventLoop::now(), script[mNext].time));
+            const Timed& next = script[mNext++];
+            if (!next.ignored) {
+                event = next.event;
+                return true;
+            }
+            if (EventLoop::now() >= deadline) return false;
         }
-        EventLoop::setTime(now + timeoutMs);
+        EventLoop::setTime(deadline);
         return false;
+    }
+
+    bool closeRequested() override {
+        const double now = native::utils::EventLoop::now();
+        return std::any_of(script.begin() + std::ptrdiff_t(mNext), script.end(),
+                           [&](const Timed& t) {
+                               return t.time <= now && !t.ignored &&
+                                      native::runner::WindowDriver::endsTheRun(t.event);
+                           });
     }
 
     void present(std::span<const std::uint8_t> rgba, std::int32_t width,

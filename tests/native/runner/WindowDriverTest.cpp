@@ -126,6 +126,30 @@ TEST(WindowDriverTest, ClosingTheWindowOrEscapeEndsTheLoop) {
     }
 }
 
+// A request to end (a close, Escape) made during a frame ends the run after
+// that frame, also when the frames run late and events of no interest wait
+// ahead of the request: each of them ends a late wait, yet no frame may begin
+// once the run is to end. The frame under way finishes and is shown.
+TEST(WindowDriverTest, NoFrameBeginsAfterACloseRequest) {
+    for (const WindowEvent& request : {event(Kind::CLOSE), keyDown(27)}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << int(request.kind));
+        native::ClassState::resetAll();
+        Fixture f;
+        for (int i = 0; i < 3; ++i)
+            f.window.script.push_back({0, event(Kind::FOCUS_GAINED), true});
+        f.runner->stage()->addEventListener(
+            "enterFrame", native::Function::of([&f, &request] {
+                // Each frame takes longer than the 20 ms between frames.
+                EventLoop::setTime(EventLoop::now() + 30);
+                if (f.frames == 2) f.window.script.push_back({EventLoop::now(), request});
+            }));
+        WindowDriver driver(*f.runner, f.window);
+        driver.run();
+        EXPECT_EQ(driver.frames(), 2u);
+        EXPECT_EQ(f.window.shown.size(), 2u);
+    }
+}
+
 volatile sig_atomic_t ownHandlerCalls = 0;
 extern "C" void countSignal(int) {
     ownHandlerCalls = ownHandlerCalls + 1;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -214,7 +214,6 @@ TEST(TextFieldRenderingTest, FiltersExtendTheInk) {
 }
 
 TEST(TextFieldRenderingTest, EnormousAndBrokenTextIsLaidOutInReasonableTime) {
-    using Clock = std::chrono::steady_clock;
     struct Case {
         const char* name;
         std::string text;
@@ -234,11 +233,13 @@ TEST(TextFieldRenderingTest, EnormousAndBrokenTextIsLaidOutInReasonableTime) {
         auto f = field(c.text);
         f->setWidth(300);
         f->setWordWrap(c.wrap);
-        const auto start = Clock::now();
+        // The process's CPU time, not the wall's: a loaded machine may keep
+        // the test waiting for a core, which says nothing of the layout.
+        const std::clock_t start = std::clock();
         EXPECT_GT(f->textWidth(), 0.0);
         EXPECT_GT(f->textHeight(), 0.0);
         EXPECT_EQ(f->text(), c.text);  // kept as given
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
     }
     // A size that cannot be laid out takes no room.
     auto f = field("abc", NAN);
@@ -404,6 +405,77 @@ TEST(TextFieldRenderingTest, AVastFieldDrawsItsText) {
         EXPECT_EQ(ink.right, small.right);
         EXPECT_EQ(ink.bottom, small.bottom);
     }
+}
+
+// A line far longer than what Pango's int of 1/1024 pixel holds (2,097,152
+// pixels) draws every glyph where it is measured. A space and then "W"s at
+// size 1000: in a field 300 pixels wide only the space (2 to 320) lies, so
+// nothing is drawn there; and the line's end, laid on column 300, ends its
+// ink where a short line's does (+-1 pixel).
+TEST(TextFieldRenderingTest, ALineLongerThanPangosUnitsIsDrawnWhereItIsMeasured) {
+    const auto line = [](int letters) {
+        auto f = field(" " + std::string(static_cast<std::size_t>(letters), 'W'), 1000);
+        f->setWordWrap(false);
+        f->setHeight(1200);
+        return f;
+    };
+    const auto inkAtTheEnd = [](const std::shared_ptr<TextField>& f) {
+        const double end = 2 + f->textWidth();
+        f->setWidth(end + 2);
+        auto bitmap = std::make_shared<BitmapData>(600, 1200, true, 0);
+        bitmap->draw(f, std::make_shared<native::geom::Matrix>(1, 0, 0, 1, 300 - end, 0));
+        return pixels::inkBox(*bitmap);
+    };
+    const pixels::Box shortEnd = inkAtTheEnd(line(3));
+    ASSERT_FALSE(shortEnd.empty());
+    for (const int letters : {300, 1000, 3000, 4300, 20000, 60000}) {
+        SCOPED_TRACE(letters);
+        auto start = line(letters);
+        start->setWidth(300);
+        auto bitmap = std::make_shared<BitmapData>(300, 1200, true, 0);
+        bitmap->draw(start);
+        const pixels::Box ink = pixels::inkBox(*bitmap);
+        EXPECT_TRUE(ink.empty()) << ink.left << ".." << ink.right;
+
+        const pixels::Box end = inkAtTheEnd(line(letters));
+        EXPECT_EQ(end.left, shortEnd.left);
+        EXPECT_NEAR(end.right, shortEnd.right, 1);
+        EXPECT_EQ(end.top, shortEnd.top);
+        EXPECT_EQ(end.bottom, shortEnd.bottom);
+    }
+}
+
+// A line of several runs (one every 256 characters) draws as its runs drawn
+// one by one at their measured places: only a pixel that two neighbouring
+// glyphs share (the "W"s stand 0.8 pixels apart at size 12) may differ, by
+// the product of their coverages, below 3 of 255.
+TEST(TextFieldRenderingTest, ALineOfSeveralRunsDrawsAsItsRunsOneByOne) {
+    const auto wide = [](int letters) {
+        auto f = field(std::string(static_cast<std::size_t>(letters), 'W'), 12);
+        f->setWordWrap(false);
+        f->setWidth(4800);
+        f->setHeight(20);
+        return f;
+    };
+    auto whole = std::make_shared<BitmapData>(4800, 20, true, 0);
+    whole->draw(wide(600));
+    auto parts = std::make_shared<BitmapData>(4800, 20, true, 0);
+    double x = 0;
+    for (const int letters : {256, 256, 88}) {
+        auto part = wide(letters);
+        parts->draw(part, std::make_shared<native::geom::Matrix>(1, 0, 0, 1, x, 0));
+        x += part->textWidth();
+    }
+    ASSERT_FALSE(pixels::inkBox(*whole).empty());
+    int differing = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int px = 0; px < 4800; ++px) {
+            const std::uint32_t a = whole->getPixel32(px, y), b = parts->getPixel32(px, y);
+            if (std::abs(pixels::alpha(a) - pixels::alpha(b)) > 3 && differing++ < 3)
+                ADD_FAILURE() << px << "," << y << ": " << std::hex << a << " against " << b;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "native/ArgumentError.h"
 #include "native/Error.h"
 #include "native/display3D/toFloat32.h"
+#include "native/runner/WindowDriver.h"
 
 namespace native::runner {
 
@@ -271,6 +272,20 @@ bool SdlWindow::waitEvent(double timeoutMs, WindowEvent& event) {
         // stream of them (a spinning wheel, say) never holds the frame back.
         if (wait == 0) return false;
     }
+}
+
+bool SdlWindow::closeRequested() {
+    // The queue's closes and key presses (quit, window and key events lie in
+    // this range), read in place.
+    const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    if (count <= 0) return false;
+    mQueued.resize(std::max(mQueued.size(), std::size_t(count)));
+    const int peeked = SDL_PeepEvents(mQueued.data(), count, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    WindowEvent event;
+    return std::any_of(mQueued.begin(), mQueued.begin() + std::max(peeked, 0),
+                       [&](const SDL_Event& queued) {
+                           return translate(queued, event) && WindowDriver::endsTheRun(event);
+                       });
 }
 
 void SdlWindow::present(std::span<const std::uint8_t> rgba, std::int32_t width,

@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "native/runner/WindowPlatform.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace native::runner {
 
@@ -35,6 +37,9 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     bool waitEvent(double timeoutMs, WindowEvent& event) override;
+    // Looks at the queue as it is, without fetching the window system's new
+    // events, and takes nothing from it.
+    bool closeRequested() override;
     // Copies the picture into the window's surface, the overlapping part when
     // the sizes differ (a resize on its way), and shows it. A native::Error
     // when the window system refuses.
@@ -61,6 +66,7 @@ public:
 
 private:
     SDL_Window* mWindow = nullptr;
+    std::vector<SDL_Event> mQueued;  // scratch for closeRequested
 };
 
 }  // namespace native::runner

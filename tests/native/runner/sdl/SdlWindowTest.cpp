@@ -250,7 +250,7 @@ private:
 // listener is logged and the next frame renders; the window shows the tree.
 // Past its deadline a wait takes at most one event of no interest, so a
 // stream of them cannot keep the driver from its frames; what follows them
-// still arrives.
+// still arrives, and a close request among it is seen before it arrives.
 TEST(SdlWindowTest, EventsOfNoInterestDoNotHoldAnExpiredWaitBack) {
     XvfbServer server;
     if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
@@ -258,8 +258,12 @@ TEST(SdlWindowTest, EventsOfNoInterestDoNotHoldAnExpiredWaitBack) {
     native::runner::WindowEvent event;
     while (window.waitEvent(0, event)) {
     }  // what the window system sent on opening
+    EXPECT_FALSE(window.closeRequested());
     window.injectIgnored(10);
     window.injectClose();
+    // The request is seen behind them, and looking takes nothing.
+    EXPECT_TRUE(window.closeRequested());
+    EXPECT_TRUE(window.closeRequested());
     EXPECT_FALSE(window.waitEvent(0, event));
     // The rest, one at a time, then the close (the window system may slip
     // events of its own in between).
@@ -269,6 +273,15 @@ TEST(SdlWindowTest, EventsOfNoInterestDoNotHoldAnExpiredWaitBack) {
             window.waitEvent(0, event) && event.kind == native::runner::WindowEvent::Kind::CLOSE;
     }
     EXPECT_TRUE(closed);
+
+    // Escape pressed ends the run as a close does; other keys do not.
+    while (window.waitEvent(0, event)) {
+    }
+    window.injectIgnored(3);
+    window.injectKey(true, "A");
+    EXPECT_FALSE(window.closeRequested());
+    window.injectKey(true, "Escape");
+    EXPECT_TRUE(window.closeRequested());
 }
 
 TEST(SdlWindowTest, TheFrameworkHearsTheWindowsInputOnce) {
