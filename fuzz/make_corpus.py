@@ -176,6 +176,184 @@ def format_input(first, second, third, fmt):
     return p.string(third).rest(fmt).bytes()
 
 
+# --- API sequences (api_sequence_fuzz) ----------------------------------------------------------
+
+class Calls(Provider):
+    """A sequence of calls of api_sequence_fuzz, each written in the order
+    the target reads it (every value is a number from the back)."""
+
+    NOTHING, RAISE, DROP_OBJECT, DROP_OBJECT_AND_RAISE, DROP_JUGGLER, DROP_TEXTURE, \
+        DROP_ANIMATABLE, REPLACE_TOUCH_PROCESSOR, UNFLATTEN, DISPOSE_OBJECT, REMOVE_SIBLINGS = \
+        range(11)
+    # Indices into the target's tables.
+    TIMES = {0: 0, 0.016: 1, 0.05: 2, 0.1: 3, 0.25: 4, 0.5: 5, 1: 6, 3: 7, -1: 8}
+    STAGE, ROOT = 0, 1
+    ADD_BLEND = 2
+
+    def u8(self, value):
+        return self.integral(value, 1)
+
+    def flag(self, value):
+        return self.u8(1 if value else 0)
+
+    def ranged(self, value, low):
+        """A ConsumeIntegralInRange of a range below 256."""
+        return self.u8(value - low)
+
+    def num(self, value):
+        return self.small(value) if isinstance(value, int) else self.extreme(value)
+
+    def act(self, kind=0, slot=0):
+        return self.u8(kind).u8(slot)
+
+    def time(self, seconds):
+        return self.ranged(self.TIMES[seconds], 0)
+
+    def op(self, index):
+        return self.ranged(index, 0)
+
+    def quad(self, slot, width, height, color, on_render=(0, 0), on_dispose=(0, 0), first=False):
+        self.op(0).u8(slot).act(*on_render).act(*on_dispose).flag(first).ranged(0, 0)
+        return self.num(width).num(height).integral(color, 4)
+
+    def sprite(self, slot, on_render=(0, 0), on_dispose=(0, 0), first=False):
+        return self.op(0).u8(slot).act(*on_render).act(*on_dispose).flag(first).ranged(1, 0)
+
+    def container(self, pick):
+        """STAGE, ROOT or ("slot", n)."""
+        return self.u8(pick if isinstance(pick, int) else 2 + 4 * pick[1])
+
+    def add(self, parent, child):
+        return self.op(2).container(parent).u8(child).flag(False).ranged(-1, -1)
+
+    def remove_from_parent(self, slot, dispose=False):
+        return self.op(4).ranged(0, 0).flag(dispose).u8(slot).ranged(-1, -1).ranged(-1, -1)
+
+    def remove_children_of_parent(self, slot, dispose=False):
+        return self.op(4).ranged(3, 0).flag(dispose).u8(slot).ranged(0, -1).ranged(-1, -1)
+
+    def sort(self, parent, compare, result=1):
+        self.op(5).container(parent).ranged(2, 0).u8(0).ranged(-1, -1).ranged(-1, -1)
+        return self.act(*compare).num(result)
+
+    def prop(self, slot, which, value):
+        return self.op(6).u8(slot).ranged(which, 0).num(value)
+
+    def blend(self, slot, index):
+        return self.op(6).u8(slot).ranged(14, 0).num(0).ranged(index, 0)
+
+    def mask(self, slot, mask_slot):
+        return self.op(7).u8(slot).flag(True).u8(mask_slot)
+
+    def filter(self, slot, passes, on_pass=(0, 0)):
+        self.op(8).u8(slot).ranged(1, 0).ranged(passes, 1).num(1).act(*on_pass)
+        return self.num(0).num(0)
+
+    def flatten(self, slot):
+        return self.op(9).u8(slot).ranged(2, 0).flag(False)
+
+    def render_texture(self, slot, width, height, persistent=True):
+        return self.op(10).u8(slot).ranged(0, 0).ranged(width, -1).ranged(height, -1).flag(persistent)
+
+    def draw_bundled(self, slot, block, first, second):
+        return self.op(10).u8(slot).ranged(2, 0).act(*block).u8(first).u8(second)
+
+    def tween(self, juggler, slot, target, prop, seconds, to, repeats=1, on_update=(0, 0),
+              on_complete=(0, 0)):
+        self.op(11).u8(juggler).u8(target).u8(slot).ranged(prop, 0).time(seconds).num(to)
+        self.ranged(repeats, -1).flag(False).act().act(*on_update).act().act(*on_complete).act()
+        return self.flag(False).time(0).act()
+
+    def delayed(self, juggler, slot, call, seconds, repeats=1, repeating=False):
+        self.op(12).u8(juggler).u8(slot).act(*call).time(seconds).ranged(repeats, -1)
+        return self.flag(repeating).act()
+
+    def new_juggler(self, slot):
+        return self.op(13).u8(slot).ranged(0, 0)
+
+    def advance_juggler(self, slot, seconds):
+        return self.op(13).u8(slot).ranged(2, 0).time(seconds)
+
+    def listen(self, lasting, index, event_type, action):
+        """On the instance (0), its stage (1) or root (2), or on an object's slot."""
+        on = 2 * index if lasting else 2 * index + 1
+        return self.op(14).u8(on).ranged(event_type, 0).act(*action)
+
+    def mouse(self, phase, x, y):
+        return self.op(15).ranged(0, 0).ranged(x, -8).ranged(y, -8).ranged(phase, 0)
+
+    def replace_processor(self):
+        return self.op(15).ranged(4, 0).ranged(0, -8).ranged(0, -8)
+
+    def key(self, code):
+        return self.op(15).ranged(2, 0).ranged(0, -8).ranged(0, -8).u8(code)
+
+    def frame(self, seconds=None, render=True):
+        how = 1 if seconds is None else (2 if render else 0)
+        self.op(17).ranged(how, 0)
+        return self.time(seconds) if seconds is not None else self
+
+
+# The event types of api_sequence_fuzz, by index.
+ADDED, ADDED_TO_STAGE, REMOVED, REMOVED_FROM_STAGE, ENTER_FRAME, TOUCH, KEY_DOWN, RENDER = range(8)
+
+
+def sequences():
+    c = Calls
+    seeds = {}
+    # A frame whose last child raises after queuing its quad into the second
+    # batch, then one without it and the green quad, with a second batch again.
+    seeds["raising_child"] = (
+        c().quad(0, 16, 16, 0xFF0000).add(c.ROOT, 0)
+        .quad(1, 16, 16, 0x00FF00).prop(1, 0, 40).blend(1, c.ADD_BLEND).add(c.ROOT, 1)
+        .quad(2, 8, 8, 0x0000FF, on_render=(c.RAISE, 2)).prop(2, 1, 40).blend(2, c.ADD_BLEND)
+        .add(c.ROOT, 2)
+        .frame().remove_from_parent(1).remove_from_parent(2)
+        .quad(3, 8, 8, 0x0000FF).prop(3, 1, 48).blend(3, c.ADD_BLEND).add(c.ROOT, 3)
+        .frame().bytes())
+    # A masked quad whose mask raises while it is drawn.
+    seeds["raising_mask"] = (
+        c().quad(0, 32, 32, 0xFF0000).add(c.ROOT, 0).quad(1, 16, 16, 0xFFFFFF, on_render=(c.RAISE, 1))
+        .mask(0, 1).frame().remove_from_parent(0).frame().bytes())
+    # A delayed call on a juggler that drops the juggler, advanced directly.
+    seeds["juggler_dropped"] = (
+        c().new_juggler(0).delayed(4, 0, (c.DROP_JUGGLER, 0), 0.05)
+        .advance_juggler(0, 0.1).frame(0.1).bytes())
+    # A drawing block that drops its render texture.
+    seeds["render_texture_dropped"] = (
+        c().render_texture(0, 32, 32).quad(0, 16, 16, 0xFF00FF).add(c.ROOT, 0)
+        .draw_bundled(0, (c.DROP_TEXTURE, 0), 0, 0).frame().bytes())
+    # A key listener on the stage, ahead of the processor's own, that replaces the processor.
+    seeds["touch_processor_replaced"] = (
+        c().listen(True, 1, KEY_DOWN, (c.REPLACE_TOUCH_PROCESSOR, 0)).replace_processor().key(65)
+        .frame(0.016)
+        .mouse(0, 10, 10).frame(0.016).bytes())
+    # A sort whose compare drops the container; removal and disposal through the raw parent.
+    seeds["container_dropped"] = (
+        c().sprite(0).add(c.ROOT, 0).quad(1, 8, 8, 0xFFFFFF).add(("slot", 0), 1)
+        .quad(2, 8, 8, 0x00FFFF, on_dispose=(c.DROP_OBJECT, 0)).add(("slot", 0), 2)
+        .sort(("slot", 0), (c.DROP_OBJECT, 0)).frame()
+        .sprite(0).add(c.ROOT, 0).quad(1, 8, 8, 0xFFFFFF).add(("slot", 0), 1)
+        .listen(False, 1, REMOVED, (c.DROP_OBJECT, 0)).remove_children_of_parent(1, True)
+        .frame().bytes())
+    # Tweens and repeated calls whose callbacks raise.
+    seeds["tween_and_call_raise"] = (
+        c().quad(0, 8, 8, 0xFFFF00).add(c.ROOT, 0)
+        .tween(0, 0, 0, 0, 0.1, 30, repeats=2, on_update=(c.RAISE, 0))
+        .delayed(0, 1, (c.RAISE, 0), 0.1, repeats=3, repeating=True)
+        .frame(0.05).frame(0.1).frame(0.1).frame(0.5).bytes())
+    # A flattened sprite whose filtered child unflattens it while it compiles.
+    seeds["unflatten_while_compiling"] = (
+        c().sprite(0).add(c.ROOT, 0).quad(1, 8, 8, 0xFF0000, on_render=(c.UNFLATTEN, 0))
+        .filter(1, 2).add(("slot", 0), 1).flatten(0).frame().bytes())
+    # A touch on a quad whose listener disposes and drops it.
+    seeds["touch_drops"] = (
+        c().quad(0, 32, 32, 0x808080).add(c.ROOT, 0)
+        .listen(False, 0, TOUCH, (c.DROP_OBJECT, 0)).mouse(0, 5, 5).frame(0.016)
+        .mouse(2, 5, 5).frame(0.016).bytes())
+    return seeds
+
+
 def corpora():
     red = bytes([255, 0, 0])
     return {
@@ -257,6 +435,7 @@ def corpora():
             "nested": format_input(b"{1}", "nan", b"$&", b"{0}{2}{0}"),
             "repeated": format_input(b"{0}", "-inf", b"", b"{0}{0}{0}{1}{3}{"),
         },
+        "api_sequence": sequences(),
         "runner_options": {
             "headless": b"--headless\0--frames\0003\0--png\0out.png",
             "window": b"--size\0800x600\0--show-stats",
