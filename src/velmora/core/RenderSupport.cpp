@@ -97,8 +97,12 @@ RenderSupport::RenderSupport() {
 RenderSupport::~RenderSupport() = default;
 
 void RenderSupport::dispose() {
-    for (const auto& batch : mQuadBatches)
+    // Quads still pending (a frame that raised) let go of their textures: an
+    // instance disposed after a failed frame keeps none of them alive.
+    for (const auto& batch : mQuadBatches) {
+        batch->reset();
         batch->dispose();
+    }
     if (mStencilCover) mStencilCover->dispose();
 }
 

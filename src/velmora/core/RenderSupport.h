@@ -72,7 +72,8 @@ public:
     RenderSupport(const RenderSupport&) = delete;
     RenderSupport& operator=(const RenderSupport&) = delete;
 
-    // Disposes the quad batches. Safe to call twice.
+    // Disposes the quad batches; quads still pending are dropped with their
+    // textures. Safe to call twice.
     virtual void dispose();
 
     // --- Projection -------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "native/Error.h"
 #include "native/Function.h"
 #include "native/Log.h"
 #include "native/desktop/NativeApplication.h"
@@ -346,6 +347,30 @@ TEST_F(VelmoraFrameLoopTest, ADrawingOrListenerMayDisposeTheInstanceAndLetGoOfIt
         EXPECT_TRUE(watch.expired());
         EXPECT_TRUE(Velmora::all().empty());
     }
+}
+
+TEST_F(VelmoraFrameLoopTest, AnInstanceDisposedAfterAFailedFrameKeepsNoTextureOfIt) {
+    auto velmora = ready();
+    // An image that raises once it has queued its quad: the frame's batch
+    // still holds the quad, never drawn, and its texture.
+    class RaisingImage : public velmora::display::Image {
+    public:
+        using Image::Image;
+        void render(velmora::core::RenderSupport& support, double alpha) override {
+            Image::render(support, alpha);
+            throw native::Error("drawing failed");
+        }
+    };
+    auto texture = velmora::textures::Texture::fromColor(4, 4, 0xFFFFFFFF, false, 1);
+    const std::weak_ptr<velmora::textures::Texture> watch = texture;
+    velmora->stage()->addChild(std::make_shared<RaisingImage>(texture));
+    EXPECT_THROW(velmora->render(), native::Error);
+
+    velmora->stage()->removeChildren();
+    velmora->dispose();
+    texture.reset();
+    // The disposed instance, still held, keeps nothing of that frame.
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(VelmoraFrameLoopTest, ADepthlessDescriptorTakesDepthAndStencilFromEveryBackBuffer) {

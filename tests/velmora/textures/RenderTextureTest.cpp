@@ -407,6 +407,43 @@ TEST_F(RenderTextureTest, APassWhoseQuadsCannotBeDrawnLeavesNothingForTheNext) {
     texture->dispose();
 }
 
+TEST_F(RenderTextureTest, AFailedPassKeepsNothingThatKeepsTheTextureAlive) {
+    start(8, 8);
+    // An image of the texture drawn into the texture itself: the context
+    // refuses the batch that samples its own target. The refused batch held
+    // the texture; left in the texture's support it would keep the texture
+    // alive for good once its owners let go.
+    struct Case {
+        const char* name;
+        bool persistent;
+        bool userRaises;  // from a bundle whose block raises after queuing the image
+    };
+    const Case cases[] = {
+        {"drawn into itself, double-buffered", true, false},
+        {"drawn into itself, non-persistent", false, false},
+        {"raising block, double-buffered", true, true},
+        {"raising block, non-persistent", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto texture = std::make_shared<RenderTexture>(8, 8, c.persistent, 1);
+        const std::weak_ptr<RenderTexture> watch = texture;
+        auto image = std::make_shared<velmora::display::Image>(texture);
+        if (c.userRaises) {
+            EXPECT_THROW(texture->drawBundled(native::Function::of([&] {
+                texture->draw(image);
+                throw native::Error("drawing failed");
+            })),
+                         native::Error);
+        } else {
+            EXPECT_THROW(texture->draw(image), native::Error);
+        }
+        image.reset();
+        texture.reset();
+        EXPECT_TRUE(watch.expired());
+    }
+}
+
 TEST_F(RenderTextureTest, ATextureLetGoOfInsideItsOwnPassEndsThePassCleanly) {
     start(8, 8);
     struct Case {
