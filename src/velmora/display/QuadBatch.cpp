@@ -14,6 +14,7 @@
 #include "native/display3D/VertexBuffer3D.h"
 #include "native/events/Event.h"
 #include "native/geom/Matrix3D.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/BlendMode.h"
@@ -260,13 +261,19 @@ void QuadBatch::draw(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::I
         context->setTextureAt(0, mTexture->base());
         context->setVertexBufferAt(2, mVertexBuffer, utils::VertexData::TEXCOORD_OFFSET, "float2");
     }
+    // Unbound also when the context refuses the draw, so that it keeps no
+    // texture or buffer of this batch alive past it.
+    const auto unbind = native::utils::ScopeGuard([&]() noexcept {
+        utils::quietly([&] {
+            if (mTexture) {
+                context->setTextureAt(0, nullptr);
+                context->setVertexBufferAt(2, nullptr, 0, "float4");
+            }
+            context->setVertexBufferAt(1, nullptr, 0, "float4");
+            context->setVertexBufferAt(0, nullptr, 0, "float4");
+        });
+    });
     context->drawTriangles(mIndexBuffer, 0, mNumQuads * 2);
-    if (mTexture) {
-        context->setTextureAt(0, nullptr);
-        context->setVertexBufferAt(2, nullptr, 0, "float4");
-    }
-    context->setVertexBufferAt(1, nullptr, 0, "float4");
-    context->setVertexBufferAt(0, nullptr, 0, "float4");
 }
 
 void QuadBatch::reset() {

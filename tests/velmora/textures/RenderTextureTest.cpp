@@ -428,6 +428,8 @@ TEST_F(RenderTextureTest, AFailedPassKeepsNothingThatKeepsTheTextureAlive) {
         SCOPED_TRACE(c.name);
         auto texture = std::make_shared<RenderTexture>(8, 8, c.persistent, 1);
         const std::weak_ptr<RenderTexture> watch = texture;
+        // Nor may the context keep a GPU texture bound by the refused draw.
+        const auto gpuBefore = std::weak_ptr(texture->base());
         auto image = std::make_shared<velmora::display::Image>(texture);
         if (c.userRaises) {
             EXPECT_THROW(texture->drawBundled(native::Function::of([&] {
@@ -438,9 +440,12 @@ TEST_F(RenderTextureTest, AFailedPassKeepsNothingThatKeepsTheTextureAlive) {
         } else {
             EXPECT_THROW(texture->draw(image), native::Error);
         }
+        const auto gpuAfter = std::weak_ptr(texture->base());
         image.reset();
         texture.reset();
         EXPECT_TRUE(watch.expired());
+        EXPECT_TRUE(gpuBefore.expired());
+        EXPECT_TRUE(gpuAfter.expired());
     }
 }
 
