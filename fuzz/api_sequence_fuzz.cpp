@@ -171,8 +171,11 @@ public:
             Base::render(support, parentAlpha);
             return;
         }
+        // Copied first: what the base draws may let go of this object, and a
+        // user's override that goes on after it touches no member then.
+        const Action after = mOnRender;
         Base::render(support, parentAlpha);
-        act(mOnRender);
+        act(after);
     }
     void dispose() override {
         if (mFirst) {
@@ -181,8 +184,9 @@ public:
             Base::dispose();
             return;
         }
+        const Action after = mOnDispose;  // as in render
         Base::dispose();
-        act(mOnDispose);
+        act(after);
     }
 
 private:
