@@ -9,6 +9,7 @@
 #include "velmora/display/Stage.h"
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/utils/AbstractMethodError.h"
+#include "velmora/utils/AllSteps.h"
 #include "velmora/utils/HAlign.h"
 #include "velmora/utils/MathUtil.h"
 #include "velmora/utils/MatrixUtil.h"
@@ -155,12 +156,19 @@ void DisplayObject::setHandCursorHandler(HandCursorHandler handler) {
 
 void DisplayObject::dispose() {
     // Held: a filter's or mask's dispose may replace them or drop this
-    // object's last owner.
+    // object's last owner. A step that raises stops none of the others; the
+    // first error passes on once all have run.
     const auto self = weak_from_this().lock();
-    if (const auto filter = mFilter) filter->dispose();
-    if (const auto mask = mMask) mask->dispose();
-    removeEventListeners();
-    setMask(nullptr);
+    utils::AllSteps steps;
+    steps.run([this] {
+        if (const auto filter = mFilter) filter->dispose();
+    });
+    steps.run([this] {
+        if (const auto mask = mMask) mask->dispose();
+    });
+    steps.run([this] { removeEventListeners(); });
+    steps.run([this] { setMask(nullptr); });
+    steps.finish();
 }
 
 void DisplayObject::removeFromParent(bool dispose) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "native/ArgumentError.h"
+#include "native/Error.h"
 #include "native/IllegalOperationError.h"
 #include "support/MatrixExpectations.h"
 #include "velmora/display/Sprite.h"
@@ -553,6 +554,27 @@ TEST(DisplayObjectTest, AMaskThatDropsItselfOrItsObjectWhileDisposedEndsCleanly)
             EXPECT_EQ(object->mask(), nullptr);
         }
     }
+}
+
+TEST(DisplayObjectTest, AMaskWhoseDisposeRaisesStopsNoneOfTheObjectsDispose) {
+    class RaisingMask : public TestLeaf {
+    public:
+        RaisingMask() : TestLeaf(10, 10) {}
+        void dispose() override {
+            TestLeaf::dispose();
+            throw native::Error("mask dispose failed");
+        }
+    };
+    Log log;
+    auto object = leaf();
+    object->addEventListener("ping", note(log, "heard"));
+    object->setMask(std::make_shared<RaisingMask>());
+    EXPECT_THROW(object->dispose(), native::Error);
+    // The error reached the caller, and the rest of the dispose ran.
+    EXPECT_EQ(object->mask(), nullptr);
+    EXPECT_FALSE(object->hasEventListener("ping"));
+    object->dispatchEventWith("ping");
+    EXPECT_TRUE(log.empty());
 }
 
 TEST(DisplayObjectTest, LeafHitTestUsesHalfOpenBoundsAndTouchFlags) {
