@@ -10,6 +10,7 @@
 #include "velmora/animation/Pool.h"
 #include "velmora/animation/callWithArgs.h"
 #include "velmora/animation/maxCyclesPerAdvance.h"
+#include "velmora/utils/AllSteps.h"
 
 namespace velmora::animation {
 
@@ -59,8 +60,12 @@ void DelayedCall::advanceTime(double time) {
         const native::Function call = mCall;
         const native::Value::ArrayRef args = mArgs;
         if (mRepeatCount != 0 && mRepeatCount <= 1) {
-            dispatchEventWith(events::Event::REMOVE_FROM_JUGGLER);
-            callWithArgs(call, args);
+            // A "removeFromJuggler" listener that raises does not cost the
+            // object its last call.
+            utils::AllSteps steps;
+            steps.run([this] { dispatchEventWith(events::Event::REMOVE_FROM_JUGGLER); });
+            steps.run([&] { callWithArgs(call, args); });
+            steps.finish();
             return;
         }
         {

@@ -7,6 +7,7 @@
 #include "native/TypeError.h"
 #include "native/Value.h"
 #include "native/utils/ScopeGuard.h"
+#include "velmora/utils/AllSteps.h"
 
 namespace velmora::animation {
 
@@ -93,7 +94,16 @@ bool JugglerDispatcher::invokeEvent(const std::shared_ptr<events::Event>& event)
         listeners = heapCopy;
     }
 
-    return invokeListeners(listeners, event);
+    // Every listener runs even when one before it raises: the juggler's own
+    // and the pool's must not be skipped, or the object would stay listed for
+    // good. The first error passes on after the last listener.
+    utils::AllSteps steps;
+    for (const native::Function& listener : listeners) {
+        steps.run([&] { invokeListeners(std::span<const native::Function>(&listener, 1), event); });
+        if (event->stopsImmediatePropagation()) break;
+    }
+    steps.finish();
+    return event->stopsImmediatePropagation() || event->stopsPropagation();
 }
 
 }  // namespace velmora::animation

@@ -16,6 +16,7 @@
 #include "velmora/animation/PropertyRegistry.h"
 #include "velmora/animation/callWithArgs.h"
 #include "velmora/animation/maxCyclesPerAdvance.h"
+#include "velmora/utils/AllSteps.h"
 #include "velmora/utils/quietly.h"
 
 namespace velmora::animation {
@@ -284,8 +285,14 @@ bool Tween::finishCycle() {
     // Read before the event: its listeners may give the tween back to the pool.
     const native::Function onComplete = mOnComplete;
     const native::Value::ArrayRef onCompleteArgs = mOnCompleteArgs;
-    dispatchEventWith(events::Event::REMOVE_FROM_JUGGLER);
-    if (onComplete) callWithArgs(onComplete, onCompleteArgs);
+    // A "removeFromJuggler" listener that raises does not cost the tween its
+    // onComplete.
+    utils::AllSteps steps;
+    steps.run([this] { dispatchEventWith(events::Event::REMOVE_FROM_JUGGLER); });
+    steps.run([&] {
+        if (onComplete) callWithArgs(onComplete, onCompleteArgs);
+    });
+    steps.finish();
     return false;
 }
 

@@ -134,8 +134,12 @@ void Velmora::initializeRoot() {
     if (mRoot || !mRootClass) return;
     mRoot = std::dynamic_pointer_cast<display::DisplayObject>(mRootClass->newInstance());
     if (!mRoot) throw native::Error("Invalid root class: " + mRootClass->toString());
-    mStage->addChildAt(mRoot, 0);
-    dispatchEventWith(events::Event::ROOT_CREATED, false, mRoot);
+    // A listener that raises as the root joins the stage does not keep the
+    // root from being announced (the stats display waits for it).
+    utils::AllSteps steps;
+    steps.run([this] { mStage->addChildAt(mRoot, 0); });
+    steps.run([this] { dispatchEventWith(events::Event::ROOT_CREATED, false, mRoot); });
+    steps.finish();
 }
 
 bool Velmora::contextValid() const {

@@ -310,6 +310,68 @@ TEST_F(JugglerFactoriesTest, ARepeatedCallThatRaisesOnceGoesOnRepeating) {
     }
 }
 
+TEST_F(JugglerFactoriesTest, ARemoveListenerThatRaisesStopsNoneOfTheEnd) {
+    // A "removeFromJuggler" listener that raises, whether it runs before the
+    // juggler's own or after the pool's: the object still leaves the juggler
+    // (and goes back to its pool), its onComplete or call still runs once, and
+    // the error reaches the caller of the advance.
+    const auto raising = Function::of([] { throw std::runtime_error("listener"); });
+    int ran = 0;
+    const auto count = Function::of([&ran] { ++ran; });
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<IAnimatable>()> list;
+        bool pooled;
+    };
+    const Case cases[] = {
+        {"a tween heard before the juggler",
+         [&]() -> std::shared_ptr<IAnimatable> {
+             auto tween = std::make_shared<Tween>(probe, 1);
+             tween->setOnComplete(count);
+             tween->addEventListener(Event::REMOVE_FROM_JUGGLER, raising);
+             juggler.add(tween);
+             return tween;
+         },
+         false},
+        {"a delayed call heard before the juggler",
+         [&]() -> std::shared_ptr<IAnimatable> {
+             auto call = std::make_shared<DelayedCall>(count, 1);
+             call->addEventListener(Event::REMOVE_FROM_JUGGLER, raising);
+             juggler.add(call);
+             return call;
+         },
+         false},
+        {"a pooled tween heard after its pool",
+         [&]() -> std::shared_ptr<IAnimatable> {
+             auto tween = juggler.tween(probe, 1, {{"onComplete", count}});
+             tween->addEventListener(Event::REMOVE_FROM_JUGGLER, raising);
+             return tween;
+         },
+         true},
+        {"a pooled delayed call heard after its pool",
+         [&]() -> std::shared_ptr<IAnimatable> {
+             auto call = juggler.delayCall(count, 1);
+             call->addEventListener(Event::REMOVE_FROM_JUGGLER, raising);
+             return call;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ran = 0;
+        const auto object = c.list();
+        EXPECT_THROW(juggler.advanceTime(1), std::runtime_error);
+        EXPECT_EQ(ran, 1);
+        EXPECT_FALSE(juggler.contains(object));
+        juggler.advanceTime(1);
+        EXPECT_EQ(ran, 1);
+        if (c.pooled) {
+            EXPECT_EQ(c.list(), object);  // back in the pool
+        }
+        juggler.purge();
+    }
+}
+
 TEST_F(JugglerFactoriesTest, RemovalDuringACall) {
     std::shared_ptr<DelayedCall> self, later;
     self = juggler.repeatCall(Function::of([&] {

@@ -22,6 +22,7 @@
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Stage.h"
+#include "velmora/events/EventDispatcher.h"
 #include "velmora/events/TouchProcessor.h"
 
 namespace {
@@ -364,16 +365,34 @@ TEST_F(VelmoraTest, AStageChildWhoseDisposeRaisesStopsNoneOfTheDispose) {
     EXPECT_EQ(rootDisposals, 1);
 }
 
-TEST_F(VelmoraTest, AContextListenerThatRaisesStopsNoneOfTheSetUp) {
-    auto velmora = make();
-    velmora->addEventListener("context3DCreate",
-                              native::Function::of([] { throw std::runtime_error("listener"); }));
-    record(*velmora);
-    EXPECT_THROW(settle(), std::runtime_error);
-    // The root still comes, and is announced.
-    EXPECT_TRUE(velmora->root());
-    EXPECT_EQ(events, std::vector<std::string>{"rootCreated"});
-    velmora->dispose();
+TEST_F(VelmoraTest, AListenerThatRaisesDuringTheSetUpStopsNoneOfIt) {
+    // A listener of the new context, or of the root joining the stage. The
+    // raising context listener comes before the recording one, so that one
+    // hears nothing.
+    struct Case {
+        const char* type;
+        bool onStage;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {{"context3DCreate", false, {"rootCreated"}},
+                          {"added", true, {"context3DCreate", "rootCreated"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto velmora = make();
+        velmora::events::EventDispatcher& raiser =
+            c.onStage ? static_cast<velmora::events::EventDispatcher&>(*velmora->stage())
+                      : *velmora;
+        const auto raising = native::Function::of([] { throw std::runtime_error("listener"); });
+        raiser.addEventListener(c.type, raising);
+        events.clear();
+        record(*velmora);
+        EXPECT_THROW(settle(), std::runtime_error);
+        // The root still comes, and is announced.
+        EXPECT_TRUE(velmora->root());
+        EXPECT_EQ(events, c.heard);
+        raiser.removeEventListener(c.type, raising);
+        velmora->dispose();
+    }
 }
 
 TEST_F(VelmoraTest, AProcessorWhoseDisposeRaisesIsReplacedAllTheSame) {
