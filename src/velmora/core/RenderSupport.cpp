@@ -310,7 +310,7 @@ void RenderSupport::restoreRenderTarget() {
 // --- Blending --------------------------------------------------------------------------------
 
 void RenderSupport::setBlendMode(std::string_view value) {
-    if (value == AUTO || value == mBlendMode) return;
+    if (value == AUTO || mMaskDrawings != 0 || value == mBlendMode) return;
     mBlendMode.assign(value);
     mBlendModeId = display::BlendMode::idOf(value);
 }

@@ -203,10 +203,11 @@ public:
     // --- Blending -----------------------------------------------------------------------------
     virtual const std::string& blendMode() const { return mBlendMode; }
     // "auto" keeps the mode in force; any other name is stored unchecked.
+    // While a mask is drawn the mode stays "normal" (see drawMask).
     virtual void setBlendMode(std::string_view value);
     // The same for a name whose id is known (BlendMode::idOf); no lookup.
     void setBlendMode(const std::string& name, display::BlendMode::Id id) {
-        if (id == display::BlendMode::AUTO_ID ||
+        if (id == display::BlendMode::AUTO_ID || mMaskDrawings != 0 ||
             display::BlendMode::same(id, name, mBlendModeId, mBlendMode)) {
             return;
         }
@@ -358,6 +359,8 @@ private:
     std::int32_t mCurrentQuadBatchID = 0;
     bool mForceTinted = true;
     std::uint32_t mStencilReferenceValue = 0;
+    // Masks being drawn (a mask may be drawn inside another's drawing).
+    std::uint32_t mMaskDrawings = 0;
     // One quad over the whole target in clip space, for lowerStencilLevel;
     // made at its first use.
     std::shared_ptr<display::QuadBatch> mStencilCover;

@@ -12,6 +12,7 @@
 #include "native/geom/Matrix3D.h"
 #include "native/geom/Rectangle.h"
 #include "native/utils/ScopeGuard.h"
+#include "velmora/core/BlendModeScope.h"
 #include "velmora/core/MatrixScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
@@ -211,8 +212,18 @@ void RenderSupport::drawMask(display::DisplayObject& mask) {
         transformMatrix(mask);
     }
     // Parent alpha 0: invisible, while its fragments still mark the stencil.
-    mask.drawAsMask([&] { mask.render(*this, 0.0); });
-    finishQuadBatch();
+    // That holds under "normal" only: "none" would write the transparent
+    // colour and "mask" multiply the colour by 0, blackening the mask's area.
+    // So the mask and its children draw under "normal", whatever modes the
+    // masked object or they name.
+    {
+        BlendModeScope blendMode(*this);
+        setBlendMode(display::BlendMode::NORMAL, display::BlendMode::NORMAL_ID);
+        ++mMaskDrawings;
+        const auto leave = native::utils::ScopeGuard([this] { --mMaskDrawings; });
+        mask.drawAsMask([&] { mask.render(*this, 0.0); });
+        finishQuadBatch();
+    }
     matrix.pop();
 }
 

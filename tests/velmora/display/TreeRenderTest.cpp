@@ -320,6 +320,40 @@ TEST_F(TreeRenderTest, ChildrenWithoutAVisibleAreaAreSkippedAndFiltersDrawTheirO
     EXPECT_EQ(filter->disposals, 1);
 }
 
+TEST_F(TreeRenderTest, AMaskMarksTheStencilOnlyWhateverTheBlendModeInForce) {
+    // A mask is drawn at alpha 0 under the masked object's blend mode, and
+    // its children under their own: "none" writes that transparent black,
+    // "mask" multiplies the colour by an alpha of 0. Either blackened the
+    // mask's whole area. Only the masked quad (x 0 to 4) may draw.
+    start(16, 8);
+    constexpr std::uint32_t BACKGROUND = 0x204060;
+    for (const char* mode : {"normal", "add", "none", "mask"}) {
+        for (const bool inSprite : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (inSprite ? ", on a child of the mask" : ""));
+            auto root = std::make_shared<Sprite>();
+            auto masked = quadAt(0, 0, 4, 8, 0x00FF00);
+            std::shared_ptr<DisplayObject> mask = quadAt(0, 0, 16, 8, 0xFFFFFF);
+            if (inSprite) {
+                mask->setBlendMode(mode);
+                auto holder = std::make_shared<Sprite>();
+                holder->addChild(mask);
+                mask = holder;
+            } else {
+                masked->setBlendMode(mode);
+            }
+            masked->setMask(mask);
+            root->addChild(masked);
+            draw(*root, BACKGROUND);
+            const auto pixels = readBack();
+            for (int y = 0; y < 8; y += 7) {
+                for (int x = 4; x < 16; ++x) {
+                    EXPECT_TRUE(coretest::near(rgb(*pixels, x, y), BACKGROUND)) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TreeRenderTest, ClipRectsOfNestedAndScaledSprites) {
     start(64, 48);
     // Outer: at (8, 8), scale 2, clip (0, 0, 10, 10): the box (8, 8, 20, 20).
