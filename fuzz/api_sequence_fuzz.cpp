@@ -14,6 +14,7 @@
 #include "api_sequence/Calls.h"
 #include "api_sequence/Checks.h"
 #include "api_sequence/World.h"
+#include "native/Error.h"
 #include "velmora/core/Velmora.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     beginInput();
     for (int calls = 0; calls < MAX_CALLS && input.remaining_bytes() > 0; ++calls) {
-        const bool refused = fuzz::refused([&] { call(input); });
-        if (tracing()) std::fprintf(stderr, refused ? " refused\n" : "\n");
+        try {
+            call(input);
+            if (tracing()) std::fprintf(stderr, "\n");
+        } catch (const native::Error& e) {
+            // The system refused the call.
+            if (tracing()) std::fprintf(stderr, " refused: %s\n", e.toString().c_str());
+        }
         replaceDisposedInstance();
         instance().makeCurrent();
         checkParents();

@@ -173,16 +173,28 @@ void setProperty(DisplayObject& target, FuzzedDataProvider& input) {
 std::shared_ptr<DisplayObject> chain(FuzzedDataProvider& input) {
     World& w = world();
     const int wanted = input.ConsumeIntegralInRange<int>(1, MAX_CHAIN_SPRITES);
-    const int depth = std::min(wanted, MAX_CHAIN_SPRITES - w.chainSprites);
-    std::shared_ptr<DisplayObject> top = std::make_shared<Quad>(4, 4, 0xFF00FF00);
-    // Built from the bottom up, so that no addition walks a long line of parents.
-    for (int i = 0; i < depth; ++i) {
-        auto sprite = std::make_shared<Sprite>();
-        sprite->addChild(top);
-        top = std::move(sprite);
+    const int depth = std::max(1, std::min(wanted, MAX_CHAIN_SPRITES - w.chainSprites));
+    // An addition walks the child's subtree (for mask cycles) and bubbles
+    // "added" through the parent's ancestors: built in runs of about the
+    // square root of the depth, each from its bottom up and then laid over
+    // the part below, so that neither walk makes the building quadratic.
+    std::shared_ptr<DisplayObject> below = std::make_shared<Quad>(4, 4, 0xFF00FF00);
+    const int run = std::max(1, static_cast<int>(std::sqrt(depth)));
+    for (int left = depth; left > 0;) {
+        const int size = std::min(run, left);
+        left -= size;
+        const auto bottom = std::make_shared<Sprite>();
+        std::shared_ptr<Sprite> top = bottom;
+        for (int i = 1; i < size; ++i) {
+            auto parent = std::make_shared<Sprite>();
+            parent->addChild(top);
+            top = std::move(parent);
+        }
+        bottom->addChild(below);
+        below = std::move(top);
     }
-    w.chainSprites += std::max(depth, 0);
-    return top;
+    w.chainSprites += depth;
+    return below;
 }
 
 void create(FuzzedDataProvider& input) {
@@ -329,6 +341,10 @@ void filter(FuzzedDataProvider& input) {
     const double resolution = fuzz::number(input);
     const Action onPass = action(input);
     const Action onCreate = action(input);
+    // Read before the set-up, which may raise.
+    const char* mode = how == 1 ? "replace" : (input.ConsumeBool() ? "above" : "below");
+    const double offsetX = fuzz::number(input);
+    const double offsetY = fuzz::number(input);
     if (!target) return;
     if (how == 0) {
         target->setFilter(nullptr);
@@ -341,9 +357,9 @@ void filter(FuzzedDataProvider& input) {
         return;
     }
     const auto made = FragmentFilter::create<HostileFilter>(passes, resolution, onCreate, onPass);
-    made->setMode(how == 1 ? "replace" : (input.ConsumeBool() ? "above" : "below"));
-    made->setOffsetX(fuzz::number(input));
-    made->setOffsetY(fuzz::number(input));
+    made->setMode(mode);
+    made->setOffsetX(offsetX);
+    made->setOffsetY(offsetY);
     target->setFilter(made);
 }
 
@@ -439,8 +455,9 @@ void restorable(FuzzedDataProvider& input) {
     const Action onRestore = action(input);
     if (how == 0) {
         const auto color = input.ConsumeIntegral<std::uint32_t>();
-        slot = Texture::fromColor(input.ConsumeIntegralInRange<int>(1, 16),
-                                  input.ConsumeIntegralInRange<int>(1, 16), color);
+        const int width = input.ConsumeIntegralInRange<int>(1, 16);
+        const int height = input.ConsumeIntegralInRange<int>(1, 16);
+        slot = Texture::fromColor(width, height, color);
         return;
     }
     const auto texture = slot;
@@ -557,11 +574,14 @@ void jugglers(FuzzedDataProvider& input) {
             if (target) juggler(slot).removeTweens(target);
             break;
         }
-        default:
+        default: {
             // An object's own driving, as its owner's code asks for it.
-            if (auto* animated = dynamic_cast<SelfAnimated*>(object(input).get()))
-                animated->drive(input.ConsumeIntegral<std::uint8_t>(), step(input));
+            auto* animated = dynamic_cast<SelfAnimated*>(object(input).get());
+            const auto how = input.ConsumeIntegral<std::uint8_t>();
+            const double time = step(input);
+            if (animated) animated->drive(how, time);
             break;
+        }
     }
 }
 

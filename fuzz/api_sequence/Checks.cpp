@@ -202,11 +202,10 @@ void installPresenter() {
                 const int x = std::min(i * GRID + GRID / 2, width - 1);
                 const int y = std::min(j * GRID + GRID / 2, height - 1);
                 const std::size_t at = (std::size_t(y) * width + x) * 4;
-                f.samples[j * CELLS + i] =
-                    x >= 0 && y >= 0 && at + 2 < rgba.size()
-                        ? (std::uint32_t(rgba[at]) << 16 | std::uint32_t(rgba[at + 1]) << 8 |
-                           rgba[at + 2])
-                        : 0;
+                f.samples[j * CELLS + i] = x >= 0 && y >= 0 && at + 2 < rgba.size()
+                                               ? (std::uint32_t(rgba[at]) << 16 |
+                                                  std::uint32_t(rgba[at + 1]) << 8 | rgba[at + 2])
+                                               : 0;
             }
         }
     });

@@ -46,10 +46,14 @@ bool mayBeginFrame() {
 
 std::shared_ptr<native::geom::Rectangle> viewPort(std::uint8_t pick) {
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-    static constexpr double VIEWPORTS[][4] = {
-        {0, 0, STAGE_SIZE, STAGE_SIZE}, {8, 8, 32, 32},   {-16, 0, STAGE_SIZE, STAGE_SIZE},
-        {0, 0, 0, 0},                   {0, 0, 128, 128}, {4, 4, 1e9, 1e9},
-        {0, 0, NaN, STAGE_SIZE},        {0, 0, 1, 1}};
+    static constexpr double VIEWPORTS[][4] = {{0, 0, STAGE_SIZE, STAGE_SIZE},
+                                              {8, 8, 32, 32},
+                                              {-16, 0, STAGE_SIZE, STAGE_SIZE},
+                                              {0, 0, 0, 0},
+                                              {0, 0, 128, 128},
+                                              {4, 4, 1e9, 1e9},
+                                              {0, 0, NaN, STAGE_SIZE},
+                                              {0, 0, 1, 1}};
     const auto& v = VIEWPORTS[pick % std::size(VIEWPORTS)];
     return std::make_shared<native::geom::Rectangle>(v[0], v[1], v[2], v[3]);
 }
@@ -163,8 +167,8 @@ void act(Action action) {
             return;
         case Action::DRIVE_OWN_JUGGLER:
             // Raw, as user code reaches an object it does not own.
-            if (auto* animated = dynamic_cast<SelfAnimated*>(
-                    slotOf(w.objects, action.slot % OBJECTS).get())) {
+            if (auto* animated =
+                    dynamic_cast<SelfAnimated*>(slotOf(w.objects, action.slot % OBJECTS).get())) {
                 animated->drive(static_cast<std::uint8_t>(action.slot / OBJECTS), 0.1);
             }
             return;

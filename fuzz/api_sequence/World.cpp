@@ -98,6 +98,7 @@ void beginInput() {
     w.lostContexts = 0;
     w.chainSprites = 0;
     w.armed = true;
+    instance().makeCurrent();
 }
 
 void clearWorld() {
