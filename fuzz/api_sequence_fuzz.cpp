@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (tracing()) std::fprintf(stderr, " refused: %s\n", e.toString().c_str());
         }
         replaceDisposedInstance();
-        instance().makeCurrent();
+        // Past its share of instances the input goes on without a current one.
+        if (!instanceDisposed()) instance().makeCurrent();
         checkParents();
     }
     clearWorld();

@@ -271,7 +271,10 @@ void reach(FuzzedDataProvider& input) {
     const int index = input.ConsumeIntegralInRange<int>(-1, 6);
     const auto slot = input.ConsumeIntegral<std::uint8_t>();
     if (!parent) return;
-    slotOf(world().objects, slot) = parent->getChildAt(index);
+    auto child = parent->getChildAt(index);
+    // The root outlives the input: the world would dispose it at the end.
+    if (child == instance().root()) return;
+    slotOf(world().objects, slot) = std::move(child);
 }
 
 void remove(FuzzedDataProvider& input) {
@@ -730,7 +733,9 @@ void text(FuzzedDataProvider& input) {
 // side (user code reaches the same through act).
 void instanceCall(FuzzedDataProvider& input) {
     Velmora& velmora = instance();
-    switch (input.ConsumeIntegralInRange<int>(0, 10)) {
+    const int how = input.ConsumeIntegralInRange<int>(0, 10);
+    if (tracing()) std::fprintf(stderr, " [instance %d]", how);
+    switch (how) {
         case 0:
             velmora.setSimulateMultitouch(input.ConsumeBool());
             break;
