@@ -469,6 +469,11 @@ def sequences():
         .on_restore(0, (c.DROP_OBJECT, 1)).color_texture(1, 0xFF0000FF, 4, 4)
         .on_restore(1, (c.CLEAR_RESTORE, 1)).frame().lose_context().frame().turn(16).frame()
         .bytes())
+    # A filter whose set-up disposes the instance it is set up on; the next
+    # call finds a new instance.
+    seeds["filter_disposes_instance"] = (
+        c().quad(0, 16, 16, 0xFF0000).add(c.ROOT, 0)
+        .filter(0, 1, on_create=(c.DISPOSE_INSTANCE, 0)).frame().add(c.ROOT, 0).frame().bytes())
     # The instance's setters, called by listeners while the parts they
     # forward to are replaced: the processor while multitouch is simulated.
     seeds["instance_setters"] = (
