@@ -179,16 +179,25 @@ def format_input(first, second, third, fmt):
 # --- API sequences (api_sequence_fuzz) ----------------------------------------------------------
 
 class Calls(Provider):
-    """A sequence of calls of api_sequence_fuzz, each written in the order
-    the target reads it (every value is a number from the back)."""
+    """A sequence of calls of api_sequence_fuzz (fuzz/api_sequence/Calls.cpp),
+    each written in the order the target reads it (every value is a number
+    from the back)."""
 
+    # The kinds of fuzz/api_sequence/UserCode.h's Action, by value.
     NOTHING, RAISE, DROP_OBJECT, DROP_OBJECT_AND_RAISE, DROP_JUGGLER, DROP_TEXTURE, \
-        DROP_ANIMATABLE, REPLACE_TOUCH_PROCESSOR, UNFLATTEN, DISPOSE_OBJECT, REMOVE_SIBLINGS = \
-        range(11)
+        DROP_ANIMATABLE, REPLACE_TOUCH_PROCESSOR, UNFLATTEN, DISPOSE_OBJECT, REMOVE_SIBLINGS, \
+        RENDER, NEXT_FRAME, ADVANCE, EVENT_LOOP_TURN, LOSE_CONTEXT, DISPOSE_INSTANCE, \
+        SET_MULTITOUCH, SET_STAGE_COLOR, SET_VIEWPORT, SWITCH_FONT, REDRAW_TEXT, TOGGLE_BORDER, \
+        DRIVE_OWN_JUGGLER, DISPOSE_TEXTURE, CLEAR_RESTORE = range(26)
     # Indices into the target's tables.
     TIMES = {0: 0, 0.016: 1, 0.05: 2, 0.1: 3, 0.25: 4, 0.5: 5, 1: 6, 3: 7, -1: 8}
     STAGE, ROOT = 0, 1
     ADD_BLEND = 2
+    QUAD, SPRITE, IMAGE, PIXEL_MASK, TEXT_FIELD, SELF_ANIMATED, CHAIN = range(7)
+    MINI_FONT, HOST_FONT, NO_FONT = range(3)
+    ADVANCE_OWN, PURGE_OWN, REMOVE_OWN_TWEENS = range(3)
+    # Event-loop turns of the instance call, in milliseconds.
+    TURNS = {0: 0, 1: 1, 16: 2, 100: 3}
 
     def u8(self, value):
         return self.integral(value, 1)
@@ -212,19 +221,36 @@ class Calls(Provider):
     def op(self, index):
         return self.ranged(index, 0)
 
+    def made(self, slot, kind, on_render=(0, 0), on_dispose=(0, 0), first=False):
+        return self.op(0).u8(slot).act(*on_render).act(*on_dispose).flag(first).ranged(kind, 0)
+
     def quad(self, slot, width, height, color, on_render=(0, 0), on_dispose=(0, 0), first=False):
-        self.op(0).u8(slot).act(*on_render).act(*on_dispose).flag(first).ranged(0, 0)
+        self.made(slot, self.QUAD, on_render, on_dispose, first)
         return self.num(width).num(height).integral(color, 4)
 
     def sprite(self, slot, on_render=(0, 0), on_dispose=(0, 0), first=False):
-        return self.op(0).u8(slot).act(*on_render).act(*on_dispose).flag(first).ranged(1, 0)
+        return self.made(slot, self.SPRITE, on_render, on_dispose, first)
+
+    def text_field(self, slot, width, height, text, font, size, color=0xFFFFFF,
+                   on_render=(0, 0)):
+        """text, font and size index the target's TEXTS, FONTS and FONT_SIZES."""
+        self.made(slot, self.TEXT_FIELD, on_render)
+        return self.ranged(width, 0).ranged(height, 0).ranged(text, 0).ranged(font, 0) \
+            .ranged(size, 0).integral(color, 4)
+
+    def self_animated(self, slot, drive, on_enter_frame=False):
+        return self.made(slot, self.SELF_ANIMATED).u8(drive).flag(on_enter_frame)
+
+    def chain(self, slot, depth):
+        return self.made(slot, self.CHAIN).integral(depth - 1, 2)
 
     def container(self, pick):
         """STAGE, ROOT or ("slot", n)."""
         return self.u8(pick if isinstance(pick, int) else 2 + 4 * pick[1])
 
-    def add(self, parent, child):
-        return self.op(2).container(parent).u8(child).flag(False).ranged(-1, -1)
+    def add(self, parent, child, at=None):
+        self.op(2).container(parent).u8(child)
+        return self.flag(at is not None).ranged(-1 if at is None else at, -1)
 
     def remove_from_parent(self, slot, dispose=False):
         return self.op(4).ranged(0, 0).flag(dispose).u8(slot).ranged(-1, -1).ranged(-1, -1)
@@ -245,8 +271,8 @@ class Calls(Provider):
     def mask(self, slot, mask_slot):
         return self.op(7).u8(slot).flag(True).u8(mask_slot)
 
-    def filter(self, slot, passes, on_pass=(0, 0)):
-        self.op(8).u8(slot).ranged(1, 0).ranged(passes, 1).num(1).act(*on_pass)
+    def filter(self, slot, passes, on_pass=(0, 0), on_create=(0, 0)):
+        self.op(8).u8(slot).ranged(1, 0).ranged(passes, 1).num(1).act(*on_pass).act(*on_create)
         return self.num(0).num(0)
 
     def flatten(self, slot):
@@ -258,11 +284,22 @@ class Calls(Provider):
     def draw_bundled(self, slot, block, first, second):
         return self.op(10).u8(slot).ranged(2, 0).act(*block).u8(first).u8(second)
 
+    @staticmethod
+    def world_juggler(index):
+        return 4 * index + 1
+
+    @staticmethod
+    def own_juggler(slot):
+        """The juggler of the object in the slot, when it animates itself."""
+        return 4 * slot + 2
+
+    INSTANCE_JUGGLER = 0
+
     def tween(self, juggler, slot, target, prop, seconds, to, repeats=1, on_update=(0, 0),
-              on_complete=(0, 0)):
+              on_complete=(0, 0), on_remove=(0, 0), reverse=False):
         self.op(11).u8(juggler).u8(target).u8(slot).ranged(prop, 0).time(seconds).num(to)
-        self.ranged(repeats, -1).flag(False).act().act(*on_update).act().act(*on_complete).act()
-        return self.flag(False).time(0).act()
+        self.ranged(repeats, -1).flag(reverse).act().act(*on_update).act().act(*on_complete).act()
+        return self.flag(False).time(0).act(*on_remove).flag(False)
 
     def delayed(self, juggler, slot, call, seconds, repeats=1, repeating=False):
         self.op(12).u8(juggler).u8(slot).act(*call).time(seconds).ranged(repeats, -1)
@@ -271,8 +308,12 @@ class Calls(Provider):
     def new_juggler(self, slot):
         return self.op(13).u8(slot).ranged(0, 0)
 
-    def advance_juggler(self, slot, seconds):
-        return self.op(13).u8(slot).ranged(2, 0).time(seconds)
+    def advance_juggler(self, juggler, seconds):
+        return self.op(13).u8(juggler).ranged(2, 0).time(seconds)
+
+    def drive(self, slot, how, seconds):
+        """An object that animates itself drives its own juggler."""
+        return self.op(13).u8(0).ranged(6, 0).u8(slot).u8(how).time(seconds)
 
     def listen(self, lasting, index, event_type, action):
         """On the instance (0), its stage (1) or root (2), or on an object's slot."""
@@ -292,6 +333,42 @@ class Calls(Provider):
         how = 1 if seconds is None else (2 if render else 0)
         self.op(17).ranged(how, 0)
         return self.time(seconds) if seconds is not None else self
+
+    def reach(self, parent, index, slot):
+        """The parent's child at the index into the slot."""
+        return self.op(18).container(parent).ranged(index, -1).u8(slot)
+
+    def text(self, slot, how, *values):
+        """A text-field call: 0 text, 1 font, 2 border, 3 redraw, ... (fuzz/api_sequence/Calls.cpp)."""
+        self.op(19).u8(slot).ranged(how, 0)
+        for value in values:
+            self.u8(value)
+        return self
+
+    def color_texture(self, slot, color, width, height):
+        return self.op(20).u8(slot).ranged(0, 0).act().integral(color, 4).ranged(width, 1) \
+            .ranged(height, 1)
+
+    def on_restore(self, slot, action):
+        return self.op(20).u8(slot).ranged(1, 0).act(*action)
+
+    def multitouch(self, on):
+        return self.op(21).ranged(0, 0).flag(on)
+
+    def stage_color(self, color):
+        return self.op(21).ranged(2, 0).integral(color, 4)
+
+    def view_port(self, index):
+        return self.op(21).ranged(3, 0).u8(index)
+
+    def lose_context(self):
+        return self.op(21).ranged(6, 0)
+
+    def turn(self, ms):
+        return self.op(21).ranged(7, 0).ranged(self.TURNS[ms], 0)
+
+    def next_frame(self):
+        return self.op(21).ranged(8, 0)
 
 
 # The event types of api_sequence_fuzz, by index.
@@ -317,8 +394,8 @@ def sequences():
         .mask(0, 1).frame().remove_from_parent(0).frame().bytes())
     # A delayed call on a juggler that drops the juggler, advanced directly.
     seeds["juggler_dropped"] = (
-        c().new_juggler(0).delayed(4, 0, (c.DROP_JUGGLER, 0), 0.05)
-        .advance_juggler(0, 0.1).frame(0.1).bytes())
+        c().new_juggler(0).delayed(c.world_juggler(0), 0, (c.DROP_JUGGLER, 0), 0.05)
+        .advance_juggler(c.world_juggler(0), 0.1).frame(0.1).bytes())
     # A drawing block that drops its render texture.
     seeds["render_texture_dropped"] = (
         c().render_texture(0, 32, 32).quad(0, 16, 16, 0xFF00FF).add(c.ROOT, 0)
@@ -351,6 +428,64 @@ def sequences():
         c().quad(0, 32, 32, 0x808080).add(c.ROOT, 0)
         .listen(False, 0, TOUCH, (c.DROP_OBJECT, 0)).mouse(0, 5, 5).frame(0.016)
         .mouse(2, 5, 5).frame(0.016).bytes())
+    # A bordered bitmap-font field whose border sprite user code reaches by
+    # index and gives a child of its own, then a host-font field; both drawn.
+    seeds["text_border_reached"] = (
+        c().text_field(0, 40, 20, 2, c.MINI_FONT, 2).add(c.ROOT, 0).text(0, 2, 1)
+        .reach(("slot", 0), 0, 1).sprite(2).add(("slot", 1), 2, at=1).text(0, 0, 1).frame()
+        .text_field(3, 60, 20, 1, c.HOST_FONT, 3).prop(3, 1, 30).add(c.ROOT, 3).frame()
+        .text(3, 1, c.MINI_FONT).frame().bytes())
+    # A field whose own "added" listeners switch its font and redraw it while
+    # it redraws, and set its border.
+    seeds["text_listeners_call_back"] = (
+        c().text_field(0, 40, 20, 1, c.MINI_FONT, 2)
+        .listen(False, 0, ADDED, (c.TOGGLE_BORDER, 0)).add(c.ROOT, 0).frame()
+        .text_field(1, 40, 20, 1, c.HOST_FONT, 2)
+        .listen(False, 1, ADDED, (c.SWITCH_FONT, 1)).add(c.ROOT, 1).frame()
+        .listen(False, 1, ADDED, (c.REDRAW_TEXT, 1)).text(1, 0, 2).frame().bytes())
+    # Frames begun from inside frames: a mask's drawing renders, a render
+    # listener advances, a child turns the event loop.
+    seeds["nested_frames"] = (
+        c().quad(0, 32, 32, 0xFF0000).add(c.ROOT, 0)
+        .quad(1, 16, 16, 0xFFFFFF, on_render=(c.RENDER, 0), first=True).mask(0, 1).frame()
+        .listen(True, 0, RENDER, (c.ADVANCE, 0)).frame()
+        .quad(2, 8, 8, 0x00FF00, on_render=(c.EVENT_LOOP_TURN, 1)).add(c.ROOT, 2).frame()
+        .quad(3, 8, 8, 0x0000FF, on_render=(c.NEXT_FRAME, 0)).add(c.ROOT, 3).frame().bytes())
+    # An object that owns its juggler and tweens itself, its outside owners
+    # letting go as the tween ends; driven by its owner's code, then purged.
+    seeds["self_animated"] = (
+        c().self_animated(0, c.ADVANCE_OWN).add(c.ROOT, 0)
+        .tween(c.own_juggler(0), 0, 0, 0, 0.1, 30, on_complete=(c.DROP_OBJECT, 0),
+               on_remove=(c.DROP_ANIMATABLE, 0))
+        .drive(0, c.ADVANCE_OWN, 0.5).frame(0.1)
+        .self_animated(1, c.PURGE_OWN, on_enter_frame=True).add(c.ROOT, 1)
+        .tween(c.own_juggler(1), 1, 1, 1, 1, 0).remove_from_parent(1)
+        .frame(0.1).drive(1, c.PURGE_OWN, 0.1).bytes())
+    # Filters whose set-up runs user code, textures whose restore does, and a
+    # lost context that runs both again.
+    seeds["lost_context"] = (
+        c().quad(0, 16, 16, 0xFF0000).add(c.ROOT, 0).filter(0, 1, on_create=(c.RAISE, 0))
+        .filter(0, 2, on_create=(c.DROP_TEXTURE, 1)).color_texture(0, 0xFF00FF00, 8, 8)
+        .on_restore(0, (c.DROP_OBJECT, 1)).color_texture(1, 0xFF0000FF, 4, 4)
+        .on_restore(1, (c.CLEAR_RESTORE, 1)).frame().lose_context().frame().turn(16).frame()
+        .bytes())
+    # A filter whose set-up disposes the instance it is set up on; the next
+    # call finds a new instance.
+    seeds["filter_disposes_instance"] = (
+        c().quad(0, 16, 16, 0xFF0000).add(c.ROOT, 0)
+        .filter(0, 1, on_create=(c.DISPOSE_INSTANCE, 0)).frame().add(c.ROOT, 0).frame().bytes())
+    # The instance's setters, called by listeners while the parts they
+    # forward to are replaced: the processor while multitouch is simulated.
+    seeds["instance_setters"] = (
+        c().multitouch(True).listen(True, 1, REMOVED, (c.REPLACE_TOUCH_PROCESSOR, 0))
+        .listen(True, 2, ADDED, (c.SET_MULTITOUCH, 1)).quad(0, 8, 8, 0xFFFFFF).add(c.ROOT, 0)
+        .stage_color(0x102030).view_port(1).frame().view_port(0).next_frame()
+        .listen(True, 0, RENDER, (c.SET_STAGE_COLOR, 9)).frame().multitouch(False).frame()
+        .bytes())
+    # A deep chain of nested sprites, drawn, then let go.
+    seeds["deep_chain"] = (
+        c().chain(0, 500).add(c.ROOT, 0).frame().remove_from_parent(0)
+        .op(16).u8(0).ranged(2, 0).u8(0).frame().bytes())
     return seeds
 
 

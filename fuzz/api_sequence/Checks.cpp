@@ -1,0 +1,246 @@
+#include "api_sequence/Checks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "api_sequence/World.h"
+#include "native/display/Stage.h"
+#include "native/display3D/Context3D.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/DisplayObject.h"
+#include "velmora/display/DisplayObjectContainer.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
+#include "velmora/extensions/PixelMaskDisplayObject.h"
+#include "velmora/text/TextField.h"
+
+namespace api_sequence {
+
+using velmora::display::DisplayObject;
+using velmora::display::DisplayObjectContainer;
+using velmora::display::Sprite;
+
+namespace {
+
+// The back buffer is sampled on a grid of this step, at the cells' centres.
+constexpr int GRID = 8;
+constexpr int CELLS = STAGE_SIZE / GRID;
+
+struct Frame {
+    bool presented = false;
+    std::uint64_t drawCallsBefore = 0;
+    std::uint64_t drawCalls = 0;
+    std::array<std::uint32_t, CELLS * CELLS> samples{};
+    int width = 0;
+    int height = 0;
+};
+
+Frame& frame() {
+    static Frame f;
+    return f;
+}
+
+// What the stage's tree may draw, seen before a frame: whether it draws
+// nothing at all, and the rectangles (stage space) that hold every pixel it
+// draws, when that can be told.
+struct Coverage {
+    bool empty = true;
+    bool known = true;
+    // Without masks each leaf draws in at most one batch, so a frame makes
+    // no more draw calls than there are leaves.
+    bool countable = true;
+    std::size_t leaves = 0;
+    std::vector<velmora::geom::Rect2D> rects;
+};
+
+bool plain(const velmora::geom::Matrix2D& m) {
+    const auto small = [](double v, double limit) {
+        return std::isfinite(v) && std::abs(v) <= limit;
+    };
+    return small(m.a, 256) && small(m.b, 256) && small(m.c, 256) && small(m.d, 256) &&
+           small(m.tx, 4096) && small(m.ty, 4096);
+}
+
+void cover(DisplayObject& object, Coverage& coverage, int depth) {
+    if (depth > 32) {
+        coverage.known = false;
+        return;
+    }
+    DisplayObject& stage = *instance().stage();
+    if (object.mask() || object.filter()) {
+        coverage.empty = false;
+        coverage.countable = false;
+    }
+    // A text field builds its children while it draws, and their glyphs may
+    // leave its box.
+    if (object.filter() || dynamic_cast<velmora::extensions::PixelMaskDisplayObject*>(&object) ||
+        dynamic_cast<velmora::text::TextField*>(&object)) {
+        coverage.empty = false;
+        coverage.known = false;
+        coverage.countable = false;
+        return;
+    }
+    if (&object != &stage && (!plain(object.matrix()) || !plain(object.transformationTo(&stage)))) {
+        coverage.known = false;
+    }
+    if (auto* container = dynamic_cast<DisplayObjectContainer*>(&object)) {
+        if (auto* sprite = dynamic_cast<Sprite*>(&object); sprite && sprite->isFlattened()) {
+            coverage.empty = false;
+            coverage.known = false;
+        }
+        for (int i = 0; i < container->numChildren(); ++i) {
+            if (const auto child = container->getChildAt(i)) cover(*child, coverage, depth + 1);
+        }
+        return;
+    }
+    coverage.empty = false;
+    ++coverage.leaves;
+    const velmora::geom::Rect2D bounds = object.boundsIn(&stage);
+    if (!std::isfinite(bounds.x) || !std::isfinite(bounds.y) || !std::isfinite(bounds.width) ||
+        !std::isfinite(bounds.height)) {
+        coverage.known = false;
+        return;
+    }
+    coverage.rects.push_back(bounds);
+}
+
+// Whether the stage fills the back buffer: the viewport lies inside the native stage.
+bool viewPortInside() {
+    const auto& viewPort = instance().viewPort();
+    const auto& nativeStage = instance().nativeStage();
+    return viewPort && nativeStage && viewPort->x >= 0 && viewPort->y >= 0 &&
+           viewPort->x + viewPort->width <= nativeStage->stageWidth() &&
+           viewPort->y + viewPort->height <= nativeStage->stageHeight();
+}
+
+Coverage coverage() {
+    Coverage c;
+    // A refusal while measuring (an object disposed under the tree) leaves it unknown.
+    if (fuzz::refused([&] { cover(*instance().stage(), c, 0); })) {
+        c.known = false;
+        c.empty = false;
+    }
+    if (!viewPortInside()) c.known = false;
+    return c;
+}
+
+bool near(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {16, 8, 0}) {
+        const int x = static_cast<int>((a >> shift) & 0xFF);
+        const int y = static_cast<int>((b >> shift) & 0xFF);
+        if (x - y > 1 || y - x > 1) return false;
+    }
+    return true;
+}
+
+void checkFrame(const Coverage& before) {
+    const Frame& f = frame();
+    if (tracing()) {
+        std::fprintf(stderr, " [frame presented %d, known %d, empty %d, %zu rects, %llu draws]",
+                     f.presented, before.known, before.empty, before.rects.size(),
+                     static_cast<unsigned long long>(f.drawCalls));
+    }
+    if (!f.presented || !before.known) return;
+    const std::uint32_t clear = instance().stage()->color() & 0xFFFFFF;
+    if (before.empty && f.drawCalls != 0) fault("a frame of an empty tree made draw calls");
+    if (before.countable && f.drawCalls > before.leaves)
+        fault("a frame made more draw calls than the tree has leaves");
+    const double scaleX = f.width / double(instance().stage()->stageWidth());
+    const double scaleY = f.height / double(instance().stage()->stageHeight());
+    for (int j = 0; j < CELLS; ++j) {
+        for (int i = 0; i < CELLS; ++i) {
+            // The sampled pixel's centre, in stage units.
+            const double px = (std::min(i * GRID + GRID / 2, f.width - 1) + 0.5) / scaleX;
+            const double py = (std::min(j * GRID + GRID / 2, f.height - 1) + 0.5) / scaleY;
+            bool covered = false;
+            for (const auto& r : before.rects) {
+                // A pixel or two of the GPU's rounding, in back-buffer pixels.
+                const double marginX = 2 / scaleX;
+                const double marginY = 2 / scaleY;
+                if (px >= r.x - marginX && px <= r.x + r.width + marginX && py >= r.y - marginY &&
+                    py <= r.y + r.height + marginY) {
+                    covered = true;
+                    break;
+                }
+            }
+            if (!covered && !near(f.samples[j * CELLS + i], clear)) {
+                std::fprintf(stderr, "pixel (%d, %d) is 0x%06x, the stage's colour 0x%06x\n",
+                             i * GRID + GRID / 2, j * GRID + GRID / 2,
+                             unsigned(f.samples[j * CELLS + i]), unsigned(clear));
+                fault("a frame drew where the tree has nothing");
+            }
+        }
+    }
+}
+
+// Samples every frame that the instance's context presents; installed again
+// on each new context (after a lost one, or on a new instance).
+void installPresenter() {
+    static std::weak_ptr<native::display3D::Context3D> installedOn;
+    const auto& context = instance().context();
+    if (!context || installedOn.lock() == context) return;
+    installedOn = context;
+    const std::weak_ptr<native::display3D::Context3D> weakContext = context;
+    context->setPresenter([weakContext](std::span<const std::uint8_t> rgba, std::int32_t width,
+                                        std::int32_t height) {
+        Frame& f = frame();
+        f.presented = true;
+        if (const auto presenting = weakContext.lock())
+            f.drawCalls = presenting->counters().drawCalls - f.drawCallsBefore;
+        f.width = width;
+        f.height = height;
+        for (int j = 0; j < CELLS; ++j) {
+            for (int i = 0; i < CELLS; ++i) {
+                const int x = std::min(i * GRID + GRID / 2, width - 1);
+                const int y = std::min(j * GRID + GRID / 2, height - 1);
+                const std::size_t at = (std::size_t(y) * width + x) * 4;
+                f.samples[j * CELLS + i] = x >= 0 && y >= 0 && at + 2 < rgba.size()
+                                               ? (std::uint32_t(rgba[at]) << 16 |
+                                                  std::uint32_t(rgba[at + 1]) << 8 | rgba[at + 2])
+                                               : 0;
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void render() {
+    installPresenter();
+    const Coverage before = coverage();
+    Frame& f = frame();
+    f.presented = false;
+    const auto& context = instance().context();
+    f.drawCallsBefore = context ? context->counters().drawCalls : 0;
+    const std::uint64_t disturbances = world().disturbances;
+    if (fuzz::refused([] { instance().render(); })) return;
+    if (world().disturbances != disturbances) {
+        if (tracing()) std::fprintf(stderr, " [frame disturbed, not checked]");
+        return;
+    }
+    checkFrame(before);
+}
+
+bool presented() {
+    return frame().presented;
+}
+
+void checkParents() {
+    for (const auto& object : world().objects) {
+        if (!object) continue;
+        if (DisplayObjectContainer* parent = object->parent()) {
+            if (!parent->contains(object) || parent->getChildIndex(object) < 0)
+                fault("an object names a parent that does not hold it");
+        }
+    }
+}
+
+}  // namespace api_sequence

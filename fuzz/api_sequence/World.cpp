@@ -1,0 +1,161 @@
+#include "api_sequence/World.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "native/Class.h"
+#include "native/display/Stage.h"
+#include "native/events/MouseEvent.h"
+#include "native/geom/Rectangle.h"
+#include "native/utils/EventLoop.h"
+#include "velmora/animation/IAnimatable.h"
+#include "velmora/animation/Juggler.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/DisplayObject.h"
+#include "velmora/display/DisplayObjectContainer.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
+#include "velmora/events/TouchProcessor.h"
+#include "velmora/textures/Texture.h"
+
+namespace api_sequence {
+
+using velmora::core::Velmora;
+using velmora::display::DisplayObjectContainer;
+
+namespace {
+
+// A started instance on a new STAGE_SIZE-square native stage whose context
+// has arrived ("baseline").
+std::shared_ptr<Velmora> makeInstance() {
+    if (!native::utils::EventLoop::isManualClock()) native::utils::EventLoop::useManualClock();
+    static const auto rootClass = std::make_shared<native::Class>(
+        "fuzz::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
+    auto stage = std::make_shared<native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
+    auto made = Velmora::create(rootClass, stage, nullptr, nullptr, "auto", "baseline");
+    // The layer answers the context request on a later turn.
+    native::utils::EventLoop::advance(1);
+    made->makeCurrent();
+    made->start();
+    made->stage()->setColor(STAGE_COLOR);
+    return made;
+}
+
+std::shared_ptr<Velmora>& held() {
+    // Never destroyed: libFuzzer ends the process with exit(), and the order
+    // of teardown at exit is not what this target examines.
+    static auto* const instance = new std::shared_ptr<Velmora>();
+    return *instance;
+}
+
+void retireAndReplace() {
+    world().retired.push_back(std::move(held()));
+    held() = makeInstance();
+}
+
+}  // namespace
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "api_sequence_fuzz: %s\n", what);
+    std::abort();
+}
+
+bool tracing() {
+    static const bool on = std::getenv("API_SEQUENCE_TRACE") != nullptr;
+    return on;
+}
+
+World& world() {
+    static World w;
+    return w;
+}
+
+Velmora& instance() {
+    return *sharedInstance();
+}
+
+std::shared_ptr<Velmora> sharedInstance() {
+    if (!held()) held() = makeInstance();
+    return held();
+}
+
+bool instanceDisposed() {
+    const auto& all = Velmora::all();
+    return held() && std::find(all.begin(), all.end(), held()) == all.end();
+}
+
+void replaceDisposedInstance() {
+    if (!instanceDisposed() || world().retired.size() >= MAX_INSTANCES) return;
+    retireAndReplace();
+}
+
+void beginInput() {
+    World& w = world();
+    w.depth = 0;
+    w.userFrames = 0;
+    w.lostContexts = 0;
+    w.chainSprites = 0;
+    w.armed = true;
+    instance().makeCurrent();
+}
+
+void clearWorld() {
+    World& w = world();
+    w.armed = false;
+    // The next input starts on a working instance, however many this one used.
+    if (instanceDisposed()) retireAndReplace();
+    Velmora& velmora = instance();
+    velmora.makeCurrent();
+    for (const auto& listener : w.lastingListeners)
+        listener.dispatcher->removeEventListener(listener.type, listener.function);
+    w.lastingListeners.clear();
+    const auto& stage = velmora.stage();
+    fuzz::refused([&] {
+        for (int i = stage->numChildren() - 1; i >= 0; --i) {
+            if (stage->getChildAt(i) != velmora.root()) stage->removeChildAt(i);
+        }
+    });
+    if (auto* root = dynamic_cast<DisplayObjectContainer*>(velmora.root().get())) {
+        fuzz::refused([&] { root->removeChildren(); });
+    }
+    // The objects that tween themselves are held by their own jugglers.
+    for (const auto& own : w.ownJugglers) {
+        if (const auto juggler = own.lock()) juggler->purge();
+    }
+    w.ownJugglers.clear();
+    for (auto& object : w.objects) {
+        if (object) fuzz::refused([&] { object->dispose(); });
+        object.reset();
+    }
+    for (auto& texture : w.textures) {
+        if (texture) fuzz::refused([&] { texture->dispose(); });
+        texture.reset();
+    }
+    for (auto& juggler : w.jugglers) {
+        if (juggler) juggler->purge();
+        juggler.reset();
+    }
+    for (auto& animatable : w.animatables)
+        animatable.reset();
+    velmora.juggler()->purge();
+    // A button left down would turn the next input's first move into a drag.
+    fuzz::refused([&] {
+        velmora.nativeStage()->dispatchEvent(std::make_shared<native::events::MouseEvent>(
+            native::events::MouseEvent::MOUSE_UP, true, false, -1.0, -1.0));
+    });
+    fuzz::refused([&] { velmora.setSimulateMultitouch(false); });
+    velmora.setTouchProcessor(std::make_shared<velmora::events::TouchProcessor>(stage));
+    velmora.setViewPort(std::make_shared<native::geom::Rectangle>(0, 0, STAGE_SIZE, STAGE_SIZE));
+    fuzz::refused([&] { velmora.setAntiAliasing(0); });
+    fuzz::refused([&] { velmora.setSupportHighResolutions(false); });
+    velmora.setEnableErrorChecking(false);
+    stage->setColor(STAGE_COLOR);
+    // A lost context comes back on a later turn.
+    for (int turn = 0; turn < 8 && !velmora.contextValid(); ++turn)
+        fuzz::refused([] { native::utils::EventLoop::advance(1); });
+    w.retired.clear();
+}
+
+}  // namespace api_sequence
