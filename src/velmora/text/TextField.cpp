@@ -1,6 +1,7 @@
 #include "velmora/text/TextField.h"
 
 #include <optional>
+#include <utility>
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
@@ -9,6 +10,7 @@
 #include "native/display/BitmapData.h"
 #include "native/geom/Rectangle.h"
 #include "native/system/HostFeatures.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/core/ContextData.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
@@ -130,30 +132,55 @@ void TextField::setHeight(double value) {
 void TextField::redraw() {
     if (!mRequiresRedraw) return;
     // The contents leave and join the field with "removed" and "added", whose
-    // listeners may drop the last other reference to it.
+    // listeners may drop the last other reference to it, or change and redraw
+    // it: such a redraw is a pass of its own, and this one stops once it finds
+    // itself superseded, leaving what the later pass built. Clean from the
+    // start, so that a change made meanwhile stays pending.
     const auto self = weak_from_this().lock();
-    if (const auto font = getBitmapFont(mFontName)) {
-        createComposedContents(*font);
-    } else {
-        createRenderedContents();
-    }
-    updateBorder();
     mRequiresRedraw = false;
+    const std::uint64_t pass = ++mRedrawPass;
+    // A rebuild that raises stays pending, unless a later pass took over.
+    native::utils::ScopeGuard pending([this, pass]() noexcept {
+        if (!superseded(pass)) mRequiresRedraw = true;
+    });
+    const auto font = getBitmapFont(mFontName);
+    const bool built = font ? createComposedContents(*font, pass) : createRenderedContents(pass);
+    pending.dismiss();
+    if (built) updateBorder();
+}
+
+// The field lets go of the part before it leaves (and is disposed): a
+// listener that runs meanwhile finds the field without it, and what the
+// listener builds in its place stays. A listener that raises leaves the part
+// a child, and the field's own again (regain restores what goes with it),
+// unless the listener built another.
+template <class Part, class Regain>
+void TextField::removePart(std::shared_ptr<Part>& slot, Regain regain) {
+    const std::shared_ptr<Part> part = std::move(slot);
+    native::utils::ScopeGuard keep([&]() noexcept {
+        if (slot || part->parent() != this) return;
+        slot = part;
+        regain();
+    });
+    part->removeFromParent(true);
+    keep.dismiss();
 }
 
 void TextField::disposeImage() {
     if (!mImage) return;
-    mImage->removeFromParent(true);
-    mImage->texture()->dispose();
-    mImage.reset();
+    const auto image = mImage;
+    removePart(mImage, [] {});
+    image->texture()->dispose();
 }
 
-void TextField::createComposedContents(BitmapFont& font) {
+bool TextField::createComposedContents(BitmapFont& font, std::uint64_t pass) {
     disposeImage();
+    if (superseded(pass)) return false;
     if (!mQuadBatch) {
         mQuadBatch = std::make_shared<display::QuadBatch>();
         mQuadBatch->setTouchable(false);
         addChild(mQuadBatch);
+        if (superseded(pass)) return false;
     } else {
         mQuadBatch->reset();
     }
@@ -170,19 +197,26 @@ void TextField::createComposedContents(BitmapFont& font) {
     } else {
         mTextBounds.reset();
     }
+    return true;
 }
 
-void TextField::createRenderedContents() {
+bool TextField::createRenderedContents(std::uint64_t pass) {
     if (mQuadBatch) {
-        mQuadBatch->removeFromParent(true);
-        mQuadBatch.reset();
+        removePart(mQuadBatch, [] {});
+        if (superseded(pass)) return false;
     }
-    if (!mTextBounds) mTextBounds = Rect2D{};
 
     const auto self = sharedSelf();
+    // Not written in place: the formatText hook may redraw the field meanwhile.
+    Rect2D textBounds;
     const NativeTextRenderer::Rendering rendering = NativeTextRenderer(*this).renderFitted(
-        core::Velmora::currentContentScaleFactor(), textures::Texture::maxSize(), *mTextBounds);
+        core::Velmora::currentContentScaleFactor(), textures::Texture::maxSize(), textBounds);
     const auto& bitmap = rendering.bitmap;
+    if (superseded(pass)) {
+        bitmap->dispose();
+        return false;
+    }
+    mTextBounds = textBounds;
     const double scale = rendering.scale;
     mHitArea.width = bitmap->width() / scale;
     mHitArea.height = bitmap->height() / scale;
@@ -203,11 +237,12 @@ void TextField::createRenderedContents() {
         mImage = std::make_shared<display::Image>(texture);
         mImage->setTouchable(false);
         addChild(mImage);
-    } else {
-        mImage->texture()->dispose();
-        mImage->setTexture(texture);
-        mImage->readjustSize();
+        return !superseded(pass);
     }
+    mImage->texture()->dispose();
+    mImage->setTexture(texture);
+    mImage->readjustSize();
+    return true;
 }
 
 void TextField::restoreTexture(textures::ConcreteTexture& root, double scale) {
@@ -247,8 +282,10 @@ void TextField::updateBorder() {
     const double h = mHitArea.height;
     // Top, right, bottom, left, all inside the box.
     const Rect2D lines[] = {{0, 0, w, 1}, {w - 1, 0, 1, h}, {0, h - 1, w, 1}, {0, 0, 1, h}};
-    for (int i = 0; i < 4; ++i) {
-        auto& line = static_cast<display::Quad&>(*mBorder->getChildAt(i));
+    // The lines the field made, wherever user code moved them in the border
+    // sprite or whatever it put there.
+    for (std::size_t i = 0; i < mBorderLines.size(); ++i) {
+        display::Quad& line = *mBorderLines[i];
         line.setWidth(lines[i].width);
         line.setHeight(lines[i].height);
         line.setX(lines[i].x);
@@ -328,14 +365,22 @@ void TextField::setVAlign(const native::NullableString& value) {
 
 void TextField::setBorder(bool value) {
     if (value && !mBorder) {
-        mBorder = std::make_shared<display::Sprite>();
-        addChild(mBorder);
-        for (int i = 0; i < 4; ++i)
-            mBorder->addChild(std::make_shared<display::Quad>(1, 1, 0xFFFFFF, true));
+        // Made whole before it joins the field, whose listeners may then do
+        // anything: no half-made border is ever seen or left behind.
+        const auto border = std::make_shared<display::Sprite>();
+        decltype(mBorderLines) lines;
+        for (auto& line : lines) {
+            line = std::make_shared<display::Quad>(1, 1, 0xFFFFFF, true);
+            border->addChild(line);
+        }
+        mBorder = border;
+        mBorderLines = std::move(lines);
         updateBorder();
+        addChild(border);
     } else if (!value && mBorder) {
-        mBorder->removeFromParent(true);
-        mBorder.reset();
+        removePart(mBorder, [this, lines = std::exchange(mBorderLines, {})]() noexcept {
+            mBorderLines = lines;
+        });
     }
 }
 

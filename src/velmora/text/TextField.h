@@ -19,6 +19,7 @@
 // instance (the null-reference error otherwise).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,7 @@ class TextFormat;
 }  // namespace native::text
 namespace velmora::display {
 class Image;
+class Quad;
 class QuadBatch;
 class Sprite;
 }  // namespace velmora::display
@@ -80,7 +82,10 @@ public:
     void setWidth(double value) override;
     void setHeight(double value) override;
 
-    // Rebuilds the content now if a rebuild is pending.
+    // Rebuilds the content now if a rebuild is pending. Listeners that run
+    // meanwhile (the contents' "added" and "removed", the formatText hook)
+    // may change and redraw the field: the latest redraw's content stands,
+    // and a change left without a redraw stays pending.
     virtual void redraw();
     // A copy of the text's bounds inside the box.
     virtual std::shared_ptr<native::geom::Rectangle> textBounds();
@@ -106,7 +111,9 @@ public:
     // ArgumentError "Invalid vertical align: " likewise.
     virtual void setVAlign(const native::NullableString& value);
     virtual bool border() const { return mBorder != nullptr; }
-    // Adds or removes (and disposes) the four lines; no redraw.
+    // Adds or removes (and disposes) the four lines; no redraw. A border is
+    // whole before it joins the field, so its one "added" is the only point
+    // where listeners run.
     virtual void setBorder(bool value);
     virtual bool bold() const { return mBold; }
     virtual void setBold(bool value);
@@ -171,8 +178,11 @@ private:
 
     void onFlatten();
     void markRedraw() { mRequiresRedraw = true; }
-    void createComposedContents(BitmapFont& font);
-    void createRenderedContents();
+    // Whether a redraw that listeners started took over from this pass of
+    // redraw; the builders then stop at once and answer false.
+    bool superseded(std::uint64_t pass) const { return pass != mRedrawPass; }
+    bool createComposedContents(BitmapFont& font, std::uint64_t pass);
+    bool createRenderedContents(std::uint64_t pass);
     // Renders at scale into a new bitmap (the caller owns it) and writes the
     // text's bounds, in field units, into resultTextBounds.
     std::shared_ptr<native::display::BitmapData> renderText(double scale, Rect2D& resultTextBounds);
@@ -181,6 +191,8 @@ private:
     void restoreTexture(textures::ConcreteTexture& root, double scale);
     void updateBorder();
     void disposeImage();
+    template <class Part, class Regain>
+    void removePart(std::shared_ptr<Part>& slot, Regain regain);
     bool isHorizontalAutoSize() const;
     bool isVerticalAutoSize() const;
 
@@ -200,11 +212,17 @@ private:
     double mLeading = 0;
     std::optional<Filters> mNativeFilters;
     bool mRequiresRedraw = false;
+    // Counts the passes of redraw, so that one nested in a listener is seen.
+    std::uint64_t mRedrawPass = 0;
     bool mIsHtmlText = false;
     std::optional<Rect2D> mTextBounds;
     bool mBatchable = false;
     Rect2D mHitArea;
+    // The parts the field made, held by it: the border sprite and the
+    // content are ordinary children that user code may reach and change.
     std::shared_ptr<display::Sprite> mBorder;
+    // Top, right, bottom, left; set exactly while mBorder is.
+    std::array<std::shared_ptr<display::Quad>, 4> mBorderLines;
     std::shared_ptr<display::Image> mImage;
     std::shared_ptr<display::QuadBatch> mQuadBatch;
 };

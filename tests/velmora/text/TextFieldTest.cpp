@@ -7,11 +7,15 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "native/Error.h"
 #include "native/TypeError.h"
 #include "native/geom/Rectangle.h"
+#include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/TextEngine.h"
+#include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
@@ -31,6 +35,7 @@ void PrintTo(const Rect2D& r, std::ostream* out) {
 namespace {
 
 using native::geom::Rectangle;
+using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
 using velmora::text::BitmapFont;
@@ -282,6 +287,38 @@ TEST_F(TextFieldTest, TheBorderIsFourLinesInsideTheBox) {
     EXPECT_EQ(field->numChildren(), 1);  // the glyph batch
 }
 
+TEST_F(TextFieldTest, TheBorderSizesItsOwnLinesWhateverTheBorderSpriteHolds) {
+    using velmora::display::Sprite;
+    struct Case {
+        const char* what;
+        std::function<void(Sprite& border)> meddle;
+    };
+    const Case cases[] = {
+        {"a sprite at index 0", [](Sprite& b) { b.addChildAt(std::make_shared<Sprite>(), 0); }},
+        {"lines swapped", [](Sprite& b) { b.swapChildrenAt(0, 3); }},
+        {"a line taken out", [](Sprite& b) { b.removeChildAt(2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto field = std::make_shared<TextField>(100, 20, "hi", "mini");
+        field->setBorder(true);
+        const auto border = std::dynamic_pointer_cast<Sprite>(field->getChildAt(0));
+        ASSERT_TRUE(border);
+        std::vector<std::shared_ptr<Quad>> lines;
+        for (int i = 0; i < 4; ++i)
+            lines.push_back(std::dynamic_pointer_cast<Quad>(border->getChildAt(i)));
+        c.meddle(*border);
+        field->setWidth(50);
+        EXPECT_EQ(field->boundsIn(field.get()), (Rect2D{0, 0, 50, 20}));
+        // Top, right, bottom, left, wherever they stand now (1 × 1 quads, scaled).
+        const Rect2D expected[] = {{0, 0, 50, 1}, {49, 0, 1, 20}, {0, 19, 50, 1}, {0, 0, 1, 20}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Quad& line = *lines[i];
+            EXPECT_EQ((Rect2D{line.x(), line.y(), line.scaleX(), line.scaleY()}), expected[i]) << i;
+        }
+    }
+}
+
 TEST_F(TextFieldTest, HitTestsUseTheBox) {
     const auto field = mini("a");
     struct Case {
@@ -355,6 +392,137 @@ TEST_F(TextFieldTest, ARedrawWhoseListenerDropsTheFieldEndsCleanly) {
                              }));
     raw->redraw();
     EXPECT_TRUE(watched.expired());
+}
+
+// A field whose formatText hook runs a step once.
+class HookedField : public TextField {
+public:
+    using TextField::TextField;
+    std::function<void(TextField&)> onFormat;
+
+protected:
+    void formatText(native::text::TextField&, native::text::TextFormat&) override {
+        if (const auto step = std::exchange(onFormat, nullptr)) step(*this);
+    }
+};
+
+// The field's children in order: "batch", "image" and "border<lines>".
+std::string childrenOf(TextField& field) {
+    std::string out;
+    for (int i = 0; i < field.numChildren(); ++i) {
+        const auto child = field.getChildAt(i);
+        if (!out.empty()) out += ' ';
+        if (std::dynamic_pointer_cast<QuadBatch>(child)) {
+            out += "batch";
+        } else if (const auto image = std::dynamic_pointer_cast<Image>(child)) {
+            out += image->texture()->root()->disposed() ? "disposed image" : "image";
+        } else if (const auto sprite = std::dynamic_pointer_cast<velmora::display::Sprite>(child)) {
+            out += "border" + std::to_string(sprite->numChildren());
+        } else {
+            out += "other";
+        }
+    }
+    return out;
+}
+
+TEST_F(TextFieldTest, ListenersThatCallBackMeanwhileLeaveOneContentAndOneBorder) {
+    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    using Step = std::function<void(TextField&)>;
+    const Step none = [](TextField&) {};
+    const Step draw = [](TextField& f) { f.redraw(); };
+    const Step drawWithBorder = [](TextField& f) {
+        f.redraw();
+        f.setBorder(true);
+    };
+    const auto toFont = [](const char* font) {
+        return [font](TextField& f) {
+            f.setFontName(font);
+            f.redraw();
+        };
+    };
+    const auto border = [](bool value) { return [value](TextField& f) { f.setBorder(value); }; };
+    const Step raise = [](TextField&) { throw native::Error("listener"); };
+    // The step once raising (the listener runs once), then again.
+    const auto twice = [](Step step, std::function<bool(TextField&)> kept) {
+        return [step, kept](TextField& f) {
+            EXPECT_EQ(raisedBy([&] { step(f); }), "Error: listener #0");
+            EXPECT_TRUE(kept(f));
+            step(f);
+        };
+    };
+    struct Case {
+        const char* what;
+        const char* font;
+        Step before;
+        const char* event;  // "" for the formatText hook
+        Step listener;      // runs once
+        Step step;
+        const char* children;
+    };
+    const Case cases[] = {
+        {"host font and redraw on the first glyph batch's added", "mini", none, "added",
+         toFont("Verdana"), draw, "image"},
+        {"redraw on the image's removed", "Verdana", draw, "removed", draw, toFont("mini"),
+         "batch"},
+        {"new text and redraw on the image's removed", "Verdana", draw, "removed",
+         [](TextField& f) {
+             f.setText("b");
+             f.redraw();
+         },
+         toFont("mini"), "batch"},
+        {"host font again and redraw on the image's removed", "Verdana", draw, "removed",
+         toFont("Verdana"), toFont("mini"), "image"},
+        {"bitmap font again and redraw on the glyph batch's removed", "mini", draw, "removed",
+         toFont("mini"), toFont("Verdana"), "batch"},
+        {"bitmap font and redraw while formatting", "Verdana", none, "", toFont("mini"), draw,
+         "batch"},
+        {"border off on the border's added", "mini", draw, "added", border(false), border(true),
+         "batch"},
+        {"border off and on on the border's added", "mini", draw, "added",
+         [](TextField& f) {
+             f.setBorder(false);
+             f.setBorder(true);
+         },
+         border(true), "batch border4"},
+        {"border on on the border's removed", "mini", drawWithBorder, "removed", border(true),
+         border(false), "batch border4"},
+        {"raising on the image's removed", "Verdana", draw, "removed", raise,
+         twice(toFont("mini"), [](TextField& f) { return childrenOf(f) == "image"; }), "batch"},
+        {"raising on the border's removed", "mini", drawWithBorder, "removed", raise,
+         twice(border(false), [](TextField& f) { return f.border(); }), "batch"},
+        {"raising on the border's added", "mini", draw, "added", raise,
+         twice(border(true), [](TextField& f) { return childrenOf(f) == "batch border4"; }),
+         "batch border4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto field = std::make_shared<HookedField>(100, 20, "a", c.font);
+        c.before(*field);
+        std::vector<std::shared_ptr<Image>> images;
+        for (int i = 0; i < field->numChildren(); ++i) {
+            if (auto image = std::dynamic_pointer_cast<Image>(field->getChildAt(i)))
+                images.push_back(image);
+        }
+        bool ran = false;
+        const auto once = [&ran, &c, raw = field.get()] {
+            if (!std::exchange(ran, true)) c.listener(*raw);
+        };
+        if (*c.event) {
+            field->addEventListener(c.event, native::Function::of(once));
+        } else {
+            field->onFormat = [once](TextField&) { once(); };
+        }
+        c.step(*field);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(childrenOf(*field), c.children);
+        EXPECT_FALSE(field->requiresRedraw());
+        // An image that left took its texture along.
+        for (const auto& image : images) {
+            if (image->parent() != field.get()) {
+                EXPECT_TRUE(image->texture()->root()->disposed());
+            }
+        }
+    }
 }
 
 // Without a current instance the registry cannot be reached.
