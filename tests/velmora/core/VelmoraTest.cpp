@@ -415,14 +415,18 @@ TEST_F(VelmoraTest, AProcessorWhoseDisposeRaisesIsReplacedAllTheSame) {
 // reaches (or an override) may replace the processor, which frees the old
 // one: it is held until its call ends.
 TEST_F(VelmoraTest, AProcessorReplacedWhileTheInstanceForwardsToItLastsTheCall) {
-    // Runs its hook as the mouse leaves, before queuing that.
+    // Runs its hook as the mouse leaves, before queuing that; notes its end.
+    // (A weak_ptr would keep its memory, and a late write into it unseen.)
     struct Hooked : velmora::events::TouchProcessor {
-        using TouchProcessor::TouchProcessor;
+        Hooked(const std::shared_ptr<velmora::display::Stage>& stage, bool* gone)
+            : TouchProcessor(stage), gone(gone) {}
+        ~Hooked() override { *gone = true; }
         void enqueueMouseLeftStage() override {
             if (const auto once = std::exchange(hook, nullptr)) once();
             TouchProcessor::enqueueMouseLeftStage();
         }
         std::function<void()> hook;
+        bool* gone;
     };
     enum class Step { simulationOff, simulationOn, setUp, mouseLeave };
     struct Case {
@@ -440,9 +444,9 @@ TEST_F(VelmoraTest, AProcessorReplacedWhileTheInstanceForwardsToItLastsTheCall) 
         SCOPED_TRACE(c.name);
         auto velmora = make();
         const auto stage = velmora->stage();
-        auto hooked = std::make_shared<Hooked>(stage);
+        bool gone = false;
+        auto hooked = std::make_shared<Hooked>(stage, &gone);
         Hooked* const first = hooked.get();
-        const std::weak_ptr<Hooked> watch = hooked;
         velmora->setTouchProcessor(std::move(hooked));  // held by the instance alone
         if (c.step == Step::setUp) {
             velmora->setSimulateMultitouch(true);
@@ -477,7 +481,7 @@ TEST_F(VelmoraTest, AProcessorReplacedWhileTheInstanceForwardsToItLastsTheCall) 
                 break;
         }
         EXPECT_EQ(velmora->touchProcessor(), next);
-        EXPECT_TRUE(watch.expired());
+        EXPECT_TRUE(gone);
         // The old processor took its marker away; the new one got no setting.
         for (int i = 0; i < stage->numChildren(); ++i) {
             EXPECT_FALSE(
