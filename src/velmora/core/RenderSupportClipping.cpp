@@ -164,7 +164,9 @@ void RenderSupport::pushMask(display::DisplayObject& mask) {
     // A mask whose drawing raises is taken off again, and whatever part of
     // it reached the stencil goes back down: the push never happened.
     auto undo = native::utils::ScopeGuard([this, depth, reference]() noexcept {
-        mMasks.resize(depth);
+        // Only ever shrinks: a drawing that reset the support (nextFrame) left
+        // fewer masks, and growing back would push null ones.
+        if (mMasks.size() > depth) mMasks.resize(depth);
         mStencilReferenceValue = reference;
         utils::quietly([this, reference] { lowerStencilLevel(reference + 1); });
     });

@@ -238,7 +238,7 @@ void Velmora::dispose() {
     }
     if (mStage) steps.run([this] { mStage->dispose(); });
     if (mSupport) steps.run([this] { mSupport->dispose(); });
-    if (mTouchProcessor) steps.run([this] { mTouchProcessor->dispose(); });
+    if (mTouchProcessor) steps.run([this] { processor()->dispose(); });
 
     VelmoraClassWide& state = VelmoraClassWide::get();
     if (state.current.get() == this) state.current.reset();

@@ -121,6 +121,8 @@ public:
     // Stops advancing; with suspendRendering, rendering stops too.
     void stop(bool suspendRendering = false);
     // One frame: the time since the last one (at most 1 s), advanceTime, render.
+    // IllegalOperationError, with nothing advanced, while a frame of this
+    // instance is being rendered (see render).
     void nextFrame();
     // Touches, stage and juggler, by passedTime seconds; nothing without a
     // valid context.
@@ -129,6 +131,10 @@ public:
     // projection, clear to the stage colour (only with a context of its own),
     // the stage's tree, and present (again only with its own context). While
     // the clipped viewport or the stage has a side of 0 nothing is drawn.
+    // Called while a frame of this instance is being rendered (from a "render"
+    // listener or a drawing), it raises IllegalOperationError and changes
+    // nothing: the frame under way owns the render support's state.
+    // advanceTime stays allowed there; it touches none of that state.
     void render();
     // Shows the message in a panel over the stage, stops with rendering
     // suspended, logs the message and dispatches "fatalError" with it.
@@ -267,7 +273,10 @@ private:
     // The native input types that onTouch hears in the current input mode.
     static std::vector<const char*> touchEventTypes();
     ProgramRegistry& programs() const;
-    events::TouchProcessor& processor() const;
+    // The touch processor, held by the caller for its call: a listener that the
+    // call reaches (or an override) may replace it, which disposes and frees
+    // the old one. The null-reference error without one.
+    std::shared_ptr<events::TouchProcessor> processor() const;
     // A context that exists and has not been disposed (whose driverInfo is
     // not "Disposed"), asked without building the driver's text.
     static bool isLive(const std::shared_ptr<native::display3D::Context3D>& context);
@@ -292,6 +301,8 @@ private:
     std::shared_ptr<native::display3D::Context3D> mContext;
     bool mStarted = false;
     bool mRendering = false;
+    // A render of this instance is under way: another one is refused.
+    bool mInFrame = false;
     bool mSupportHighResolutions = false;
     std::shared_ptr<Rectangle> mViewPort;
     std::shared_ptr<Rectangle> mPreviousViewPort;

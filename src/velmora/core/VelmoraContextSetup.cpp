@@ -105,15 +105,19 @@ void Velmora::stopWithFatalError(const std::string& message) {
 }
 
 void Velmora::initialize() {
+    // Held: a listener below may dispose the instance and let go of it.
+    const auto keep = weak_from_this().lock();
     mStartUpTimer = 0;
     makeCurrent();
     initializeGraphicsAPI();
     // A listener of the new context or of the root that raises stops none of
     // the set-up (else the root would never come): its error passes on after it.
+    // A listener that disposes the instance ends the set-up there: nothing
+    // joins its disposed stage.
     utils::AllSteps steps;
     steps.run([this] { dispatchEventWith(events::Event::CONTEXT3D_CREATE, false, mContext); });
-    steps.run([this] { initializeRoot(); });
-    steps.run([this] { processor().setSimulateMultitouch(mSimulateMultitouch); });
+    if (!mDisposed) steps.run([this] { initializeRoot(); });
+    if (!mDisposed) steps.run([this] { processor()->setSimulateMultitouch(mSimulateMultitouch); });
     mLastFrameTimestamp = timerSeconds();
     steps.finish();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "native/IllegalOperationError.h"
 #include "native/Number.h"
 #include "native/TypeError.h"
 #include "native/display/Sprite.h"
@@ -12,6 +13,7 @@
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
 #include "native/system/HostFeatures.h"
+#include "native/utils/ScopeGuard.h"
 #include "native/utils/getTimer.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/RenderSupport.h"
@@ -23,6 +25,20 @@
 #include "velmora/utils/execute.h"
 
 namespace velmora::core {
+
+namespace {
+
+// A nested frame would reset the render support under the frame being drawn
+// (its masks, matrices, batches and render target), which the outer frame's
+// scopes then restore into a state that no longer exists.
+void refuseNestedFrame(bool inFrame) {
+    if (inFrame) {
+        throw native::IllegalOperationError(
+            "A frame cannot begin while a frame of the same Velmora instance is being rendered");
+    }
+}
+
+}  // namespace
 
 void Velmora::start() {
     mStarted = mRendering = true;
@@ -46,6 +62,8 @@ void Velmora::onEnterFrame() {
 }
 
 void Velmora::nextFrame() {
+    // Refused before anything advances: half a frame would be worse.
+    refuseNestedFrame(mInFrame);
     // Held for the frame: user code in either step may dispose the instance
     // and let go of it (all() and current() drop it then).
     const auto keep = weak_from_this().lock();
@@ -61,18 +79,18 @@ void Velmora::advanceTime(double passedTime) {
     // Held for the call: a listener or an animation may let go of the instance.
     const auto keep = weak_from_this().lock();
     makeCurrent();
-    // Held for the call: a listener may replace the processor meanwhile.
-    const auto touchProcessor = mTouchProcessor;
-    if (!touchProcessor) throw native::TypeError::nullReference();
-    touchProcessor->advanceTime(passedTime);
+    processor()->advanceTime(passedTime);
     mStage->advanceTime(passedTime);
     mJuggler->advanceTime(passedTime);
 }
 
 void Velmora::render() {
     if (!contextValid()) return;
+    refuseNestedFrame(mInFrame);
     // Held for the frame: a listener or a drawing may let go of the instance.
     const auto keep = weak_from_this().lock();
+    mInFrame = true;
+    const auto leave = native::utils::ScopeGuard([this]() noexcept { mInFrame = false; });
     makeCurrent();
     updateViewPort(false);
     dispatchEventWith(events::Event::RENDER);

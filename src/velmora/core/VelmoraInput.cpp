@@ -92,8 +92,7 @@ void Velmora::onTouch(std::shared_ptr<native::events::Event> event) {
     const double x = mStage->stageWidth() * (globalX - mViewPort->x) / mViewPort->width;
     const double y = mStage->stageHeight() * (globalY - mViewPort->y) / mViewPort->height;
     // Held for both calls: an enqueue override may replace the processor.
-    const auto touchProcessor = mTouchProcessor;
-    if (!touchProcessor) throw native::TypeError::nullReference();
+    const auto touchProcessor = processor();
     touchProcessor->enqueue(touchID, phase, x, y, pressure, width, height);
     // After the release the mouse goes on hovering where it was released.
     if (type == MouseEvent::MOUSE_UP)
@@ -101,7 +100,7 @@ void Velmora::onTouch(std::shared_ptr<native::events::Event> event) {
 }
 
 void Velmora::onMouseLeave() {
-    processor().enqueueMouseLeftStage();
+    processor()->enqueueMouseLeftStage();
 }
 
 void Velmora::onResize(std::shared_ptr<native::events::Event> event) {
@@ -130,9 +129,9 @@ void Velmora::onKey(std::shared_ptr<native::events::KeyboardEvent> event) {
     if (keyEvent->isDefaultPrevented()) event->preventDefault();
 }
 
-events::TouchProcessor& Velmora::processor() const {
+std::shared_ptr<events::TouchProcessor> Velmora::processor() const {
     if (!mTouchProcessor) throw native::TypeError::nullReference();
-    return *mTouchProcessor;
+    return mTouchProcessor;
 }
 
 }  // namespace velmora::core

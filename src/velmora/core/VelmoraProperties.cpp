@@ -50,7 +50,7 @@ void Velmora::setEnableErrorChecking(bool value) {
 
 void Velmora::setSimulateMultitouch(bool value) {
     mSimulateMultitouch = value;
-    if (mContext) processor().setSimulateMultitouch(value);
+    if (mContext) processor()->setSimulateMultitouch(value);
 }
 
 void Velmora::setTouchProcessor(std::shared_ptr<events::TouchProcessor> value) {

@@ -84,9 +84,15 @@ FragmentFilter::~FragmentFilter() {
 }
 
 void FragmentFilter::setUp() {
-    const auto& current = Velmora::current();
+    {
+        const auto& current = Velmora::current();
+        if (!current || !current->stage3D()) throw native::TypeError::nullReference();
+        if (current->contextValid()) createPrograms();
+    }
+    // Asked again: createPrograms may have disposed the instance (or made
+    // another one current).
+    const auto current = Velmora::current();
     if (!current || !current->stage3D()) throw native::TypeError::nullReference();
-    if (current->contextValid()) createPrograms();
     // Registered last, so that a failure above leaves nothing behind.
     mContextListener = std::make_shared<ContextListener>(ContextListener{this});
     current->stage3D()->addEventListener(
@@ -310,7 +316,10 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
     }
     Context3D& context = *contextHandle;
     display::Stage* stage = object.stage();
-    const auto& mainStage = current->stage();
+    // Both held: the object's bounds or drawing may dispose the instance and
+    // let go of it, and with it of its stage.
+    const auto keepStage = stage ? stage->sharedSelf() : nullptr;
+    const auto mainStage = current->stage();
     if (!mainStage) throw native::TypeError::nullReference();
     const double scale = current->contentScaleFactor() * mResolution;
 

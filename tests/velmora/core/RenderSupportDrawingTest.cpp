@@ -315,6 +315,30 @@ TEST_F(RenderSupportDrawingTest, PoppingEmptyStacks) {
     support.dispose();
 }
 
+// A mask whose drawing resets the support (a frame begun from inside it) and
+// then raises: its push is undone without bringing back the masks that the
+// reset forgot, so the enclosing pop finds no mask rather than a null one.
+TEST_F(RenderSupportDrawingTest, AFailedMaskPushNeverGrowsTheMaskStack) {
+    start(8, 8);
+    InspectedSupport support;
+    class ResettingMask : public Quad {
+    public:
+        ResettingMask() : Quad(4, 4) {}
+        void render(RenderSupport& support, double alpha) override {
+            Quad::render(support, alpha);
+            support.nextFrame();
+            throw native::ArgumentError("mask failed");
+        }
+    };
+    Quad outer(4, 4);
+    ResettingMask inner;
+    support.pushMask(outer);
+    EXPECT_THROW(support.pushMask(inner), native::ArgumentError);
+    EXPECT_EQ(support.maskDepth(), 0);
+    EXPECT_THROW(support.popMask(), native::IllegalOperationError);
+    support.dispose();
+}
+
 TEST_F(RenderSupportDrawingTest, MasksLimitDrawingThroughTheStencilAndStayInvisible) {
     start(64, 48);
     // The masked sprite sits at (10, 4); a red 40 × 40 quad fills it.

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "native/ArgumentError.h"
 #include "native/Error.h"
 #include "native/Function.h"
+#include "native/IllegalOperationError.h"
 #include "native/Log.h"
 #include "native/desktop/NativeApplication.h"
 #include "native/display/BitmapData.h"
@@ -22,12 +25,15 @@
 #include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
 #include "native/system/HostFeatures.h"
+#include "native/utils/setTimeout.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/VelmoraTestSupport.h"
+#include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
+#include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/textures/Texture.h"
@@ -347,6 +353,105 @@ TEST_F(VelmoraFrameLoopTest, ADrawingOrListenerMayDisposeTheInstanceAndLetGoOfIt
         EXPECT_TRUE(watch.expired());
         EXPECT_TRUE(Velmora::all().empty());
     }
+}
+
+// A frame begun while one of the same instance's frames is drawn would reset
+// the render support under it (its masks, matrices and batches): it is
+// refused, whichever way it comes, and the outer frame's scopes put the
+// support and the context back, so the next frame draws as it should.
+TEST_F(VelmoraFrameLoopTest, AFrameBegunWhileOneIsRenderedIsRefused) {
+    enum class Via { maskDrawing, drawing, renderListener };
+    struct Case {
+        const char* name;
+        Via via;
+        std::function<void(Velmora&)> nested;
+    };
+    const auto nativeFrame = [this](Velmora&) { frame(); };
+    const Case cases[] = {
+        {"render, from a mask's drawing inside a masked sprite", Via::maskDrawing,
+         [](Velmora& v) { v.render(); }},
+        {"nextFrame, from a drawing", Via::drawing, [](Velmora& v) { v.nextFrame(); }},
+        {"a native frame, from a drawing", Via::drawing, nativeFrame},
+        {"a timer that renders, run by the event loop from a drawing", Via::drawing,
+         [](Velmora& v) {
+             native::utils::setTimeout(native::Function::of([&v] { v.render(); }), 0);
+             EventLoop::advance(1);
+         }},
+        {"render, from a render listener", Via::renderListener, [](Velmora& v) { v.render(); }},
+    };
+    // Red shows only inside both masks: the outer one the left half, the
+    // inner one the top half.
+    class NestingMask : public velmora::display::Quad {
+    public:
+        NestingMask() : Quad(64, 24, 0x0000FF) {}
+        void render(velmora::core::RenderSupport& support, double alpha) override {
+            Quad::render(support, alpha);
+            if (!step) return;
+            step();
+            throw native::ArgumentError("the mask's own failure");
+        }
+        std::function<void()> step;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto velmora = ready();
+        velmora->start();
+        auto& stage = *velmora->stage();
+        stage.setColor(0x000000);
+        auto outer = std::make_shared<velmora::display::Sprite>();
+        outer->setMask(displaytest::quadAt(0, 0, 32, 48, 0x00FF00));
+        auto inner = std::make_shared<velmora::display::Sprite>();
+        auto mask = std::make_shared<NestingMask>();
+        inner->setMask(mask);
+        auto content = std::make_shared<SteppingQuad>();
+        content->setWidth(64);
+        content->setHeight(48);
+        inner->addChild(content);
+        outer->addChild(inner);
+        stage.addChild(outer);
+        bool armed = true;
+        const auto nest = [&] {
+            if (armed) c.nested(*velmora);
+        };
+        switch (c.via) {
+            case Via::maskDrawing:
+                mask->step = nest;
+                break;
+            case Via::drawing:
+                content->step = nest;
+                break;
+            case Via::renderListener:
+                velmora->addEventListener("render", native::Function::of(nest));
+                break;
+        }
+        int presents = 0;
+        velmora->context()->setPresenter(
+            [&](std::span<const std::uint8_t>, std::int32_t, std::int32_t) { ++presents; });
+        EXPECT_THROW(velmora->render(), native::IllegalOperationError);
+        EXPECT_TRUE(times->times.empty());  // a refused nextFrame advances nothing
+        EXPECT_EQ(presents, 0);
+        EXPECT_EQ(velmora::core::RenderSupport::contextClipState().stencilReference, 0u);
+
+        armed = false;
+        mask->step = nullptr;
+        ASSERT_NO_THROW(velmora->render());
+        EXPECT_EQ(pixel(*velmora->context(), 4, 4) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(pixel(*velmora->context(), 40, 4) & 0xFFFFFF, 0u);
+        EXPECT_EQ(pixel(*velmora->context(), 4, 40) & 0xFFFFFF, 0u);
+        velmora->dispose();
+        times->times.clear();
+    }
+}
+
+// advanceTime touches none of the frame's drawing state: a drawing may call it.
+TEST_F(VelmoraFrameLoopTest, ADrawingMayAdvanceTheInstance) {
+    auto velmora = ready();
+    auto quad = std::make_shared<SteppingQuad>();
+    quad->step = [&] { velmora->advanceTime(0.25); };
+    velmora->stage()->addChild(quad);
+    EXPECT_NO_THROW(velmora->render());
+    EXPECT_EQ(times->times, std::vector<double>{0.25});
+    EXPECT_EQ(pixel(*velmora->context(), 2, 2) & 0xFFFFFF, 0xFF0000u);
 }
 
 TEST_F(VelmoraFrameLoopTest, AnInstanceDisposedAfterAFailedFrameKeepsNoTextureOfIt) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/ArgumentError.h"
@@ -15,6 +16,7 @@
 #include "native/TypeError.h"
 #include "native/display/Sprite.h"
 #include "native/display/Stage3D.h"
+#include "native/events/Event.h"
 #include "native/geom/Point.h"
 #include "native/geom/Rectangle.h"
 #include "native/ui/Multitouch.h"
@@ -23,6 +25,7 @@
 #include "velmora/display/Quad.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/events/TouchMarker.h"
 #include "velmora/events/TouchProcessor.h"
 
 namespace {
@@ -406,6 +409,114 @@ TEST_F(VelmoraTest, AProcessorWhoseDisposeRaisesIsReplacedAllTheSame) {
     EXPECT_EQ(velmora->touchProcessor(), next);
     velmora->stage()->removeEventListener("removed", raising);
     velmora->dispose();
+}
+
+// The instance forwards to its touch processor; a listener that the call
+// reaches (or an override) may replace the processor, which frees the old
+// one: it is held until its call ends.
+TEST_F(VelmoraTest, AProcessorReplacedWhileTheInstanceForwardsToItLastsTheCall) {
+    // Runs its hook as the mouse leaves, before queuing that; notes its end.
+    // (A weak_ptr would keep its memory, and a late write into it unseen.)
+    struct Hooked : velmora::events::TouchProcessor {
+        Hooked(const std::shared_ptr<velmora::display::Stage>& stage, bool* gone)
+            : TouchProcessor(stage), gone(gone) {}
+        ~Hooked() override { *gone = true; }
+        void enqueueMouseLeftStage() override {
+            if (const auto once = std::exchange(hook, nullptr)) once();
+            TouchProcessor::enqueueMouseLeftStage();
+        }
+        std::function<void()> hook;
+        bool* gone;
+    };
+    enum class Step { simulationOff, simulationOn, setUp, mouseLeave };
+    struct Case {
+        const char* name;
+        Step step;
+        const char* markerEvent;  // the marker's event on the stage that replaces it
+    };
+    const Case cases[] = {
+        {"switching simulated multitouch off", Step::simulationOff, "removed"},
+        {"switching simulated multitouch on", Step::simulationOn, "added"},
+        {"the set-up handing the stored setting on", Step::setUp, "added"},
+        {"the mouse leaving the native stage", Step::mouseLeave, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto velmora = make();
+        const auto stage = velmora->stage();
+        bool gone = false;
+        auto hooked = std::make_shared<Hooked>(stage, &gone);
+        Hooked* const first = hooked.get();
+        velmora->setTouchProcessor(std::move(hooked));  // held by the instance alone
+        if (c.step == Step::setUp) {
+            velmora->setSimulateMultitouch(true);
+        } else {
+            settle();
+        }
+        if (c.step == Step::simulationOff) velmora->setSimulateMultitouch(true);
+        velmora->start();
+
+        const auto next = std::make_shared<velmora::events::TouchProcessor>(stage);
+        const auto replace = [&] { velmora->setTouchProcessor(next); };
+        if (c.markerEvent) {
+            stage->addEventListener(
+                c.markerEvent, native::Function::of([&](std::shared_ptr<velmora::events::Event> e) {
+                    if (dynamic_cast<velmora::events::TouchMarker*>(e->target())) replace();
+                }));
+        } else {
+            first->hook = replace;
+        }
+        switch (c.step) {
+            case Step::simulationOff:
+                velmora->setSimulateMultitouch(false);
+                break;
+            case Step::simulationOn:
+                velmora->setSimulateMultitouch(true);
+                break;
+            case Step::setUp:
+                settle();
+                break;
+            case Step::mouseLeave:
+                nativeStage->dispatchEvent(std::make_shared<native::events::Event>("mouseLeave"));
+                break;
+        }
+        EXPECT_EQ(velmora->touchProcessor(), next);
+        EXPECT_TRUE(gone);
+        // The old processor took its marker away; the new one got no setting.
+        for (int i = 0; i < stage->numChildren(); ++i) {
+            EXPECT_FALSE(
+                std::dynamic_pointer_cast<velmora::events::TouchMarker>(stage->getChildAt(i)));
+        }
+        stage->removeEventListeners();
+        velmora->dispose();
+    }
+}
+
+// A listener of the set-up that disposes the instance ends the set-up there:
+// no root joins the disposed stage and the disposed processor adds no marker.
+TEST_F(VelmoraTest, AnInstanceDisposedByASetUpListenerIsSetUpNoFurther) {
+    struct Case {
+        const char* type;
+        bool rootMade;
+    };
+    for (const Case c : {Case{"context3DCreate", false}, Case{"rootCreated", true}}) {
+        SCOPED_TRACE(c.type);
+        rootDisposals = 0;
+        auto velmora = make();
+        velmora->setSimulateMultitouch(true);
+        velmora->addEventListener(c.type, native::Function::of([&] { velmora->dispose(); }));
+        events.clear();
+        record(*velmora);
+        settle();
+        EXPECT_EQ(velmora->root() != nullptr, c.rootMade);
+        EXPECT_EQ(velmora->stage()->numChildren(), c.rootMade ? 1 : 0);
+        EXPECT_EQ(rootDisposals, c.rootMade ? 1 : 0);
+        EXPECT_FALSE(velmora->touchProcessor()->simulateMultitouch());
+        const std::vector<std::string> heard =
+            c.rootMade ? std::vector<std::string>{"context3DCreate", "rootCreated"}
+                       : std::vector<std::string>{"context3DCreate"};
+        EXPECT_EQ(events, heard);
+    }
 }
 
 TEST_F(VelmoraTest, AFrameWhoseListenerDisposesTheInstanceEndsCleanly) {

@@ -747,6 +747,52 @@ TEST_F(FragmentFilterTest, AFilterOrItsObjectLetGoOfWhileTheFilterWorksIsNotUsed
     EXPECT_TRUE(filterWatch.expired());
 }
 
+// The instance can go while the filter's subclass or object runs: made, the
+// filter raises the null-reference error; drawing, it touches nothing of the
+// instance that went (its stage included) and raises the context's error.
+TEST_F(FragmentFilterTest, AnInstanceGoneWhileTheFilterIsMadeOrDrawsIsNoCrash) {
+    start(32, 32);
+    class DisposingFilter : public FragmentFilter {
+    protected:
+        void createPrograms() override { Velmora::current()->dispose(); }
+    };
+    try {
+        FragmentFilter::create<DisposingFilter>();
+        ADD_FAILURE() << "no error";
+    } catch (const native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), 1009);
+    }
+
+    start(32, 32);
+    // Asked for its bounds, it disposes the instance and lets go of it.
+    class LettingGo : public Quad {
+    public:
+        LettingGo() : Quad(8, 8, 0xFF0000) {}
+        Rect2D boundsIn(velmora::display::DisplayObjectRef targetSpace) override {
+            if (const auto once = std::exchange(step, nullptr)) once();
+            return Quad::boundsIn(targetSpace);
+        }
+        std::function<void()> step;
+    };
+    auto object = std::make_shared<LettingGo>();
+    auto holder = std::make_shared<Sprite>();  // not the root: its bounds are asked
+    holder->addChild(object);
+    velmora->stage()->addChild(holder);
+    const auto filter = identity();
+    const std::weak_ptr<Velmora> watch = velmora;
+    object->step = [this] {
+        velmora->dispose();
+        velmora.reset();
+    };
+    Probe support;
+    support.setProjectionMatrix(0, 0, 32, 32);
+    EXPECT_THROW(filter->render(*object, support, 1.0), native::Error);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(support.matrices(), 0);
+    EXPECT_EQ(support.clips(), 0);
+    support.dispose();
+}
+
 TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
     native::utils::EventLoop::useManualClock();
     // Without a current instance.
