@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <vector>
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
@@ -61,8 +62,29 @@ const char* const NOT_A_CHILD = "Not a child of this container";
 DisplayObjectContainer::DisplayObjectContainer() = default;
 
 DisplayObjectContainer::~DisplayObjectContainer() {
-    for (const auto& child : mChildren) {
-        if (child->mParent == this) child->mParent = nullptr;
+    // Releasing a child that nothing else holds would run its destructor
+    // inside this one, one level deeper per level of the tree: the children of
+    // such a child are taken over (their links cleared) before it goes, so a
+    // deep tree goes in a loop, not on the stack. Its own destructors still
+    // run, only with no children left.
+    std::vector<Child> releasing;
+    const auto takeChildren = [&releasing](DisplayObjectContainer& container) {
+        for (std::vector<Child>* list : {&container.mChildren, &container.mHeldWhileRendering}) {
+            for (Child& child : *list) {
+                if (child->mParent == &container) child->mParent = nullptr;
+                releasing.push_back(std::move(child));
+            }
+            list->clear();
+        }
+    };
+    takeChildren(*this);
+    while (!releasing.empty()) {
+        Child child = std::move(releasing.back());
+        releasing.pop_back();
+        if (child.use_count() != 1) continue;
+        if (auto* container = dynamic_cast<DisplayObjectContainer*>(child.get())) {
+            takeChildren(*container);
+        }
     }
 }
 

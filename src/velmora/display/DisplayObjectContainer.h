@@ -32,7 +32,8 @@ class DisplayObjectContainer : public DisplayObject {
 public:
     using Child = std::shared_ptr<DisplayObject>;
 
-    // Clears the parent link of every child that still names this container.
+    // Clears the parent link of every child that still names this container;
+    // a deep tree that goes with it is released in a loop, not recursively.
     ~DisplayObjectContainer() override;
 
     std::string qualifiedClassName() const override {

@@ -627,6 +627,62 @@ TEST(DisplayObjectContainerTest, DestroyedContainerClearsItsChildrensParentLinks
     EXPECT_EQ(child->base(), child.get());
 }
 
+// A deep chain goes without a stack frame per level (the sanitized build's
+// stack ends long before this depth): each Sprite's own destructor still
+// runs, and a part still held elsewhere keeps its own children but loses its
+// parent.
+TEST(DisplayObjectContainerTest, ADeepChainIsReleasedAndAHeldPartKeepsItsChildren) {
+    class CountedSprite : public Sprite {
+    public:
+        explicit CountedSprite(int& destroyed) : mDestroyed(destroyed) {}
+        ~CountedSprite() override { ++mDestroyed; }
+
+    private:
+        int& mDestroyed;
+    };
+    constexpr int DEPTH = 20000;
+    // Put together in segments that each hang below the chain so far: every
+    // addition checks and notifies along paths no longer than a segment or
+    // the chain above it, so the chain takes far fewer steps than depth².
+    constexpr int SEGMENT = 128;
+    int destroyed = 0;
+    int made = 0;
+    std::shared_ptr<Sprite> held, heldChild;
+    const auto make = [&] {
+        auto sprite = std::make_shared<CountedSprite>(destroyed);
+        if (made == DEPTH / 2) held = sprite;
+        if (made == DEPTH / 2 + 1) heldChild = sprite;
+        ++made;
+        return sprite;
+    };
+    std::shared_ptr<Sprite> root = make();
+    Sprite* bottom = root.get();
+    while (made < DEPTH) {
+        std::shared_ptr<Sprite> top = make();
+        Sprite* end = top.get();
+        for (int i = 1; i < SEGMENT && made < DEPTH; ++i) {
+            auto next = make();
+            end->addChild(next);
+            end = next.get();
+        }
+        bottom->addChild(top);
+        bottom = end;
+    }
+    const auto last = leaf();
+    bottom->addChild(last);
+
+    root.reset();
+    EXPECT_EQ(destroyed, DEPTH / 2);
+    EXPECT_EQ(held->parent(), nullptr);
+    ASSERT_EQ(held->numChildren(), 1);
+    EXPECT_EQ(held->getChildAt(0), heldChild);
+    EXPECT_EQ(heldChild->parent(), held.get());
+    held.reset();
+    heldChild.reset();
+    EXPECT_EQ(destroyed, DEPTH);
+    EXPECT_EQ(last->parent(), nullptr);
+}
+
 // Faults that listeners and bad arguments could cause.
 
 TEST(DisplayObjectContainerTest, CycleIsRefusedBeforeTheChildLeavesItsParent) {
