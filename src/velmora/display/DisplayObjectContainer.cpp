@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "native/ArgumentError.h"
@@ -66,24 +67,26 @@ DisplayObjectContainer::~DisplayObjectContainer() {
     // inside this one, one level deeper per level of the tree: the children of
     // such a child are taken over (their links cleared) before it goes, so a
     // deep tree goes in a loop, not on the stack. Its own destructors still
-    // run, only with no children left.
-    std::vector<Child> releasing;
-    const auto takeChildren = [&releasing](DisplayObjectContainer& container) {
-        for (std::vector<Child>* list : {&container.mChildren, &container.mHeldWhileRendering}) {
-            for (Child& child : *list) {
-                if (child->mParent == &container) child->mParent = nullptr;
-                releasing.push_back(std::move(child));
+    // run, only with no children left. Moved, not copied: a flat tree
+    // allocates nothing here.
+    std::vector<Child> releasing = std::move(mChildren);
+    releasing.insert(releasing.end(), std::make_move_iterator(mHeldWhileRendering.begin()),
+                     std::make_move_iterator(mHeldWhileRendering.end()));
+    for (const Child& child : releasing) {
+        if (child->mParent == this) child->mParent = nullptr;
+    }
+    while (!releasing.empty()) {
+        const Child child = std::move(releasing.back());
+        releasing.pop_back();
+        auto* container =
+            child.use_count() == 1 ? dynamic_cast<DisplayObjectContainer*>(child.get()) : nullptr;
+        if (!container) continue;
+        for (std::vector<Child>* list : {&container->mChildren, &container->mHeldWhileRendering}) {
+            for (Child& grandchild : *list) {
+                if (grandchild->mParent == container) grandchild->mParent = nullptr;
+                releasing.push_back(std::move(grandchild));
             }
             list->clear();
-        }
-    };
-    takeChildren(*this);
-    while (!releasing.empty()) {
-        Child child = std::move(releasing.back());
-        releasing.pop_back();
-        if (child.use_count() != 1) continue;
-        if (auto* container = dynamic_cast<DisplayObjectContainer*>(child.get())) {
-            takeChildren(*container);
         }
     }
 }
