@@ -42,7 +42,8 @@ public:
 
     // Disposes the children, last first (they stay in the list), then the
     // object itself; a child whose dispose raises stops none of it, and the
-    // first error passes on at the end.
+    // first error passes on at the end. Plain sprites below are disposed in
+    // a loop, not by recursion.
     void dispose() override;
     // The union of all children's bounds (invisible ones included); without
     // children a zero-sized rectangle at the container's origin.

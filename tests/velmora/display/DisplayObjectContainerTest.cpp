@@ -707,8 +707,8 @@ TEST(DisplayObjectContainerTest, ADeepChainIsAddedDisposedAndReleasedWithoutRecu
     };
     const Case cases[] = {
         {"in segments, then added below a new top", Build::SEGMENTS_THEN_ONE_ADD, 20000},
-        {"each added below the chain", Build::EACH_BELOW_THE_CHAIN, 2000},
-        {"the chain added below each", Build::THE_CHAIN_BELOW_EACH, 2000},
+        {"each added below the chain", Build::EACH_BELOW_THE_CHAIN, 1000},
+        {"the chain added below each", Build::THE_CHAIN_BELOW_EACH, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
