@@ -59,6 +59,15 @@ void Juggler::emptyEntry(std::shared_ptr<IAnimatable>& entry) {
     entry.reset();
 }
 
+bool Juggler::emptyEntryAt(std::size_t index) {
+    const std::weak_ptr<Juggler> alive = mLife;
+    // Taken out of the list before it goes: it may be the last owner of what
+    // owns this juggler.
+    std::shared_ptr<IAnimatable> entry = std::move(mObjects[index]);
+    emptyEntry(entry);
+    return !alive.expired();
+}
+
 void Juggler::add(const std::shared_ptr<IAnimatable>& object) {
     if (!object || isReachableFrom(object.get())) return;
     auto* dispatcher = asDispatcher(object.get());
@@ -107,16 +116,19 @@ void Juggler::remove(const std::shared_ptr<IAnimatable>& object) {
         dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
     }
     auto it = std::find(mObjects.begin(), mObjects.end(), object);
-    if (it != mObjects.end()) emptyEntry(*it);
+    if (it != mObjects.end()) emptyEntryAt(static_cast<std::size_t>(it - mObjects.begin()));
 }
 
 void Juggler::removeTweens(const std::shared_ptr<native::Object>& target) {
     if (!target) return;
-    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
-        auto* tween = dynamic_cast<Tween*>(it->get());
+    // By index, read anew each round: letting go of a tween runs its
+    // destructor, which may change the list or destroy this juggler.
+    for (std::size_t i = mObjects.size(); i-- > 0;) {
+        if (i >= mObjects.size()) continue;
+        auto* tween = dynamic_cast<Tween*>(mObjects[i].get());
         if (!tween || tween->target() != target) continue;
         tween->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
-        emptyEntry(*it);
+        if (!emptyEntryAt(i)) return;
     }
 }
 
@@ -156,11 +168,13 @@ std::shared_ptr<Tween> Juggler::tween(const std::shared_ptr<native::Object>& tar
 }
 
 void Juggler::purge() {
-    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
-        if (auto* dispatcher = asDispatcher(it->get())) {
+    // As removeTweens: by index, and not a step further once this juggler is gone.
+    for (std::size_t i = mObjects.size(); i-- > 0;) {
+        if (i >= mObjects.size()) continue;
+        if (auto* dispatcher = asDispatcher(mObjects[i].get())) {
             dispatcher->removeEventListener(events::Event::REMOVE_FROM_JUGGLER, mOnRemove);
         }
-        emptyEntry(*it);
+        if (!emptyEntryAt(i)) return;
     }
 }
 
@@ -187,6 +201,7 @@ void Juggler::advanceTime(double time) {
             auto object = mObjects[i];
             if (!object) continue;
             object->advanceTime(time);
+            object.reset();  // before the check: see the outer walk
             if (alive.expired()) return;
         }
         return;
@@ -200,6 +215,9 @@ void Juggler::advanceTime(double time) {
         std::shared_ptr<IAnimatable> object = mObjects[w];
         ++w;
         object->advanceTime(time);
+        // Let go before the check: once it has left the list, this may be the
+        // last owner of what owns this juggler.
+        object.reset();
         if (alive.expired()) return;
     }
     if (w == n) return;

@@ -3,7 +3,8 @@
 // juggler advances them: a removal empties an entry, the next advance closes
 // the gaps. The juggler keeps its animatables alive while they are listed.
 // An animatable or listener may destroy the juggler while it works (however
-// it is owned): the juggler is then never touched again.
+// it is owned), and so may letting go of a listed object that owns what owns
+// the juggler: the juggler is then never touched again.
 // It also makes pooled tweens and delayed calls, which go back to their pools
 // by themselves when they finish.
 //
@@ -15,6 +16,7 @@
 //   juggler->delayCall(native::Function::of([](int n) { ... }), 2.0, 42);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -122,6 +124,10 @@ private:
     static events::EventDispatcher* asDispatcher(IAnimatable* object);
     // Empties a filled entry, keeping the count of listings of pooled kinds.
     static void emptyEntry(std::shared_ptr<IAnimatable>& entry);
+    // Empties entry index of the list; false when letting go of the object
+    // destroyed this juggler (it owned what owns the juggler), which the
+    // caller must then not touch again.
+    bool emptyEntryAt(std::size_t index);
 
     std::vector<std::shared_ptr<IAnimatable>> mObjects;
     double mElapsedTime = 0;

@@ -249,6 +249,9 @@ double Tween::passWholeCycles(double time) {
     if (!(period > 0) || !std::isfinite(period)) return time;
     const double due = std::floor(time / period);  // whole cycles in the time, about
     if (!(due >= 3)) return time;                  // a few rounds do it
+    // A count of 1 (or below 0) makes this cycle the last: nothing passes. Only
+    // 0 means forever.
+    if (mRepeatCount != 0 && mRepeatCount <= 1) return time;
 
     std::int64_t passed = 0;
     if (mRepeatCount > 1 && due > mRepeatCount) {

@@ -1,10 +1,13 @@
 #include "velmora/display/DisplayObject.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "native/ArgumentError.h"
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
+#include "native/utils/ScopeGuard.h"
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Stage.h"
 #include "velmora/filters/FragmentFilter.h"
@@ -42,6 +45,13 @@ DisplayObject::HandCursorHandler& handCursorHandler() {
 std::uint64_t& searchCount() {
     static std::uint64_t count = 0;
     return count;
+}
+
+// The objects a search for mask cycles has yet to visit, shared by all
+// searches; each uses the part past the length it found, and cuts it back.
+std::vector<DisplayObject*>& searchList() {
+    static std::vector<DisplayObject*> list;
+    return list;
 }
 
 }  // namespace
@@ -308,21 +318,26 @@ void DisplayObject::refuseMaskCycleFrom(DisplayObject* start, const char* messag
     // reachable from start along them, a link from this object to start would
     // make those walks recurse without end (and the objects would own each
     // other).
+    // The objects to visit are listed, not walked on the stack, which a deep
+    // tree would overflow.
     const std::uint64_t mark = ++searchCount();
-    const auto reaches = [this, mark](const auto& self, DisplayObject* object) -> bool {
-        if (object == this) return true;
-        if (object->mSearchMark == mark) return false;
+    auto& pending = searchList();
+    const std::size_t from = pending.size();
+    const auto cutBack = native::utils::ScopeGuard([&pending, from] { pending.resize(from); });
+    pending.push_back(start);
+    while (pending.size() > from) {
+        DisplayObject* object = pending.back();
+        pending.pop_back();
+        if (object == this) throw native::ArgumentError(message);
+        if (object->mSearchMark == mark) continue;
         object->mSearchMark = mark;
-        if (object->mMask && self(self, object->mMask.get())) return true;
-        if (DisplayObject* drawn = object->drawnMask(); drawn && self(self, drawn)) return true;
+        if (object->mMask) pending.push_back(object->mMask.get());
+        if (DisplayObject* drawn = object->drawnMask()) pending.push_back(drawn);
         if (auto* container = dynamic_cast<DisplayObjectContainer*>(object)) {
-            for (const auto& child : container->mChildren) {
-                if (self(self, child.get())) return true;
-            }
+            for (const auto& child : container->mChildren)
+                pending.push_back(child.get());
         }
-        return false;
-    };
-    if (reaches(reaches, start)) throw native::ArgumentError(message);
+    }
 }
 
 bool DisplayObject::hasVisibleArea() const {

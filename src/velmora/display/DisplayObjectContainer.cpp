@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <iterator>
+#include <typeinfo>
+#include <vector>
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
@@ -13,6 +16,8 @@
 #include "velmora/core/MaskScope.h"
 #include "velmora/core/MatrixScope.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Sprite3D.h"
 #include "velmora/events/Event.h"
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/utils/AllSteps.h"
@@ -61,8 +66,31 @@ const char* const NOT_A_CHILD = "Not a child of this container";
 DisplayObjectContainer::DisplayObjectContainer() = default;
 
 DisplayObjectContainer::~DisplayObjectContainer() {
-    for (const auto& child : mChildren) {
+    // Releasing a child that nothing else holds would run its destructor
+    // inside this one, one level deeper per level of the tree: the children of
+    // such a child are taken over (their links cleared) before it goes, so a
+    // deep tree goes in a loop, not on the stack. Its own destructors still
+    // run, only with no children left. Moved, not copied: a flat tree
+    // allocates nothing here.
+    std::vector<Child> releasing = std::move(mChildren);
+    releasing.insert(releasing.end(), std::make_move_iterator(mHeldWhileRendering.begin()),
+                     std::make_move_iterator(mHeldWhileRendering.end()));
+    for (const Child& child : releasing) {
         if (child->mParent == this) child->mParent = nullptr;
+    }
+    while (!releasing.empty()) {
+        const Child child = std::move(releasing.back());
+        releasing.pop_back();
+        auto* container =
+            child.use_count() == 1 ? dynamic_cast<DisplayObjectContainer*>(child.get()) : nullptr;
+        if (!container) continue;
+        for (std::vector<Child>* list : {&container->mChildren, &container->mHeldWhileRendering}) {
+            for (Child& grandchild : *list) {
+                if (grandchild->mParent == container) grandchild->mParent = nullptr;
+                releasing.push_back(std::move(grandchild));
+            }
+            list->clear();
+        }
     }
 }
 
@@ -91,6 +119,7 @@ DisplayObjectContainer::Child DisplayObjectContainer::addChildAt(DisplayObjectRe
     }
     // A cycle is refused before the child leaves its former parent.
     checkNewChild(*keep);
+    const bool hadParent = keep->mParent != nullptr;
     keep->removeFromParent(false);
     // The former parent's listeners may have placed the child again.
     while (DisplayObjectContainer* placed = keep->mParent) {
@@ -100,8 +129,9 @@ DisplayObjectContainer::Child DisplayObjectContainer::addChildAt(DisplayObjectRe
         }
         keep->removeFromParent(false);
     }
-    // ... or changed the tree or the masks: checked again before the link.
-    checkNewChild(*keep);
+    // ... or changed the tree or the masks: checked again before the link
+    // (without a former parent, nothing ran).
+    if (hadParent) checkNewChild(*keep);
     keep->setParent(this);
     // Against the list as it is now: those listeners may have changed it too.
     if (index >= numChildren()) {
@@ -380,19 +410,62 @@ DisplayObject* DisplayObjectContainer::hitTestAt(Point2D localPoint, bool forTou
     return nullptr;
 }
 
+namespace {
+
+// The container whose dispose is known to be DisplayObjectContainer's, for a
+// Sprite after disposing its compiled batches, or null. Only the exact classes
+// qualify: a subclass's override may act around its children's disposal.
+DisplayObjectContainer* plainlyDisposed(DisplayObject& object) {
+    const std::type_info& type = typeid(object);
+    if (type == typeid(Sprite) || type == typeid(Sprite3D))
+        return static_cast<DisplayObjectContainer*>(&object);
+    return nullptr;
+}
+
+}  // namespace
+
 void DisplayObjectContainer::dispose() {
     // A child's dispose override may drop the last other reference to this
     // container, or raise: the other children and the container itself are
     // disposed all the same, and the first error passes on afterwards.
-    const auto self = weak_from_this().lock();
-    utils::AllSteps steps;
-    for (std::size_t i = mChildren.size(); i-- > 0;) {
-        if (i >= mChildren.size()) continue;
-        const Child child = mChildren[i];
-        steps.run([&child] { child->dispose(); });
+    // Children of the plain classes are disposed by this walk with a frame
+    // each, as their own dispose would do it, so a deep tree takes no stack;
+    // any other child's dispose is called. Each frame holds its container.
+    struct Frame {
+        std::shared_ptr<const void> held;
+        DisplayObjectContainer* container;
+        std::size_t next;
+        utils::AllSteps steps;
+    };
+    std::vector<Frame> frames;
+    frames.push_back({weak_from_this().lock(), this, mChildren.size(), {}});
+    while (true) {
+        Frame& frame = frames.back();
+        std::vector<Child>& children = frame.container->mChildren;
+        if (frame.next > 0) {
+            const std::size_t i = --frame.next;
+            if (i >= children.size()) continue;
+            const Child child = children[i];
+            DisplayObjectContainer* plain = plainlyDisposed(*child);
+            if (!plain) {
+                frame.steps.run([&child] { child->dispose(); });
+                continue;
+            }
+            bool ready = false;
+            frame.steps.run([&child, &ready] {
+                if (auto* sprite = dynamic_cast<Sprite*>(child.get()))
+                    sprite->disposeFlattenedContents();
+                ready = true;
+            });
+            if (ready) frames.push_back({child, plain, plain->mChildren.size(), {}});
+            continue;
+        }
+        frame.steps.run([&frame] { frame.container->DisplayObject::dispose(); });
+        utils::AllSteps steps = std::move(frame.steps);
+        frames.pop_back();
+        if (frames.empty()) return steps.finish();
+        frames.back().steps.run([&steps] { steps.finish(); });
     }
-    steps.run([this] { DisplayObject::dispose(); });
-    steps.finish();
 }
 
 namespace {

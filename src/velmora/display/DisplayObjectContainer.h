@@ -32,7 +32,8 @@ class DisplayObjectContainer : public DisplayObject {
 public:
     using Child = std::shared_ptr<DisplayObject>;
 
-    // Clears the parent link of every child that still names this container.
+    // Clears the parent link of every child that still names this container;
+    // a deep tree that goes with it is released in a loop, not recursively.
     ~DisplayObjectContainer() override;
 
     std::string qualifiedClassName() const override {
@@ -41,7 +42,8 @@ public:
 
     // Disposes the children, last first (they stay in the list), then the
     // object itself; a child whose dispose raises stops none of it, and the
-    // first error passes on at the end.
+    // first error passes on at the end. Plain sprites below are disposed in
+    // a loop, not by recursion.
     void dispose() override;
     // The union of all children's bounds (invisible ones included); without
     // children a zero-sized rectangle at the container's origin.

@@ -159,7 +159,8 @@ public:
     virtual double getQuadAlpha(std::int32_t quadID) const;
     virtual void setQuadAlpha(std::int32_t quadID, double alpha);
     // Overwrites quad int(quadID × 4) / 4 with the quad as placed in its
-    // parent; the batch's texture, tint and blend mode stay.
+    // parent; the batch's texture, tint and blend mode stay. RangeError, with
+    // nothing written, unless the data holds all four vertices (NaN included).
     virtual void setQuad(double quadID, Quad& quad);
     virtual std::shared_ptr<Rectangle> getQuadBounds(
         std::int32_t quadID, const Matrix* transformationMatrix = nullptr,

@@ -1,6 +1,7 @@
 // QuadBatch: reading and changing single quads and vertices of the batch
 // (each call addresses vertex 4 x quadID + vertexID and marks the buffers for
 // a new upload when it changes something).
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,28 +15,30 @@ namespace velmora::display {
 
 namespace {
 
-// The indices are computed in 64 bits and checked before the data sees them:
-// 4 × quadID + vertexID in 32 bits would overflow for extreme ids.
-[[noreturn, gnu::cold]] void raiseOutside(std::int64_t first, std::int64_t count,
-                                          std::int32_t numVertices) {
+// The indices are computed in 64 bits (or as doubles) and checked before the
+// data sees them: 4 × quadID + vertexID in 32 bits would overflow for extreme ids.
+[[noreturn, gnu::cold]] void raiseOutside(double first, double count, std::int32_t numVertices) {
     const std::string data = " the " + std::to_string(numVertices) + " vertices of the data";
     if (count == 1)
-        throw native::RangeError("Vertex " + std::to_string(first) + " lies outside" + data);
-    throw native::RangeError("Vertices " + std::to_string(first) + " to " +
-                             std::to_string(first + count - 1) + " lie outside" + data);
+        throw native::RangeError("Vertex " + native::numberToString(first) + " lies outside" +
+                                 data);
+    throw native::RangeError("Vertices " + native::numberToString(first) + " to " +
+                             native::numberToString(first + count - 1) + " lie outside" + data);
 }
 
 // Vertex 4 × quadID + vertexID; RangeError when the data does not hold it.
 std::int32_t vertexAt(const utils::VertexData& data, std::int32_t quadID, std::int32_t vertexID) {
     const std::int64_t id = std::int64_t{quadID} * 4 + vertexID;
-    if (id < 0 || id >= data.numVertices()) raiseOutside(id, 1, data.numVertices());
+    if (id < 0 || id >= data.numVertices())
+        raiseOutside(static_cast<double>(id), 1, data.numVertices());
     return static_cast<std::int32_t>(id);
 }
 
 // The first of quad quadID's four vertices; RangeError unless the data holds all four.
 std::int32_t quadAt(const utils::VertexData& data, std::int32_t quadID) {
     const std::int64_t first = std::int64_t{quadID} * 4;
-    if (first < 0 || first + 4 > data.numVertices()) raiseOutside(first, 4, data.numVertices());
+    if (first < 0 || first + 4 > data.numVertices())
+        raiseOutside(static_cast<double>(first), 4, data.numVertices());
     return static_cast<std::int32_t>(first);
 }
 
@@ -96,8 +99,14 @@ void QuadBatch::setQuadAlpha(std::int32_t quadID, double alpha) {
 }
 
 void QuadBatch::setQuad(double quadID, Quad& quad) {
-    const std::int32_t vertexID = native::toInt32(quadID * 4);
     utils::VertexData& data = doubles();
+    // int(quadID × 4), truncated towards zero, is checked as a double: a huge
+    // id wrapped into 32 bits would overwrite a quad that the caller did not
+    // name, and NaN names none.
+    const double first = std::trunc(quadID * 4);
+    if (!(first >= 0 && first + 4 <= data.numVertices()))
+        raiseOutside(first, 4, data.numVertices());
+    const auto vertexID = static_cast<std::int32_t>(first);
     // The vertices a batch takes of a quad, as batching takes them.
     const Matrix2D matrix = quad.matrix();
     quad.batchVertexData().copyTransformedTo(data, vertexID, matrix, 0, 4);

@@ -269,15 +269,20 @@ void ConcreteTexture::onContextCreated() {
         return;
     }
     if (mOnRestore) {
+        // A copy: a one-time callback may let go of itself (setOnRestore(nullptr)
+        // or dispose) while it runs.
+        const native::Function onRestore = mOnRestore;
         // One texture whose contents cannot be made again (its bitmap was
         // disposed, say) must not keep the others from being restored.
         try {
-            mOnRestore.call({});
+            onRestore.call({});
         } catch (const native::Error& e) {
             native::trace("[Velmora] Texture restore failed, cleared to transparent:",
                           e.toString());
             mDataUploaded = false;
         }
+        // Disposed by the callback: there is no GPU texture left to clear.
+        if (mDisposed) return;
     }
     if (!mDataUploaded) clear();
 }

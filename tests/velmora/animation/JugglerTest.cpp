@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -12,12 +13,15 @@
 #include <vector>
 
 #include "native/Function.h"
+#include "native/Object.h"
+#include "velmora/animation/DelayedCall.h"
 #include "velmora/animation/Tween.h"
 #include "velmora/events/EventDispatcher.h"
 
 namespace {
 
 using native::Function;
+using velmora::animation::DelayedCall;
 using velmora::animation::IAnimatable;
 using velmora::animation::Juggler;
 using velmora::animation::Tween;
@@ -62,6 +66,18 @@ public:
 std::shared_ptr<Recorder> recorder(Log& log, const std::string& name) {
     return std::make_shared<Recorder>(log, name);
 }
+
+// A game object whose juggler is a member; when an entry of that juggler is
+// the object's last owner, letting go of the entry destroys the juggler.
+class Owner : public native::Object, public IAnimatable {
+public:
+    void advanceTime(double) override {
+        if (auto run = onAdvance) run(*this);
+    }
+    std::shared_ptr<Owner> shared() { return std::static_pointer_cast<Owner>(shared_from_this()); }
+    Juggler juggler;
+    std::function<void(Owner&)> onAdvance;
+};
 
 // Recorders "a", "b" and "c", listed in that order.
 std::array<std::shared_ptr<Recorder>, 3> listThree(Juggler& juggler, Log& log) {
@@ -379,6 +395,107 @@ TEST(JugglerTest, AJugglerDestroyedByAnEarlierRemoveListenerIsNotCalled) {
         EXPECT_EQ(juggler, nullptr);
         EXPECT_EQ(animatable.use_count(), 2);  // this list and the test's own
         dispatcher->removeEventListeners();
+    }
+}
+
+TEST(JugglerTest, AnEntryThatOwnsTheJugglerEndsEveryLoopThatLetsGoOfIt) {
+    // Each case gives the test's reference to the owner of the juggler to an
+    // entry of that juggler (or leaves the juggler as its last owner), then
+    // makes the juggler let go of that entry in one of its loops: the juggler
+    // goes midway, and the loop must touch nothing more of it. "later" is
+    // listed after the entry and is never advanced.
+    struct Case {
+        const char* name;
+        void (*run)(std::shared_ptr<Owner> owner, Log& log);
+    };
+    const Case cases[] = {
+        {"advance: the owner leaves its own juggler",
+         [](std::shared_ptr<Owner> owner, Log& log) {
+             Juggler& juggler = owner->juggler;
+             owner->onAdvance = [](Owner& self) { self.juggler.remove(self.shared()); };
+             juggler.add(owner);
+             juggler.add(recorder(log, "later"));
+             owner.reset();
+             juggler.advanceTime(1);
+         }},
+        {"nested advance: the owner leaves its own juggler",
+         [](std::shared_ptr<Owner> owner, Log& log) {
+             Juggler& juggler = owner->juggler;
+             owner->onAdvance = [](Owner& self) { self.juggler.remove(self.shared()); };
+             auto first = recorder(log, "first");
+             first->action = [&juggler, firstRecorder = first.get()] {
+                 firstRecorder->action = nullptr;
+                 juggler.advanceTime(0.25);
+             };
+             juggler.add(first);
+             juggler.add(owner);
+             juggler.add(recorder(log, "later"));
+             owner.reset();
+             juggler.advanceTime(1);
+         }},
+        {"advance: a tween of the owner completes",
+         [](std::shared_ptr<Owner> owner, Log& log) {
+             Juggler& juggler = owner->juggler;
+             juggler.add(std::make_shared<Tween>(owner, 1));
+             juggler.add(recorder(log, "later"));
+             owner.reset();
+             juggler.advanceTime(1);
+         }},
+        {"advance: a pooled tween of the owner completes",
+         [](std::shared_ptr<Owner> owner, Log& log) {
+             Juggler& juggler = owner->juggler;
+             juggler.tween(owner, 1);
+             juggler.add(recorder(log, "later"));
+             owner.reset();
+             juggler.advanceTime(1);
+         }},
+        {"advance: a delayed call that holds the owner ends",
+         [](std::shared_ptr<Owner> owner, Log& log) {
+             Juggler& juggler = owner->juggler;
+             juggler.add(std::make_shared<DelayedCall>(Function::of([owner] {}), 1));
+             juggler.add(recorder(log, "later"));
+             owner.reset();
+             juggler.advanceTime(1);
+         }},
+        {"purge",
+         [](std::shared_ptr<Owner> owner, Log& log) {
+             Juggler& juggler = owner->juggler;
+             juggler.add(recorder(log, "earlier"));
+             juggler.add(owner);
+             juggler.add(recorder(log, "later"));
+             owner.reset();
+             juggler.purge();
+         }},
+        {"removeTweens",
+         [](std::shared_ptr<Owner> owner, Log&) {
+             Juggler& juggler = owner->juggler;
+             const auto target = std::make_shared<native::Object>();
+             juggler.add(std::make_shared<Tween>(target, 1));
+             auto holding = std::make_shared<Tween>(target, 1);
+             holding->setOnComplete(Function::of([owner] {}));
+             juggler.add(holding);
+             holding.reset();
+             owner.reset();
+             juggler.removeTweens(target);
+         }},
+        {"remove",
+         [](std::shared_ptr<Owner> owner, Log& log) {
+             Juggler& juggler = owner->juggler;
+             juggler.add(owner);
+             juggler.add(recorder(log, "later"));
+             juggler.remove(std::shared_ptr<IAnimatable>(std::move(owner)));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        auto owner = std::make_shared<Owner>();
+        const std::weak_ptr<Owner> seen = owner;
+        c.run(std::move(owner), log);
+        EXPECT_TRUE(seen.expired());
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.starts_with("later");
+        }));
     }
 }
 

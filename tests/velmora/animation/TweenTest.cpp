@@ -580,6 +580,11 @@ TEST_F(TweenTest, WholeCyclesThatNoCallbackSeesPassAtOnceAsTheLoopEndsThem) {
         {"a negative delay", 1, 0, 0, true, -40, 0.5},
         {"a negative delay beyond the count", 1, 30, 0.25, true, -50.5, 0.25},
         {"a negative delay within the count", 1, 100, 0, true, -50.5, 0.25},
+        // After the first cycle, a count of 2 leaves 1: the last cycle, not forever.
+        {"two cycles, an odd number of cycles in the time left", 1, 2, 0, true, 0, 11.5},
+        {"two cycles, an even number of cycles in the time left", 1, 2, 0, true, 0, 12.5},
+        {"three cycles, an odd number of cycles in the time left", 1, 3, 0, true, 0, 11.5},
+        {"three cycles, an even number of cycles in the time left", 1, 3, 0.25, true, 0, 12.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

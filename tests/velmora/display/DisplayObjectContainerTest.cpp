@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -625,6 +626,178 @@ TEST(DisplayObjectContainerTest, DestroyedContainerClearsItsChildrensParentLinks
     container.reset();
     EXPECT_EQ(child->parent(), nullptr);
     EXPECT_EQ(child->base(), child.get());
+}
+
+// A deep chain goes without a stack frame per level (the sanitized build's
+// stack ends long before this depth): each Sprite's own destructor still
+// runs, and a part still held elsewhere keeps its own children but loses its
+// parent.
+// A chain of depth sprites from make, each the only child of the one above,
+// put together in segments that each hang below the chain so far: every
+// addition checks and notifies along paths no longer than a segment or the
+// chain above it, so the chain takes far fewer steps than depth². bottom is
+// set to the last sprite.
+std::shared_ptr<Sprite> chainInSegments(int depth,
+                                        const std::function<std::shared_ptr<Sprite>()>& make,
+                                        Sprite*& bottom) {
+    constexpr int SEGMENT = 128;
+    std::shared_ptr<Sprite> root = make();
+    bottom = root.get();
+    for (int made = 1; made < depth;) {
+        std::shared_ptr<Sprite> top = make();
+        Sprite* end = top.get();
+        for (++made; made % SEGMENT != 0 && made < depth; ++made) {
+            auto next = make();
+            end->addChild(next);
+            end = next.get();
+        }
+        bottom->addChild(top);
+        bottom = end;
+    }
+    return root;
+}
+
+TEST(DisplayObjectContainerTest, ADeepChainIsReleasedAndAHeldPartKeepsItsChildren) {
+    class CountedSprite : public Sprite {
+    public:
+        explicit CountedSprite(int& destroyed) : mDestroyed(destroyed) {}
+        ~CountedSprite() override { ++mDestroyed; }
+
+    private:
+        int& mDestroyed;
+    };
+    constexpr int DEPTH = 20000;
+    int destroyed = 0;
+    int made = 0;
+    std::shared_ptr<Sprite> held, heldChild;
+    const auto make = [&] {
+        auto sprite = std::make_shared<CountedSprite>(destroyed);
+        if (made == DEPTH / 2) held = sprite;
+        if (made == DEPTH / 2 + 1) heldChild = sprite;
+        ++made;
+        return sprite;
+    };
+    Sprite* bottom = nullptr;
+    std::shared_ptr<Sprite> root = chainInSegments(DEPTH, make, bottom);
+    const auto last = leaf();
+    bottom->addChild(last);
+
+    root.reset();
+    EXPECT_EQ(destroyed, DEPTH / 2);
+    EXPECT_EQ(held->parent(), nullptr);
+    ASSERT_EQ(held->numChildren(), 1);
+    EXPECT_EQ(held->getChildAt(0), heldChild);
+    EXPECT_EQ(heldChild->parent(), held.get());
+    held.reset();
+    heldChild.reset();
+    EXPECT_EQ(destroyed, DEPTH);
+    EXPECT_EQ(last->parent(), nullptr);
+}
+
+TEST(DisplayObjectContainerTest, ADeepChainIsAddedDisposedAndReleasedWithoutRecursion) {
+    // Adding checks the new child's subtree for a cycle, and disposing goes
+    // down the tree: neither may take stack per level. Built one add at a
+    // time, a chain costs depth² steps (each "added" bubbles up the chain, and
+    // each new top checks the chain below it), so those builds are shallower.
+    enum class Build { SEGMENTS_THEN_ONE_ADD, EACH_BELOW_THE_CHAIN, THE_CHAIN_BELOW_EACH };
+    struct Case {
+        const char* label;
+        Build build;
+        int depth;
+    };
+    const Case cases[] = {
+        {"in segments, then added below a new top", Build::SEGMENTS_THEN_ONE_ADD, 20000},
+        {"each added below the chain", Build::EACH_BELOW_THE_CHAIN, 1000},
+        {"the chain added below each", Build::THE_CHAIN_BELOW_EACH, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Log log;
+        std::vector<std::weak_ptr<Sprite>> made;
+        const auto make = [&made] {
+            auto next = sprite();
+            made.push_back(next);
+            return next;
+        };
+        auto last = std::make_shared<HookedLeaf>(log, "last");
+        std::shared_ptr<Sprite> root = make();
+        Sprite* bottom = root.get();
+        switch (c.build) {
+            case Build::SEGMENTS_THEN_ONE_ADD: {
+                auto chain = chainInSegments(c.depth - 1, make, bottom);
+                bottom->addChild(last);
+                root->addChild(chain);
+                break;
+            }
+            case Build::EACH_BELOW_THE_CHAIN:
+                while (static_cast<int>(made.size()) < c.depth) {
+                    auto next = make();
+                    bottom->addChild(next);
+                    bottom = next.get();
+                }
+                bottom->addChild(last);
+                break;
+            case Build::THE_CHAIN_BELOW_EACH:
+                root->addChild(last);
+                while (static_cast<int>(made.size()) < c.depth) {
+                    auto top = make();
+                    top->addChild(root);
+                    root = top;
+                }
+                break;
+        }
+        ASSERT_EQ(static_cast<int>(made.size()), c.depth);
+        // A cycle is still found at the far end.
+        EXPECT_THROW(last->setMask(root), native::ArgumentError);
+        auto middle = made[made.size() / 2].lock();
+        middle->addEventListener("x", Function::of([] {}));
+
+        root->dispose();
+        EXPECT_EQ(log, (Log{"dispose last"}));
+        EXPECT_FALSE(middle->hasEventListener("x"));
+        EXPECT_EQ(middle->numChildren(), 1);
+        root.reset();
+        EXPECT_EQ(middle->parent(), nullptr);
+        middle.reset();
+        EXPECT_EQ(std::count_if(made.begin(), made.end(),
+                                [](const auto& object) { return !object.expired(); }),
+                  0);
+        EXPECT_EQ(last->parent(), nullptr);
+    }
+}
+
+TEST(DisplayObjectContainerTest, DisposeWalksPlainSpritesInTheOrderOfTheirOwnDispose) {
+    // Plain sprites are disposed by their ancestor's walk, subclasses by
+    // their own dispose: the order and the error passed on are the same.
+    Log log;
+    auto root = sprite();
+    auto plain = sprite();
+    auto logged = std::make_shared<LoggedSprite>(log, "logged");
+    auto underLogged = sprite();
+    std::shared_ptr<HookedLeaf> leaves[4];
+    for (int i = 0; i < 4; ++i)
+        leaves[i] = std::make_shared<HookedLeaf>(log, std::string(1, static_cast<char>('a' + i)));
+    root->addChild(leaves[0]);
+    root->addChild(logged);
+    logged->addChild(underLogged);
+    underLogged->addChild(leaves[1]);
+    root->addChild(plain);
+    plain->addChild(leaves[2]);
+    plain->addChild(leaves[3]);
+    plain->addEventListener("x", Function::of([] {}));
+    underLogged->addEventListener("x", Function::of([] {}));
+    leaves[3]->onDispose = [] { throw std::runtime_error("first"); };
+    leaves[1]->onDispose = [] { throw std::runtime_error("second"); };
+    try {
+        root->dispose();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "first");
+    }
+    EXPECT_EQ(log, (Log{"dispose d", "dispose c", "dispose logged", "dispose b", "dispose a"}));
+    EXPECT_FALSE(plain->hasEventListener("x"));
+    EXPECT_FALSE(underLogged->hasEventListener("x"));
+    EXPECT_EQ(root->numChildren(), 3);
 }
 
 // Faults that listeners and bad arguments could cause.

@@ -502,6 +502,59 @@ TEST_F(QuadBatchTest, PerQuadAccessorsRefuseIdsOutsideTheData) {
     EXPECT_EQ(batch.getQuadBounds(0)->width, 2);
 }
 
+// setQuad's id is a double: int(id × 4) must lie in the data as it is, never
+// wrapped into 32 bits onto a quad that the caller did not name.
+TEST_F(QuadBatchTest, SetQuadRefusesIdsWhoseVerticesLieOutsideTheData) {
+    QuadBatch batch;
+    Quad green(2, 2, 0x00FF00);
+    batch.addQuad(green);
+    batch.addQuad(green);
+    batch.setCapacity(2);  // quads 0 and 1, vertices 0 to 7
+    Quad red(4, 4, 0xFF0000);
+    const double twoPow30 = std::ldexp(1.0, 30);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double id;
+    };
+    const Case refused[] = {
+        {"2^30", twoPow30},
+        {"2^31", 2 * twoPow30},
+        {"-2^30", -twoPow30},
+        {"2^32", 4 * twoPow30},
+        {"2^30 + 0.25", twoPow30 + 0.25},
+        {"1e300", 1e300},
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"Infinity", inf},
+        {"-Infinity", -inf},
+        {"-0.5 (vertex -2)", -0.5},
+        {"the number of quads", 2},
+        {"1.25 (vertices 5 to 8)", 1.25},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        batch.setQuadColor(0, 0x00FF00);
+        batch.setQuadColor(1, 0x00FF00);
+        EXPECT_THROW(batch.setQuad(c.id, red), native::RangeError);
+        EXPECT_EQ(batch.getQuadColor(0), 0x00FF00u);
+        EXPECT_EQ(batch.getQuadColor(1), 0x00FF00u);
+    }
+    try {
+        batch.setQuad(2 * twoPow30, red);
+        ADD_FAILURE() << "no error";
+    } catch (const native::RangeError& e) {
+        EXPECT_EQ(e.message(),
+                  "Vertices 8589934592 to 8589934595 lie outside the 8 vertices of the data");
+    }
+    // Ids within the data still write, truncated towards zero.
+    for (const double id : {-0.1, 0.75, 1.0}) {
+        SCOPED_TRACE(id);
+        EXPECT_NO_THROW(batch.setQuad(id, red));
+    }
+    EXPECT_EQ(batch.getVertexColor(0, 0), 0xFF0000u);  // -0.1 wrote quad 0
+    EXPECT_EQ(batch.getQuadColor(1), 0xFF0000u);
+}
+
 // setQuad takes a quad's vertices as batching does (batchVertexData), so a
 // subclass that overrides it sees one behaviour from both.
 TEST_F(QuadBatchTest, SetQuadTakesTheVerticesThatBatchingTakes) {

@@ -372,6 +372,46 @@ TEST_F(ConcreteTextureTest, AFailedRestoreClearsThatTextureAndGoesOn) {
     EXPECT_EQ(at(3, 3), (Rgba{0, 255, 0, 255}));
 }
 
+TEST_F(ConcreteTextureTest, ARestoreCallbackMayLetGoOfItselfOrItsTexture) {
+    // Each callback reads its own captures after it has let go of itself.
+    struct Case {
+        const char* name;
+        void (*letGo)(ConcreteTexture& root);
+        bool disposed;
+    };
+    const Case cases[] = {
+        {"drops itself", [](ConcreteTexture& root) { root.setOnRestore(nullptr); }, false},
+        {"replaces itself",
+         [](ConcreteTexture& root) { root.setOnRestore(native::Function::of([] {})); }, false},
+        {"disposes its texture", [](ConcreteTexture& root) { root.dispose(); }, true},
+    };
+    start(16, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto texture = Texture::empty(8, 8, true, false);
+        const auto other = Texture::fromColor(8, 8, 0xFF00FF00);
+        ConcreteTexture* const root = texture->root().get();
+        const auto log = std::make_shared<std::vector<std::string>>();
+        root->setOnRestore(
+            native::Function::of([root, log, letGo = c.letGo, name = std::string(c.name)] {
+                letGo(*root);
+                log->push_back(name);
+            }));
+        layer()->simulateDeviceLoss();
+        EXPECT_NO_THROW(settle());
+        ASSERT_TRUE(velmora->contextValid());
+        EXPECT_EQ(*log, std::vector<std::string>{c.name});
+        EXPECT_EQ(root->disposed(), c.disposed);
+        EXPECT_TRUE(restoreLines().empty());
+        // The other texture was restored as ever.
+        drawTexture(other);
+        EXPECT_EQ(at(3, 3), (Rgba{0, 255, 0, 255}));
+        if (c.disposed) continue;
+        drawTexture(texture);  // cleared to transparent
+        EXPECT_EQ(at(3, 3), Rgba{});
+    }
+}
+
 TEST_F(ConcreteTextureTest, WithoutLostContextHandlingNothingIsRestored) {
     Velmora::setHandleLostContext(false);
     start(8, 8);
