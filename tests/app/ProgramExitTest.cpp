@@ -90,6 +90,8 @@ bool signalTaken(const ChildProcess& child) {
         std::ifstream status("/proc/" + std::to_string(child.pid()) + "/status");
         bool pending = false;
         for (std::string line; std::getline(status, line);) {
+            // Ended by the signal, waiting to be reaped.
+            if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) return true;
             if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
                 pending = pending || line.find_first_not_of("0\t ", 7) != std::string::npos;
             }
