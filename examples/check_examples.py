@@ -5,10 +5,19 @@
                                           checks its frame
   check_examples.py quoted README FILE... checks that the README quotes each
                                           file whole, as one fenced block
+  check_examples.py outside EXAMPLE VELMORA JOBS
+                                          copies the minimal example out of the
+                                          tree, as a user would, and builds it
+                                          there against VELMORA as the README
+                                          says, then runs it as `run` does
 """
+import os
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
+import time
 import zlib
 
 
@@ -78,6 +87,30 @@ def run(program, png):
         sys.exit("the minimal example's frame:\n  " + "\n  ".join(failures))
 
 
+def outside(example, velmora, jobs):
+    with tempfile.TemporaryDirectory(prefix="velmora_minimal_") as folder:
+        source = os.path.join(folder, "minimal")
+        build = os.path.join(folder, "build")
+        shutil.copytree(example, source)
+        configure = ["cmake", "-S", source, "-B", build, "-G", "Ninja"]
+        # Out of the tree the default finds no Velmora: the error says what to give.
+        done = subprocess.run(configure, capture_output=True, text=True)
+        if done.returncode == 0 or "-DVELMORA_DIR=" not in done.stderr:
+            sys.exit("configuring without VELMORA_DIR outside the tree should fail and say "
+                     f"what to give (status {done.returncode}):\n{done.stderr}")
+        shutil.rmtree(build)
+        # The framework builds once more here, unoptimised, which compiles quickest.
+        started = time.monotonic()
+        for command in (configure + [f"-DVELMORA_DIR={velmora}"],
+                        ["cmake", "--build", build, "-j", jobs, "--target", "minimal"]):
+            done = subprocess.run(command, capture_output=True, text=True)
+            if done.returncode != 0:
+                sys.exit(f"{' '.join(command)} ended with status {done.returncode}:\n"
+                         f"{done.stdout[-4000:]}{done.stderr[-4000:]}")
+        print(f"configured and built outside the tree in {time.monotonic() - started:.0f} s")
+        run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
+
+
 def quoted(readme, files):
     with open(readme, encoding="utf-8") as f:
         text = f.read()
@@ -104,6 +137,8 @@ def quoted(readme, files):
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "run":
         run(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 5 and sys.argv[1] == "outside":
+        outside(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) >= 4 and sys.argv[1] == "quoted":
         quoted(sys.argv[2], sys.argv[3:])
     else:

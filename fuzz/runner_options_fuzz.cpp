@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "native/display3D/Context3DProfile.h"
 #include "native/runner/RunnerOptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::refused([&] {
         const auto options = native::runner::RunnerOptions::parse(arguments);
-        const bool sized = options.width >= 1 && options.height >= 1 && options.width <= 16384 &&
-                           options.height <= 16384 &&
-                           std::int64_t{options.width} * options.height <= (std::int64_t{1} << 24);
+        // Every profile draws the whole stage.
+        constexpr auto MAX_SIDE =
+            native::display3D::Context3DProfile::maxTextureSizeOfEveryProfile();
+        const bool sized = options.width >= 1 && options.height >= 1 && options.width <= MAX_SIDE &&
+                           options.height <= MAX_SIDE;
         if (!sized || (options.headless && (options.frames < 0 || options.png.empty())))
             __builtin_trap();
     });

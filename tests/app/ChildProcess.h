@@ -25,6 +25,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool running() const { return mPid != 0; }
+    // The process's id while it runs, else 0.
+    pid_t pid() const { return mPid; }
     void signal(int number);
     // Waits up to `timeout` for the end; true once the program has ended.
     bool wait(std::chrono::milliseconds timeout);

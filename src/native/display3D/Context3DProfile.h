@@ -10,6 +10,7 @@
 //   std::string name = Context3DProfile::BASELINE_CONSTRAINED;
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -55,6 +56,15 @@ public:
         const bool baseline =
             profile == Profile::BASELINE || profile == Profile::BASELINE_CONSTRAINED;
         return baseline ? 2048 : 4096;
+    }
+    // The largest texture side of the most constrained profile, which every
+    // OpenGL ES 3 device reaches too: a back buffer of at most this side can
+    // be drawn whatever profile an application is granted.
+    static constexpr std::int32_t maxTextureSizeOfEveryProfile() {
+        std::int32_t size = maxTextureSize(NAMES[0].value);
+        for (const auto& entry : NAMES)
+            size = std::min(size, maxTextureSize(entry.value));
+        return size;
     }
 };
 

@@ -19,11 +19,14 @@ int HeadlessDriver::run(const RunnerOptions& options, const std::shared_ptr<Clas
                         std::ostream& errors,
                         const std::function<void(const RunnerOptions&)>& started) {
     EventLoop::useManualClock(0);
-    return Runner::run(mainClass, options.width, options.height, errors, [&](Runner& runner) {
-        if (started) started(options);
-        runFrames(runner, options.frames);
-        display::ImageEncoder::writePng(*runner.composeBitmap(), options.png);
-    });
+    return Runner::run(
+        mainClass, options.width, options.height, errors,
+        [&](Runner& runner) {
+            if (started) started(options);
+            runFrames(runner, options.frames);
+            display::ImageEncoder::writePng(*runner.composeBitmap(), options.png);
+        },
+        "the frame in " + options.png);
 }
 
 }  // namespace native::runner

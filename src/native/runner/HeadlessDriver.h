@@ -34,8 +34,10 @@ public:
     // The whole headless mode: switches to a manual clock at 0, starts the
     // main class on a stage of the options' size, runs the frames and writes
     // the PNG. Returns 0; or 1 after writing the error to `errors`: when the
-    // start fails (no PNG), when the PNG cannot be written, or when the
-    // application reported a fatal error (the PNG, which shows it, is written).
+    // start fails (no PNG), when the PNG cannot be written, when the
+    // application reported a fatal error (the PNG, which shows it, is written),
+    // or when listeners or timers raised uncaught errors (the PNG is written;
+    // the last line counts them and says the frame may not show the scene).
     // `started`, when given, is called once the main object stands on the
     // stage, before the first frame.
     static int run(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,

@@ -47,7 +47,9 @@ Runner::~Runner() {
 }
 
 int Runner::run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std::int32_t height,
-                std::ostream& errors, const std::function<void(Runner&)>& drive) {
+                std::ostream& errors, const std::function<void(Runner&)>& drive,
+                std::string_view picture) {
+    const std::uint64_t uncaughtBefore = UncaughtErrors::count();
     try {
         Runner runner(width, height);
         try {
@@ -62,11 +64,17 @@ int Runner::run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std
         errors << utils::describeError(std::current_exception()) << '\n';
         return 1;
     }
+    int status = 0;
     if (const auto& fatal = UncaughtErrors::fatalError()) {
         errors << "Fatal error: " << *fatal << '\n';
-        return 1;
+        status = 1;
     }
-    return 0;
+    if (const std::uint64_t uncaught = UncaughtErrors::count() - uncaughtBefore; uncaught > 0) {
+        errors << "The run reported " << uncaught << " uncaught error" << (uncaught == 1 ? "" : "s")
+               << ": " << picture << " may not show the scene\n";
+        status = 1;
+    }
+    return status;
 }
 
 void Runner::onContextCreated(std::size_t layer) {

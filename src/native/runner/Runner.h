@@ -17,6 +17,7 @@
 #include <iosfwd>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "native/Function.h"
@@ -46,9 +47,14 @@ public:
     // main class, then `drive` runs it. Returns the exit status: 0; or 1 with
     // the error on `errors` when the start fails (drive is not called), when
     // an error leaves drive, or when the application reported a fatal error
-    // (UncaughtErrors) by the end.
+    // (UncaughtErrors) by the end. A run that drove to its end after
+    // listeners or timers raised errors that nothing caught (UncaughtErrors)
+    // also answers 1, and its last line on `errors` counts them and says
+    // that `picture` ("the frame in out.png") may not show the scene: a
+    // script cannot tell a broken frame from a good one otherwise.
     static int run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std::int32_t height,
-                   std::ostream& errors, const std::function<void(Runner&)>& drive);
+                   std::ostream& errors, const std::function<void(Runner&)>& drive,
+                   std::string_view picture);
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 

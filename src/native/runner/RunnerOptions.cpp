@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "native/ArgumentError.h"
-#include "native/display/BitmapData.h"
+#include "native/display3D/Context3DProfile.h"
 
 namespace native::runner {
 
@@ -34,9 +34,11 @@ void parseSize(const std::string& text, RunnerOptions& options) {
     if (!width || !height) {
         throw ArgumentError("Invalid --size \"" + text + "\": expected WxH, such as 800x600");
     }
-    if (!display::BitmapData::validSize(*width, *height)) {
-        throw ArgumentError("Invalid --size \"" + text +
-                            "\": each side must lie from 1 to 16384, with at most 16777216 pixels");
+    if (*width < 1 || *height < 1 || *width > RunnerOptions::MAX_SIDE ||
+        *height > RunnerOptions::MAX_SIDE) {
+        throw ArgumentError("Invalid --size \"" + text + "\": each side must lie from 1 to " +
+                            std::to_string(RunnerOptions::MAX_SIDE) +
+                            ", the largest back buffer that every GPU profile draws");
     }
     options.width = static_cast<std::int32_t>(*width);
     options.height = static_cast<std::int32_t>(*height);
@@ -108,8 +110,13 @@ std::string RunnerOptions::usage(std::string_view program) {
     }
     text +=
         "Runs the application in a window, or without one for N frames, writing the last\n"
-        "frame to FILE as PNG.\n"
-        "  --size WxH     the stage's size in pixels, 800x600 by default\n"
+        "frame to FILE as PNG. The framework starts once the GPU context has come, after\n"
+        "the first frame: the scene shows from the second frame on (N of 2 or more).\n"
+        "  --size WxH     the stage's size in pixels, 800x600 by default; each side 1 to\n"
+        "                 ";
+    text += std::to_string(MAX_SIDE);
+    text +=
+        ", the largest back buffer that every GPU profile draws\n"
         "  --show-stats   the statistics overlay at the top left\n"
         "  --help, -h     this text\n";
     return text;

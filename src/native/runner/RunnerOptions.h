@@ -1,7 +1,10 @@
 // The runner's command line. Without options the application runs in a
 // window; "--headless --frames N --png FILE" runs N frames without a window
 // and writes the last picture as PNG. "--size WxH" sets the native stage's
-// size in pixels in either mode (800 x 600 by default). "--show-stats" is
+// size in pixels in either mode (800 x 600 by default; each side 1 to
+// MAX_SIDE, the largest back buffer that every GPU profile draws, so that the
+// whole stage can be drawn whatever profile the application is granted).
+// "--show-stats" is
 // carried for the program, which hands it on to its framework: the runner
 // itself draws nothing for it. "--help" or "-h" asks for the usage.
 //
@@ -16,9 +19,14 @@
 #include <string>
 #include <string_view>
 
+#include "native/display3D/Context3DProfile.h"
+
 namespace native::runner {
 
 struct RunnerOptions {
+    static constexpr std::int32_t MAX_SIDE =
+        display3D::Context3DProfile::maxTextureSizeOfEveryProfile();
+
     bool help = false;
     bool headless = false;
     std::int32_t frames = 0;
@@ -29,10 +37,10 @@ struct RunnerOptions {
 
     // The options of the arguments after the program's name. Refused with an
     // ArgumentError that names the fault: an unknown or repeated option, a
-    // missing or malformed value, a size that no bitmap can have (each side
-    // 1 to 16384, at most 2^24 pixels), --frames or --png without
-    // --headless, --headless without both. "--help" or "-h" in the place of
-    // an option gives options with only `help` set: what follows is not read.
+    // missing or malformed value, a size with a side outside 1 to MAX_SIDE,
+    // --frames or --png without --headless, --headless without both. "--help"
+    // or "-h" in the place of an option gives options with only `help` set:
+    // what follows is not read.
     static RunnerOptions parse(std::span<const std::string> arguments);
 
     // The usage of the program of that name (its file name, without the

@@ -37,6 +37,10 @@ bool WindowDriver::handle(const WindowEvent& event) {
 
 void WindowDriver::run() {
     const StopSignals signals;
+    run(signals);
+}
+
+void WindowDriver::run(const StopSignals& signals) {
     WindowEvent event;
     double due = EventLoop::now();
     while (!signals.received()) {

@@ -3,7 +3,7 @@
 // host's events (WindowInput), then runs the frame and shows the picture.
 // It draws every frame: the framework renders every frame, so there is no
 // unchanged picture to skip. Closing the window, Esc, SIGTERM or SIGINT ends
-// the loop (the signals only while it runs: StopSignals); Esc reaches no
+// the loop (the signals while its StopSignals stands); Esc reaches no
 // listener. A frame under way when the request comes finishes and is shown;
 // none begins after it, even when the close request waits in the window's
 // queue behind events not read yet (WindowPlatform::closeRequested). Errors of listeners and timers
@@ -22,6 +22,7 @@
 namespace native::runner {
 
 class Runner;
+class StopSignals;
 class WindowPlatform;
 
 class WindowDriver {
@@ -32,8 +33,13 @@ public:
     WindowDriver(Runner& runner, WindowPlatform& window);
 
     // Runs until the window closes or a stop signal comes; an error of the
-    // window itself (it cannot show a picture) passes out.
+    // window itself (it cannot show a picture) passes out. The first form
+    // listens to the signals while it runs; the second to those of
+    // `signals`, which a program sets up before its slow start (the window's
+    // connection, the application's start), so that a signal that comes then
+    // ends the run before its first frame.
     void run();
+    void run(const StopSignals& signals);
     // Whether the event ends the loop: the window's close, or Escape pressed.
     static bool endsTheRun(const WindowEvent& event);
     // Frames run so far.

@@ -158,6 +158,8 @@ TEST(HeadlessDriverTest, EndsWithTheFailureAndItsMessage) {
     }
 }
 
+// The frame is written all the same, but the run fails and its last line
+// says why, so that a script does not take the frame for a good one.
 TEST(HeadlessDriverTest, AListenersErrorIsLoggedAndTheNextFrameStillRenders) {
     TempPng png;
     auto record = std::make_shared<SceneRecord>();
@@ -166,7 +168,9 @@ TEST(HeadlessDriverTest, AListenersErrorIsLoggedAndTheNextFrameStillRenders) {
     std::ostringstream errors;
     EXPECT_EQ(
         HeadlessDriver::run(headless(6, png.path, 64, 48), TestScene::makeClass(record), errors),
-        0);
+        1);
+    EXPECT_EQ(errors.str(), "The run reported 1 uncaught error: the frame in " + png.path +
+                                " may not show the scene\n");
     EXPECT_EQ(log.entries(), std::vector<std::string>{"Uncaught Error: Scene failure"});
     // Frames 2, 3, 4 and 6 drew; the picture is the one of frame 6.
     EXPECT_EQ(record->drawn, 4);

@@ -36,12 +36,13 @@ TEST(RunnerOptionsTest, ReadsTheWindowAndTheHeadlessForms) {
          true},
         {{"--size", "320x240"}, false, 0, "", 320, 240},
         {{"--headless", "--frames", "12", "--png", "out.png"}, true, 12, "out.png", 800, 600},
-        {{"--png", "a b.png", "--size", "16384x1024", "--frames", "0", "--headless"},
+        {{"--png", "a b.png", "--size", "2048x1024", "--frames", "0", "--headless"},
          true,
          0,
          "a b.png",
-         16384,
+         2048,
          1024},
+        {{"--size", "1x2048"}, false, 0, "", 1, 2048},
         {{"--headless", "--frames", "2147483647", "--png", "x", "--size", "1x1"},
          true,
          2147483647,
@@ -91,6 +92,11 @@ TEST(RunnerOptionsTest, TheUsageNamesTheProgramInEachForm) {
         0u)
         << usage;
     EXPECT_EQ(usage.back(), '\n');
+    // The limits of a run: the largest stage, and the frames the scene needs.
+    for (const char* text : {"each side 1 to\n                 2048, the largest back buffer",
+                             "the scene shows from the second frame on (N of 2 or more)"}) {
+        EXPECT_NE(usage.find(text), std::string::npos) << text << "\n" << usage;
+    }
 }
 
 TEST(RunnerOptionsTest, RefusesAFaultyCommandLineWithItsReason) {
@@ -119,15 +125,23 @@ TEST(RunnerOptionsTest, RefusesAFaultyCommandLineWithItsReason) {
         {{"--size", "x600"}, "Invalid --size \"x600\": expected WxH, such as 800x600"},
         {{"--size", "+800x600"}, "Invalid --size \"+800x600\": expected WxH, such as 800x600"},
         {{"--size", "800x600x2"}, "Invalid --size \"800x600x2\": expected WxH, such as 800x600"},
+        // Each side is one that every GPU profile's back buffer can have, so the
+        // whole stage is drawn whatever profile the application gets.
         {{"--size", "0x600"},
-         "Invalid --size \"0x600\": each side must lie from 1 to 16384, with at most 16777216 "
-         "pixels"},
+         "Invalid --size \"0x600\": each side must lie from 1 to 2048, the largest back buffer "
+         "that every GPU profile draws"},
+        {{"--size", "2049x600"},
+         "Invalid --size \"2049x600\": each side must lie from 1 to 2048, the largest back "
+         "buffer that every GPU profile draws"},
+        {{"--size", "800x2049"},
+         "Invalid --size \"800x2049\": each side must lie from 1 to 2048, the largest back "
+         "buffer that every GPU profile draws"},
         {{"--size", "16385x1"},
-         "Invalid --size \"16385x1\": each side must lie from 1 to 16384, with at most 16777216 "
-         "pixels"},
+         "Invalid --size \"16385x1\": each side must lie from 1 to 2048, the largest back "
+         "buffer that every GPU profile draws"},
         {{"--size", "4097x4096"},
-         "Invalid --size \"4097x4096\": each side must lie from 1 to 16384, with at most "
-         "16777216 pixels"},
+         "Invalid --size \"4097x4096\": each side must lie from 1 to 2048, the largest back "
+         "buffer that every GPU profile draws"},
         {{"--size", "99999999999999999999x1"},
          "Invalid --size \"99999999999999999999x1\": expected WxH, such as 800x600"},
         {{"--frames", "3"}, "Options --frames and --png need --headless"},

@@ -22,6 +22,53 @@ constexpr std::uint32_t LOCATION_STANDARD = 0, LOCATION_LEFT = 1, LOCATION_RIGHT
     throw Error(what + ": " + SDL_GetError());
 }
 
+// SDL's reason why its video driver of that name cannot start. SDL gives no
+// reason of its own when it passes over a driver, and its message after a
+// failed start with SDL_VIDEODRIVER set is not to be relied on, so the driver
+// is tried alone.
+std::string driverFailure(const char* name) {
+    SDL_ClearError();
+    if (SDL_VideoInit(name) == 0) {
+        SDL_VideoQuit();
+        return "it starts when tried again";
+    }
+    return SDL_GetError();
+}
+
+// Why no window can open: each display named in the environment with SDL's
+// reason for it, or the driver that SDL_VIDEODRIVER asks for, or the lack of
+// any display.
+std::string noDisplay(const char* requested) {
+    struct Display {
+        const char* variable;
+        const char* driver;
+    };
+    std::string reasons;
+    for (const Display display :
+         {Display{"DISPLAY", "x11"}, Display{"WAYLAND_DISPLAY", "wayland"}}) {
+        const char* name = SDL_getenv(display.variable);
+        if (!name || !*name ||
+            (requested && *requested && SDL_strcasecmp(requested, display.driver))) {
+            continue;
+        }
+        reasons += reasons.empty() ? "" : "; ";
+        reasons += std::string("the display \"") + name + "\" (" + display.variable +
+                   ") cannot be opened: " + driverFailure(display.driver);
+    }
+    if (reasons.empty() && requested && *requested) {
+        reasons = std::string("the video driver \"") + requested +
+                  "\" (SDL_VIDEODRIVER) cannot start: " + driverFailure(requested);
+    }
+    if (reasons.empty()) reasons = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return "No window can open: " + reasons + "; use --headless";
+}
+
+// The last user of SDL also ends what SDL keeps for the process (its
+// message-bus connection among it).
+void quitIfLast() {
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 void push(SDL_Event& event) {
     if (SDL_PushEvent(&event) < 0) fail("The window's event cannot be queued");
 }
@@ -226,24 +273,29 @@ SdlWindow::SdlWindow(const std::string& title, std::int32_t width, std::int32_t 
     // can): SDL would otherwise probe for a GL driver to draw it with, which
     // a virtual X server may refuse outright.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // SIGTERM and SIGINT are the window driver's (StopSignals, while its loop
-    // runs); SDL's own handlers would stay after the window is gone.
+    // SIGTERM and SIGINT are the runner's (StopSignals); SDL's own handlers
+    // would stay after the window is gone.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("The window system cannot start");
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     // Without a display SDL falls back to drawing nowhere; a window that
     // nobody sees would run on unnoticed, so it needs to be asked for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
     const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !(requested && std::strcmp(requested, driver) == 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw Error("No display to open a window on (DISPLAY is not set?); use --headless");
+    const bool invisible =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(requested && std::strcmp(requested, driver) == 0);
+    if (!started || invisible) {
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const std::string message = noDisplay(requested);
+        quitIfLast();
+        throw Error(message);
     }
     mWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!mWindow) {
         const std::string message = std::string("The window cannot open: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        quitIfLast();
         throw Error(message);
     }
 }
@@ -251,9 +303,7 @@ SdlWindow::SdlWindow(const std::string& title, std::int32_t width, std::int32_t 
 SdlWindow::~SdlWindow() {
     SDL_DestroyWindow(mWindow);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // The last user of SDL also ends what SDL keeps for the process (its
-    // message-bus connection among it).
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    quitIfLast();
 }
 
 bool SdlWindow::waitEvent(double timeoutMs, WindowEvent& event) {

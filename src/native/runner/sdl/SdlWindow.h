@@ -28,9 +28,11 @@ class SdlWindow : public WindowPlatform {
 public:
     // Opens a resizable window with a client area of width x height pixels
     // (1 to 16384 each; else ArgumentError). A native::Error with the window
-    // system's message when it cannot start or refuses the window, and when
-    // there is no display: SDL's invisible stand-ins ("offscreen", "dummy")
-    // are taken only when SDL_VIDEODRIVER names them.
+    // system's message when it refuses the window, and when there is no
+    // display: one that names each display of the environment (DISPLAY,
+    // WAYLAND_DISPLAY) with SDL's reason why it cannot be opened, or says
+    // that none is set. SDL's invisible stand-ins ("offscreen", "dummy") are
+    // taken only when SDL_VIDEODRIVER names them.
     SdlWindow(const std::string& title, std::int32_t width, std::int32_t height);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;

@@ -8,12 +8,16 @@
 #include "native/Class.h"
 #include "native/ClassState.h"
 #include "native/Error.h"
+#include "native/desktop/NativeApplication.h"
 #include "native/runner/HeadlessDriver.h"
 #include "native/runner/Runner.h"
 #include "native/runner/RunnerOptions.h"
+#include "native/runner/StopSignals.h"
 #include "native/runner/WindowDriver.h"
 #include "native/runner/sdl/SdlWindow.h"
 #include "native/utils/describeError.h"
+#include "native/xml/XML.h"
+#include "native/xml/XMLList.h"
 
 namespace native::runner {
 
@@ -28,21 +32,42 @@ std::string programName(int argc, char** argv, const std::shared_ptr<Class>& mai
     return mainClass ? shortClassName(mainClass->name()) : "application";
 }
 
+// The window's title: the application descriptor's initial window title, as
+// the host shows it; the main class's short name without one.
+std::string windowTitle(const std::shared_ptr<Class>& mainClass) {
+    try {
+        const auto descriptor =
+            desktop::NativeApplication::nativeApplication()->applicationDescriptor();
+        const std::string ns = descriptor->namespaceURI();
+        std::string title = descriptor->children("initialWindow", ns).children("title", ns).text();
+        if (!title.empty()) return title;
+    } catch (const Error&) {
+        // No descriptor was set: the class names the window.
+    }
+    return mainClass ? shortClassName(mainClass->name()) : std::string();
+}
+
 int runInWindow(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
                 const std::function<void(const RunnerOptions&)>& started) {
-    // The window first: without a display the application does not start.
+    // SIGTERM and SIGINT end the run cleanly from here on: connecting to the
+    // display and starting the application take a while, and a signal then
+    // must not end the process half-way.
+    const StopSignals signals;
+    // The window next: without a display the application does not start.
     std::optional<SdlWindow> window;
     try {
-        window.emplace(mainClass ? shortClassName(mainClass->name()) : std::string(), options.width,
-                       options.height);
+        window.emplace(windowTitle(mainClass), options.width, options.height);
     } catch (...) {
         std::cerr << utils::describeError(std::current_exception()) << '\n';
         return 1;
     }
-    return Runner::run(mainClass, options.width, options.height, std::cerr, [&](Runner& runner) {
-        if (started) started(options);
-        WindowDriver(runner, *window).run();
-    });
+    return Runner::run(
+        mainClass, options.width, options.height, std::cerr,
+        [&](Runner& runner) {
+            if (started) started(options);
+            WindowDriver(runner, *window).run(signals);
+        },
+        "the window");
 }
 
 }  // namespace

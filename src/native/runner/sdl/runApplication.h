@@ -2,8 +2,13 @@
 // (RunnerOptions), then runs the main class headless or in an SDL window,
 // and answers the exit status: 0; 1 after a failure or a fatal error of the
 // application (its message on standard error); 2 for a bad command line
-// (with the usage on standard error). "--help" or "-h" prints the usage,
-// named after argv[0]'s file name, on standard output and answers 0.
+// (with the usage on standard error). A run in which listeners or timers
+// raised errors that nothing caught also answers 1, in either mode, with a
+// last line on standard error that counts them. "--help" or "-h" prints the
+// usage, named after argv[0]'s file name, on standard output and answers 0.
+// In a window, SIGTERM and SIGINT end the run cleanly from the start on,
+// and the window's title is the application descriptor's initial window
+// title (NativeApplication), or the main class's short name without one.
 // `started`, when given, is called with the options once the main object
 // stands on the stage, before the first frame: the program hands on what the
 // runner only carries (--show-stats). Before it returns, the run resets the
