@@ -246,10 +246,15 @@ bool TextField::createRenderedContents(std::uint64_t pass) {
 }
 
 void TextField::restoreTexture(textures::ConcreteTexture& root, double scale) {
-    if (!mTextBounds) mTextBounds = Rect2D{};
-    const auto bitmap = renderText(scale, *mTextBounds);
+    // As in createRenderedContents: the formatText hook may redraw the field
+    // meanwhile, and then its content and bounds stand, not this rendering.
+    const std::uint64_t pass = mRedrawPass;
+    Rect2D textBounds;
+    const auto bitmap = renderText(scale, textBounds);
+    const auto release = native::utils::ScopeGuard([&bitmap]() noexcept { bitmap->dispose(); });
+    if (superseded(pass)) return;
+    mTextBounds = textBounds;
     root.uploadBitmapData(bitmap);
-    bitmap->dispose();
 }
 
 std::shared_ptr<native::display::BitmapData> TextField::renderText(double scale,

@@ -525,6 +525,32 @@ TEST_F(TextFieldTest, ListenersThatCallBackMeanwhileLeaveOneContentAndOneBorder)
     }
 }
 
+TEST_F(TextFieldTest, AFormatHookThatRedrawsDuringARestoreLeavesTheRedrawsContent) {
+    // A host-font field's texture is rendered again when the context comes
+    // back; its formatText hook switches to the mini font and redraws. That
+    // redraw's glyphs and bounds stand, and the restore gives up quietly.
+    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    const auto field = std::make_shared<HookedField>(100, 20, "a", "Verdana");
+    field->setAutoSize(velmora::text::TextFieldAutoSize::HORIZONTAL);
+    field->redraw();
+    const auto reference = std::make_shared<TextField>(100, 20, "a", "mini");
+    reference->setAutoSize(velmora::text::TextFieldAutoSize::HORIZONTAL);
+    const auto expected = reference->textBounds();
+    field->onFormat = [](TextField& f) {
+        f.setFontName("mini");
+        f.redraw();
+    };
+
+    layer()->simulateDeviceLoss();
+    settle();
+    EXPECT_FALSE(field->onFormat);  // the hook ran
+    EXPECT_EQ(childrenOf(*field), "batch");
+    const auto bounds = field->textBounds();
+    EXPECT_EQ(bounds->toString(), expected->toString());
+    for (const auto& line : quiet.entries())
+        EXPECT_EQ(line.find("restore"), std::string::npos) << line;
+}
+
 // Without a current instance the registry cannot be reached.
 TEST(TextFieldWithoutInstance, RaisesTheNullReferenceError) {
     const std::string error = "TypeError: " + native::TypeError::nullReference().message() + " #" +
