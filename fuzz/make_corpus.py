@@ -474,6 +474,14 @@ def sequences():
     seeds["filter_disposes_instance"] = (
         c().quad(0, 16, 16, 0xFF0000).add(c.ROOT, 0)
         .filter(0, 1, on_create=(c.DISPOSE_INSTANCE, 0)).frame().add(c.ROOT, 0).frame().bytes())
+    # A filtered quad off the stage (so it outlives its instance) on an
+    # instance whose context is lost and which is disposed before its layer
+    # answers: the answer comes in the new instance's first turns, and the
+    # filter's set-up, run again for the old layer, raises there (the new
+    # instance has no context yet).
+    seeds["instance_replaced_while_context_returns"] = (
+        c().quad(0, 16, 16, 0xFF0000).filter(0, 1).lose_context().op(21).ranged(9, 0)
+        .quad(1, 8, 8, 0x00FF00).add(c.ROOT, 1).frame().bytes())
     # The instance's setters, called by listeners while the parts they
     # forward to are replaced: the processor while multitouch is simulated.
     seeds["instance_setters"] = (

@@ -27,22 +27,6 @@ using velmora::display::DisplayObjectContainer;
 
 namespace {
 
-// A started instance on a new STAGE_SIZE-square native stage whose context
-// has arrived ("baseline").
-std::shared_ptr<Velmora> makeInstance() {
-    if (!native::utils::EventLoop::isManualClock()) native::utils::EventLoop::useManualClock();
-    static const auto rootClass = std::make_shared<native::Class>(
-        "fuzz::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
-    auto stage = std::make_shared<native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
-    auto made = Velmora::create(rootClass, stage, nullptr, nullptr, "auto", "baseline");
-    // The layer answers the context request on a later turn.
-    native::utils::EventLoop::advance(1);
-    made->makeCurrent();
-    made->start();
-    made->stage()->setColor(STAGE_COLOR);
-    return made;
-}
-
 std::shared_ptr<Velmora>& held() {
     // Never destroyed: libFuzzer ends the process with exit(), and the order
     // of teardown at exit is not what this target examines.
@@ -50,9 +34,34 @@ std::shared_ptr<Velmora>& held() {
     return *instance;
 }
 
+// Holds a started instance on a new STAGE_SIZE-square native stage whose
+// context has arrived ("baseline").
+void holdNewInstance() {
+    if (!native::utils::EventLoop::isManualClock()) native::utils::EventLoop::useManualClock();
+    static const auto rootClass = std::make_shared<native::Class>(
+        "fuzz::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
+    auto stage = std::make_shared<native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
+    const auto made = Velmora::create(rootClass, stage, nullptr, nullptr, "auto", "baseline");
+    // Held before the turns below, whose user code may reach for the instance.
+    held() = made;
+    // The layer answers the context request on a later turn. The same turns
+    // bring what other layers owe (a retired instance's lost context coming
+    // back), whose listeners run user code that may raise: a filter of the
+    // old instance, set up again, finds no context on this one yet. Such an
+    // error is that turn's, as the runner reports it, so the turns go on.
+    for (int turn = 0; turn < 8 && !made->contextValid(); ++turn) {
+        const bool raised = fuzz::refused([] { native::utils::EventLoop::advance(1); });
+        if (raised && tracing()) std::fprintf(stderr, "a turn of a new instance raised\n");
+    }
+    if (instanceDisposed()) return;  // by user code in those turns
+    made->makeCurrent();
+    made->start();
+    made->stage()->setColor(STAGE_COLOR);
+}
+
 void retireAndReplace() {
     world().retired.push_back(std::move(held()));
-    held() = makeInstance();
+    holdNewInstance();
 }
 
 }  // namespace
@@ -77,7 +86,7 @@ Velmora& instance() {
 }
 
 std::shared_ptr<Velmora> sharedInstance() {
-    if (!held()) held() = makeInstance();
+    if (!held()) holdNewInstance();
     return held();
 }
 
