@@ -605,38 +605,50 @@ def sequences():
         .listen(False, 2, ADDED, (c.REMOVE_FROM_PARENT, 2)).measure_container(("slot", 0), 2)
         .hostile_text(3, 40, 2, c.HOST_FONT, auto_size=True, on_format=(c.REMOVE_FROM_PARENT, 3))
         .add(("slot", 0), 3).measure_object(3, 2).frame().bytes())
-    # Direct calls on the touch processor, the juggler and the stage while
-    # listeners replace the processor or dispose the instance.
-    seeds["parts_replaced_in_their_call"] = (
+    # Direct calls on the touch processor while a stage "removed" listener
+    # replaces it.
+    seeds["processor_replaced_in_its_call"] = (
         c().multitouch(True).listen(True, 1, REMOVED, (c.REPLACE_TOUCH_PROCESSOR, 0))
         .part(False, c.PROCESSOR_MULTITOUCH, 0).frame(0.016)
-        .multitouch(True).part(False, c.PROCESSOR_DISPOSE).frame(0.016)
-        .delayed(c.INSTANCE_JUGGLER, 0, (c.DISPOSE_INSTANCE, 0), 0.05)
+        .multitouch(True).part(False, c.PROCESSOR_DISPOSE).frame(0.016).bytes())
+    # Direct calls on the juggler and the stage while user code disposes the
+    # instance.
+    seeds["instance_disposed_in_part_call"] = (
+        c().delayed(c.INSTANCE_JUGGLER, 0, (c.DISPOSE_INSTANCE, 0), 0.05)
         .part(False, c.JUGGLER_ADVANCE, c.TIMES[0.1])
         .listen(True, 1, ENTER_FRAME, (c.DISPOSE_INSTANCE, 0))
         .part(False, c.STAGE_ADVANCE, c.TIMES[0.1]).frame(0.016).bytes())
-    # An instance without a root given a root class once disposed, and one
-    # whose root's constructor disposes it; both called on after.
-    seeds["root_of_disposed_instance"] = (
+    # An instance without a root given a root class once disposed, and called
+    # on after.
+    seeds["root_class_on_disposed_instance"] = (
         c().make_other(c.NO_ROOT).dispose_other().other_root_class(c.PLAIN_ROOT).turn(16)
-        .other_frame().other_next_frame()
-        .make_other(c.HOSTILE_ROOT, (c.DISPOSE_OTHER, 0)).other_frame()
-        .other_root_class(c.HOSTILE_ROOT, (c.DISPOSE_OTHER, 0)).part(True, c.JUGGLER_ADVANCE, c.TIMES[0.1])
+        .other_frame().other_next_frame().part(True, c.JUGGLER_ADVANCE, c.TIMES[0.1])
         .part(True, c.PROCESSOR_MULTITOUCH, 1).frame().bytes())
-    # Host filters that draw another field into another bitmap, replace
-    # their field's filters or raise; a text engine whose layouts set their
-    # auto-sized field's text, or raise, as they draw; a byte array written
-    # from its own bytes; a framework field whose filters redraw it.
-    seeds["host_filters_and_layouts"] = (
+    # An instance whose root's constructor disposes it, called on after.
+    seeds["root_disposes_instance"] = (
+        c().make_other(c.HOSTILE_ROOT, (c.DISPOSE_OTHER, 0)).other_frame()
+        .other_root_class(c.HOSTILE_ROOT, (c.DISPOSE_OTHER, 0)).other_next_frame()
+        .part(True, c.STAGE_ADVANCE, c.TIMES[0.1]).frame().bytes())
+    # A host filter that draws another field into another bitmap, one that
+    # replaces its field's filters, one that raises.
+    seeds["host_filters"] = (
         c().host_field(1, 1, 0, False, 40).host_field(0, 3, 1, True, 30, [((c.HOST_DRAW, 1), 1)])
-        .host_draw(0, 1).host_filters(0, ((c.HOST_SET_FILTERS, 0), 2), ((c.NOTHING, 0), 0))
-        .host_draw(0, 0).host_filters(0, ((c.RAISE, 0), 0)).host_draw(0, 0)
-        .text_engine((c.HOST_SET_TEXT, 0)).host_filters(0).host_draw(0, 1)
-        .text_engine((c.RAISE, 0)).host_draw(1, 0).text_engine((c.NOTHING, 0), False)
-        .own_bytes(40, 8).own_bytes(8, 0, True)
-        .hostile_text(0, 60, 1, c.HOST_FONT, filters=[((c.HOST_SET_FILTERS, 1), 1),
-                                                       ((c.REDRAW_TEXT, 0), 0)])
-        .add(c.ROOT, 0).frame().bytes())
+        .host_draw(0, 1).host_filters(0, ((c.RAISE, 0), 0)).host_draw(0, 0)
+        .host_filters(0, ((c.HOST_SET_FILTERS, 0), 2), ((c.NOTHING, 0), 0)).host_draw(0, 0)
+        .bytes())
+    # A text engine whose layouts set the text of their auto-sized field, or
+    # raise, as they draw.
+    seeds["text_layouts_act"] = (
+        c().host_field(0, 1, 1, False, 30).text_engine((c.RAISE, 0)).host_draw(0, 1)
+        .text_engine((c.HOST_SET_TEXT, 0)).host_draw(0, 1).text_engine((c.NOTHING, 0), False)
+        .bytes())
+    # A byte array read into and written from its own bytes.
+    seeds["own_bytes"] = c().own_bytes(8, 0, True).own_bytes(40, 8).own_bytes(64, 96).bytes()
+    # A framework field whose host filters replace its filters and redraw it.
+    seeds["field_filters_act"] = (
+        c().hostile_text(0, 60, 1, c.HOST_FONT, filters=[((c.HOST_SET_FILTERS, 1), 1),
+                                                          ((c.REDRAW_TEXT, 0), 0)])
+        .add(c.ROOT, 0).frame().text(0, 0, 3).frame().bytes())
     # A deep chain of nested sprites, drawn, then let go.
     seeds["deep_chain"] = (
         c().chain(0, 500).add(c.ROOT, 0).frame().remove_from_parent(0)

@@ -822,8 +822,19 @@ std::shared_ptr<native::Class> rootClass(FuzzedDataProvider& input) {
     }
     return std::make_shared<native::Class>("fuzz::HostileRoot", [onConstruct] {
         act(onConstruct);
-        return std::make_shared<Hostile<Sprite>>(Action{}, Action{}, false);
+        auto root = std::make_shared<Hostile<Sprite>>(Action{}, Action{}, false);
+        // Made for an instance that its constructor disposed: see otherCall.
+        if (world().other && isDisposed(world().other)) world().rootOfDisposed = root;
+        return root;
     });
+}
+
+// Nothing joins the stage of a disposed instance: not a root made for it
+// after its disposal.
+void checkNoRootJoined(const std::shared_ptr<Velmora>& velmora,
+                       const std::shared_ptr<DisplayObject>& root) {
+    if (root && isDisposed(velmora) && root->parent() == velmora->stage().get())
+        fault("a root made for a disposed instance joined its stage");
 }
 
 // The other instance: made anew (with a root class), framed (checked against
@@ -832,7 +843,8 @@ void otherCall(FuzzedDataProvider& input) {
     const int how = input.ConsumeIntegralInRange<int>(0, 6);
     if (tracing()) std::fprintf(stderr, " [other %d]", how);
     if (how == 0) {
-        makeOther(rootClass(input));
+        if (const auto made = makeOther(rootClass(input)))
+            checkNoRootJoined(made, world().rootOfDisposed.lock());
         return;
     }
     // Held for the call, as a user holds an instance it made.
@@ -841,7 +853,10 @@ void otherCall(FuzzedDataProvider& input) {
     if (how == 1) {
         render(other);  // checked against its own tree
     } else if (how == 3) {
+        const bool rootlessAndDisposed = !other->root() && isDisposed(other);
         other->setRootClass(rootClass(input));
+        checkNoRootJoined(other,
+                          rootlessAndDisposed ? other->root() : world().rootOfDisposed.lock());
     } else if (how == 4) {
         other->dispose();
     } else if (how == 6) {

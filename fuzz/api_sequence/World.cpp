@@ -55,8 +55,7 @@ void makeInstance(const std::shared_ptr<native::Class>& rootClass, std::shared_p
         const bool raised = fuzz::refused([] { native::utils::EventLoop::advance(1); });
         if (raised && tracing()) std::fprintf(stderr, "a turn of a new instance raised\n");
     }
-    const auto& all = Velmora::all();
-    if (std::find(all.begin(), all.end(), made) == all.end()) return;  // by user code
+    if (isDisposed(made)) return;  // by user code
     made->makeCurrent();
     made->start();
     made->stage()->setColor(color);
@@ -101,8 +100,12 @@ std::shared_ptr<Velmora> sharedInstance() {
 }
 
 bool instanceDisposed() {
+    return held() && isDisposed(held());
+}
+
+bool isDisposed(const std::shared_ptr<Velmora>& velmora) {
     const auto& all = Velmora::all();
-    return held() && std::find(all.begin(), all.end(), held()) == all.end();
+    return std::find(all.begin(), all.end(), velmora) == all.end();
 }
 
 void replaceDisposedInstance() {
@@ -132,6 +135,7 @@ void beginInput() {
     w.lostContexts = 0;
     w.chainSprites = 0;
     w.others = 0;
+    w.rootOfDisposed.reset();
     w.armed = true;
     instance().makeCurrent();
 }

@@ -107,6 +107,9 @@ struct World {
     // The other instance of this input, or null.
     std::shared_ptr<velmora::core::Velmora> other;
     int others = 0;
+    // A root that a root class made for the other instance after its
+    // constructor disposed that instance.
+    std::weak_ptr<velmora::display::DisplayObject> rootOfDisposed;
     std::array<std::shared_ptr<native::text::TextField>, HOST_FIELDS> hostFields;
     std::array<std::shared_ptr<native::display::BitmapData>, BITMAPS> bitmaps;
     std::shared_ptr<native::utils::ByteArray> bytes;
@@ -128,6 +131,8 @@ velmora::core::Velmora& instance();
 std::shared_ptr<velmora::core::Velmora> sharedInstance();
 // Whether user code disposed the instance in use.
 bool instanceDisposed();
+// Whether the instance was disposed (left Velmora::all()).
+bool isDisposed(const std::shared_ptr<velmora::core::Velmora>& velmora);
 // A new instance in place of a disposed one, when the input may have one more.
 void replaceDisposedInstance();
 // A new other instance in place of the one before (which is disposed), with
