@@ -162,7 +162,9 @@ private:
 // it; it stops when removed and, if it is still listening, in its destructor,
 // through that pointer. The destructor also looks at its children and at the
 // parent that holds it. Items nest: an item is the panel of its own items.
-// Untouchable, so that no touch holds one past its panel.
+// Untouchable, so that no touch holds one past its panel. An input's trees
+// stay far shallower than the nesting past which containers are released
+// after their parent.
 class PanelItem : public velmora::display::Sprite {
 public:
     PanelItem(const char* panelEvent, Action onPanelEvent);
