@@ -184,7 +184,8 @@ public:
     const std::shared_ptr<native::Class>& rootClass() const { return mRootClass; }
     // Stored while no root class is set (and the root made at once when a
     // context exists); ignored while a root class waits for its root; an
-    // Error once the root exists.
+    // Error once the root exists. A disposed instance stores it and makes no
+    // root, as it makes none when the root's constructor disposes it.
     void setRootClass(std::shared_ptr<native::Class> value);
     const std::shared_ptr<animation::Juggler>& juggler() const { return mJuggler; }
     const std::shared_ptr<native::display3D::Context3D>& context() const { return mContext; }

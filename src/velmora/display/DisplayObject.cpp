@@ -419,14 +419,16 @@ DisplayObject* DisplayObject::hitTest(const Point& localPoint, bool forTouch) {
 
 bool DisplayObject::hitTestMaskAt(Point2D localPoint) {
     if (!mMask) return true;
+    // Held: its hit test may run user code that replaces it.
+    const std::shared_ptr<DisplayObject> mask = mMask;
     Matrix2D toMask;
-    if (mMask->stage()) {
-        toMask = transformationTo(mMask);
+    if (mask->stage()) {
+        toMask = transformationTo(mask);
     } else {
-        toMask = mMask->matrix();
+        toMask = mask->matrix();
         toMask.invert();
     }
-    return mMask->hitTestAt(MatrixUtil::transformPoint(toMask, localPoint), true) != nullptr;
+    return mask->hitTestAt(MatrixUtil::transformPoint(toMask, localPoint), true) != nullptr;
 }
 
 bool DisplayObject::hitTestMask(const Point& localPoint) {
