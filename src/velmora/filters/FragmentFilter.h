@@ -235,6 +235,10 @@ private:
     // Set up by create: programs made, listening on mLayer.
     bool mSetUp = false;
     std::weak_ptr<native::display::Stage3D> mLayer;
+    // The context that the programs were made on. A listener of the
+    // instance's "context3DCreate" may draw before the layer tells the
+    // filter of the new context; the render then catches up first.
+    std::weak_ptr<Context3D> mProgramsContext;
     std::shared_ptr<ContextListener> mContextListener;
 };
 
