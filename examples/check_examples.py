@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Keeps the examples and what the README says of them true.
 
-  check_examples.py run PROGRAM PNG       runs the minimal example headless and
-                                          checks its frame
+  check_examples.py run PROGRAM PNG [OPTION...]
+                                          runs the minimal example headless, with
+                                          these runner options, and checks its frame
   check_examples.py quoted README FILE... checks that the README quotes each
                                           file whole, as one fenced block
   check_examples.py subdirectory EXAMPLE VELMORA JOBS
@@ -74,8 +75,8 @@ def read_png(path):
     return rows
 
 
-def run(program, png):
-    done = subprocess.run([program, "--headless", "--frames", "2", "--png", png],
+def run(program, png, options=()):
+    done = subprocess.run([program, "--headless", "--frames", "2", "--png", png, *options],
                           capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
         sys.exit(f"{program} ended with status {done.returncode}:\n{done.stderr}")
@@ -87,6 +88,12 @@ def run(program, png):
              ("left of it", 49, 100, (0xFF, 0xFF, 0xFF)),
              ("below it", 150, 150, (0xFF, 0xFF, 0xFF)),
              ("the far corner", 799, 599, (0xFF, 0xFF, 0xFF))]
+    if "--show-stats" in options:
+        # The statistics overlay: a black 50 x 25 panel at the top left, its
+        # text in white from x = 2 on.
+        cases += [("the overlay's left edge", 0, 0, (0, 0, 0)),
+                  ("the overlay's left edge", 1, 20, (0, 0, 0)),
+                  ("right of the overlay", 50, 10, (0xFF, 0xFF, 0xFF))]
     failures = [f"{name} ({x}, {y}): {rows[y][x]} instead of {want}"
                 for name, x, y, want in cases if rows[y][x] != want]
     if (len(rows[0]), len(rows)) != (800, 600):
@@ -229,8 +236,8 @@ def quoted(readme, files):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "run":
-        run(sys.argv[2], sys.argv[3])
+    if len(sys.argv) >= 4 and sys.argv[1] == "run":
+        run(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif len(sys.argv) == 5 and sys.argv[1] == "subdirectory":
         subdirectory(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 5 and sys.argv[1] == "installed":

@@ -19,9 +19,10 @@ void Log::write(const std::string& entry) {
         sink()(entry);
         return;
     }
-    std::fwrite(entry.data(), 1, entry.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    // A diagnostic: standard output is left to what the program writes itself.
+    std::fwrite(entry.data(), 1, entry.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
 
 void Log::setSink(Sink s) {

@@ -26,11 +26,14 @@ TEST(LogTest, ACaptureRestoresThePreviousDestination) {
     EXPECT_EQ(outer.entries(), (std::vector<std::string>{"a", "c"}));
 }
 
-TEST(LogTest, WithoutACaptureEntriesGoToStandardOutputLineByLine) {
+// The log is diagnostics: standard output stays the program's own.
+TEST(LogTest, WithoutACaptureEntriesGoToStandardErrorLineByLine) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     native::trace("x", 1);
     native::trace("two\nlines");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "x 1\ntwo\nlines\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "x 1\ntwo\nlines\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

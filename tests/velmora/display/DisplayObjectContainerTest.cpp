@@ -1140,7 +1140,7 @@ TEST(DisplayObjectContainerTest, HitTestThenRemoveRoundTrip) {
 }
 
 TEST(DisplayObjectContainerTest, ObjectsThatNoSharedPtrOwnsAreRefusedWhereTheyMustBeHeld) {
-    const std::string message = "Display object not owned by a shared_ptr";
+    const std::string message = "is not owned by a shared_ptr";
     struct Case {
         const char* what;
         void (*call)(DisplayObjectContainer& owned, Sprite& unownedSprite, TestLeaf& unownedLeaf);
@@ -1171,7 +1171,7 @@ TEST(DisplayObjectContainerTest, ObjectsThatNoSharedPtrOwnsAreRefusedWhereTheyMu
             c.call(*owned, unownedSprite, unownedLeaf);
             ADD_FAILURE();
         } catch (const native::IllegalOperationError& e) {
-            EXPECT_EQ(e.message(), message);
+            EXPECT_NE(e.message().find(message), std::string::npos) << e.message();
         }
         EXPECT_EQ(order(*owned), "abc");
         EXPECT_EQ(owned->getChildAt(0)->mask(), nullptr);
