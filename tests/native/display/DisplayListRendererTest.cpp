@@ -562,12 +562,14 @@ TEST_F(UserCodeDuringDrawing, FiltersAndLayoutsMayChangeWhatTheDrawingUses) {
         {"a layout that raises", true, [](auto&, auto&) { throw native::Error("layout"); },
          "layout"},
     };
-    // The field's text in a sprite, drawn into a bitmap.
+    // The field's text in a sprite, with an empty shape after it, drawn into
+    // a bitmap.
     const auto scene = [] {
         auto field = textField("Hello, world");
         field->setAutoSize(native::text::TextFieldAutoSize::LEFT);
         auto holder = std::make_shared<native::display::Sprite>();
         holder->addChild(field);
+        holder->addChild(std::make_shared<Shape>());
         return holder;
     };
     const auto pixelsOf = [](const BitmapData& bitmap) {
