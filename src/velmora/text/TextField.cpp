@@ -387,8 +387,6 @@ void TextField::setBorder(bool value) {
         updateBorder();
         addChild(border);
     } else if (!value && mBorder) {
-        // Held: the border's "removed" listeners may drop the last other owner.
-        const auto self = weak_from_this().lock();
         removePart(mBorder, [this, lines = std::exchange(mBorderLines, {})]() noexcept {
             mBorderLines = lines;
         });

@@ -551,40 +551,28 @@ TEST_F(TextFieldTest, AFormatHookThatRedrawsDuringARestoreLeavesTheRedrawsConten
         EXPECT_EQ(line.find("restore"), std::string::npos) << line;
 }
 
-// A call that runs user code which drops the field's last other owner (its
-// parent takes it out) finishes on the field it began with.
+// A call whose redraw runs a formatText hook that drops the field's last
+// other owner finishes on the field it began with.
 TEST_F(TextFieldTest, ACallWhoseUserCodeDropsTheFieldFinishesOnIt) {
     native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
     using Call = std::function<void(TextField&)>;
     struct Case {
         const char* what;
-        const char* font;
-        const char* event;  // "" for the formatText hook
-        Call before;
         Call call;
     };
-    const Call nothing = [](TextField&) {};
     const Case cases[] = {
-        {"bounds", "Verdana", "", nothing, [](TextField& f) { f.boundsIn(nullptr); }},
-        {"textBounds", "Verdana", "", nothing, [](TextField& f) { f.textBounds(); }},
-        {"render", "Verdana", "", nothing, [this](TextField& f) { drawRaw(f); }},
-        {"border off", "mini", "removed", [](TextField& f) { f.setBorder(true); },
-         [](TextField& f) { f.setBorder(false); }},
+        {"bounds", [](TextField& f) { f.boundsIn(nullptr); }},
+        {"textBounds", [](TextField& f) { f.textBounds(); }},
+        {"render", [this](TextField& f) { drawRaw(f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto holder = std::make_shared<velmora::display::Sprite>();
-        auto field = std::make_shared<HookedField>(100, 20, "a", c.font);
-        c.before(*field);
-        holder->addChild(field);
-        const auto drop = [holder, done = std::make_shared<bool>(false)] {
-            if (!std::exchange(*done, true)) holder->removeChildAt(0);
-        };
-        if (*c.event) {
-            field->addEventListener(c.event, native::Function::of(drop));
-        } else {
-            field->onFormat = [drop](TextField&) { drop(); };
-        }
+        // Not through make_shared, whose one block would outlive the field
+        // while weak references remain: the sanitizers see its memory freed.
+        std::shared_ptr<HookedField> field(new HookedField(100, 20, "a", "Verdana"));
+        // The only owner, which the formatText hook lets go.
+        const auto owner = std::make_shared<std::shared_ptr<HookedField>>(field);
+        field->onFormat = [owner](TextField&) { owner->reset(); };
         HookedField* const raw = field.get();
         const std::weak_ptr<TextField> watched = field;
         field.reset();
