@@ -175,8 +175,11 @@ void TextField::changed() {
     mLayoutStale = true;
     ++mChanges;
     touch();
-    // An auto-sized field takes its size (and, without wrap, its place) now.
-    if (mAutoSize != TextFieldAutoSize::NONE) fitSize();
+    // An auto-sized field takes its size (and, without wrap, its place) now,
+    // held: the engine that measures it may drop its last other owner.
+    if (mAutoSize == TextFieldAutoSize::NONE) return;
+    const auto self = weak_from_this().lock();
+    fitSize();
 }
 
 void TextField::layOut() const {
@@ -203,6 +206,8 @@ void TextField::layOut() const {
 }
 
 std::shared_ptr<const TextLayout> TextField::textLayout() const {
+    // Held while the engine lays out: it may drop the field's last other owner.
+    const auto self = weak_from_this().lock();
     layOut();
     return mLayout;
 }

@@ -306,6 +306,36 @@ TEST(TextFieldTest, AnEngineMayChangeTheCurrentEngineOrTheTextWhileItLaysOut) {
     native::text::TextEngine::use(nullptr);
 }
 
+// The engine drops the last owner of the field it lays out, during a read
+// of its size or while an auto-sized field takes its size.
+TEST(TextFieldTest, AnEngineMayDropTheFieldItLaysOut) {
+    struct Case {
+        const char* name;
+        bool autoSized;
+        std::function<void(TextField&)> call;
+    };
+    const Case cases[] = {
+        {"reading the width", false, [](TextField& f) { EXPECT_EQ(f.textWidth(), 12); }},
+        {"setting an auto-sized field's text", true, [](TextField& f) { f.setText("abc"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto engine = std::make_shared<SteppingEngine>();
+        native::text::TextEngine::use(engine);
+        // Not through make_shared, whose one block would outlive the field
+        // while weak references remain: the sanitizers see its memory freed.
+        auto owner = std::make_shared<std::shared_ptr<TextField>>(new TextField());
+        TextField* const field = owner->get();
+        field->setText("ab");
+        if (c.autoSized) field->setAutoSize(TextFieldAutoSize::LEFT);
+        const std::weak_ptr<TextField> watched = *owner;
+        engine->step = [owner] { owner->reset(); };
+        c.call(*field);
+        EXPECT_TRUE(watched.expired());
+    }
+    native::text::TextEngine::use(nullptr);
+}
+
 // A filter whose copying (once) sets the filters of the field that copies it.
 class ReplacingFilter : public native::filters::BitmapFilter {
 public:
