@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(LogTest, EachCallIsOneEntryOfItsValuesJoinedByBlanks) {
@@ -24,6 +27,21 @@ TEST(LogTest, ACaptureRestoresThePreviousDestination) {
     }
     native::trace("c");
     EXPECT_EQ(outer.entries(), (std::vector<std::string>{"a", "c"}));
+}
+
+// The sink in use sets another sink and then goes on with what it holds.
+TEST(LogTest, ASinkMayReplaceItselfWhileItRuns) {
+    const native::LogCapture restoresTheDestination;
+    std::vector<std::string> seen;
+    const std::string first = "the first sink, with text long enough to live on the heap:";
+    native::Log::setSink([&seen, first](const std::string& entry) {
+        native::Log::setSink(
+            [&seen](const std::string& next) { seen.push_back("second: " + next); });
+        seen.push_back(first + " " + entry);
+    });
+    native::trace("a");
+    native::trace("b");
+    EXPECT_EQ(seen, (std::vector<std::string>{first + " a", "second: b"}));
 }
 
 // The log is diagnostics: standard output stays the program's own.
