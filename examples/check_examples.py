@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
 """Keeps the examples and what the README says of them true.
 
-  check_examples.py run PROGRAM PNG       runs the minimal example headless and
-                                          checks its frame
+  check_examples.py run PROGRAM PNG [OPTION...]
+                                          runs the minimal example headless, with
+                                          these runner options, and checks its frame
   check_examples.py quoted README FILE... checks that the README quotes each
                                           file whole, as one fenced block
-  check_examples.py outside EXAMPLE VELMORA JOBS
+  check_examples.py subdirectory EXAMPLE VELMORA JOBS
                                           copies the minimal example out of the
-                                          tree, as a user would, and builds it
-                                          there against VELMORA as the README
-                                          says, then runs it as `run` does
+                                          tree, as a user would, adds a test of
+                                          its own and builds it there with
+                                          VELMORA's source tree as the README
+                                          says; runs its CTest and the program
+  check_examples.py installed EXAMPLE BUILD JOBS
+                                          installs Velmora's build BUILD into a
+                                          temporary prefix and builds a copy of
+                                          the example against it; runs it
+  check_examples.py build-type VELMORA    configures VELMORA on its own without
+                                          a build type: it builds Release
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -66,8 +75,8 @@ def read_png(path):
     return rows
 
 
-def run(program, png):
-    done = subprocess.run([program, "--headless", "--frames", "2", "--png", png],
+def run(program, png, options=()):
+    done = subprocess.run([program, "--headless", "--frames", "2", "--png", png, *options],
                           capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
         sys.exit(f"{program} ended with status {done.returncode}:\n{done.stderr}")
@@ -79,6 +88,12 @@ def run(program, png):
              ("left of it", 49, 100, (0xFF, 0xFF, 0xFF)),
              ("below it", 150, 150, (0xFF, 0xFF, 0xFF)),
              ("the far corner", 799, 599, (0xFF, 0xFF, 0xFF))]
+    if "--show-stats" in options:
+        # The statistics overlay: a black 50 x 25 panel at the top left, its
+        # text in white from x = 2 on.
+        cases += [("the overlay's left edge", 0, 0, (0, 0, 0)),
+                  ("the overlay's left edge", 1, 20, (0, 0, 0)),
+                  ("right of the overlay", 50, 10, (0xFF, 0xFF, 0xFF))]
     failures = [f"{name} ({x}, {y}): {rows[y][x]} instead of {want}"
                 for name, x, y, want in cases if rows[y][x] != want]
     if (len(rows[0]), len(rows)) != (800, 600):
@@ -87,28 +102,114 @@ def run(program, png):
         sys.exit("the minimal example's frame:\n  " + "\n  ".join(failures))
 
 
-def outside(example, velmora, jobs):
+# Velmora's own tests and benchmarks must not be configured in a project that
+# uses it: configuring finds none of what only they need.
+WITHOUT_TEST_TOOLS = [f"-DCMAKE_DISABLE_FIND_PACKAGE_{name}=ON"
+                      for name in ("GTest", "benchmark", "Python3", "X11", "SFML")]
+
+
+def command(*arguments, **options):
+    """Runs a command; ends the check with its output when it fails."""
+    done = subprocess.run(arguments, capture_output=True, text=True, **options)
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(arguments)} ended with status {done.returncode}:\n"
+                 f"{done.stdout[-4000:]}{done.stderr[-4000:]}")
+    return done.stdout
+
+
+def copy_example(example, folder):
+    source = os.path.join(folder, os.path.basename(example))
+    shutil.copytree(example, source)
+    return source, os.path.join(folder, "build")
+
+
+def subdirectory(example, velmora, jobs):
+    """The example as a user's project that has tests of its own and adds
+    Velmora's source tree: its CTest holds its own test alone."""
     with tempfile.TemporaryDirectory(prefix="velmora_minimal_") as folder:
-        source = os.path.join(folder, "minimal")
-        build = os.path.join(folder, "build")
-        shutil.copytree(example, source)
-        configure = ["cmake", "-S", source, "-B", build, "-G", "Ninja"]
-        # Out of the tree the default finds no Velmora: the error says what to give.
-        done = subprocess.run(configure, capture_output=True, text=True)
-        if done.returncode == 0 or "-DVELMORA_DIR=" not in done.stderr:
-            sys.exit("configuring without VELMORA_DIR outside the tree should fail and say "
-                     f"what to give (status {done.returncode}):\n{done.stderr}")
+        source, build = copy_example(example, folder)
+        configure = ["cmake", "-S", source, "-B", build, "-G", "Ninja"] + WITHOUT_TEST_TOOLS
+        # Given neither route, the error says what to give.
+        done = subprocess.run(configure + ["-DCMAKE_DISABLE_FIND_PACKAGE_Velmora=ON"],
+                              capture_output=True, text=True)
+        if done.returncode == 0 or not all(option in done.stderr for option in (
+                "-DVELMORA_SOURCE_DIR=", "-DCMAKE_PREFIX_PATH=")):
+            sys.exit("configuring without Velmora should fail and say what to give "
+                     f"(status {done.returncode}):\n{done.stderr}")
         shutil.rmtree(build)
-        # The framework builds once more here, unoptimised, which compiles quickest.
+        lists = os.path.join(source, "CMakeLists.txt")
+        with open(lists, encoding="utf-8") as f:
+            text = f.read()
+        # Testing enabled before Velmora is added, as a project's first lines do.
+        text = text.replace("project(minimal LANGUAGES CXX)\n",
+                            "project(minimal LANGUAGES CXX)\nenable_testing()\n", 1)
+        text += ("add_test(NAME minimal_runs COMMAND minimal --headless --frames 2 "
+                 "--png minimal_test.png)\n")
+        with open(lists, "w", encoding="utf-8") as f:
+            f.write(text)
+        # The framework builds once more here, unoptimised (the consumer gave no
+        # build type, and Velmora keeps its choice), which compiles quickest.
         started = time.monotonic()
-        for command in (configure + [f"-DVELMORA_DIR={velmora}"],
-                        ["cmake", "--build", build, "-j", jobs, "--target", "minimal"]):
-            done = subprocess.run(command, capture_output=True, text=True)
-            if done.returncode != 0:
-                sys.exit(f"{' '.join(command)} ended with status {done.returncode}:\n"
-                         f"{done.stdout[-4000:]}{done.stderr[-4000:]}")
+        command(*configure, f"-DVELMORA_SOURCE_DIR={velmora}")
+        command("cmake", "--build", build, "-j", jobs)
         print(f"configured and built outside the tree in {time.monotonic() - started:.0f} s")
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+            if "CMAKE_BUILD_TYPE:STRING=\n" not in f.read():
+                sys.exit("Velmora, added as a subdirectory, changed the project's build type")
+        listed = command("ctest", "-N", cwd=build)
+        if "minimal_runs" not in listed or "Total Tests: 1\n" not in listed:
+            sys.exit(f"the project's CTest should hold its one test alone:\n{listed}")
+        command("ctest", "--output-on-failure", cwd=build)
         run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
+
+
+def installed(example, velmora_build, jobs):
+    """Velmora's libraries, as this build made them, installed into a prefix;
+    the example found them there with find_package, compiling only its own
+    source."""
+    with tempfile.TemporaryDirectory(prefix="velmora_installed_") as folder:
+        prefix = os.path.join(folder, "prefix")
+        command("cmake", "--install", velmora_build, "--prefix", prefix)
+        check_installed_headers(os.path.join(prefix, "include"))
+        source, build = copy_example(example, folder)
+        command("cmake", "-S", source, "-B", build, "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}",
+                *WITHOUT_TEST_TOOLS)
+        command("cmake", "--build", build, "-j", jobs)
+        run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
+
+
+def check_installed_headers(include):
+    """Every header that an installed header includes by its own path is
+    installed too."""
+    headers = set()
+    for folder, _, names in os.walk(include):
+        headers.update(os.path.relpath(os.path.join(folder, name), include)
+                       for name in names if name.endswith(".h"))
+    if not any(h.startswith("velmora/") for h in headers) or "native/Class.h" not in headers:
+        sys.exit(f"the install put no framework headers below {include}")
+    missing = []
+    for header in sorted(headers):
+        with open(os.path.join(include, header), encoding="utf-8") as f:
+            for line in f:
+                included = re.match(r'\s*#\s*include\s*"([^"]+)"', line)
+                if included and included.group(1) not in headers:
+                    missing.append(f"{header} includes {included.group(1)}")
+    if missing:
+        sys.exit("installed headers include headers that are not installed:\n  " +
+                 "\n  ".join(missing))
+
+
+def default_build_type(velmora):
+    """Velmora configured on its own with no build type builds Release, and
+    says so."""
+    with tempfile.TemporaryDirectory(prefix="velmora_build_type_") as folder:
+        output = command("cmake", "-S", velmora, "-B", folder, "-G", "Ninja")
+        with open(os.path.join(folder, "CMakeCache.txt"), encoding="utf-8") as f:
+            cache = f.read()
+        if "CMAKE_BUILD_TYPE:STRING=Release\n" not in cache:
+            sys.exit("configured with no build type, Velmora should build Release")
+        if "no build type given, building Release" not in output:
+            sys.exit(f"configuring should say that it builds Release:\n{output}")
 
 
 def quoted(readme, files):
@@ -135,10 +236,14 @@ def quoted(readme, files):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "run":
-        run(sys.argv[2], sys.argv[3])
-    elif len(sys.argv) == 5 and sys.argv[1] == "outside":
-        outside(sys.argv[2], sys.argv[3], sys.argv[4])
+    if len(sys.argv) >= 4 and sys.argv[1] == "run":
+        run(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "subdirectory":
+        subdirectory(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 5 and sys.argv[1] == "installed":
+        installed(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 3 and sys.argv[1] == "build-type":
+        default_build_type(sys.argv[2])
     elif len(sys.argv) >= 4 and sys.argv[1] == "quoted":
         quoted(sys.argv[2], sys.argv[3:])
     else:

@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             native::display3D::Context3DProfile::maxTextureSizeOfEveryProfile();
         const bool sized = options.width >= 1 && options.height >= 1 && options.width <= MAX_SIDE &&
                            options.height <= MAX_SIDE;
-        if (!sized || (options.headless && (options.frames < 0 || options.png.empty())))
+        if (!sized ||
+            (options.headless &&
+             (options.frames < native::runner::RunnerOptions::MIN_FRAMES || options.png.empty())))
             __builtin_trap();
     });
     return 0;

@@ -2,12 +2,10 @@
 // with "--headless --frames N --png FILE"; "--size WxH" and "--show-stats"
 // in either mode; "--help" prints the usage.
 #include "app/Main.h"
-#include "app/applyRunnerOptions.h"
 #include "app/installApplicationDescriptor.h"
 #include "native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
     app::installApplicationDescriptor();
-    return native::runner::runApplication(argc, argv, app::Main::classObject(),
-                                          app::applyRunnerOptions);
+    return native::runner::runApplication(argc, argv, app::Main::classObject());
 }

@@ -1,6 +1,12 @@
 #include "native/Function.h"
 
+#include "native/utils/getQualifiedClassName.h"
+
 namespace native {
+
+void detail::coercionFailed(const Value& value, const std::type_info& type) {
+    throw TypeError::coercionFailed(value, utils::getQualifiedClassName(type));
+}
 
 struct Function::BodyImpl : Function::Impl {
     Body body;

@@ -117,6 +117,10 @@ template <class P>
 using ParamOf = std::conditional_t<std::is_same_v<std::remove_cvref_t<P>, Value>, const Value&,
                                    std::remove_cvref_t<P>>;
 
+// The host's TypeError 1034 for an argument that is no `type`, naming both
+// classes. Out of line: a call whose arguments fit builds no message.
+[[noreturn]] void coercionFailed(const Value& value, const std::type_info& type);
+
 // Converts an argument to a typed parameter as the host coerces it.
 template <class P>
 ParamOf<P> fromValue(const Value& v) {
@@ -143,7 +147,7 @@ ParamOf<P> fromValue(const Value& v) {
         using E = typename T::element_type;
         if (v.isNull()) return nullptr;
         auto object = v.as<E>();
-        if (!object) throw TypeError("Error #1034: Type Coercion failed.", 1034);
+        if (!object) coercionFailed(v, typeid(E));
         return object;
     } else {
         static_assert(sizeof(T) == 0, "unsupported parameter type for a Function");

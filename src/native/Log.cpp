@@ -1,34 +1,37 @@
 #include "native/Log.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "native/Lasting.h"
 
 namespace native {
 
 namespace {
-// Lasting: a destructor run at exit may still log.
-Log::Sink& sink() {
-    static Lasting<Log::Sink> s;
+// Lasting: a destructor run at exit may still log. Shared, so that a write
+// holds the sink it calls: the sink may replace itself (a capture that ends).
+std::shared_ptr<const Log::Sink>& sink() {
+    static Lasting<std::shared_ptr<const Log::Sink>> s;
     return *s;
 }
 }  // namespace
 
 void Log::write(const std::string& entry) {
-    if (sink()) {
-        sink()(entry);
+    if (const std::shared_ptr<const Sink> current = sink()) {
+        (*current)(entry);
         return;
     }
-    std::fwrite(entry.data(), 1, entry.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    // A diagnostic: standard output is left to what the program writes itself.
+    std::fwrite(entry.data(), 1, entry.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
 
 void Log::setSink(Sink s) {
-    sink() = std::move(s);
+    sink() = s ? std::make_shared<const Sink>(std::move(s)) : nullptr;
 }
 
-LogCapture::LogCapture() : mPrevious(sink()) {
+LogCapture::LogCapture() : mPrevious(sink() ? *sink() : Log::Sink()) {
     Log::setSink([this](const std::string& entry) { mEntries.push_back(entry); });
 }
 

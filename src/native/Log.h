@@ -1,6 +1,6 @@
 // The host's log output. `trace` writes one entry per call, its values
-// joined by a blank; entries go to standard output unless a sink (a
-// LogCapture in tests) takes them.
+// joined by a blank; entries go to standard error, with the program's other
+// diagnostics, unless a sink (a LogCapture in tests) takes them.
 //
 //   native::trace("[Velmora] Display Driver:", info);
 //   native::LogCapture log;  ...  EXPECT_EQ(log.entries()[0], "...");
@@ -20,7 +20,7 @@ public:
     using Sink = std::function<void(const std::string& entry)>;
 
     static void write(const std::string& entry);
-    // Replaces the destination; an empty sink restores standard output.
+    // Replaces the destination; an empty sink restores standard error.
     static void setSink(Sink sink);
 };
 

@@ -16,7 +16,6 @@
 #include "app/DisposeInstances.h"
 #include "app/ExpectedFrame.h"
 #include "app/Main.h"
-#include "app/applyRunnerOptions.h"
 #include "app/installApplicationDescriptor.h"
 #include "native/display/ImageDecoder.h"
 #include "native/runner/HeadlessDriver.h"
@@ -48,8 +47,7 @@ std::shared_ptr<native::display::BitmapData> runHeadless(std::vector<std::string
 
     std::ostringstream errors;
     const int status = native::runner::HeadlessDriver::run(
-        native::runner::RunnerOptions::parse(arguments), app::Main::classObject(), errors,
-        app::applyRunnerOptions);
+        native::runner::RunnerOptions::parse(arguments), app::Main::classObject(), errors);
     EXPECT_EQ(status, 0) << errors.str();
     std::ifstream in(png, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),

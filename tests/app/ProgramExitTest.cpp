@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -45,6 +46,13 @@ std::string lastLineAtEnd(ChildProcess& child, int status) {
     EXPECT_EQ(sanitizerReports(errors), "");
     const std::string lines = errors.substr(0, errors.find_last_not_of('\n') + 1);
     return lines.substr(lines.find_last_of('\n') + 1);
+}
+
+// A good run's standard error: the framework's log and nothing else.
+void expectOnlyTheLog(const std::string& errors) {
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("[Velmora] ", 0), 0u) << errors;
 }
 
 std::string tempPng(const std::string& name) {
@@ -102,10 +110,10 @@ bool signalTaken(const ChildProcess& child) {
     return false;
 }
 
-// Waits until the program's standard output (its log) holds `text`, or it ended.
-bool waitForOutput(ChildProcess& child, const std::string& text) {
+// Waits until the program's standard error (its log) holds `text`, or it ended.
+bool waitForErrors(ChildProcess& child, const std::string& text) {
     const auto end = std::chrono::steady_clock::now() + PATIENCE;
-    while (child.output().find(text) == std::string::npos) {
+    while (child.errors().find(text) == std::string::npos) {
         if (!child.running() || std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(50ms);
     }
@@ -161,7 +169,7 @@ TEST(ProgramExitTest, TheHeadlessRunDrawsUpToTheLargestStageAndRefusesALargerOne
                       0u)
                 << child.errors();
         } else {
-            EXPECT_EQ(child.errors(), "");
+            expectOnlyTheLog(child.errors());
         }
         EXPECT_EQ(std::filesystem::exists(png), c.written);
         std::remove(png.c_str());
@@ -183,8 +191,10 @@ TEST(ProgramExitTest, AHeadlessRunWithUncaughtErrorsFailsAndSaysSoLast) {
                                               "the frame in " +
                                               png + " may not show the scene")))
             << child.errors();
-        // The log, on standard output, showed each as it came.
-        EXPECT_NE(child.output().find("Uncaught "), std::string::npos) << child.output();
+        // Each was reported as it came, on standard error with the count, which
+        // is where a user or a CI job that keeps only the diagnostics looks.
+        EXPECT_NE(child.errors().find("Uncaught "), std::string::npos) << child.errors();
+        EXPECT_EQ(child.output(), "");
         EXPECT_TRUE(std::filesystem::exists(png));
         std::remove(png.c_str());
     }
@@ -341,7 +351,7 @@ TEST(ProgramExitTest, AWindowRunWithUncaughtErrorsFailsAndSaysSoLast) {
     WindowUser user;
     ASSERT_TRUE(user.connected());
     ASSERT_TRUE(user.findWindow("Main", PATIENCE)) << child.ending() << "\n" << child.errors();
-    ASSERT_TRUE(waitForOutput(child, "Uncaught ")) << child.ending() << "\n" << child.errors();
+    ASSERT_TRUE(waitForErrors(child, "Uncaught ")) << child.ending() << "\n" << child.errors();
     user.requestClose();
     const std::string last = lastLineAtEnd(child, 1);
     EXPECT_TRUE(std::regex_match(

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+#include "native/TypeError.h"
 #include "native/Value.h"
+#include "native/display/Sprite.h"
+#include "velmora/events/EnterFrameEvent.h"
+#include "velmora/events/EventDispatcher.h"
+#include "velmora/events/TouchEvent.h"
 
 namespace {
 
@@ -55,6 +63,50 @@ TEST(FunctionTest, CallsConvertArgumentsAndMissingOnesArriveAsNull) {
     f();
     EXPECT_TRUE(seen.isNull());
     EXPECT_THROW(native::Function()(), native::TypeError);
+}
+
+// An argument of another class than its parameter's is refused with the
+// host's whole message, which names both classes: an "enterFrame" listener
+// that takes a touch event tells its author what went wrong.
+TEST(FunctionTest, AnArgumentOfTheWrongClassIsRefusedNamingBothClasses) {
+    using velmora::events::TouchEvent;
+    struct Holder : native::Object {
+        void onSprite(const std::shared_ptr<native::display::Sprite>&) {}
+    } holder;
+    const auto touchListener = native::Function::of([](const std::shared_ptr<TouchEvent>&) {});
+    const auto enterFrame = std::make_shared<velmora::events::EnterFrameEvent>("enterFrame", 0.5);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an enter-frame event dispatched to a touch listener",
+         [&] {
+             const auto dispatcher = std::make_shared<velmora::events::EventDispatcher>();
+             dispatcher->addEventListener("enterFrame", touchListener);
+             dispatcher->dispatchEvent(enterFrame);
+         },
+         "Error #1034: Type Coercion failed: cannot convert velmora.events::EnterFrameEvent to "
+         "velmora.events::TouchEvent."},
+        {"a string for a touch event", [&] { touchListener("touch"); },
+         "Error #1034: Type Coercion failed: cannot convert String to "
+         "velmora.events::TouchEvent."},
+        {"an event for a host sprite, to a bound method",
+         [&] { native::Function::bind(&holder, &Holder::onSprite)(enterFrame); },
+         "Error #1034: Type Coercion failed: cannot convert velmora.events::EnterFrameEvent to "
+         "native.display::Sprite."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "accepted";
+        } catch (const native::TypeError& e) {
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.errorID(), 1034);
+        }
+    }
 }
 
 TEST(FunctionTest, ReferenceParametersReceiveConvertedValuesThatLiveThroughTheCall) {

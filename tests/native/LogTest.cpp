@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(LogTest, EachCallIsOneEntryOfItsValuesJoinedByBlanks) {
@@ -26,11 +29,29 @@ TEST(LogTest, ACaptureRestoresThePreviousDestination) {
     EXPECT_EQ(outer.entries(), (std::vector<std::string>{"a", "c"}));
 }
 
-TEST(LogTest, WithoutACaptureEntriesGoToStandardOutputLineByLine) {
+// The sink in use sets another sink and then goes on with what it holds.
+TEST(LogTest, ASinkMayReplaceItselfWhileItRuns) {
+    const native::LogCapture restoresTheDestination;
+    std::vector<std::string> seen;
+    const std::string first = "the first sink, with text long enough to live on the heap:";
+    native::Log::setSink([&seen, first](const std::string& entry) {
+        native::Log::setSink(
+            [&seen](const std::string& next) { seen.push_back("second: " + next); });
+        seen.push_back(first + " " + entry);
+    });
+    native::trace("a");
+    native::trace("b");
+    EXPECT_EQ(seen, (std::vector<std::string>{first + " a", "second: b"}));
+}
+
+// The log is diagnostics: standard output stays the program's own.
+TEST(LogTest, WithoutACaptureEntriesGoToStandardErrorLineByLine) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     native::trace("x", 1);
     native::trace("two\nlines");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "x 1\ntwo\nlines\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "x 1\ntwo\nlines\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "native/ArgumentError.h"
 #include "native/EOFError.h"
@@ -10,6 +13,7 @@
 #include "native/display/DisplayListRenderer.h"
 #include "native/display/DisplayObject.h"
 #include "native/display/nextRevision.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace native::display {
 
@@ -28,6 +32,31 @@ std::int64_t roundCoordinate(double v) {
 bool anyNaN(std::initializer_list<double> values) {
     return std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
 }
+
+// The scratch of one draw: premultiplied pixels and a CPU renderer. One per
+// nesting depth, kept for later draws, so a warm draw allocates nothing.
+struct DrawScratch {
+    std::vector<std::uint32_t> premultiplied;
+    DisplayListRenderer renderer;
+
+    static DrawScratch& enter() {
+        auto& all = stack();
+        if (depth() == all.size()) all.push_back(std::make_unique<DrawScratch>());
+        return *all[depth()++];
+    }
+    static void leave() noexcept { --depth(); }
+
+private:
+    // Owned one by one: growing the list leaves the outer draws' scratch in place.
+    static std::vector<std::unique_ptr<DrawScratch>>& stack() {
+        static std::vector<std::unique_ptr<DrawScratch>> all;
+        return all;
+    }
+    static std::size_t& depth() {
+        static std::size_t current = 0;
+        return current;
+    }
+};
 
 }  // namespace
 
@@ -229,16 +258,29 @@ void BitmapData::draw(const std::shared_ptr<Object>& source,
             2008);
     }
 
+    // Held for the call: what draws may run user code (a filter, a text
+    // layout) that drops the last other owner of this bitmap or the source.
+    const auto self = weak_from_this().lock();
+    const std::shared_ptr<Object> keepSource = source;
+    const geom::Matrix placement = matrix ? *matrix : geom::Matrix();
+    const std::optional<geom::Rectangle> clip =
+        clipRect ? std::optional<geom::Rectangle>(*clipRect) : std::nullopt;
+
     // The one conversion to premultiplied pixels and back; pixels whose
     // premultiplied value the drawing left alone keep their straight value.
-    static std::vector<std::uint32_t> premultiplied;
-    static DisplayListRenderer renderer;
+    // The scratch is per nesting depth: user code that runs during the
+    // drawing may draw into another bitmap.
+    DrawScratch& scratch = DrawScratch::enter();
+    const utils::ScopeGuard leave([]() noexcept { DrawScratch::leave(); });
+    std::vector<std::uint32_t>& premultiplied = scratch.premultiplied;
     premultiplied.resize(mPixels.size());
     for (std::size_t i = 0; i < mPixels.size(); ++i)
         premultiplied[i] = premultiply(mPixels[i]);
     const PixelCanvas canvas{premultiplied.data(), mWidth, mHeight, mWidth};
-    renderer.render(canvas, *source, matrix ? *matrix : geom::Matrix(), clipRect.get(), smoothing);
-    for (std::size_t i = 0; i < mPixels.size(); ++i) {
+    scratch.renderer.render(canvas, *keepSource, placement, clip ? &*clip : nullptr, smoothing);
+    // User code may have disposed this bitmap meanwhile: then nothing is left to write.
+    const std::size_t count = std::min(mPixels.size(), premultiplied.size());
+    for (std::size_t i = 0; i < count; ++i) {
         if (premultiplied[i] != premultiply(mPixels[i])) {
             mPixels[i] = storedForm(unpremultiply(premultiplied[i]));
         }

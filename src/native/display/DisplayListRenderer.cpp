@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "native/display/Bitmap.h"
 #include "native/display/BitmapData.h"
@@ -12,6 +13,7 @@
 #include "native/display/WideStroke.h"
 #include "native/filters/BitmapFilter.h"
 #include "native/text/TextField.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace native::display {
 
@@ -76,10 +78,25 @@ void setColor(cairo_t* cr, std::uint32_t rgb, double alpha) {
                           (rgb & 0xFF) / 255.0, alpha);
 }
 
-cairo_surface_t* surfaceOver(const PixelCanvas& canvas) {
-    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(canvas.pixels),
-                                               CAIRO_FORMAT_ARGB32, canvas.width, canvas.height,
-                                               canvas.stride * 4);
+// Cairo's objects, released on every way out: filters and text layouts that
+// run during a drawing may raise.
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextRelease {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+struct PatternRelease {
+    void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+using Context = std::unique_ptr<cairo_t, ContextRelease>;
+using Pattern = std::unique_ptr<cairo_pattern_t, PatternRelease>;
+
+Surface surfaceOver(const PixelCanvas& canvas) {
+    return Surface(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(canvas.pixels), CAIRO_FORMAT_ARGB32, canvas.width,
+        canvas.height, canvas.stride * 4));
 }
 
 }  // namespace
@@ -94,7 +111,10 @@ struct DisplayListRenderer::Pass {
 
     void object(const DisplayObject& object, const geom::Matrix& matrix, double alpha) {
         if (const auto* container = dynamic_cast<const DisplayObjectContainer*>(&object)) {
-            for (const auto& child : container->children()) {
+            // By index, each child held while it draws: a filter or a text
+            // layout that runs meanwhile may change the list.
+            for (std::size_t i = 0; i < container->children().size(); ++i) {
+                const std::shared_ptr<DisplayObject> child = container->children()[i];
                 if (!child->visible()) continue;
                 const double childAlpha = alpha * unit(child->alpha());
                 if (childAlpha <= 0) continue;
@@ -294,13 +314,10 @@ struct DisplayListRenderer::Pass {
     void bitmap(const BitmapData& data, const geom::Matrix& matrix, double alpha, bool smooth) {
         const std::int32_t width = data.width(), height = data.height();
         if (!withinReach(deviceBox(matrix, 0, 0, width, height))) return;
-        cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(source);
-            return;
-        }
-        const auto stride = cairo_image_surface_get_stride(source) / 4;
-        auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(source));
+        const Surface source(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS) return;
+        const auto stride = cairo_image_surface_get_stride(source.get()) / 4;
+        auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(source.get()));
         const auto pixels = data.pixels();
         for (std::int32_t y = 0; y < height; ++y) {
             for (std::int32_t x = 0; x < width; ++x) {
@@ -308,15 +325,15 @@ struct DisplayListRenderer::Pass {
                     BitmapData::premultiply(pixels[static_cast<std::size_t>(y) * width + x]);
             }
         }
-        cairo_surface_mark_dirty(source);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+        cairo_surface_mark_dirty(source.get());
+        const Pattern pattern(cairo_pattern_create_for_surface(source.get()));
         // Edge pixels repeat outward, so filtering does not fade the edges;
         // the rectangle below bounds what is drawn.
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern.get(), smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
         const cairo_matrix_t m = toCairo(matrix);
         cairo_set_matrix(cr, &m);
-        cairo_set_source(cr, pattern);
+        cairo_set_source(cr, pattern.get());
         cairo_new_path(cr);
         cairo_rectangle(cr, 0, 0, width, height);
         if (alpha >= 1) {
@@ -328,8 +345,6 @@ struct DisplayListRenderer::Pass {
             cairo_restore(cr);
         }
         cairo_identity_matrix(cr);
-        cairo_pattern_destroy(pattern);
-        cairo_surface_destroy(source);
     }
 
     // --- Text ----------------------------------------------------------------------------
@@ -350,12 +365,15 @@ struct DisplayListRenderer::Pass {
             cairo_fill(cr);
             cairo_identity_matrix(cr);
         }
-        const text::TextLayout& laidOut = field.textLayout();
-        if (laidOut.width() <= 0 && laidOut.height() <= 0) return;
+        // Held for the drawing: the layout's drawing and the filters are
+        // user code that may give the field new text or new filters.
+        const std::shared_ptr<const text::TextLayout> laidOut = field.textLayout();
+        if (laidOut->width() <= 0 && laidOut->height() <= 0) return;
+        const auto filterList = field.filterList();
 
         // The pixels that the text and its filters may reach.
         filters::BitmapFilter::Margins margins;
-        for (const auto& filter : field.filterList()) {
+        for (const auto& filter : *filterList) {
             const auto more = filter->margins();
             margins.left += more.left, margins.top += more.top;
             margins.right += more.right, margins.bottom += more.bottom;
@@ -376,15 +394,14 @@ struct DisplayListRenderer::Pass {
         const PixelCanvas layerCanvas{layer.data(), areaWidth, areaHeight, areaWidth};
         geom::Matrix toLayer = matrix;
         toLayer.translate(-area.left, -area.top);
-        laidOut.draw(layerCanvas, toLayer, width, height);
-        for (const auto& filter : field.filterList())
+        laidOut->draw(layerCanvas, toLayer, width, height);
+        for (const auto& filter : *filterList)
             filter->apply(layerCanvas, {0, 0, areaWidth, areaHeight});
 
-        cairo_surface_t* surface = surfaceOver(layerCanvas);
+        const Surface surface = surfaceOver(layerCanvas);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, surface, area.left, area.top);
+        cairo_set_source_surface(cr, surface.get(), area.left, area.top);
         cairo_paint_with_alpha(cr, alpha);
-        cairo_surface_destroy(surface);
     }
 };
 
@@ -392,22 +409,28 @@ void DisplayListRenderer::render(const PixelCanvas& canvas, const Object& source
                                  const geom::Matrix& matrix, const geom::Rectangle* clip,
                                  bool smoothing) {
     if (canvas.width <= 0 || canvas.height <= 0 || !usable(matrix)) return;
-    cairo_surface_t* surface = surfaceOver(canvas);
-    cairo_t* cr = cairo_create(surface);
-    if (clip) {
-        rectangleNearCanvas(cr, {clip->x, clip->y, clip->x + clip->width, clip->y + clip->height},
-                            canvas);
-        cairo_clip(cr);
+    // The scratch is this call's while it runs (a drawing that this one
+    // starts through user code gets scratch of its own) and comes back after.
+    Scratch scratch = std::move(mScratch);
+    const utils::ScopeGuard giveBack(
+        [this, &scratch]() noexcept { mScratch = std::move(scratch); });
+    const Surface surface = surfaceOver(canvas);
+    {
+        const Context cr(cairo_create(surface.get()));
+        if (clip) {
+            rectangleNearCanvas(cr.get(),
+                                {clip->x, clip->y, clip->x + clip->width, clip->y + clip->height},
+                                canvas);
+            cairo_clip(cr.get());
+        }
+        Pass pass{cr.get(), canvas, scratch.layer, scratch.wideStroke, smoothing};
+        if (const auto* data = dynamic_cast<const BitmapData*>(&source)) {
+            pass.bitmap(*data, matrix, 1, smoothing);
+        } else if (const auto* object = dynamic_cast<const DisplayObject*>(&source)) {
+            pass.object(*object, matrix, 1);
+        }
     }
-    Pass pass{cr, canvas, mLayer, mWideStroke, smoothing};
-    if (const auto* data = dynamic_cast<const BitmapData*>(&source)) {
-        pass.bitmap(*data, matrix, 1, smoothing);
-    } else if (const auto* object = dynamic_cast<const DisplayObject*>(&source)) {
-        pass.object(*object, matrix, 1);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    cairo_surface_flush(surface.get());
 }
 
 }  // namespace native::display

@@ -46,10 +46,14 @@ public:
 
 private:
     struct Pass;
-    // Scratch pixels for text and its filters, kept between calls.
-    std::vector<std::uint32_t> mLayer;
-    // Scratch for lines whose pen reaches out of range.
-    WideStroke mWideStroke;
+    // Kept between calls, so that a warm drawing allocates nothing.
+    struct Scratch {
+        // Pixels for text and its filters.
+        std::vector<std::uint32_t> layer;
+        // For lines whose pen reaches out of range.
+        WideStroke wideStroke;
+    };
+    Scratch mScratch;
 };
 
 }  // namespace native::display

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "native/ArgumentError.h"
+#include "native/IllegalOperationError.h"
 #include "native/display/Stage.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace native::display {
 
@@ -38,6 +40,11 @@ void OverlayCompositor::compose(const Stage& stage, std::span<std::uint8_t> rgba
         throw ArgumentError("Invalid frame of " + std::to_string(rgba.size()) + " bytes for " +
                             std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
+    // The layer, its size and the lists are this call's until it ends.
+    if (mComposing)
+        throw IllegalOperationError("An overlay cannot be composed while it is being composed");
+    mComposing = true;
+    const utils::ScopeGuard composed([this]() noexcept { mComposing = false; });
     if (stage.children().empty()) {
         mDrawn.clear();
         return;

@@ -27,7 +27,9 @@ class OverlayCompositor {
 public:
     // The frame holds width x height pixels of premultiplied RGBA, rows from
     // the top (as Context3D presents them). A size of 0 or less, or a frame
-    // with fewer than width x height x 4 bytes, is an ArgumentError.
+    // with fewer than width x height x 4 bytes, is an ArgumentError. The
+    // drawing runs user code (filters, text layouts); a compose that it
+    // starts on this compositor is an IllegalOperationError.
     void compose(const Stage& stage, std::span<std::uint8_t> rgba, std::int32_t width,
                  std::int32_t height);
 
@@ -52,6 +54,7 @@ private:
     // The box of the layer's drawn pixels: columns [left, right), rows [top, bottom).
     std::int32_t mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;
     std::uint64_t mRedraws = 0;
+    bool mComposing = false;
 };
 
 }  // namespace native::display

@@ -24,10 +24,15 @@ struct FlagScope {
 }  // namespace
 
 StageDriver::StageDriver(std::shared_ptr<Stage> stage, double frameRate)
-    : mStage(std::move(stage)),
-      mEnterFrame(std::make_shared<events::Event>(events::Event::ENTER_FRAME)) {
-    if (!mStage) throw TypeError::nullReference();
+    : mState(std::make_shared<State>()) {
+    if (!stage) throw TypeError::nullReference();
+    mState->stage = std::move(stage);
+    mState->enterFrame = std::make_shared<events::Event>(events::Event::ENTER_FRAME);
     setFrameRate(frameRate);
+}
+
+StageDriver::~StageDriver() {
+    mState->destroyed = true;
 }
 
 void StageDriver::setFrameRate(double frameRate) {
@@ -35,33 +40,41 @@ void StageDriver::setFrameRate(double frameRate) {
         throw ArgumentError("Invalid frame rate " + numberToString(frameRate) +
                             ": it must lie from 0.01 to 1000 frames per second");
     }
-    mFrameRate = frameRate;
+    mState->frameRate = frameRate;
 }
 
 void StageDriver::runFrame() {
-    if (mInFrame) throw IllegalOperationError("A frame cannot start while a frame is running");
-    FlagScope inFrame(mInFrame);
-    mStage->dispatchEvent(mEnterFrame);
+    const std::shared_ptr<State> state = mState;
+    runFrame(*state);
+}
+
+void StageDriver::runFrame(State& state) {
+    if (state.inFrame) throw IllegalOperationError("A frame cannot start while a frame is running");
+    FlagScope inFrame(state.inFrame);
+    // Our own references: a listener may destroy the driver.
+    const std::shared_ptr<Stage> stage = state.stage;
+    stage->dispatchEvent(state.enterFrame);
     utils::EventLoop::runDueTimers();
 }
 
 void StageDriver::run() {
-    if (mInFrame || mRunning) {
+    const std::shared_ptr<State> state = mState;
+    if (state->inFrame || state->running) {
         throw IllegalOperationError("The stage driver is already running frames");
     }
-    FlagScope running(mRunning);
-    mStopRequested = false;
+    FlagScope running(state->running);
+    state->stopRequested = false;
     double due = utils::EventLoop::now();
     for (;;) {
-        runFrame();
-        if (mStopRequested) break;
+        runFrame(*state);
+        if (state->stopRequested || state->destroyed) break;
         // The rate may have changed during the frame.
-        due += 1000.0 / mFrameRate;
+        due += 1000.0 / state->frameRate;
         const double now = utils::EventLoop::now();
         if (due < now) due = now;
         waitUntil(due);
     }
-    mStopRequested = false;
+    state->stopRequested = false;
 }
 
 void StageDriver::waitUntil(double time) {

@@ -20,11 +20,16 @@ class StageDriver {
 public:
     // A null stage is a TypeError; the frame rate as for setFrameRate.
     explicit StageDriver(std::shared_ptr<Stage> stage, double frameRate = 60);
+    // A listener may destroy the driver during a frame: that frame ends, and
+    // so does the run.
+    ~StageDriver();
+    StageDriver(const StageDriver&) = delete;
+    StageDriver& operator=(const StageDriver&) = delete;
 
-    const std::shared_ptr<Stage>& stage() const { return mStage; }
+    const std::shared_ptr<Stage>& stage() const { return mState->stage; }
 
     // Frames per second, from 0.01 to 1000; anything else is an ArgumentError.
-    double frameRate() const { return mFrameRate; }
+    double frameRate() const { return mState->frameRate; }
     void setFrameRate(double frameRate);
 
     // One frame now. An exception from a listener or a timer passes out and
@@ -35,19 +40,26 @@ public:
     // during a frame or a run is an IllegalOperationError.
     void run();
     // Ends run() after the current frame; does nothing outside a run.
-    void stop() { mStopRequested = true; }
-    bool running() const { return mRunning; }
+    void stop() { mState->stopRequested = true; }
+    bool running() const { return mState->running; }
 
 private:
-    void waitUntil(double time);
+    // What frames and runs use, held by them while listeners run.
+    struct State {
+        std::shared_ptr<Stage> stage;
+        double frameRate = 60;
+        // One event for every frame: the dispatcher clears its flags each time.
+        std::shared_ptr<events::Event> enterFrame;
+        bool inFrame = false;
+        bool running = false;
+        bool stopRequested = false;
+        bool destroyed = false;
+    };
 
-    std::shared_ptr<Stage> mStage;
-    double mFrameRate = 60;
-    // One event for every frame: the dispatcher clears its flags each time.
-    std::shared_ptr<events::Event> mEnterFrame;
-    bool mInFrame = false;
-    bool mRunning = false;
-    bool mStopRequested = false;
+    static void runFrame(State& state);
+    static void waitUntil(double time);
+
+    std::shared_ptr<State> mState;
 };
 
 }  // namespace native::display

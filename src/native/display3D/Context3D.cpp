@@ -213,15 +213,21 @@ void Context3D::clear(double red, double green, double blue, double alpha, doubl
 }
 
 void Context3D::present() {
+    // Held for the call: the presenter is user code, which may run the event
+    // loop, where the layer hands out a new context and drops this one.
+    const auto self = weak_from_this().lock();
     ContextCore& core = prepare();
     DrawValidator::checkBackBuffer("present", mBackBuffer->exists());
     // The presenter still sees the frame's counters.
     auto restart = utils::ScopeGuard([&core] { core.startFrame(); });
     if (!mPresenter) return;
-    // A buffer of its own: the presenter may call the context, which reuses the scratch.
+    // The frame is this call's while the presenter reads it (a present that
+    // the presenter starts gets one of its own), and comes back afterwards.
+    std::vector<std::uint8_t> frame = std::move(mFrame);
+    auto giveBack = utils::ScopeGuard([&]() noexcept { mFrame = std::move(frame); });
     const std::int32_t w = mBackBuffer->width(), h = mBackBuffer->height();
-    mFrame.resize(std::size_t(w) * h * 4);
-    core.gl().readPixels(mBackBuffer->framebuffer(), w, h, mFrame.data());
+    frame.resize(std::size_t(w) * h * 4);
+    core.gl().readPixels(mBackBuffer->framebuffer(), w, h, frame.data());
     core.gl().checkError("present");
     // Held outside the member for the call: a presenter that sets another
     // presenter would otherwise be destroyed while it runs.
@@ -230,7 +236,7 @@ void Context3D::present() {
     auto keep = utils::ScopeGuard([&] {
         if (mPresenterGeneration == generation) mPresenter = std::move(presenter);
     });
-    presenter(mFrame, w, h);
+    presenter(frame, w, h);
 }
 
 void Context3D::drawToBitmapData(const std::shared_ptr<display::BitmapData>& destination) {

@@ -73,12 +73,14 @@ bool EventDispatcher::hasEventListener(const std::string& type) const {
                        [](const Registration& r) { return r.listener.alive(); });
 }
 
-bool EventDispatcher::dispatchEvent(const std::shared_ptr<Event>& event) {
-    if (!event) throw TypeError::nullReference();
-    // A listener may release the last owner of this dispatcher; it stays alive
-    // until the dispatch is over. (A dispatcher that no shared_ptr owns is the
-    // caller's to keep.)
+bool EventDispatcher::dispatchEvent(const std::shared_ptr<Event>& given) {
+    if (!given) throw TypeError::nullReference();
+    // A listener may release the last owner of this dispatcher, or of the
+    // event (the reference may be to its owner's member); both stay alive
+    // until the dispatch is over. (A dispatcher that no shared_ptr owns is
+    // the caller's to keep.)
     const auto self = weak_from_this().lock();
+    const std::shared_ptr<Event> event = given;
     event->mStopPropagation = false;
     event->mStopImmediate = false;
     // The dispatcher is the event's target while its listeners run; the

@@ -1,6 +1,7 @@
 #include "native/runner/HeadlessDriver.h"
 
 #include "native/display/ImageEncoder.h"
+#include "native/runner/OptionHooks.h"
 #include "native/runner/Runner.h"
 #include "native/utils/EventLoop.h"
 
@@ -22,6 +23,7 @@ int HeadlessDriver::run(const RunnerOptions& options, const std::shared_ptr<Clas
     return Runner::run(
         mainClass, options.width, options.height, errors,
         [&](Runner& runner) {
+            OptionHooks::apply(options);
             if (started) started(options);
             runFrames(runner, options.frames);
             display::ImageEncoder::writePng(*runner.composeBitmap(), options.png);

@@ -38,8 +38,8 @@ public:
     // application reported a fatal error (the PNG, which shows it, is written),
     // or when listeners or timers raised uncaught errors (the PNG is written;
     // the last line counts them and says the frame may not show the scene).
-    // `started`, when given, is called once the main object stands on the
-    // stage, before the first frame.
+    // Once the main object stands on the stage, before the first frame, the
+    // option hooks (OptionHooks) get the options, then `started` when given.
     static int run(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
                    std::ostream& errors,
                    const std::function<void(const RunnerOptions&)>& started = nullptr);

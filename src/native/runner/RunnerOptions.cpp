@@ -80,7 +80,15 @@ RunnerOptions RunnerOptions::parse(std::span<const std::string> arguments) {
             const auto frames = wholeNumber(value, std::numeric_limits<std::int32_t>::max());
             if (!frames) {
                 throw ArgumentError("Invalid --frames \"" + value +
-                                    "\": expected a whole number from 0 to 2147483647");
+                                    "\": expected a whole number from " +
+                                    std::to_string(MIN_FRAMES) + " to 2147483647");
+            }
+            // Fewer would write the stage colour alone and pass for a good run.
+            if (*frames < MIN_FRAMES) {
+                throw ArgumentError("Invalid --frames \"" + value +
+                                    "\": the framework starts after the first frame and the "
+                                    "scene shows from the second, so give " +
+                                    std::to_string(MIN_FRAMES) + " or more");
             }
             options.frames = static_cast<std::int32_t>(*frames);
         } else if (option == "--png") {

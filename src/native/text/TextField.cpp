@@ -13,9 +13,11 @@
 namespace native::text {
 
 TextField::TextField()
-    : mDefaultFormat(DEFAULT_FONT, DEFAULT_SIZE, 0x000000, false, false, false, "", "",
+    : mStyled(std::make_shared<StyledText>()),
+      mDefaultFormat(DEFAULT_FONT, DEFAULT_SIZE, 0x000000, false, false, false, "", "",
                      TextFormatAlign::LEFT),
-      mAutoSize(TextFieldAutoSize::NONE) {
+      mAutoSize(TextFieldAutoSize::NONE),
+      mFilters(std::make_shared<FilterList>()) {
     mDefaultFormat.setKerning(false);
     mDefaultFormat.setLeading(0);
 }
@@ -42,7 +44,7 @@ void TextField::setText(std::string text) {
     if (!styled.text.empty()) styled.runs.push_back({0, baseStyle()});
     styled.paragraphs.push_back({0, mDefaultFormat.align().value_or(TextFormatAlign::LEFT)});
     styled.leading = mDefaultFormat.leading().value_or(0);
-    mStyled = std::move(styled);
+    mStyled = std::make_shared<const StyledText>(std::move(styled));
     mText = std::move(text);
     mHtml.reset();
     changed();
@@ -71,7 +73,7 @@ void TextField::setHtmlText(std::string html) {
                               mDefaultFormat.align().value_or(TextFormatAlign::LEFT), mMultiline);
     styled.leading = mDefaultFormat.leading().value_or(0);
     mText = styled.text;
-    mStyled = std::move(styled);
+    mStyled = std::make_shared<const StyledText>(std::move(styled));
     mHtml = std::move(html);
     changed();
 }
@@ -147,21 +149,23 @@ void TextField::setEmbedFonts(bool embedFonts) {
 }
 
 std::vector<std::shared_ptr<filters::BitmapFilter>> TextField::filters() const {
+    // Our own reference: a clone may set the field's filters.
+    const auto list = mFilters;
     std::vector<std::shared_ptr<filters::BitmapFilter>> copies;
-    for (const auto& filter : mFilters)
+    for (const auto& filter : *list)
         copies.push_back(filter->clone());
     return copies;
 }
 
 void TextField::setFilters(const std::vector<std::shared_ptr<filters::BitmapFilter>>& filters) {
-    std::vector<std::shared_ptr<filters::BitmapFilter>> copies;
+    auto copies = std::make_shared<FilterList>();
     for (std::size_t i = 0; i < filters.size(); ++i) {
         if (!filters[i]) {
             throw ArgumentError("Error #2005: Parameter " + std::to_string(i) +
                                     " of the filters is not a filter (null).",
                                 2005);
         }
-        copies.push_back(filters[i]->clone());
+        copies->push_back(filters[i]->clone());
     }
     mFilters = std::move(copies);
     touch();
@@ -169,23 +173,43 @@ void TextField::setFilters(const std::vector<std::shared_ptr<filters::BitmapFilt
 
 void TextField::changed() {
     mLayoutStale = true;
+    ++mChanges;
     touch();
-    // An auto-sized field takes its size (and, without wrap, its place) now.
-    if (mAutoSize != TextFieldAutoSize::NONE) fitSize();
+    // An auto-sized field takes its size (and, without wrap, its place) now,
+    // held: the engine that measures it may drop its last other owner.
+    if (mAutoSize == TextFieldAutoSize::NONE) return;
+    const auto self = weak_from_this().lock();
+    fitSize();
 }
 
 void TextField::layOut() const {
     if (!mLayoutStale && mLayout && mLayoutGeneration == TextEngine::generation()) return;
     static const StyledText empty;
     const double wrapWidth = mWordWrap ? std::max(mWidth - 4, 0.0) : -1;
-    mLayout = TextEngine::current()->layout(mEmbedFonts ? empty : mStyled, wrapWidth);
-    mLayoutStale = false;
-    mLayoutGeneration = TextEngine::generation();
+    // Held for the call: the engine may make another engine current, or set
+    // this field's text, and the next read then lays out again.
+    const std::shared_ptr<TextEngine> engine = TextEngine::current();
+    const std::uint64_t generation = TextEngine::generation();
+    const std::shared_ptr<const StyledText> styled = mStyled;
+    const std::uint64_t changes = mChanges;
+    std::shared_ptr<const TextLayout> laidOut =
+        engine->layout(mEmbedFonts ? empty : *styled, wrapWidth);
+    if (changes == mChanges) {
+        mLayout = std::move(laidOut);
+        mLayoutStale = false;
+        mLayoutGeneration = generation;
+    } else if (mLayoutStale || !mLayout) {
+        // Changed meanwhile and not laid out since: this layout serves the
+        // caller, and stays stale.
+        mLayout = std::move(laidOut);
+    }
 }
 
-const TextLayout& TextField::textLayout() const {
+std::shared_ptr<const TextLayout> TextField::textLayout() const {
+    // Held while the engine lays out: it may drop the field's last other owner.
+    const auto self = weak_from_this().lock();
     layOut();
-    return *mLayout;
+    return mLayout;
 }
 
 double TextField::reported(double extent) {
@@ -193,11 +217,11 @@ double TextField::reported(double extent) {
 }
 
 double TextField::textWidth() const {
-    return reported(textLayout().width());
+    return reported(textLayout()->width());
 }
 
 double TextField::textHeight() const {
-    return reported(textLayout().height());
+    return reported(textLayout()->height());
 }
 
 void TextField::fitSize() {

@@ -105,18 +105,19 @@ public:
     // stores copies; a null entry is an ArgumentError that changes nothing.
     std::vector<std::shared_ptr<filters::BitmapFilter>> filters() const;
     void setFilters(const std::vector<std::shared_ptr<filters::BitmapFilter>>& filters);
-    // The stored filters, for the renderer.
-    const std::vector<std::shared_ptr<filters::BitmapFilter>>& filterList() const {
-        return mFilters;
-    }
+    using FilterList = std::vector<std::shared_ptr<filters::BitmapFilter>>;
+    // The stored filters, for the renderer, held: a filter that runs may set
+    // the field's filters, and the list it runs from stays.
+    std::shared_ptr<const FilterList> filterList() const { return mFilters; }
 
     // The size of the laid-out text, without the 2-pixel margins: from 0 to
     // MAX_SIZE - 4, so that an auto-sized field can hold it.
     double textWidth() const;
     double textHeight() const;
 
-    // The laid-out text, for the renderer (laid out anew when stale).
-    const TextLayout& textLayout() const;
+    // The laid-out text, for the renderer (laid out anew when stale), held:
+    // its drawing may give the field new text, which the field lays out anew.
+    std::shared_ptr<const TextLayout> textLayout() const;
 
 private:
     void changed();
@@ -129,7 +130,9 @@ private:
 
     std::string mText;
     std::optional<std::string> mHtml;
-    StyledText mStyled;
+    // Shared with a layout in progress, which user code in the engine may
+    // outlast by setting new text.
+    std::shared_ptr<const StyledText> mStyled;
     TextFormat mDefaultFormat;
     double mWidth = 100;
     double mHeight = 100;
@@ -141,12 +144,15 @@ private:
     bool mSelectable = true;
     std::string mAntiAliasType = "normal";
     bool mEmbedFonts = false;
-    std::vector<std::shared_ptr<filters::BitmapFilter>> mFilters;
+    // Never null; replaced whole, never changed in place.
+    std::shared_ptr<const FilterList> mFilters;
 
     // The layout and what it was made for.
-    mutable std::unique_ptr<TextLayout> mLayout;
+    mutable std::shared_ptr<const TextLayout> mLayout;
     mutable bool mLayoutStale = true;
     mutable std::uint64_t mLayoutGeneration = 0;
+    // Counts the changes that make the layout stale.
+    std::uint64_t mChanges = 0;
 };
 
 }  // namespace native::text

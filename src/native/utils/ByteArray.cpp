@@ -1,6 +1,8 @@
 #include "native/utils/ByteArray.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include <zlib.h>
 
@@ -26,8 +28,20 @@ void ByteArray::setLength(std::uint32_t length) {
 void ByteArray::put(const std::uint8_t* data, std::size_t count) {
     std::size_t end = static_cast<std::size_t>(mPosition) + count;
     if (end > 0xffffffffu) throw RangeError("ByteArray would exceed 4 GiB", 0);
+    if (count == 0) {
+        mPosition = static_cast<std::uint32_t>(end);
+        return;
+    }
+    // The bytes may be this array's own (writing a buffer after itself):
+    // growing moves them, so they are found again by their offset, and
+    // memmove copies ranges that overlap.
+    const std::less_equal<const std::uint8_t*> notAfter;
+    const bool own = !mBytes.empty() && notAfter(mBytes.data(), data) &&
+                     notAfter(data + count, mBytes.data() + mBytes.size());
+    const std::size_t offset = own ? static_cast<std::size_t>(data - mBytes.data()) : 0;
     if (end > mBytes.size()) mBytes.resize(end);
-    std::copy(data, data + count, mBytes.begin() + mPosition);
+    if (own) data = mBytes.data() + offset;
+    std::memmove(mBytes.data() + mPosition, data, count);
     mPosition = static_cast<std::uint32_t>(end);
 }
 

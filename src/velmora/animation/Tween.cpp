@@ -57,19 +57,19 @@ std::int32_t nextCycle(std::int32_t cycle) {
     return cycle == std::numeric_limits<std::int32_t>::max() ? 0 : cycle + 1;
 }
 
-native::TypeError coercionError() {
-    return native::TypeError("Error #1034: Type Coercion failed.", 1034);
-}
-
 native::Function functionValue(const native::Value& value) {
     if (value.isNull()) return native::Function();
-    if (value.kind() != native::Value::Kind::Function) throw coercionError();
+    if (value.kind() != native::Value::Kind::Function) {
+        throw native::TypeError::coercionFailed(value, "Function");
+    }
     return value.asFunction();
 }
 
 native::Value::ArrayRef arrayValue(const native::Value& value) {
     if (value.isNull()) return nullptr;
-    if (value.kind() != native::Value::Kind::Array) throw coercionError();
+    if (value.kind() != native::Value::Kind::Array) {
+        throw native::TypeError::coercionFailed(value, "Array");
+    }
     return value.asArray();
 }
 
@@ -455,7 +455,9 @@ bool Tween::setMember(std::string_view name, const native::Value& value) {
         setOnCompleteArgs(arrayValue(value));
     } else if (name == "nextTween") {
         auto next = value.as<Tween>();
-        if (!next && !value.isNull()) throw coercionError();
+        if (!next && !value.isNull()) {
+            throw native::TypeError::coercionFailed(value, "velmora.animation::Tween");
+        }
         setNextTween(next);
     } else {
         // Read-only members and operations are members too, but cannot be set.

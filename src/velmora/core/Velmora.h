@@ -121,20 +121,23 @@ public:
     // Stops advancing; with suspendRendering, rendering stops too.
     void stop(bool suspendRendering = false);
     // One frame: the time since the last one (at most 1 s), advanceTime, render.
-    // IllegalOperationError, with nothing advanced, while a frame of this
+    // IllegalOperationError, with nothing advanced, while a frame of any
     // instance is being rendered (see render).
     void nextFrame();
     // Touches, stage and juggler, by passedTime seconds; nothing without a
-    // valid context.
+    // valid context. Allowed inside a frame; inside another instance's frame
+    // that instance is current again when it returns.
     void advanceTime(double passedTime);
     // Draws one frame when the context is valid: viewport, "render" event,
     // projection, clear to the stage colour (only with a context of its own),
     // the stage's tree, and present (again only with its own context). While
     // the clipped viewport or the stage has a side of 0 nothing is drawn.
-    // Called while a frame of this instance is being rendered (from a "render"
-    // listener or a drawing), it raises IllegalOperationError and changes
-    // nothing: the frame under way owns the render support's state.
-    // advanceTime stays allowed there; it touches none of that state.
+    // Called while a frame of this or another instance is being rendered
+    // (from a "render" listener or a drawing), it raises IllegalOperationError
+    // and changes nothing: the frame under way owns the render support's
+    // state and the current instance, through which everything it draws
+    // reaches its context. Instances that share a context are drawn one after
+    // the other. advanceTime stays allowed there; it touches none of that state.
     void render();
     // Shows the message in a panel over the stage, stops with rendering
     // suspended, logs the message and dispatches "fatalError" with it.
@@ -184,7 +187,8 @@ public:
     const std::shared_ptr<native::Class>& rootClass() const { return mRootClass; }
     // Stored while no root class is set (and the root made at once when a
     // context exists); ignored while a root class waits for its root; an
-    // Error once the root exists.
+    // Error once the root exists. A disposed instance stores it and makes no
+    // root, as it makes none when the root's constructor disposes it.
     void setRootClass(std::shared_ptr<native::Class> value);
     const std::shared_ptr<animation::Juggler>& juggler() const { return mJuggler; }
     const std::shared_ptr<native::display3D::Context3D>& context() const { return mContext; }
@@ -301,8 +305,6 @@ private:
     std::shared_ptr<native::display3D::Context3D> mContext;
     bool mStarted = false;
     bool mRendering = false;
-    // A render of this instance is under way: another one is refused.
-    bool mInFrame = false;
     bool mSupportHighResolutions = false;
     std::shared_ptr<Rectangle> mViewPort;
     std::shared_ptr<Rectangle> mPreviousViewPort;

@@ -2,10 +2,14 @@
 // accessors.
 #include "velmora/core/Velmora.h"
 
+#include <algorithm>
+
 #include "native/ClassState.h"
 #include "native/IllegalOperationError.h"
 #include "native/Lasting.h"
 #include "native/display3D/Context3D.h"
+#include "native/runner/OptionHooks.h"
+#include "native/runner/RunnerOptions.h"
 #include "native/ui/Multitouch.h"
 #include "native/ui/MultitouchInputMode.h"
 #include "velmora/core/VelmoraClassWide.h"
@@ -15,6 +19,18 @@ namespace velmora::core {
 namespace {
 
 using native::display3D::Context3D;
+
+// The runner's "--show-stats", for the instances that the program started by
+// the time its main object stands on the stage.
+void showStatsWhenAsked(const native::runner::RunnerOptions& options) {
+    if (!options.showStats) return;
+    // A copy: showing the overlay runs listeners, which may make or dispose instances.
+    const std::vector<std::shared_ptr<Velmora>> instances = Velmora::all();
+    for (const auto& instance : instances) {
+        const auto& all = Velmora::all();
+        if (std::find(all.begin(), all.end(), instance) != all.end()) instance->setShowStats(true);
+    }
+}
 
 }  // namespace
 
@@ -26,7 +42,10 @@ VelmoraClassWide& VelmoraClassWide::get() {
         VelmoraClassWide old = std::move(*state);
         *state = VelmoraClassWide();
     });
+    // The host's runner cannot call the framework: it calls this hook instead.
+    static const bool hooked = native::runner::OptionHooks::add(showStatsWhenAsked);
     (void)registered;
+    (void)hooked;
     return *state;
 }
 

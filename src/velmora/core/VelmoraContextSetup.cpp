@@ -135,14 +135,25 @@ void Velmora::initializeGraphicsAPI() {
 }
 
 void Velmora::initializeRoot() {
-    if (mRoot || !mRootClass) return;
-    mRoot = std::dynamic_pointer_cast<display::DisplayObject>(mRootClass->newInstance());
-    if (!mRoot) throw native::Error("Invalid root class: " + mRootClass->toString());
+    // A disposed instance makes no root: its stage is gone with it.
+    if (mRoot || !mRootClass || mDisposed) return;
+    // Held: the root's constructor or a listener below may dispose the
+    // instance and let go of it.
+    const auto keep = weak_from_this().lock();
+    auto root = std::dynamic_pointer_cast<display::DisplayObject>(mRootClass->newInstance());
+    if (!root) throw native::Error("Invalid root class: " + mRootClass->toString());
+    // A root whose constructor disposed the instance (an application that
+    // quits at once) joins nothing and is not announced; it goes as the rest
+    // of the disposed tree went.
+    if (mDisposed) return root->dispose();
+    mRoot = std::move(root);
     // A listener that raises as the root joins the stage does not keep the
-    // root from being announced (the stats display waits for it).
+    // root from being announced (the stats display waits for it), unless it
+    // disposed the instance.
     utils::AllSteps steps;
     steps.run([this] { mStage->addChildAt(mRoot, 0); });
-    steps.run([this] { dispatchEventWith(events::Event::ROOT_CREATED, false, mRoot); });
+    if (!mDisposed)
+        steps.run([this] { dispatchEventWith(events::Event::ROOT_CREATED, false, mRoot); });
     steps.finish();
 }
 

@@ -18,6 +18,7 @@
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/StatsDisplay.h"
+#include "velmora/core/VelmoraClassWide.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/TouchProcessor.h"
@@ -28,14 +29,23 @@ namespace velmora::core {
 
 namespace {
 
-// A nested frame would reset the render support under the frame being drawn
-// (its masks, matrices, batches and render target), which the outer frame's
-// scopes then restore into a state that no longer exists.
-void refuseNestedFrame(bool inFrame) {
-    if (inFrame) {
+// One frame at a time, of any instance. A nested frame of the same instance
+// would reset the render support under the frame being drawn (its masks,
+// matrices, batches and render target), which the outer frame's scopes then
+// restore into a state that no longer exists. One of another instance would
+// leave that instance current, so the rest of the outer frame, which reaches
+// its context through current(), would draw into the other back buffer and
+// give its batches buffers of the other context for good.
+void refuseNestedFrame(const Velmora& instance) {
+    const Velmora* const rendering = VelmoraClassWide::get().rendering;
+    if (!rendering) return;
+    if (rendering == &instance) {
         throw native::IllegalOperationError(
             "A frame cannot begin while a frame of the same Velmora instance is being rendered");
     }
+    throw native::IllegalOperationError(
+        "A frame cannot begin while a frame of another Velmora instance is being rendered; "
+        "render the instances one after the other");
 }
 
 }  // namespace
@@ -63,7 +73,7 @@ void Velmora::onEnterFrame() {
 
 void Velmora::nextFrame() {
     // Refused before anything advances: half a frame would be worse.
-    refuseNestedFrame(mInFrame);
+    refuseNestedFrame(*this);
     // Held for the frame: user code in either step may dispose the instance
     // and let go of it (all() and current() drop it then).
     const auto keep = weak_from_this().lock();
@@ -78,6 +88,15 @@ void Velmora::advanceTime(double passedTime) {
     if (!contextValid()) return;
     // Held for the call: a listener or an animation may let go of the instance.
     const auto keep = weak_from_this().lock();
+    // Called inside another instance's frame, that instance is current again
+    // afterwards, also after an error: the rest of its frame draws through
+    // current(). The frame holds its instance until it ends.
+    Velmora* const frame = VelmoraClassWide::get().rendering;
+    const auto giveBack = native::utils::ScopeGuard([frame, this]() noexcept {
+        if (!frame || frame == this || frame->mDisposed) return;
+        VelmoraClassWide::get().current =
+            std::static_pointer_cast<Velmora>(frame->weak_from_this().lock());
+    });
     makeCurrent();
     processor()->advanceTime(passedTime);
     mStage->advanceTime(passedTime);
@@ -86,11 +105,13 @@ void Velmora::advanceTime(double passedTime) {
 
 void Velmora::render() {
     if (!contextValid()) return;
-    refuseNestedFrame(mInFrame);
+    refuseNestedFrame(*this);
     // Held for the frame: a listener or a drawing may let go of the instance.
     const auto keep = weak_from_this().lock();
-    mInFrame = true;
-    const auto leave = native::utils::ScopeGuard([this]() noexcept { mInFrame = false; });
+    VelmoraClassWide& state = VelmoraClassWide::get();
+    state.rendering = this;
+    const auto leave =
+        native::utils::ScopeGuard([&state]() noexcept { state.rendering = nullptr; });
     makeCurrent();
     updateViewPort(false);
     dispatchEventWith(events::Event::RENDER);

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "native/ArgumentError.h"
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
 #include "native/utils/ScopeGuard.h"
+#include "native/utils/getQualifiedClassName.h"
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Stage.h"
 #include "velmora/filters/FragmentFilter.h"
@@ -70,7 +72,13 @@ std::shared_ptr<DisplayObject> DisplayObject::sharedSelf() {
     try {
         return std::static_pointer_cast<DisplayObject>(shared_from_this());
     } catch (const std::bad_weak_ptr&) {
-        throw native::IllegalOperationError("Display object not owned by a shared_ptr");
+        // The C++ class: a user's class seldom names itself in qualifiedClassName.
+        throw native::IllegalOperationError(
+            "Display object " + native::utils::getQualifiedClassName(typeid(*this)) +
+            " is not owned by a shared_ptr. One that is still being constructed is not owned "
+            "yet: add its children after construction, for example in a static factory that "
+            "calls std::make_shared and then adds them. One made outside a shared_ptr never is: "
+            "make it with std::make_shared.");
     }
 }
 
@@ -419,14 +427,16 @@ DisplayObject* DisplayObject::hitTest(const Point& localPoint, bool forTouch) {
 
 bool DisplayObject::hitTestMaskAt(Point2D localPoint) {
     if (!mMask) return true;
+    // Held: its hit test may run user code that replaces it.
+    const std::shared_ptr<DisplayObject> mask = mMask;
     Matrix2D toMask;
-    if (mMask->stage()) {
-        toMask = transformationTo(mMask);
+    if (mask->stage()) {
+        toMask = transformationTo(mask);
     } else {
-        toMask = mMask->matrix();
+        toMask = mask->matrix();
         toMask.invert();
     }
-    return mMask->hitTestAt(MatrixUtil::transformPoint(toMask, localPoint), true) != nullptr;
+    return mask->hitTestAt(MatrixUtil::transformPoint(toMask, localPoint), true) != nullptr;
 }
 
 bool DisplayObject::hitTestMask(const Point& localPoint) {

@@ -90,8 +90,10 @@ public:
     bool isDisplayObject() const override { return true; }
     events::EventDispatcher* bubbleParent() const override;
 
-    // The shared_ptr that owns this object. IllegalOperationError "Display
-    // object not owned by a shared_ptr" for an object that none owns.
+    // The shared_ptr that owns this object. IllegalOperationError for an
+    // object that none owns ("Display object game::Scene is not owned by a
+    // shared_ptr. ..."), naming its C++ class and what to do: an object is
+    // not owned while it is being constructed.
     std::shared_ptr<DisplayObject> sharedSelf();
 
     // Disposes the filter and the mask and removes every listener; the object

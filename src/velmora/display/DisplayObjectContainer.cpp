@@ -65,33 +65,56 @@ const char* const NOT_A_CHILD = "Not a child of this container";
 
 DisplayObjectContainer::DisplayObjectContainer() = default;
 
+namespace {
+
+// Levels of containers released inside one another before a release stops
+// nesting: far deeper than a real tree, and a small part of any thread's stack.
+constexpr int RELEASE_NESTING_LIMIT = 256;
+
+// The release under way on this thread: how many container destructors are
+// releasing children, and the containers put off at the nesting limit (owned
+// by the outermost destructor, on its stack). Trivially destructible, so a
+// tree released while the thread's or the process's statics go finds them.
+thread_local int tReleaseNesting = 0;
+thread_local std::vector<Child>* tPutOff = nullptr;
+
+}  // namespace
+
 DisplayObjectContainer::~DisplayObjectContainer() {
-    // Releasing a child that nothing else holds would run its destructor
-    // inside this one, one level deeper per level of the tree: the children of
-    // such a child are taken over (their links cleared) before it goes, so a
-    // deep tree goes in a loop, not on the stack. Its own destructors still
-    // run, only with no children left. Moved, not copied: a flat tree
-    // allocates nothing here.
+    // The subclass's destructor has run with the children still held. They
+    // go now, first to last, each wholly (its own destructor first, then its
+    // children) while this container is still alive, so a child may reach it
+    // through a raw pointer in its destructor. That nests one destructor per
+    // level; at the limit a container that nothing else holds is put off, whole
+    // and untouched, to the outermost release, which lets it go once the
+    // nesting has unwound: a deep tree takes bounded stack. Moved, not copied:
+    // a flat tree allocates nothing here.
     std::vector<Child> releasing = std::move(mChildren);
     releasing.insert(releasing.end(), std::make_move_iterator(mHeldWhileRendering.begin()),
                      std::make_move_iterator(mHeldWhileRendering.end()));
     for (const Child& child : releasing) {
         if (child->mParent == this) child->mParent = nullptr;
     }
-    while (!releasing.empty()) {
-        const Child child = std::move(releasing.back());
-        releasing.pop_back();
-        auto* container =
-            child.use_count() == 1 ? dynamic_cast<DisplayObjectContainer*>(child.get()) : nullptr;
-        if (!container) continue;
-        for (std::vector<Child>* list : {&container->mChildren, &container->mHeldWhileRendering}) {
-            for (Child& grandchild : *list) {
-                if (grandchild->mParent == container) grandchild->mParent = nullptr;
-                releasing.push_back(std::move(grandchild));
-            }
-            list->clear();
+    std::vector<Child> putOff;
+    const bool outermost = tPutOff == nullptr;
+    if (outermost) tPutOff = &putOff;
+    ++tReleaseNesting;
+    for (Child& child : releasing) {
+        if (tReleaseNesting >= RELEASE_NESTING_LIMIT && child.use_count() == 1 &&
+            dynamic_cast<DisplayObjectContainer*>(child.get())) {
+            tPutOff->push_back(std::move(child));
+        } else {
+            child.reset();
         }
     }
+    --tReleaseNesting;
+    if (!outermost) return;
+    // Each one put off may put off more: read by index, the list may grow.
+    for (std::size_t i = 0; i < putOff.size(); ++i) {
+        Child next = std::move(putOff[i]);
+        next.reset();
+    }
+    tPutOff = nullptr;
 }
 
 // Adding and removing -----------------------------------------------------------
@@ -348,7 +371,9 @@ void DisplayObjectContainer::getChildEventListeners(const Child& object, std::st
     if (!container) return;
     const std::size_t n = container->mChildren.size();
     for (std::size_t i = 0; i < n && i < container->mChildren.size(); ++i) {
-        getChildEventListeners(container->mChildren[i], eventType, listeners);
+        // Held while its subtree is listed: an override may change the list.
+        const Child child = container->mChildren[i];
+        getChildEventListeners(child, eventType, listeners);
     }
 }
 
@@ -381,10 +406,18 @@ DisplayObjectContainer::Rect2D DisplayObjectContainer::boundsIn(DisplayObjectRef
         const Point2D origin = MatrixUtil::transformCoords(transformationTo(targetSpace), 0, 0);
         return {origin.x, origin.y, 0, 0};
     }
-    if (n == 1) return mChildren[0]->boundsIn(targetSpace);
+    // A child measured may run user code (a text field redraws itself, and
+    // its listeners run) that takes it, or the target space, out of the list
+    // that held it alone: both are held while it is measured.
+    const auto keepTarget = targetSpace ? targetSpace->weak_from_this().lock() : nullptr;
+    if (n == 1) {
+        const Child child = mChildren[0];
+        return child->boundsIn(targetSpace);
+    }
     double minX = DBL_MAX, maxX = -DBL_MAX, minY = DBL_MAX, maxY = -DBL_MAX;
     for (std::size_t i = 0; i < n && i < mChildren.size(); ++i) {
-        const Rect2D child = mChildren[i]->boundsIn(targetSpace);
+        const Child held = mChildren[i];
+        const Rect2D child = held->boundsIn(targetSpace);
         minX = std::min(minX, child.x);
         maxX = std::max(maxX, child.right());
         minY = std::min(minY, child.y);
@@ -398,12 +431,16 @@ DisplayObject* DisplayObjectContainer::hitTestAt(Point2D localPoint, bool forTou
     if (!hitTestMaskAt(localPoint)) return nullptr;
     for (std::size_t i = mChildren.size(); i-- > 0;) {
         if (i >= mChildren.size()) continue;
-        DisplayObject* child = mChildren[i].get();
+        // Held: its hit test may measure it, which may run user code that
+        // takes it out of the list.
+        const Child child = mChildren[i];
         if (child->isMask()) continue;
         Matrix2D toChild = child->matrix();
         toChild.invert();
         if (DisplayObject* target =
                 child->hitTestAt(MatrixUtil::transformPoint(toChild, localPoint), forTouch)) {
+            // One that left meanwhile is no longer here to be hit (nor held).
+            if (child->mParent != this) continue;
             return forTouch && mTouchGroup ? this : target;
         }
     }

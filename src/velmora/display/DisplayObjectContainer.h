@@ -32,8 +32,11 @@ class DisplayObjectContainer : public DisplayObject {
 public:
     using Child = std::shared_ptr<DisplayObject>;
 
-    // Clears the parent link of every child that still names this container;
-    // a deep tree that goes with it is released in a loop, not recursively.
+    // Clears the parent link of every child that still names this container,
+    // then lets the children go first to last while this container is still
+    // alive (a subclass's destructor runs with them still held). A deep tree
+    // takes bounded stack: below a nesting of some hundred levels, containers
+    // that nothing else holds are released after the outermost one's children.
     ~DisplayObjectContainer() override;
 
     std::string qualifiedClassName() const override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "native/Error.h"
@@ -30,6 +31,13 @@ namespace velmora::display {
 namespace {
 
 using core::Velmora;
+
+// Whether both name the same context (or none), compared without touching
+// the reference counts: the draw asks it every frame.
+bool sameOwner(const std::weak_ptr<native::display3D::Context3D>& made,
+               const std::shared_ptr<native::display3D::Context3D>& current) {
+    return !made.owner_before(current) && !current.owner_before(made);
+}
 
 // Scratch objects of drawing and bounds; each use completes inside one call.
 struct Scratch {
@@ -171,6 +179,7 @@ void QuadBatch::createBuffers() {
     }
     mIndexBuffer = context->createIndexBuffer(numIndices, "staticDraw");
     mIndexBuffer->uploadFromVector(mIndexData, 0, numIndices);
+    mBuffersContext = context;
     mSyncRequired = false;
 }
 
@@ -237,7 +246,11 @@ void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha,
 void QuadBatch::draw(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::Id blendModeId,
                      std::string_view blendMode) {
     if (mNumQuads == 0) return;
-    if (mSyncRequired) syncBuffers();
+    if (mVertexBuffer && !sameOwner(mBuffersContext, Velmora::currentContext())) {
+        createBuffers();
+    } else if (mSyncRequired) {
+        syncBuffers();
+    }
 
     const bool pma = mVertexData.premultipliedAlpha();
     const auto& context = Velmora::currentContext();

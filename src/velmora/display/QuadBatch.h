@@ -34,6 +34,7 @@ namespace native::display {
 class Stage3D;
 }
 namespace native::display3D {
+class Context3D;
 class IndexBuffer3D;
 class Program3D;
 class VertexBuffer3D;
@@ -291,6 +292,10 @@ private:
     std::shared_ptr<native::display3D::VertexBuffer3D> mVertexBuffer;
     std::vector<std::uint32_t> mIndexData;
     std::shared_ptr<native::display3D::IndexBuffer3D> mIndexBuffer;
+    // The context the buffers were made on. A listener of the instance's
+    // "context3DCreate" may draw before the layer tells the batch of the new
+    // context; draw then makes the buffers anew on the current one.
+    std::weak_ptr<native::display3D::Context3D> mBuffersContext;
     // Read through doubles(): mDoublesCurrent is false while a draw-only
     // batch holds quads written to the float copy alone.
     mutable utils::VertexData mVertexData;

@@ -147,6 +147,8 @@ std::shared_ptr<native::display::BitmapData> Stage::drawToBitmapData(
     // Held: a render override may dispose the instance, which then leaves current().
     const auto current = core::Velmora::current();
     if (!current || !current->context()) throw native::TypeError::nullReference();
+    // Held as well: a drawing may let go of the stage's last owner.
+    const auto keep = weak_from_this().lock();
     core::RenderSupport support;
     // Released also when drawing fails.
     auto release = native::utils::ScopeGuard([&support] { support.dispose(); });

@@ -96,6 +96,9 @@ native::Function TouchProcessor::keyListener() {
 }
 
 void TouchProcessor::dispose() {
+    // Held for the call: the marker's "removed" listeners may replace this
+    // processor on its instance, which lets go of it.
+    const auto keep = weak_from_this().lock();
     stopListening();
     // Off the stage as well, so that no disposed marker stays in the tree.
     if (mTouchMarker) removeTouchMarker();
@@ -366,6 +369,9 @@ void TouchProcessor::removeEndedTouches() {
 
 void TouchProcessor::setSimulateMultitouch(bool value) {
     if (value == simulateMultitouch()) return;
+    // Held for the call, as in dispose: the marker's "added" and "removed"
+    // listeners may replace this processor.
+    const auto keep = weak_from_this().lock();
     if (value) {
         auto marker = TouchMarker::create();
         marker->setVisible(false);

@@ -44,6 +44,13 @@ namespace {
 using core::RenderSupport;
 using core::Velmora;
 
+// Whether both name the same context (or none), compared without touching
+// the reference counts: every render asks it.
+bool sameOwner(const std::weak_ptr<native::display3D::Context3D>& made,
+               const std::shared_ptr<native::display3D::Context3D>& current) {
+    return !made.owner_before(current) && !current.owner_before(made);
+}
+
 constexpr const char* NOT_IMPLEMENTED = "Method has to be implemented in subclass!";
 constexpr const char* NO_PASS = "At least one pass is required.";
 constexpr const char* TOO_MANY_PASSES = "At most 1024 passes are allowed.";
@@ -87,7 +94,10 @@ void FragmentFilter::setUp() {
     {
         const auto& current = Velmora::current();
         if (!current || !current->stage3D()) throw native::TypeError::nullReference();
-        if (current->contextValid()) createPrograms();
+        if (current->contextValid()) {
+            mProgramsContext = current->context();
+            createPrograms();
+        }
     }
     // Asked again: createPrograms may have disposed the instance (or made
     // another one current).
@@ -118,10 +128,13 @@ void FragmentFilter::ContextListener::onContextCreated() {
     // Held for the call: the subclass's createPrograms may let go of the
     // filter, whose own steps come after it.
     const auto keep = filter->weak_from_this().lock();
+    // A render since the context came has caught up already.
+    if (sameOwner(filter->mProgramsContext, Velmora::currentContext())) return;
     filter->onContextCreated();
 }
 
 void FragmentFilter::onContextCreated() {
+    mProgramsContext = Velmora::currentContext();
     // They belonged to the lost context: dropped, not disposed.
     mVertexBuffer = nullptr;
     mIndexBuffer = nullptr;
@@ -314,6 +327,7 @@ std::shared_ptr<display::QuadBatch> FragmentFilter::renderPasses(display::Displa
         throw native::IllegalOperationError(
             "Filter was not set up: make it with FragmentFilter::create");
     }
+    if (!sameOwner(mProgramsContext, contextHandle)) onContextCreated();
     Context3D& context = *contextHandle;
     display::Stage* stage = object.stage();
     // Both held: the object's bounds or drawing may dispose the instance and

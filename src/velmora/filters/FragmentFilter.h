@@ -11,16 +11,23 @@
 // and usually deactivate. Filters are made through create, which runs
 // createPrograms once the subclass is complete:
 //
-//   class Invert : public FragmentFilter {
+//   // Inverts the colours: with premultiplied alpha each channel becomes alpha - c.
+//   class Invert : public velmora::filters::FragmentFilter {
 //   protected:
-//       void createPrograms() override { mProgram = assembleProgram("tex ft0, v0, fs0
-//       <2d,...>\n..."); } void activate(std::int32_t, Context3D& context, textures::Texture&)
-//       override {
+//       void createPrograms() override {
+//           mProgram = assembleProgram(
+//               "tex ft0, v0, fs0 <2d, clamp, linear, mipnone>\n"
+//               "sub ft0.xyz, ft0.www, ft0.xyz\n"
+//               "mov oc, ft0\n");
+//       }
+//       void activate(std::int32_t, Context3D& context, velmora::textures::Texture&) override {
 //           context.setProgram(mProgram);
 //       }
-//       std::shared_ptr<native::display3D::Program3D> mProgram;
+//
+//   private:
+//       std::shared_ptr<Program3D> mProgram;
 //   };
-//   sprite->setFilter(FragmentFilter::create<Invert>());
+//   sprite->setFilter(velmora::filters::FragmentFilter::create<Invert>());
 //   sprite->filter()->cache();   // from the next frame on: one quad of the kept output
 #pragma once
 
@@ -235,6 +242,10 @@ private:
     // Set up by create: programs made, listening on mLayer.
     bool mSetUp = false;
     std::weak_ptr<native::display::Stage3D> mLayer;
+    // The context that the programs were made on. A listener of the
+    // instance's "context3DCreate" may draw before the layer tells the
+    // filter of the new context; the render then catches up first.
+    std::weak_ptr<Context3D> mProgramsContext;
     std::shared_ptr<ContextListener> mContextListener;
 };
 

@@ -1,6 +1,7 @@
 #include "velmora/text/NativeTextRenderer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "native/ClassState.h"
 #include "native/Log.h"
@@ -83,16 +84,36 @@ void searchSize(double start, const auto& fits, const auto& apply) {
     if (applied != low) apply(start - low);
 }
 
-// The one host field that every text field renders with.
-native::text::TextField& nativeTextField() {
-    static std::shared_ptr<native::text::TextField> field;
-    static const bool registered = native::ClassState::addResetHook([] { field.reset(); });
+// The host fields that text fields render with, one per nesting depth: a
+// rendering runs user code (the formatText hook, filters, text layouts)
+// that may render another field, which must not reset the field this
+// rendering has set up. Kept for later renderings, so a warm one makes none.
+struct NativeFields {
+    std::vector<std::shared_ptr<native::text::TextField>> byDepth;
+    std::size_t depth = 0;
+};
+
+NativeFields& nativeFields() {
+    static NativeFields fields;
+    static const bool registered = native::ClassState::addResetHook([] { fields.byDepth.clear(); });
     (void)registered;
-    if (!field) field = std::make_shared<native::text::TextField>();
-    return *field;
+    return fields;
 }
 
 }  // namespace
+
+NativeTextRenderer::FieldLease::FieldLease() {
+    NativeFields& fields = nativeFields();
+    if (fields.byDepth.size() <= fields.depth) fields.byDepth.resize(fields.depth + 1);
+    auto& slot = fields.byDepth[fields.depth];
+    if (!slot) slot = std::make_shared<native::text::TextField>();
+    field = slot;
+    ++fields.depth;
+}
+
+NativeTextRenderer::FieldLease::~FieldLease() {
+    --nativeFields().depth;
+}
 
 NativeTextRenderer::Rendering NativeTextRenderer::renderFitted(double contentScale, double limit,
                                                                Rect2D& resultTextBounds) {
@@ -161,7 +182,7 @@ std::shared_ptr<native::display::BitmapData> NativeTextRenderer::render(double s
 }
 
 NativeTextRenderer::Layout NativeTextRenderer::layOut(double scale) {
-    native::text::TextField& field = nativeTextField();
+    native::text::TextField& field = *mNativeField.field;
     Layout layout{mField.layoutBox(scale)};
     layout.width = hostSide(layout.width);
     layout.height = hostSide(layout.height);
@@ -209,7 +230,7 @@ NativeTextRenderer::Layout NativeTextRenderer::layOut(double scale) {
 std::shared_ptr<native::display::BitmapData> NativeTextRenderer::draw(const Layout& layout,
                                                                       double scale, double limit,
                                                                       Rect2D& resultTextBounds) {
-    native::text::TextField& field = nativeTextField();
+    native::text::TextField& field = *mNativeField.field;
     const double width = layout.width;
     const double height = layout.height;
     const std::string& hAlign = *layout.hAlign;
@@ -235,7 +256,7 @@ std::shared_ptr<native::display::BitmapData> NativeTextRenderer::draw(const Layo
     // The field aligns the text horizontally itself.
     const auto matrix = std::make_shared<native::geom::Matrix>(
         1, 0, 0, 1, filterOffset.x, filterOffset.y + native::toInt32(yOffset) - 2);
-    bitmap->draw(std::static_pointer_cast<native::Object>(field.shared_from_this()), matrix);
+    bitmap->draw(mNativeField.field, matrix);
     field.setText("");
 
     resultTextBounds = {(xOffset + filterOffset.x) / scale, (yOffset + filterOffset.y) / scale,
@@ -299,7 +320,9 @@ void NativeTextRenderer::autoScaleNativeTextField(native::text::TextField& textF
 NativeTextRenderer::Point2D NativeTextRenderer::calculateFilterOffset(
     native::text::TextField& textField, const std::string& hAlign, const std::string& vAlign) {
     Point2D result{0, 0};
-    const auto& filters = textField.filterList();
+    // Held: a filter's properties are user code that may set the field's filters.
+    const auto filterList = textField.filterList();
+    const auto& filters = *filterList;
     if (filters.empty()) return result;
 
     const double textWidth = textField.textWidth();

@@ -1,9 +1,10 @@
 // Renders a text field's text through the host's text engine into a bitmap:
 // the field's native content, used when no bitmap font is registered under
 // its font name. It lays the text out on the one host field that all text
-// fields share, at a render scale shrunk until the bitmap fits the texture
-// limit, fits the font size when the field auto-scales, and draws with the
-// alignment and filter offsets. It reads the field's formatting and box (a
+// fields share (one per nesting depth: what it runs of user code may render
+// other fields meanwhile), at a render scale shrunk until the bitmap fits the
+// texture limit, fits the font size when the field auto-scales, and draws
+// with the alignment and filter offsets. It reads the field's formatting and box (a
 // friend of TextField) and changes nothing of the field.
 //
 //   NativeTextRenderer renderer(field);
@@ -39,6 +40,8 @@ public:
     };
 
     explicit NativeTextRenderer(TextField& field) : mField(field) {}
+    NativeTextRenderer(const NativeTextRenderer&) = delete;
+    NativeTextRenderer& operator=(const NativeTextRenderer&) = delete;
 
     // Renders at the content scale (0, negative, infinite and NaN count as
     // 1), lowered while the bitmap would be wider or higher than `limit`, but
@@ -74,7 +77,18 @@ private:
     static Point2D calculateFilterOffset(native::text::TextField& textField,
                                          const std::string& hAlign, const std::string& vAlign);
 
+    // The shared host field of this renderer's nesting depth, held while
+    // the renderer lives; a renderer made meanwhile takes the next one.
+    struct FieldLease {
+        FieldLease();
+        ~FieldLease();
+        FieldLease(const FieldLease&) = delete;
+        FieldLease& operator=(const FieldLease&) = delete;
+        std::shared_ptr<native::text::TextField> field;
+    };
+
     TextField& mField;
+    FieldLease mNativeField;
 };
 
 }  // namespace velmora::text

@@ -102,6 +102,8 @@ void TextField::onFlatten() {
 // --- Display object -----------------------------------------------------------------------
 
 display::DisplayObject::Rect2D TextField::boundsIn(display::DisplayObjectRef targetSpace) {
+    // Held while a redraw runs user code that may drop the last other owner.
+    const auto self = mRequiresRedraw ? weak_from_this().lock() : nullptr;
     if (mRequiresRedraw) redraw();
     if (targetSpace.get() == this) return mHitArea;
     return utils::RectangleUtil::getBounds(mHitArea, transformationTo(targetSpace));
@@ -113,6 +115,7 @@ display::DisplayObject* TextField::hitTestAt(Point2D localPoint, bool forTouch) 
 }
 
 void TextField::render(core::RenderSupport& support, double parentAlpha) {
+    const auto self = mRequiresRedraw ? weak_from_this().lock() : nullptr;
     if (mRequiresRedraw) redraw();
     DisplayObjectContainer::render(support, parentAlpha);
 }
@@ -300,6 +303,7 @@ void TextField::updateBorder() {
 }
 
 std::shared_ptr<native::geom::Rectangle> TextField::textBounds() {
+    const auto self = mRequiresRedraw ? weak_from_this().lock() : nullptr;
     if (mRequiresRedraw) redraw();
     if (!mTextBounds) mTextBounds = mQuadBatch ? mQuadBatch->boundsIn(mQuadBatch.get()) : Rect2D{};
     return std::make_shared<native::geom::Rectangle>(mTextBounds->x, mTextBounds->y,

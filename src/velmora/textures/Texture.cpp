@@ -17,6 +17,7 @@
 #include "native/system/HostFeatures.h"
 #include "native/utils/ByteArray.h"
 #include "native/utils/ScopeGuard.h"
+#include "native/utils/getQualifiedClassName.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/textures/AtfData.h"
 #include "velmora/textures/ConcreteTexture.h"
@@ -66,8 +67,6 @@ public:
     native::Function onMetaData = native::Function::of([](const native::Value&) {});
 };
 
-std::string classNameOf(const native::Value& value);
-
 // The restore callback of an embedded asset: a new instance of the class,
 // uploaded as what it is.
 native::Function uploadNewAsset(const std::shared_ptr<ConcreteTexture>& root,
@@ -82,7 +81,8 @@ native::Function uploadNewAsset(const std::shared_ptr<ConcreteTexture>& root,
         } else if (const auto bytes = std::dynamic_pointer_cast<native::utils::ByteArray>(asset)) {
             texture->uploadAtfData(bytes, 0);
         } else {
-            throw native::ArgumentError("Invalid asset type: " + classNameOf(asset));
+            throw native::ArgumentError("Invalid asset type: " +
+                                        native::utils::getQualifiedClassName(asset));
         }
     });
 }
@@ -95,30 +95,25 @@ native::Function uploadAgain(const std::shared_ptr<ConcreteTexture>& root,
     });
 }
 
-std::string classNameOf(const native::Value& value) {
-    switch (value.kind()) {
-        case native::Value::Kind::Null:
-            return "null";
-        case native::Value::Kind::Boolean:
-            return "Boolean";
-        case native::Value::Kind::Int:
-            return "int";
-        case native::Value::Kind::Uint:
-            return "uint";
-        case native::Value::Kind::Number:
-            return "Number";
-        case native::Value::Kind::String:
-            return "String";
-        case native::Value::Kind::Function:
-            return "Function";
-        case native::Value::Kind::Array:
-            return "Array";
-        case native::Value::Kind::Object:
-            break;
+// "Invalid texture size: 5000 x 10; the largest that the profile
+// "baselineConstrained" draws is 2048 x 2048 pixels", with the pixels asked
+// for when the scale is not 1.
+std::string tooLargeMessage(double width, double height, double scale,
+                            const native::display3D::Context3D& context) {
+    std::string message = "Invalid texture size: " + native::numberToString(width) + " x " +
+                          native::numberToString(height);
+    if (scale != 1) {
+        message += " at scale " + native::numberToString(scale) + " (" +
+                   native::numberToString(width * scale) + " x " +
+                   native::numberToString(height * scale) + " pixels)";
     }
-    const auto object = value.asObject();
-    if (const auto* cls = dynamic_cast<const native::Class*>(object.get())) return cls->name();
-    return object->qualifiedClassName();
+    const auto& current = Velmora::current();
+    const std::string drawer = current && current->profile()
+                                   ? "the profile \"" + *current->profile() + "\""
+                                   : std::string("the GPU context");
+    const std::string side = std::to_string(context.maxTextureSize());
+    return message + "; the largest that " + drawer + " draws is " + side + " x " + side +
+           " pixels";
 }
 
 }  // namespace
@@ -167,7 +162,8 @@ std::shared_ptr<Texture> Texture::fromData(const native::Value& data,
         return fromAtfData(bytes, settings->scale(), settings->mipMapping(), settings->onReady(),
                            settings->repeat());
     }
-    throw native::ArgumentError("Unsupported 'data' type: " + classNameOf(subject));
+    throw native::ArgumentError("Unsupported 'data' type: " +
+                                native::utils::getQualifiedClassName(subject));
 }
 
 std::shared_ptr<Texture> Texture::fromEmbeddedAsset(
@@ -184,7 +180,8 @@ std::shared_ptr<Texture> Texture::fromEmbeddedAsset(
         } else if (const auto bytes = std::dynamic_pointer_cast<native::utils::ByteArray>(asset)) {
             texture = fromAtfData(bytes, scale, mipMapping, nullptr, repeat);
         } else {
-            throw native::ArgumentError("Invalid asset type: " + classNameOf(asset));
+            throw native::ArgumentError("Invalid asset type: " +
+                                        native::utils::getQualifiedClassName(asset));
         }
     }
     auto guard = disposeOnFailure(texture);
@@ -313,11 +310,18 @@ std::shared_ptr<Texture> Texture::empty(double width, double height, bool premul
     if (useRectangle) {
         gpuWidth = native::toInt32(std::ceil(pixelWidth - 0.000000001));
         gpuHeight = native::toInt32(std::ceil(pixelHeight - 0.000000001));
-        base = context->createRectangleTexture(gpuWidth, gpuHeight, format,
-                                               optimizeForRenderToTexture);
     } else {
         gpuWidth = utils::getNextPowerOfTwo(pixelWidth);
         gpuHeight = utils::getNextPowerOfTwo(pixelHeight);
+    }
+    // The context would name the GPU size, which nobody asked for.
+    if (gpuWidth > context->maxTextureSize() || gpuHeight > context->maxTextureSize()) {
+        throw native::ArgumentError(tooLargeMessage(width, height, pixelsPerPoint, *context));
+    }
+    if (useRectangle) {
+        base = context->createRectangleTexture(gpuWidth, gpuHeight, format,
+                                               optimizeForRenderToTexture);
+    } else {
         base = context->createTexture(gpuWidth, gpuHeight, format, optimizeForRenderToTexture, 0);
     }
 

@@ -6,19 +6,29 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "native/ArgumentError.h"
+#include "native/Error.h"
 #include "native/TypeError.h"
 #include "native/display/Bitmap.h"
 #include "native/display/BitmapData.h"
 #include "native/display/PixelTestSupport.h"
 #include "native/display/Shape.h"
 #include "native/display/Sprite.h"
+#include "native/display/StepFilter.h"
 #include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
+#include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/TextEngine.h"
 #include "native/text/TextField.h"
+#include "native/text/TextFieldAutoSize.h"
 
 namespace {
 
@@ -473,6 +483,148 @@ TEST(DisplayListRendererTest, AClipRectangleBoundsTheDrawing) {
         EXPECT_EQ(ink.bottom, c.bottom);
         EXPECT_EQ(clipped->getPixel32(c.left, c.top), 0xFFFF0000u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using native::text::TextField;
+
+// Fixed metrics whose layouts run the engine's step (once) when they draw,
+// then draw as the fixed ones (nothing, reading their own state).
+class StepEngine : public native::text::TextEngine {
+public:
+    std::unique_ptr<native::text::TextLayout> layout(const native::text::StyledText& text,
+                                                     double wrapWidth) override {
+        return std::make_unique<Layout>(mFixed.layout(text, wrapWidth), step);
+    }
+    std::shared_ptr<std::function<void()>> step = std::make_shared<std::function<void()>>();
+
+private:
+    struct Layout : native::text::TextLayout {
+        Layout(std::unique_ptr<TextLayout> inner, std::shared_ptr<std::function<void()>> step)
+            : inner(std::move(inner)), step(std::move(step)) {}
+        double width() const override { return inner->width(); }
+        double height() const override { return inner->height(); }
+        void draw(const native::display::PixelCanvas& canvas, const Matrix& toCanvas,
+                  double boxWidth, double boxHeight) const override {
+            if (const auto once = std::exchange(*step, nullptr)) once();
+            inner->draw(canvas, toCanvas, boxWidth, boxHeight);
+        }
+        std::unique_ptr<TextLayout> inner;
+        std::shared_ptr<std::function<void()>> step;
+    };
+    native::text::FixedMetricsTextEngine mFixed;
+};
+
+std::shared_ptr<TextField> textField(const std::string& text, double size = 14) {
+    auto field = std::make_shared<TextField>();
+    field->setDefaultTextFormat(native::text::TextFormat("Verdana", size, 0x000000));
+    field->setText(text);
+    return field;
+}
+
+class UserCodeDuringDrawing : public testing::Test {
+protected:
+    void TearDown() override { native::text::TextEngine::use(nullptr); }
+};
+
+// User code that runs while a field is drawn (its filters and its text
+// layout) may draw, change or drop what the drawing uses, or raise: the
+// drawing goes on with what it began with, or the error reaches the caller
+// with nothing held (the sanitizers' leak check sees the rest).
+TEST_F(UserCodeDuringDrawing, FiltersAndLayoutsMayChangeWhatTheDrawingUses) {
+    using Step = std::function<void(const std::shared_ptr<TextField>& field,
+                                    const std::shared_ptr<native::display::Sprite>& holder)>;
+    struct Case {
+        const char* name;
+        bool inLayout;  // the step runs in the layout's drawing, else in a filter
+        Step step;
+        const char* raises;  // "" when the drawing ends normally
+    };
+    const Case cases[] = {
+        {"a filter that draws another field into a larger bitmap", false,
+         [](auto&, auto&) {
+             auto other = std::make_shared<BitmapData>(300, 200, true, 0);
+             other->draw(textField("Another text, longer", 20));
+             EXPECT_GT(pixels::inkBox(*other).right, 0);
+         },
+         ""},
+        {"a filter that takes away its field's filters", false,
+         [](const auto& field, auto&) { field->setFilters({}); }, ""},
+        {"a filter that takes its field out of its only owner", false,
+         [](auto&, const auto& holder) { holder->removeChild(holder->getChildAt(0)); }, ""},
+        {"a filter that raises", false, [](auto&, auto&) { throw native::Error("filter"); },
+         "filter"},
+        {"a layout that sets its auto-sized field's text", true,
+         [](const auto& field, auto&) { field->setText("new text"); }, ""},
+        {"a layout that raises", true, [](auto&, auto&) { throw native::Error("layout"); },
+         "layout"},
+    };
+    // The field's text in a sprite, with an empty shape after it, drawn into
+    // a bitmap.
+    const auto scene = [] {
+        auto field = textField("Hello, world");
+        field->setAutoSize(native::text::TextFieldAutoSize::LEFT);
+        auto holder = std::make_shared<native::display::Sprite>();
+        holder->addChild(field);
+        holder->addChild(std::make_shared<Shape>());
+        return holder;
+    };
+    const auto pixelsOf = [](const BitmapData& bitmap) {
+        return std::vector(bitmap.pixels().begin(), bitmap.pixels().end());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto engine = std::make_shared<StepEngine>();
+        native::text::TextEngine::use(c.inLayout ? engine : nullptr);
+        const auto expected = std::make_shared<BitmapData>(120, 40, true, 0);
+        if (!*c.raises) expected->draw(scene());
+
+        const auto holder = scene();
+        auto field = std::static_pointer_cast<TextField>(holder->getChildAt(0));
+        const auto run = [&c, raw = field.get(), holder] {
+            c.step(std::static_pointer_cast<TextField>(raw->shared_from_this()), holder);
+        };
+        if (c.inLayout) {
+            *engine->step = run;
+        } else {
+            field->setFilters({std::make_shared<StepFilter>(run)});
+        }
+        field.reset();  // the sprite is the field's only owner
+        std::string raised;
+        const auto bitmap = std::make_shared<BitmapData>(120, 40, true, 0);
+        try {
+            bitmap->draw(holder);
+        } catch (const native::Error& e) {
+            raised = e.message();
+        }
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_EQ(pixelsOf(*bitmap), pixelsOf(*expected));
+    }
+}
+
+// A filter drops the last owners of the bitmap being drawn into and of the
+// drawn field: the drawing finishes on what it holds, and they go after it.
+TEST_F(UserCodeDuringDrawing, AFilterMayDropTheBitmapAndTheSourceBeingDrawn) {
+    auto bitmap = std::make_shared<BitmapData>(120, 40, true, 0);
+    auto field = textField("Hello, world");
+    std::shared_ptr<native::Object> source = field;
+    bool ran = false;
+    field->setFilters({std::make_shared<StepFilter>([&] {
+        bitmap.reset();
+        source.reset();
+        ran = true;
+    })});
+    const std::weak_ptr<BitmapData> watchedBitmap = bitmap;
+    const std::weak_ptr<TextField> watchedField = field;
+    BitmapData* const raw = bitmap.get();
+    field.reset();
+    raw->draw(source);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(watchedBitmap.expired());
+    EXPECT_TRUE(watchedField.expired());
 }
 
 }  // namespace

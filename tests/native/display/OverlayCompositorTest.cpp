@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "native/ArgumentError.h"
+#include "native/IllegalOperationError.h"
 #include "native/display/BitmapData.h"
 #include "native/display/ImageDecoder.h"
 #include "native/display/ImageEncoder.h"
@@ -14,6 +16,7 @@
 #include "native/display/Shape.h"
 #include "native/display/Sprite.h"
 #include "native/display/Stage.h"
+#include "native/display/StepFilter.h"
 #include "native/text/FixedMetricsTextEngine.h"
 #include "native/text/TextEngine.h"
 #include "native/text/TextField.h"
@@ -135,6 +138,30 @@ TEST(OverlayCompositorTest, AnUnchangedOverlayIsNotDrawnAgain) {
     std::vector<std::uint8_t> untouched = blueFrame();
     compositor.compose(*overlay.stage, untouched, W, H);
     EXPECT_EQ(untouched, blueFrame());
+}
+
+// A filter of an overlay's text composes the overlay again with the same
+// compositor, into a smaller frame: refused, and the outer compose goes on.
+TEST(OverlayCompositorTest, AComposeThatTheDrawingStartsOnTheSameCompositorIsRefused) {
+    Overlay overlay;
+    OverlayCompositor compositor;
+    std::string refused;
+    overlay.label->setFilters({std::make_shared<StepFilter>([&] {
+        std::vector<std::uint8_t> small(8 * 8 * 4);
+        try {
+            compositor.compose(*overlay.stage, small, 8, 8);
+        } catch (const native::IllegalOperationError& e) {
+            refused = e.message();
+        }
+    })});
+    std::vector<std::uint8_t> frame = blueFrame();
+    compositor.compose(*overlay.stage, frame, W, H);
+    EXPECT_EQ(refused, "An overlay cannot be composed while it is being composed");
+    std::vector<std::uint8_t> expected = blueFrame();
+    OverlayCompositor().compose(*overlay.stage, expected, W, H);
+    EXPECT_EQ(frame, expected);
+    compositor.compose(*overlay.stage, frame, W, H);  // composes again afterwards
+    EXPECT_EQ(compositor.redraws(), 1u);
 }
 
 TEST(OverlayCompositorTest, AFrameOfTheWrongSizeIsRefused) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "native/ArgumentError.h"
@@ -171,6 +174,38 @@ TEST_F(Stage3DTest, ALaterRequestSupersedesOneNotYetAnswered) {
 
 TEST_F(Stage3DTest, RequestDeclaresTwoParametersForTheFrameworksExecute) {
     EXPECT_EQ(native::Function::bind(layer.get(), &Stage3D::requestContext3D).length(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The presenter runs the event loop, where the layer answers a new request:
+// the presenting context, which only the layer held, is disposed and let go
+// while it presents. The presenter still reads its whole frame.
+TEST_F(Stage3DTest, APresenterMayRunTheEventLoopThatReplacesItsContext) {
+    layer->requestContext3D();
+    EventLoop::advance(0);
+    ASSERT_TRUE(layer->context3D());
+    layer->context3D()->configureBackBuffer(4, 4, 0, false, false);
+    layer->context3D()->clear(1, 0, 0, 1);
+    const std::weak_ptr<Context3D> first = layer->context3D();
+    std::vector<std::uint8_t> seen;
+    layer->context3D()->setPresenter([this, &seen](std::span<const std::uint8_t> rgba, int, int) {
+        layer->requestContext3D();
+        EventLoop::advance(0);
+        seen.assign(rgba.begin(), rgba.end());
+    });
+    layer->context3D()->present();
+    EXPECT_TRUE(first.expired());
+    ASSERT_TRUE(layer->context3D());
+    EXPECT_NE(layer->context3D()->driverInfo(), "Disposed");
+    ASSERT_EQ(seen.size(), 4u * 4 * 4);
+    for (std::size_t i = 0; i < seen.size(); i += 4) {
+        EXPECT_EQ(std::vector(seen.begin() + i, seen.begin() + i + 4),
+                  (std::vector<std::uint8_t>{255, 0, 0, 255}))
+            << "pixel " << i / 4;
+    }
 }
 
 }  // namespace

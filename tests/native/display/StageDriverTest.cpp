@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
+#include "native/events/Event.h"
 #include "native/utils/EventLoop.h"
 #include "native/utils/setTimeout.h"
 
@@ -103,6 +105,36 @@ TEST_F(StageDriverTest, FramesCannotNestAndAnErrorEndsOnlyItsFrame) {
     fail = false;
     driver.runFrame();
     EXPECT_EQ(log, (std::vector<std::string>{"frame", "frame"}));
+}
+
+// A listener destroys the driver whose frame it runs (the frame's event
+// went with it): that frame ends with its timers, and a run ends there.
+TEST_F(StageDriverTest, AListenerMayDestroyTheDriverRunningItsFrame) {
+    struct Case {
+        const char* name;
+        bool run;
+    };
+    for (const Case& c : {Case{"one frame", false}, Case{"a run", true}}) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto driver = std::make_unique<StageDriver>(stage);
+        StageDriver* const raw = driver.get();
+        const auto listener = Function::of([&](const native::Value& e) {
+            native::utils::setTimeout(Function::of([this] { log.push_back("timer"); }), 0);
+            driver.reset();
+            log.push_back(e.as<native::events::Event>()->type());
+        });
+        stage->addEventListener("enterFrame", listener);
+        if (c.run) {
+            raw->run();
+        } else {
+            raw->runFrame();
+        }
+        stage->removeEventListener("enterFrame", listener);
+        EXPECT_FALSE(driver);
+        EXPECT_EQ(log, (std::vector<std::string>{"enterFrame", "timer"}));
+        EXPECT_EQ(EventLoop::now(), 0.0);
+    }
 }
 
 TEST_F(StageDriverTest, RefusesANullStageAndFrameRatesOutOfRange) {

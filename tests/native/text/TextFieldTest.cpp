@@ -5,10 +5,17 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "native/ArgumentError.h"
+#include "native/filters/BitmapFilter.h"
 #include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/TextEngine.h"
 #include "native/text/TextFieldAutoSize.h"
 #include "native/text/TextFormatAlign.h"
 
@@ -241,6 +248,129 @@ TEST(TextFieldTest, ColoursDropTheirTopByte) {
     EXPECT_EQ(field.backgroundColor(), 0x550000u);
     TextFormat format("Verdana", 14, 0x12FFFFFF);
     EXPECT_EQ(format.color(), 0xFFFFFFu);
+}
+
+// An engine that lays the text out, then runs its step (once), then reads
+// the text it was given through what it took before the step.
+class SteppingEngine : public native::text::TextEngine {
+public:
+    std::unique_ptr<native::text::TextLayout> layout(const native::text::StyledText& text,
+                                                     double wrapWidth) override {
+        auto laidOut = mFixed.layout(text, wrapWidth);
+        const char* const begin = text.text.data();
+        const std::size_t size = text.text.size();
+        if (const auto once = std::exchange(step, nullptr)) once();
+        given->emplace_back(begin, size);
+        return laidOut;
+    }
+    std::function<void()> step;
+    // Each text as the engine read it after its step.
+    std::shared_ptr<std::vector<std::string>> given = std::make_shared<std::vector<std::string>>();
+
+private:
+    native::text::FixedMetricsTextEngine mFixed;
+};
+
+// The engine is user code: it may make another engine current (dropping
+// itself) or set the text it is laying out. The read that started the
+// layout measures the text it began with; the next one lays out again.
+TEST(TextFieldTest, AnEngineMayChangeTheCurrentEngineOrTheTextWhileItLaysOut) {
+    const std::string text = "twenty characters!!!";  // 20 × 6 pixels
+    struct Case {
+        const char* name;
+        std::function<void(TextField&)> step;
+        double firstWidth, nextWidth;
+    };
+    const Case cases[] = {
+        {"another engine made current",
+         [](TextField&) {
+             native::text::TextEngine::use(
+                 std::make_shared<native::text::FixedMetricsTextEngine>());
+         },
+         120, 120},
+        {"the field's text set", [](TextField& f) { f.setText("ab"); }, 120, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = std::make_shared<SteppingEngine>();
+        native::text::TextEngine::use(engine);
+        const auto field = std::make_shared<TextField>();
+        field->setText(text);
+        engine->step = [&c, raw = field.get()] { c.step(*raw); };
+        const auto given = engine->given;
+        engine.reset();  // the current slot is its only owner
+        EXPECT_EQ(field->textWidth(), c.firstWidth);
+        EXPECT_EQ(given->front(), text);
+        EXPECT_EQ(field->textWidth(), c.nextWidth);
+    }
+    native::text::TextEngine::use(nullptr);
+}
+
+// The engine drops the last owner of the field it lays out, during a read
+// of its size or while an auto-sized field takes its size.
+TEST(TextFieldTest, AnEngineMayDropTheFieldItLaysOut) {
+    struct Case {
+        const char* name;
+        bool autoSized;
+        std::function<void(TextField&)> call;
+    };
+    const Case cases[] = {
+        {"reading the width", false, [](TextField& f) { EXPECT_EQ(f.textWidth(), 12); }},
+        {"setting an auto-sized field's text", true, [](TextField& f) { f.setText("abc"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto engine = std::make_shared<SteppingEngine>();
+        native::text::TextEngine::use(engine);
+        // Not through make_shared, whose one block would outlive the field
+        // while weak references remain: the sanitizers see its memory freed.
+        auto owner = std::make_shared<std::shared_ptr<TextField>>(new TextField());
+        TextField* const field = owner->get();
+        field->setText("ab");
+        if (c.autoSized) field->setAutoSize(TextFieldAutoSize::LEFT);
+        const std::weak_ptr<TextField> watched = *owner;
+        engine->step = [owner] { owner->reset(); };
+        c.call(*field);
+        EXPECT_TRUE(watched.expired());
+    }
+    native::text::TextEngine::use(nullptr);
+}
+
+// A filter whose copying (once) sets the filters of the field that copies it.
+class ReplacingFilter : public native::filters::BitmapFilter {
+public:
+    ReplacingFilter(std::shared_ptr<TextField*> field, double tag)
+        : mField(std::move(field)), mTag(tag) {}
+    std::optional<double> property(std::string_view name) const override {
+        return name == "tag" ? std::optional(mTag) : std::nullopt;
+    }
+    std::shared_ptr<BitmapFilter> clone() const override {
+        if (TextField* const field = std::exchange(*mField, nullptr)) {
+            field->setFilters({std::make_shared<ReplacingFilter>(mField, 2)});
+        }
+        return std::make_shared<ReplacingFilter>(mField, mTag);
+    }
+    Margins margins() const override { return {}; }
+    void apply(const native::display::PixelCanvas&, const Area&) const override {}
+
+private:
+    std::shared_ptr<TextField*> mField;
+    double mTag;
+};
+
+// Reading the filters copies them; a copy that sets the field's filters
+// leaves the read with copies of the ones it began with.
+TEST(TextFieldTest, ACopiedFilterMaySetTheFieldsFilters) {
+    TextField field;
+    const auto target = std::make_shared<TextField*>(nullptr);
+    field.setFilters({std::make_shared<ReplacingFilter>(target, 1),
+                      std::make_shared<ReplacingFilter>(target, 1)});
+    *target = &field;
+    const auto read = field.filters();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1]->property("tag"), 1);
+    ASSERT_EQ(field.filters().size(), 1u);
+    EXPECT_EQ(field.filters()[0]->property("tag"), 2);
 }
 
 }  // namespace

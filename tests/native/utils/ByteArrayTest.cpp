@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "native/ArgumentError.h"
 #include "native/EOFError.h"
@@ -159,6 +161,39 @@ TEST(ByteArrayTest, ReadBytesCopiesIntoAnOffsetAndGrowsTheTarget) {
     source->readBytes(source, 5, 0);
     EXPECT_EQ(source->bytes(), (Bytes{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
     EXPECT_THROW(source->readBytes(nullptr), native::TypeError);
+}
+
+// An array's own bytes written into it: growing moves them, and the written
+// range may overlap the one read.
+TEST(ByteArrayTest, WriteBytesTakesTheArraysOwnBytes) {
+    struct Case {
+        const char* name;
+        std::uint32_t position;
+        std::size_t from, count;  // of the array's own 16 bytes
+        std::size_t length;       // afterwards
+    };
+    const Case cases[] = {
+        {"doubled at the end", 16, 0, 16, 32},
+        {"tail moved past the end", 12, 8, 8, 20},
+        {"moved forward inside", 2, 0, 8, 16},
+        {"moved back inside", 0, 4, 8, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = std::make_shared<ByteArray>();
+        Bytes expected(16);
+        for (std::size_t i = 0; i < 16; ++i)
+            expected[i] = static_cast<std::uint8_t>(i + 1);
+        b->writeBytes(expected);
+        const Bytes read(expected.begin() + c.from, expected.begin() + c.from + c.count);
+        expected.resize(std::max(expected.size(), c.position + c.count));
+        std::copy(read.begin(), read.end(), expected.begin() + c.position);
+        b->setPosition(c.position);
+        b->writeBytes(std::span(b->bytes()).subspan(c.from, c.count));
+        EXPECT_EQ(b->bytes(), expected);
+        EXPECT_EQ(b->length(), c.length);
+        EXPECT_EQ(b->position(), c.position + c.count);
+    }
 }
 
 // Reading "the rest" where there is none reads nothing, also from a position

@@ -109,9 +109,16 @@ TEST_F(JugglerFactoriesTest, TweenRefusesWhatItCannotSetAndListsNothing) {
          {{"addEventListener", 1}},
          "Cannot set Tween member: addEventListener"},
         {"unknown transition", {{"transition", "nope"}}, "Invalid transiton: nope"},
-        {"wrong kind of callback", {{"onComplete", 5}}, "Error #1034: Type Coercion failed."},
-        {"wrong kind of array", {{"onStartArgs", "a,b"}}, "Error #1034: Type Coercion failed."},
-        {"wrong kind of tween", {{"nextTween", probe}}, "Error #1034: Type Coercion failed."},
+        // Each coercion names what it had and what it needed.
+        {"wrong kind of callback",
+         {{"onComplete", 5}},
+         "Error #1034: Type Coercion failed: cannot convert int to Function."},
+        {"wrong kind of array",
+         {{"onStartArgs", "a,b"}},
+         "Error #1034: Type Coercion failed: cannot convert String to Array."},
+        {"wrong kind of tween",
+         {{"nextTween", probe}},
+         "Error #1034: Type Coercion failed: cannot convert Object to velmora.animation::Tween."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -454,6 +454,94 @@ TEST_F(VelmoraFrameLoopTest, ADrawingMayAdvanceTheInstance) {
     EXPECT_EQ(pixel(*velmora->context(), 2, 2) & 0xFFFFFF, 0xFF0000u);
 }
 
+// Two instances on native stages of their own. Everything a frame draws
+// reaches its context through current(): a frame of B begun inside one of A
+// is refused, whether A's frame lets the error out or goes on, and B's
+// advance there leaves A current. A's frame draws A's scene into A's back
+// buffer then and after; B, and frames of the two one after the other, work.
+TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawingRight) {
+    enum class Via { drawing, renderListener };
+    struct Case {
+        const char* name;
+        Via via;
+        void (*nested)(Velmora&);
+        bool refused;
+        bool caught;
+    };
+    const auto render = [](Velmora& v) { v.render(); };
+    const auto nextFrame = [](Velmora& v) { v.nextFrame(); };
+    const auto advance = [](Velmora& v) { v.advanceTime(0.25); };
+    const Case cases[] = {
+        {"nextFrame, from a render listener", Via::renderListener, nextFrame, true, false},
+        {"nextFrame, from a render listener that catches", Via::renderListener, nextFrame, true,
+         true},
+        {"render, from a drawing", Via::drawing, render, true, false},
+        {"render, from a drawing that catches", Via::drawing, render, true, true},
+        {"nextFrame, from a drawing that catches", Via::drawing, nextFrame, true, true},
+        {"advanceTime, from a drawing", Via::drawing, advance, false, false},
+        {"advanceTime, from a render listener", Via::renderListener, advance, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = ready();
+        a->stage()->setColor(0x000000);
+        auto quad = std::make_shared<SteppingQuad>();  // red at (0, 0)
+        a->stage()->addChild(quad);
+        a->stage()->addChild(displaytest::quadAt(8, 0, 8, 8, 0x00FF00));
+        nativeStage = std::make_shared<native::display::Stage>(64, 48);
+        auto b = ready();
+        b->stage()->setColor(0x0000FF);
+        b->stage()->addChild(displaytest::quadAt(0, 0, 8, 8, 0xFFFF00));
+        const auto expectScenes = [&] {
+            EXPECT_EQ(pixel(*a->context(), 4, 4) & 0xFFFFFF, 0xFF0000u);
+            EXPECT_EQ(pixel(*a->context(), 12, 4) & 0xFFFFFF, 0x00FF00u);
+            EXPECT_EQ(pixel(*a->context(), 40, 40) & 0xFFFFFF, 0u);
+            EXPECT_EQ(pixel(*b->context(), 4, 4) & 0xFFFFFF, 0xFFFF00u);
+            EXPECT_EQ(pixel(*b->context(), 40, 40) & 0xFFFFFF, 0x0000FFu);
+        };
+        b->render();
+        times->times.clear();
+
+        bool armed = true;
+        const auto nest = [&] {
+            if (!armed) return;
+            armed = false;
+            if (!c.caught) return c.nested(*b);
+            EXPECT_THROW(c.nested(*b), native::IllegalOperationError);
+        };
+        if (c.via == Via::drawing) {
+            quad->step = nest;
+        } else {
+            a->addEventListener("render", native::Function::of(nest));
+        }
+        if (c.refused && !c.caught) {
+            EXPECT_THROW(a->render(), native::IllegalOperationError);
+        } else {
+            ASSERT_NO_THROW(a->render());
+            EXPECT_EQ(pixel(*a->context(), 12, 4) & 0xFFFFFF, 0x00FF00u);
+        }
+        // A refused frame of B advanced nothing.
+        EXPECT_EQ(times->times, c.refused ? std::vector<double>{} : std::vector<double>{0.25});
+        EXPECT_EQ(Velmora::current(), a);
+
+        ASSERT_NO_THROW(a->render());
+        ASSERT_NO_THROW(b->render());
+        EXPECT_EQ(Velmora::current(), b);
+        expectScenes();
+        // Frames of the two one after the other, as the owner of a shared
+        // context draws them.
+        b->stage()->setColor(0x00FFFF);
+        ASSERT_NO_THROW(b->nextFrame());
+        ASSERT_NO_THROW(a->nextFrame());
+        EXPECT_EQ(Velmora::current(), a);
+        EXPECT_EQ(pixel(*b->context(), 40, 40) & 0xFFFFFF, 0x00FFFFu);
+        EXPECT_EQ(pixel(*a->context(), 4, 4) & 0xFFFFFF, 0xFF0000u);
+        b->dispose();
+        a->dispose();
+        times->times.clear();
+    }
+}
+
 TEST_F(VelmoraFrameLoopTest, AnInstanceDisposedAfterAFailedFrameKeepsNoTextureOfIt) {
     auto velmora = ready();
     // An image that raises once it has queued its quad: the frame's batch

@@ -187,6 +187,46 @@ TEST_F(VelmoraInputTest, AProcessorReplacedByAKeyListenerThatRunsBeforeItsOwnIsN
     EXPECT_TRUE(marker->visible());
 }
 
+// Taking the marker off the stage dispatches "removed": a listener that
+// replaces the processor there frees it (the instance was its only owner)
+// while the call still has to forget the marker.
+TEST_F(VelmoraInputTest, AProcessorReplacedWhileItTakesItsMarkerOffIsHeldForTheCall) {
+    struct Case {
+        const char* name;
+        void (*call)(TouchProcessor&);
+    };
+    const Case cases[] = {
+        {"simulated multitouch switched off",
+         [](TouchProcessor& p) { p.setSimulateMultitouch(false); }},
+        {"dispose", [](TouchProcessor& p) { p.dispose(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto velmora = make();
+        settle();
+        // Made apart from its count, so that its memory goes with it while
+        // `old` watches it.
+        velmora->setTouchProcessor(
+            std::shared_ptr<TouchProcessor>(new TouchProcessor(velmora->stage())));
+        velmora->touchProcessor()->setSimulateMultitouch(true);
+        const std::weak_ptr<TouchProcessor> old = velmora->touchProcessor();
+        bool replace = true;
+        velmora->stage()->addEventListener(
+            "removed", native::Function::of([&] {
+                if (!std::exchange(replace, false)) return;
+                velmora->setTouchProcessor(std::make_shared<TouchProcessor>(velmora->stage()));
+            }));
+        TouchProcessor* const processor = velmora->touchProcessor().get();
+        EXPECT_NO_THROW(c.call(*processor));
+        EXPECT_TRUE(old.expired());
+        for (int i = 0; i < velmora->stage()->numChildren(); ++i) {
+            EXPECT_FALSE(std::dynamic_pointer_cast<velmora::events::TouchMarker>(
+                velmora->stage()->getChildAt(i)));
+        }
+        velmora->dispose();
+    }
+}
+
 TEST_F(VelmoraInputTest, AProcessorReplacedFromItsOwnEnqueueIsNotUsedAgain) {
     // Replaces itself at its first input.
     struct Replacing : LoggingTouchProcessor {

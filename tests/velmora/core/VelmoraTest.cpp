@@ -519,6 +519,58 @@ TEST_F(VelmoraTest, AnInstanceDisposedByASetUpListenerIsSetUpNoFurther) {
     }
 }
 
+// A disposed instance makes no root: none is constructed, none joins its
+// stage, none is announced, however the root class arrives.
+TEST_F(VelmoraTest, ADisposedInstanceMakesNoRoot) {
+    enum class Dispose { BEFORE_SETTING, IN_THE_ROOTS_CONSTRUCTOR, AS_THE_ROOT_JOINS };
+    struct Case {
+        const char* label;
+        Dispose when;
+        // Given at creation, or set once a context exists.
+        bool classAtCreation;
+        int constructed;
+        int disposed;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"class set on a disposed instance", Dispose::BEFORE_SETTING, false, 0, 0, false},
+        {"constructor disposes, class at creation", Dispose::IN_THE_ROOTS_CONSTRUCTOR, true, 1, 1,
+         false},
+        {"constructor disposes, class set later", Dispose::IN_THE_ROOTS_CONSTRUCTOR, false, 1, 1,
+         false},
+        // It joined before the instance went, and went with its stage.
+        {"an addedToStage listener disposes", Dispose::AS_THE_ROOT_JOINS, true, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        rootDisposals = 0;
+        int constructed = 0;
+        std::shared_ptr<Velmora> velmora;
+        auto quitting = std::make_shared<native::Class>("tests::QuittingRoot", [&] {
+            ++constructed;
+            auto root = std::make_shared<coretest::CountingRoot>(&rootDisposals);
+            if (c.when == Dispose::IN_THE_ROOTS_CONSTRUCTOR) velmora->dispose();
+            if (c.when == Dispose::AS_THE_ROOT_JOINS) {
+                root->addEventListener("addedToStage",
+                                       native::Function::of([&velmora] { velmora->dispose(); }));
+            }
+            return root;
+        });
+        velmora = Velmora::create(c.classAtCreation ? quitting : nullptr, nativeStage, nullptr,
+                                  nullptr, "auto", "baseline");
+        events.clear();
+        record(*velmora);
+        settle();
+        if (c.when == Dispose::BEFORE_SETTING) velmora->dispose();
+        if (!c.classAtCreation) velmora->setRootClass(quitting);
+        EXPECT_EQ(constructed, c.constructed);
+        EXPECT_EQ(rootDisposals, c.disposed);
+        EXPECT_EQ(velmora->root() != nullptr, c.joined);
+        EXPECT_EQ(velmora->stage()->numChildren(), c.joined ? 1 : 0);
+        EXPECT_EQ(events, std::vector<std::string>{"context3DCreate"});
+    }
+}
+
 TEST_F(VelmoraTest, AFrameWhoseListenerDisposesTheInstanceEndsCleanly) {
     auto velmora = make();
     settle();

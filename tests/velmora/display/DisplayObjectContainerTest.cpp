@@ -15,6 +15,7 @@
 #include "native/IllegalOperationError.h"
 #include "native/RangeError.h"
 #include "native/Value.h"
+#include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
@@ -569,6 +570,50 @@ TEST(DisplayObjectContainerTest, HitTestFindsTheTopmostChildThatMayBeHit) {
     EXPECT_EQ(container->hitTest(Point(10, 10)), back.get());
 }
 
+TEST(DisplayObjectContainerTest, AChildThatLeavesWhileMeasuredIsHeldByTheWalk) {
+    // A leaf held only by its container runs user code as it is measured
+    // (as a text field redraws itself) that takes it out of the container.
+    class LeavingLeaf : public TestLeaf {
+    public:
+        LeavingLeaf() : TestLeaf(10, 10) {}
+        Rect2D boundsIn(velmora::display::DisplayObjectRef targetSpace) override {
+            removeFromParent();
+            return TestLeaf::boundsIn(targetSpace);
+        }
+    };
+    enum class Walk { BOUNDS, HIT_TEST };
+    struct Case {
+        const char* label;
+        Walk walk;
+        bool withSibling;
+    };
+    const Case cases[] = {
+        {"bounds of its only child", Walk::BOUNDS, false},
+        {"bounds of one of two", Walk::BOUNDS, true},
+        {"hit test", Walk::HIT_TEST, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto outer = sprite();
+        auto container = sprite();
+        outer->addChild(container);
+        if (c.withSibling) container->addChild(leaf(4, 4));
+        auto leaving = std::make_shared<LeavingLeaf>();
+        container->addChild(leaving);
+        const std::weak_ptr<LeavingLeaf> watched = leaving;
+        leaving.reset();
+        if (c.walk == Walk::BOUNDS) {
+            // Measured in the container, which it left: not connected.
+            EXPECT_THROW(outer->getBounds(container), native::ArgumentError);
+        } else {
+            // The sibling below it is hit in its place.
+            EXPECT_EQ(outer->hitTest(Point(2, 2)), container->getChildAt(0).get());
+        }
+        EXPECT_TRUE(watched.expired());
+        EXPECT_EQ(container->numChildren(), c.withSibling ? 1 : 0);
+    }
+}
+
 TEST(DisplayObjectContainerTest, ContainerMaskDoesNotDisturbThePointOfTheObjectItMasks) {
     // A parent container hands its child the shared scratch point; the child's
     // mask is itself a container, whose own hit test reuses that scratch point.
@@ -628,10 +673,126 @@ TEST(DisplayObjectContainerTest, DestroyedContainerClearsItsChildrensParentLinks
     EXPECT_EQ(child->base(), child.get());
 }
 
-// A deep chain goes without a stack frame per level (the sanitized build's
-// stack ends long before this depth): each Sprite's own destructor still
-// runs, and a part still held elsewhere keeps its own children but loses its
-// parent.
+// A sprite that notes, as its own destructor runs, its name and how many
+// children it still holds ("a(2)"), and "/a" when its base part goes (a
+// listener's captures go with the dispatcher's listener map, the last of it).
+class ReleaseLoggingSprite : public Sprite {
+public:
+    ReleaseLoggingSprite(Log& log, std::string name) : mLog(log), mName(std::move(name)) {
+        struct Gone {
+            Log& log;
+            std::string entry;
+            ~Gone() { log.push_back(entry); }
+        };
+        auto gone = std::make_shared<Gone>(log, "/" + mName);
+        addEventListener("never", Function::of([gone] {}));
+    }
+    ~ReleaseLoggingSprite() override {
+        mLog.push_back(mName + "(" + std::to_string(numChildren()) + ")");
+    }
+
+private:
+    Log& mLog;
+    std::string mName;
+};
+
+// Builds the tree that a description such as "r(a(b,c),d*)" names: one letter
+// per sprite, its children in brackets; a star marks one that held keeps.
+std::shared_ptr<Sprite> releaseTree(const std::string& description, std::size_t& at, Log& log,
+                                    std::vector<std::shared_ptr<Sprite>>& held) {
+    auto node = std::make_shared<ReleaseLoggingSprite>(log, description.substr(at++, 1));
+    if (at < description.size() && description[at] == '*') {
+        held.push_back(node);
+        ++at;
+    }
+    if (at < description.size() && description[at] == '(') {
+        do {
+            ++at;
+            node->addChild(releaseTree(description, at, log, held));
+        } while (description[at] == ',');
+        ++at;  // ')'
+    }
+    return node;
+}
+
+std::string joined(const Log& log) {
+    std::string text;
+    for (const auto& entry : log)
+        text += (text.empty() ? "" : " ") + entry;
+    return text;
+}
+
+TEST(DisplayObjectContainerTest, ATreeIsReleasedInTheOrderOfItsNesting) {
+    // Each container's destructor runs with its children still held; its
+    // children then go first to last, each wholly, before its base part goes.
+    struct Case {
+        const char* tree;
+        const char* released;
+        // After the held ones are let go, first to last.
+        const char* thenHeld;
+    };
+    const Case cases[] = {
+        {"r", "r(0) /r", ""},
+        {"r(a,b,c)", "r(3) a(0) /a b(0) /b c(0) /c /r", ""},
+        {"r(a(b,c),d)", "r(2) a(2) b(0) /b c(0) /c /a d(0) /d /r", ""},
+        {"r(a(b(c(d))))", "r(1) a(1) b(1) c(1) d(0) /d /c /b /a /r", ""},
+        {"r(a(b,c(d,e)),f(g))", "r(2) a(2) b(0) /b c(2) d(0) /d e(0) /e /c /a f(1) g(0) /g /f /r",
+         ""},
+        // A child held elsewhere keeps its subtree, which goes with it later.
+        {"r(a*(b),c)", "r(2) c(0) /c /r", "a(1) b(0) /b /a"},
+        {"r(a(b*,c),d)", "r(2) a(2) c(0) /c /a d(0) /d /r", "b(0) /b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tree);
+        Log log;
+        std::vector<std::shared_ptr<Sprite>> held;
+        std::size_t at = 0;
+        auto root = releaseTree(c.tree, at, log, held);
+        root.reset();
+        EXPECT_EQ(joined(log), c.released);
+        log.clear();
+        for (auto& object : held) {
+            EXPECT_EQ(object->parent(), nullptr);
+            object.reset();
+        }
+        EXPECT_EQ(joined(log), c.thenHeld);
+    }
+}
+
+TEST(DisplayObjectContainerTest, AChildMayReachItsParentInItsDestructor) {
+    // An item owned by its panel listens to it and unhooks as it goes,
+    // through a raw pointer: the panel must still be there.
+    class Item : public velmora::display::Quad {
+    public:
+        explicit Item(Sprite& panel)
+            : Quad(10, 10), mPanel(&panel), mListener(Function::of([] {})) {
+            mPanel->addEventListener("resize", mListener);
+        }
+        ~Item() override { mPanel->removeEventListener("resize", mListener); }
+
+    private:
+        Sprite* mPanel;
+        Function mListener;
+    };
+    for (int depth : {1, 2, 300}) {
+        SCOPED_TRACE(depth);
+        auto root = sprite();
+        Sprite* bottom = root.get();
+        for (int i = 0; i < depth; ++i) {
+            auto panel = sprite();
+            panel->addChild(std::make_shared<Item>(*panel));
+            panel->addChild(std::make_shared<Item>(*panel));
+            bottom->addChild(panel);
+            bottom = panel.get();
+        }
+        root.reset();
+    }
+}
+
+// A deep chain goes in bounded stack (the sanitized build's stack ends long
+// before this depth): each Sprite's own destructor still runs, with its child
+// still held, and a part still held elsewhere keeps its own children but
+// loses its parent.
 // A chain of depth sprites from make, each the only child of the one above,
 // put together in segments that each hang below the chain so far: every
 // addition checks and notifies along paths no longer than a segment or the
@@ -660,18 +821,25 @@ std::shared_ptr<Sprite> chainInSegments(int depth,
 TEST(DisplayObjectContainerTest, ADeepChainIsReleasedAndAHeldPartKeepsItsChildren) {
     class CountedSprite : public Sprite {
     public:
-        explicit CountedSprite(int& destroyed) : mDestroyed(destroyed) {}
-        ~CountedSprite() override { ++mDestroyed; }
+        CountedSprite(int& destroyed, int& childless)
+            : mDestroyed(destroyed), mChildless(childless) {}
+        ~CountedSprite() override {
+            ++mDestroyed;
+            if (numChildren() == 0) ++mChildless;
+        }
 
     private:
         int& mDestroyed;
+        int& mChildless;
     };
     constexpr int DEPTH = 20000;
     int destroyed = 0;
+    // Each one still holds its only child as its own destructor runs.
+    int childless = 0;
     int made = 0;
     std::shared_ptr<Sprite> held, heldChild;
     const auto make = [&] {
-        auto sprite = std::make_shared<CountedSprite>(destroyed);
+        auto sprite = std::make_shared<CountedSprite>(destroyed, childless);
         if (made == DEPTH / 2) held = sprite;
         if (made == DEPTH / 2 + 1) heldChild = sprite;
         ++made;
@@ -691,6 +859,7 @@ TEST(DisplayObjectContainerTest, ADeepChainIsReleasedAndAHeldPartKeepsItsChildre
     held.reset();
     heldChild.reset();
     EXPECT_EQ(destroyed, DEPTH);
+    EXPECT_EQ(childless, 0);
     EXPECT_EQ(last->parent(), nullptr);
 }
 
@@ -971,7 +1140,7 @@ TEST(DisplayObjectContainerTest, HitTestThenRemoveRoundTrip) {
 }
 
 TEST(DisplayObjectContainerTest, ObjectsThatNoSharedPtrOwnsAreRefusedWhereTheyMustBeHeld) {
-    const std::string message = "Display object not owned by a shared_ptr";
+    const std::string message = "is not owned by a shared_ptr";
     struct Case {
         const char* what;
         void (*call)(DisplayObjectContainer& owned, Sprite& unownedSprite, TestLeaf& unownedLeaf);
@@ -1002,7 +1171,7 @@ TEST(DisplayObjectContainerTest, ObjectsThatNoSharedPtrOwnsAreRefusedWhereTheyMu
             c.call(*owned, unownedSprite, unownedLeaf);
             ADD_FAILURE();
         } catch (const native::IllegalOperationError& e) {
-            EXPECT_EQ(e.message(), message);
+            EXPECT_NE(e.message().find(message), std::string::npos) << e.message();
         }
         EXPECT_EQ(order(*owned), "abc");
         EXPECT_EQ(owned->getChildAt(0)->mask(), nullptr);

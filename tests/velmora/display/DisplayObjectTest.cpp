@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -21,6 +22,17 @@
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/utils/AbstractMethodError.h"
+
+// The shape that users try first: a class that builds its children in its
+// constructor. Named outside the anonymous namespace, as a user's class is.
+namespace display_object_test {
+
+class SelfBuildingScene : public velmora::display::Sprite {
+public:
+    SelfBuildingScene() { addChild(displaytest::leaf()); }
+};
+
+}  // namespace display_object_test
 
 namespace {
 
@@ -843,6 +855,22 @@ TEST(DisplayObjectTest, HandCursorListensForTouchesOnceWhileSwitchedOn) {
     object->dispatchEventWith("touch");
     EXPECT_EQ(calls, 1);
     DisplayObject::setHandCursorHandler(nullptr);
+}
+
+// Adding children in the constructor fails, as the object has no owner yet:
+// the error names the class, says why and what to do instead.
+TEST(DisplayObjectTest, AChildAddedInTheConstructorIsRefusedSayingWhatToDoInstead) {
+    try {
+        std::make_shared<display_object_test::SelfBuildingScene>();
+        ADD_FAILURE() << "accepted";
+    } catch (const native::IllegalOperationError& e) {
+        EXPECT_EQ(e.message(),
+                  "Display object display_object_test::SelfBuildingScene is not owned by a "
+                  "shared_ptr. One that is still being constructed is not owned yet: add its "
+                  "children after construction, for example in a static factory that calls "
+                  "std::make_shared and then adds them. One made outside a shared_ptr never is: "
+                  "make it with std::make_shared.");
+    }
 }
 
 }  // namespace

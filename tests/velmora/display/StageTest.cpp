@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -559,6 +560,54 @@ TEST_F(StageDrawingTest, ARenderThatDisposesTheInstanceEndsWithAClearError) {
     instance.reset();  // all() and current() hold it alone now
     EXPECT_THROW(stage->drawToBitmapData(), native::Error);
     EXPECT_TRUE(Velmora::all().empty());
+}
+
+// The stage's own calls that reach user code hold the stage: a listener, a
+// drawing or a child's hit test may let go of its last owner, and the call
+// goes on to the next child (two of them) on a stage that is still there.
+TEST_F(StageDrawingTest, TheStagesOwnCallsHoldItWhileUserCodeLetsGoOfIt) {
+    // Runs its step when it is drawn or hit-tested.
+    struct Stepping : TestLeaf {
+        Stepping() : TestLeaf(10, 10) {}
+        void render(velmora::core::RenderSupport&, double) override {
+            if (step) step();
+        }
+        DisplayObject* hitTestAt(Point2D localPoint, bool forTouch) override {
+            if (step) step();
+            return TestLeaf::hitTestAt(localPoint, forTouch);
+        }
+        std::function<void()> step;
+    };
+    struct Case {
+        const char* name;
+        void (*call)(Stage&);
+    };
+    const Case cases[] = {
+        {"advanceTime, from an enter-frame listener", [](Stage& s) { s.advanceTime(0.1); }},
+        {"drawToBitmapData, from a drawing", [](Stage& s) { s.drawToBitmapData(); }},
+        {"hitTest, from a child's hit test", [](Stage& s) { s.hitTest(Point(5, 5)); }},
+    };
+    auto instance = make();
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Made apart from its count, so that its memory goes with it while
+        // `watch` watches it.
+        auto stage = std::shared_ptr<Stage>(new Stage(64, 48));
+        const std::weak_ptr<Stage> watch = stage;
+        const auto letGo = [&stage] { stage.reset(); };
+        std::vector<std::shared_ptr<Stepping>> children;
+        for (int i = 0; i < 2; ++i) {
+            auto child = std::make_shared<Stepping>();
+            child->step = letGo;
+            child->addEventListener("enterFrame", Function::of(letGo));
+            stage->addChild(child);
+            children.push_back(child);
+        }
+        Stage* const held = stage.get();
+        EXPECT_NO_THROW(c.call(*held));
+        EXPECT_TRUE(watch.expired());
+    }
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "native/ArgumentError.h"
 #include "native/Error.h"
 #include "native/Function.h"
 #include "native/display/BitmapData.h"
 #include "native/geom/Rectangle.h"
+#include "native/text/FixedMetricsTextEngine.h"
+#include "native/text/TextEngine.h"
 #include "support/RectangleExpectations.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/RenderSupport.h"
@@ -24,6 +28,8 @@
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Rect2D.h"
+#include "velmora/text/BitmapFont.h"
+#include "velmora/text/TextField.h"
 #include "velmora/textures/RenderTexture.h"
 
 namespace {
@@ -281,6 +287,53 @@ TEST_F(TreeRenderTest, AListenerMayRemoveAddAndDisposeChildrenOfTheContainerDraw
     const std::uint32_t second[] = {0xFFFFFF, 0, 0, 0xFFFF00};
     for (int x = 0; x < 16; ++x)
         EXPECT_EQ(rgb(*pixels, x, 1), second[x / 4]) << "second frame, x " << x;
+}
+
+// A label whose formatText hook runs a step once.
+class HookedLabel : public velmora::text::TextField {
+public:
+    explicit HookedLabel(const char* font) : TextField(40, 10, "a", font) {}
+    std::function<void()> onFormat;
+
+protected:
+    void formatText(native::text::TextField&, native::text::TextFormat&) override {
+        if (const auto step = std::exchange(onFormat, nullptr)) step();
+    }
+};
+
+TEST_F(TreeRenderTest, ALabelThatLeavesItsPanelDuringItsRedrawIsHeldWhileMeasured) {
+    // The label, held only by its panel and not drawn yet, redraws as the
+    // panel is measured; its own "added" listener (a part of it joins it) or
+    // its formatText hook takes it out of the panel.
+    start(32, 8);
+    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    struct Case {
+        const char* label;
+        // The hook runs for a font of the host only.
+        const char* font;
+        bool byHook;
+    };
+    for (const Case c : {Case{"added listener", velmora::text::BitmapFont::MINI, false},
+                         Case{"formatText hook", "Verdana", true}}) {
+        SCOPED_TRACE(c.label);
+        auto panel = std::make_shared<Sprite>();
+        auto label = std::make_shared<HookedLabel>(c.font);
+        panel->addChild(label);
+        HookedLabel* raw = label.get();
+        if (c.byHook) {
+            label->onFormat = [raw] { raw->removeFromParent(); };
+        } else {
+            label->addEventListener("added", native::Function::of([raw] {
+                                        if (raw->parent()) raw->removeFromParent();
+                                    }));
+        }
+        const std::weak_ptr<HookedLabel> watched = label;
+        label.reset();
+        // Measured in the panel, which it left: not connected.
+        EXPECT_THROW(panel->getBounds(panel.get()), native::ArgumentError);
+        EXPECT_TRUE(watched.expired());
+        EXPECT_EQ(panel->numChildren(), 0);
+    }
 }
 
 TEST_F(TreeRenderTest, ChildrenWithoutAVisibleAreaAreSkippedAndFiltersDrawTheirObjects) {

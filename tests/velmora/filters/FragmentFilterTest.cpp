@@ -21,6 +21,7 @@
 #include "native/geom/Matrix.h"
 #include "native/system/Capabilities.h"
 #include "native/utils/EventLoop.h"
+#include "native/utils/UncaughtErrors.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/DisplayTestSupport.h"
@@ -966,6 +967,31 @@ TEST_F(FragmentFilterTest, DisposeStopsListeningOnItsLayerAndReleasesEverything)
     filter->dispose();
     EXPECT_EQ(filter->programsMade, 1);
     second->dispose();
+}
+
+// A filtered object drawn by a listener of the instance's "context3DCreate",
+// which runs before the layer tells the filter of the new context: the
+// filter catches up first (new programs, buffers and pass textures).
+TEST_F(FragmentFilterTest, AContextCreateListenerDrawsAFilteredObjectAfterALostContext) {
+    start(16, 16);
+    auto object = quadAt(0, 0, 8, 8, 0xFF0000);
+    const auto filter = inversion();
+    object->setFilter(filter);
+    const auto holder = holding(object);
+    auto texture = std::make_shared<velmora::textures::RenderTexture>(16, 16, true, 1);
+    velmora->addEventListener("context3DCreate", native::Function::of([&] {
+                                  texture->clear();
+                                  texture->draw(holder);
+                              }));
+    const auto errors = native::utils::UncaughtErrors::count();
+    layer()->simulateDeviceLoss();
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_EQ(native::utils::UncaughtErrors::count(), errors);
+    EXPECT_EQ(filter->programsMade, 2);  // once made, once for the new context
+    drawTexture(texture);
+    EXPECT_EQ(at(2, 2), (texturetest::Rgba{0, 255, 255, 255}));
+    texture->dispose();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/Log.h"
@@ -19,6 +21,7 @@
 #include "velmora/display/Stage.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/text/TextField.h"
+#include "velmora/text/TextFieldAutoSize.h"
 #include "velmora/textures/ConcreteTexture.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/textures/TextureTestSupport.h"
@@ -333,6 +336,36 @@ TEST_F(TextFieldNativeTest, ANullFontNameTakesTheDefaultFamily) {
     field->redraw();
     EXPECT_EQ(engine->fonts,
               (std::vector<std::string>{"Courier", native::text::TextField::DEFAULT_FONT}));
+}
+
+// A host-font field whose formatText hook measures another host-font field
+// with a redraw pending: each renders as it would alone.
+TEST_F(TextFieldNativeTest, AFormatHookThatRendersAnotherFieldLeavesThisRenderingAlone) {
+    struct Measured : TextField {
+        using TextField::TextField;
+        std::function<void()> onFormat;
+        void formatText(native::text::TextField&, native::text::TextFormat&) override {
+            if (const auto step = std::exchange(onFormat, nullptr)) step();
+        }
+    };
+    const auto make = [](const char* text, double size) {
+        auto field = std::make_shared<Measured>(100, 20, text, "Verdana", size);
+        field->setAutoSize(velmora::text::TextFieldAutoSize::BOTH_DIRECTIONS);
+        return field;
+    };
+    // Fixed metrics: 10 characters of 8 pixels, one line of 20; 7 of 12, one of 30.
+    const auto field = make("Outer text", 16);
+    const auto other = make("Inner t", 24);
+    field->onFormat = [other] { other->textBounds(); };
+    const auto bounds = field->textBounds();
+    EXPECT_FALSE(field->onFormat);
+    EXPECT_EQ(bounds->toString(), native::geom::Rectangle(2, 2, 80, 20).toString());
+    EXPECT_EQ(field->width(), 85);
+    EXPECT_EQ(field->height(), 24);
+    EXPECT_EQ(imageOf(*field)->texture()->width(), 85);
+    EXPECT_EQ(other->textBounds()->toString(), native::geom::Rectangle(2, 2, 84, 30).toString());
+    EXPECT_EQ(other->width(), 89);
+    EXPECT_EQ(other->height(), 34);
 }
 
 TEST_F(TextFieldNativeTest, SwitchingKindsDisposesTheOtherContent) {

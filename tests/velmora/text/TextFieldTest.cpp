@@ -551,6 +551,36 @@ TEST_F(TextFieldTest, AFormatHookThatRedrawsDuringARestoreLeavesTheRedrawsConten
         EXPECT_EQ(line.find("restore"), std::string::npos) << line;
 }
 
+// A call whose redraw runs a formatText hook that drops the field's last
+// other owner finishes on the field it began with.
+TEST_F(TextFieldTest, ACallWhoseUserCodeDropsTheFieldFinishesOnIt) {
+    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    using Call = std::function<void(TextField&)>;
+    struct Case {
+        const char* what;
+        Call call;
+    };
+    const Case cases[] = {
+        {"bounds", [](TextField& f) { f.boundsIn(nullptr); }},
+        {"textBounds", [](TextField& f) { f.textBounds(); }},
+        {"render", [this](TextField& f) { drawRaw(f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Not through make_shared, whose one block would outlive the field
+        // while weak references remain: the sanitizers see its memory freed.
+        std::shared_ptr<HookedField> field(new HookedField(100, 20, "a", "Verdana"));
+        // The only owner, which the formatText hook lets go.
+        const auto owner = std::make_shared<std::shared_ptr<HookedField>>(field);
+        field->onFormat = [owner](TextField&) { owner->reset(); };
+        HookedField* const raw = field.get();
+        const std::weak_ptr<TextField> watched = field;
+        field.reset();
+        c.call(*raw);
+        EXPECT_TRUE(watched.expired());
+    }
+}
+
 // Without a current instance the registry cannot be reached.
 TEST(TextFieldWithoutInstance, RaisesTheNullReferenceError) {
     const std::string error = "TypeError: " + native::TypeError::nullReference().message() + " #" +

@@ -19,6 +19,7 @@
 #include "native/system/Capabilities.h"
 #include "native/system/HostFeatures.h"
 #include "native/utils/EventLoop.h"
+#include "native/utils/UncaughtErrors.h"
 #include "velmora/core/ContextData.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/DisplayTestSupport.h"
@@ -546,6 +547,25 @@ TEST_F(RenderTextureTest, NoContextAndALostContext) {
     EXPECT_THROW(texture->draw(quadAt(0, 0, 8, 8, 0x00FF00)), velmora::utils::MissingContextError);
     EXPECT_THROW(RenderTexture(4, 4), velmora::utils::MissingContextError);
     texture->dispose();
+    texture->dispose();
+}
+
+// The usual restore of a render texture: a listener of the instance's
+// "context3DCreate" draws its content anew. That listener runs before the
+// layer tells the quad batches of the new context; the draws must reach it.
+TEST_F(RenderTextureTest, AContextCreateListenerRedrawsAfterALostContext) {
+    start(8, 8);
+    auto texture = std::make_shared<RenderTexture>(8, 8, true, 1);
+    const auto red = quadAt(0, 0, 8, 8, 0xFF0000);
+    texture->draw(red);
+    velmora->addEventListener("context3DCreate", native::Function::of([&] { texture->draw(red); }));
+    const auto errors = native::utils::UncaughtErrors::count();
+    layer()->simulateDeviceLoss();
+    settle();
+    ASSERT_TRUE(velmora->contextValid());
+    EXPECT_EQ(native::utils::UncaughtErrors::count(), errors);
+    drawTexture(texture);
+    EXPECT_EQ(at(0, 0), RED);
     texture->dispose();
 }
 

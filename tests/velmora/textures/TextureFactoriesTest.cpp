@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -130,6 +131,43 @@ TEST_F(TextureFactoriesTest, ScaleOfZeroOrLessFollowsTheContentScaleFactor) {
     }
     // Compressed data takes scale 1 for 0 or less; options keep 0 until a factory reads them.
     EXPECT_EQ(TextureOptions(0).scale(), 0);
+}
+
+// Too large for the profile: the message names the size asked for, not the
+// GPU texture's that it would have rounded up to, and the profile's largest.
+TEST_F(TextureFactoriesTest, ATooLargeTextureNamesTheSizeAskedForAndTheProfilesLargest) {
+    struct Case {
+        const char* profile;
+        std::function<std::shared_ptr<Texture>()> make;
+        const char* message;  // null: made
+    };
+    const Case cases[] = {
+        {"baselineConstrained", [] { return Texture::fromColor(5000, 10); },
+         "ArgumentError: Invalid texture size: 5000 x 10; the largest that the profile "
+         "\"baselineConstrained\" draws is 2048 x 2048 pixels"},
+        {"baselineConstrained", [] { return Texture::fromColor(2049, 1); },
+         "ArgumentError: Invalid texture size: 2049 x 1; the largest that the profile "
+         "\"baselineConstrained\" draws is 2048 x 2048 pixels"},
+        {"baselineConstrained", [] { return Texture::fromColor(2048, 1); }, nullptr},
+        {"baseline", [] { return Texture::fromColor(1500, 10, 0xFFFFFFFF, false, 2); },
+         "ArgumentError: Invalid texture size: 1500 x 10 at scale 2 (3000 x 20 pixels); the "
+         "largest that the profile \"baseline\" draws is 2048 x 2048 pixels"},
+        // A rectangle texture is not rounded up: one pixel more than the largest.
+        {"standard", [] { return Texture::empty(10, 4097, true, false); },
+         "ArgumentError: Invalid texture size: 10 x 4097; the largest that the profile "
+         "\"standard\" draws is 4096 x 4096 pixels"},
+        {"standard", [] { return Texture::empty(10, 4096, true, false); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + (c.message ? c.message : " made"));
+        start(8, 8, c.profile);
+        if (c.message) {
+            EXPECT_EQ(raisedBy(c.make), c.message);
+        } else {
+            EXPECT_NE(c.make(), nullptr);
+        }
+        velmora->dispose();
+    }
 }
 
 TEST_F(TextureFactoriesTest, NonFiniteScalesAndSizesAreRefusedBeforeAnythingIsMade) {

@@ -10,6 +10,7 @@
 #include "native/Error.h"
 #include "native/desktop/NativeApplication.h"
 #include "native/runner/HeadlessDriver.h"
+#include "native/runner/OptionHooks.h"
 #include "native/runner/Runner.h"
 #include "native/runner/RunnerOptions.h"
 #include "native/runner/StopSignals.h"
@@ -64,6 +65,7 @@ int runInWindow(const RunnerOptions& options, const std::shared_ptr<Class>& main
     return Runner::run(
         mainClass, options.width, options.height, std::cerr,
         [&](Runner& runner) {
+            OptionHooks::apply(options);
             if (started) started(options);
             WindowDriver(runner, *window).run(signals);
         },

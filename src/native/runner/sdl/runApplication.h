@@ -9,9 +9,10 @@
 // In a window, SIGTERM and SIGINT end the run cleanly from the start on,
 // and the window's title is the application descriptor's initial window
 // title (NativeApplication), or the main class's short name without one.
-// `started`, when given, is called with the options once the main object
-// stands on the stage, before the first frame: the program hands on what the
-// runner only carries (--show-stats). Before it returns, the run resets the
+// Once the main object stands on the stage, before the first frame, the
+// options go to the hooks that the layers above registered (OptionHooks: the
+// framework shows its statistics overlay for --show-stats), then to
+// `started`, when given. Before it returns, the run resets the
 // class-wide state (ClassState::resetAll), so what it held, the framework's
 // instances among it, goes while everything it uses still stands.
 //

@@ -1,0 +1,27 @@
+// The tour: one program that shows what the guide (docs/guide.md) walks
+// through, in a window, or headless with "--headless --frames 60 --png out.png".
+#include <memory>
+
+#include "TourScene.h"
+#include "native/Class.h"
+#include "native/Function.h"
+#include "native/display/Sprite.h"
+#include "native/events/Event.h"
+#include "native/runner/sdl/runApplication.h"
+#include "velmora/core/Velmora.h"
+
+int main(int argc, char** argv) {
+    const auto mainClass = std::make_shared<native::Class>("Main", [] {
+        auto main = std::make_shared<native::display::Sprite>();
+        main->addEventListener(
+            native::events::Event::ADDED_TO_STAGE, native::Function::of([main = main.get()] {
+                auto velmora =
+                    velmora::core::Velmora::create(TourScene::classObject(), main->stage());
+                velmora->setSimulateMultitouch(true);     // Ctrl + mouse: a second touch
+                velmora->showStatsAt("right", "bottom");  // frames per second, memory, draws
+                velmora->start();
+            }));
+        return main;
+    });
+    return native::runner::runApplication(argc, argv, mainClass);
+}
