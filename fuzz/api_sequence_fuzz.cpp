@@ -1,8 +1,9 @@
 // A hostile user of the public API: the input is a sequence of calls
 // (api_sequence/Calls.h) on a small world of display objects, text fields,
 // textures, jugglers, tweens and delayed calls in slots of shared_ptrs, on an
-// instance of the target's own (api_sequence/World.h), and every piece of user
-// code the framework runs does what the input says (api_sequence/UserCode.h).
+// instance of the target's own and another one that an input may make
+// (api_sequence/World.h), and every piece of user code the framework runs
+// does what the input says (api_sequence/UserCode.h, api_sequence/Host.h).
 // After each call and each clean frame the target checks what the framework
 // kept and drew (api_sequence/Checks.h). Each input starts from an empty
 // stage and ends with one, checked.
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clearWorld();
     // The next input's first frame must not see what this one left; the
     // stage is empty now, so this frame draws nothing.
-    render();
+    render(sharedInstance());
     if (!presented()) fault("the empty stage's frame was not presented");
     return 0;
 }

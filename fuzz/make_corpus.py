@@ -188,12 +188,20 @@ class Calls(Provider):
         DROP_ANIMATABLE, REPLACE_TOUCH_PROCESSOR, UNFLATTEN, DISPOSE_OBJECT, REMOVE_SIBLINGS, \
         RENDER, NEXT_FRAME, ADVANCE, EVENT_LOOP_TURN, LOSE_CONTEXT, DISPOSE_INSTANCE, \
         SET_MULTITOUCH, SET_STAGE_COLOR, SET_VIEWPORT, SWITCH_FONT, REDRAW_TEXT, TOGGLE_BORDER, \
-        DRIVE_OWN_JUGGLER, DISPOSE_TEXTURE, CLEAR_RESTORE = range(26)
+        DRIVE_OWN_JUGGLER, DISPOSE_TEXTURE, CLEAR_RESTORE, OTHER_FRAME, DISPOSE_OTHER, MEASURE, \
+        REMOVE_FROM_PARENT, HOST_DRAW, HOST_SET_TEXT, HOST_SET_FILTERS = range(33)
     # Indices into the target's tables.
     TIMES = {0: 0, 0.016: 1, 0.05: 2, 0.1: 3, 0.25: 4, 0.5: 5, 1: 6, 3: 7, -1: 8}
     STAGE, ROOT = 0, 1
+    # The other instance's stage and root, as containers.
+    OTHER_STAGE, OTHER_ROOT = 4, 5
     ADD_BLEND = 2
-    QUAD, SPRITE, IMAGE, PIXEL_MASK, TEXT_FIELD, SELF_ANIMATED, CHAIN = range(7)
+    QUAD, SPRITE, IMAGE, PIXEL_MASK, TEXT_FIELD, SELF_ANIMATED, CHAIN, HOSTILE_TEXT, PANEL = range(9)
+    # Root classes of the other instance.
+    NO_ROOT, PLAIN_ROOT, HOSTILE_ROOT = range(3)
+    # Direct calls on an instance's parts.
+    PROCESSOR_MULTITOUCH, PROCESSOR_DISPOSE, PROCESSOR_ADVANCE, PROCESSOR_CANCEL, \
+        JUGGLER_ADVANCE, JUGGLER_PURGE, STAGE_ADVANCE, STAGE_DRAW = range(8)
     MINI_FONT, HOST_FONT, NO_FONT = range(3)
     ADVANCE_OWN, PURGE_OWN, REMOVE_OWN_TWEENS = range(3)
     # Event-loop turns of the instance call, in milliseconds.
@@ -243,6 +251,25 @@ class Calls(Provider):
 
     def chain(self, slot, depth):
         return self.made(slot, self.CHAIN).integral(depth - 1, 2)
+
+    def filters(self, *filters):
+        """Host bitmap filters, each (action, margin)."""
+        self.ranged(len(filters), 0)
+        for on_apply, margin in filters:
+            self.act(*on_apply).ranged(margin, 0)
+        return self
+
+    def hostile_text(self, slot, width, text, font, auto_size=False, on_format=(0, 0),
+                     filters=()):
+        """A text field whose formatText hook acts, with host filters."""
+        self.made(slot, self.HOSTILE_TEXT)
+        self.act(*on_format).ranged(width, 0).ranged(text, 0).ranged(font, 0).flag(auto_size)
+        return self.filters(*filters)
+
+    def panel(self, slot, event_type, on_item_event, items, depth):
+        """A panel whose items (and theirs, down to depth) listen to it."""
+        self.made(slot, self.PANEL).ranged(event_type, 0).act(*on_item_event)
+        return self.ranged(items, 1).ranged(depth, 1)
 
     def container(self, pick):
         """STAGE, ROOT or ("slot", n)."""
@@ -370,9 +397,63 @@ class Calls(Provider):
     def next_frame(self):
         return self.op(21).ranged(8, 0)
 
+    def drop(self, slot):
+        """The world lets go of the slot."""
+        return self.op(16).u8(slot).ranged(2, 0).u8(slot)
+
+    def host_field(self, slot, text, auto_size, wrap, width, filters=()):
+        """text and auto_size index the host tables of fuzz/api_sequence/Host.cpp."""
+        self.op(22).u8(slot).ranged(0, 0).u8(text).u8(auto_size).flag(wrap).ranged(width, 0)
+        return self.filters(*filters)
+
+    def host_draw(self, slot, bitmap):
+        return self.op(22).u8(slot).ranged(1, 0).u8(bitmap)
+
+    def host_text(self, slot):
+        return self.op(22).u8(slot).ranged(2, 0)
+
+    def host_filters(self, slot, *filters):
+        return self.op(22).u8(slot).ranged(3, 0).filters(*filters)
+
+    def text_engine(self, on_draw, hostile=True):
+        return self.op(22).u8(0).ranged(5, 0).act(*on_draw).flag(hostile)
+
+    def own_bytes(self, grow, position, read=False):
+        return self.op(22).u8(0).ranged(6, 0).ranged(grow, 0).ranged(position, 0).flag(read)
+
+    def make_other(self, root, on_construct=(0, 0)):
+        return self.op(23).ranged(0, 0).ranged(root, 0).act(*on_construct)
+
+    def other_frame(self):
+        return self.op(23).ranged(1, 0)
+
+    def other_next_frame(self):
+        return self.op(23).ranged(2, 0)
+
+    def other_root_class(self, root, on_construct=(0, 0)):
+        return self.op(23).ranged(3, 0).ranged(root, 0).act(*on_construct)
+
+    def dispose_other(self):
+        return self.op(23).ranged(4, 0)
+
+    def part(self, other, how, *values):
+        """A direct call on a part of the instance (or the other one); a time is
+        given as an index into TIMES."""
+        self.op(24).flag(other).ranged(how, 0)
+        for value in values:
+            self.u8(value)
+        return self
+
+    def measure_container(self, pick, how=0):
+        return self.op(25).flag(True).u8(how).container(pick)
+
+    def measure_object(self, slot, how=0):
+        return self.op(25).flag(False).u8(how).u8(slot)
+
 
 # The event types of api_sequence_fuzz, by index.
-ADDED, ADDED_TO_STAGE, REMOVED, REMOVED_FROM_STAGE, ENTER_FRAME, TOUCH, KEY_DOWN, RENDER = range(8)
+ADDED, ADDED_TO_STAGE, REMOVED, REMOVED_FROM_STAGE, ENTER_FRAME, TOUCH, KEY_DOWN, RENDER, FLATTEN, \
+    REMOVE_FROM_JUGGLER, CUSTOM = range(11)
 
 
 def sequences():
@@ -490,6 +571,84 @@ def sequences():
         .stage_color(0x102030).view_port(1).frame().view_port(0).next_frame()
         .listen(True, 0, RENDER, (c.SET_STAGE_COLOR, 9)).frame().multitouch(False).frame()
         .bytes())
+    # Panels whose items listen to them through raw pointers, nested, and go
+    # with their panel: on their own, and as part of a tree let go of.
+    seeds["panels_go"] = (
+        c().panel(0, ENTER_FRAME, (c.NOTHING, 0), 2, 3).add(c.ROOT, 0).frame(0.016)
+        .remove_from_parent(0).drop(0)
+        .sprite(1).panel(2, CUSTOM, (c.RAISE, 0), 3, 2).add(("slot", 1), 2)
+        .add(c.ROOT, 1).frame(0.016).drop(2).remove_from_parent(1).drop(1)
+        .panel(3, ENTER_FRAME, (c.DROP_OBJECT, 3), 1, 2).add(c.ROOT, 3).frame(0.016)
+        .bytes())
+    # Frames of two instances nested in each other: from the instance's
+    # "render" listener, from a drawing in its tree, from one in the other's;
+    # each instance's own frames checked after.
+    seeds["nested_instances"] = (
+        c().make_other(c.PLAIN_ROOT).quad(0, 16, 16, 0xFF0000).add(c.OTHER_ROOT, 0)
+        .listen(True, 0, RENDER, (c.OTHER_FRAME, 0)).frame().other_frame()
+        .quad(1, 8, 8, 0x00FF00, on_render=(c.OTHER_FRAME, 1)).add(c.ROOT, 1).frame().frame()
+        .quad(2, 8, 8, 0x0000FF, on_render=(c.RENDER, 0)).prop(2, 0, 30).add(c.OTHER_ROOT, 2)
+        .other_frame().frame().other_frame().bytes())
+    # A formatText hook that measures another field, on fields rendered by
+    # the host.
+    seeds["format_text_measures_other"] = (
+        c().hostile_text(0, 60, 1, c.HOST_FONT, on_format=(c.MEASURE, 1)).add(c.ROOT, 0)
+        .text_field(1, 60, 20, 2, c.HOST_FONT, 3).prop(1, 1, 30).add(c.ROOT, 1).frame()
+        .text(0, 6).text(1, 0, 3).frame().bytes())
+    # Fields that leave their container, from their formatText hook or their
+    # own "added" listener, while the container measures them.
+    seeds["text_leaves_while_measured"] = (
+        c().sprite(0).add(c.ROOT, 0)
+        .hostile_text(1, 60, 1, c.HOST_FONT, on_format=(c.DROP_OBJECT, 1)).add(("slot", 0), 1)
+        .measure_container(("slot", 0)).frame()
+        .text_field(2, 60, 20, 2, c.HOST_FONT, 3).add(("slot", 0), 2)
+        .listen(False, 2, ADDED, (c.REMOVE_FROM_PARENT, 2)).measure_container(("slot", 0), 2)
+        .hostile_text(3, 40, 2, c.HOST_FONT, auto_size=True, on_format=(c.REMOVE_FROM_PARENT, 3))
+        .add(("slot", 0), 3).measure_object(3, 2).frame().bytes())
+    # Direct calls on the touch processor while a stage "removed" listener
+    # replaces it.
+    seeds["processor_replaced_in_its_call"] = (
+        c().multitouch(True).listen(True, 1, REMOVED, (c.REPLACE_TOUCH_PROCESSOR, 0))
+        .part(False, c.PROCESSOR_MULTITOUCH, 0).frame(0.016)
+        .multitouch(True).part(False, c.PROCESSOR_DISPOSE).frame(0.016).bytes())
+    # Direct calls on the juggler and the stage while user code disposes the
+    # instance.
+    seeds["instance_disposed_in_part_call"] = (
+        c().delayed(c.INSTANCE_JUGGLER, 0, (c.DISPOSE_INSTANCE, 0), 0.05)
+        .part(False, c.JUGGLER_ADVANCE, c.TIMES[0.1])
+        .listen(True, 1, ENTER_FRAME, (c.DISPOSE_INSTANCE, 0))
+        .part(False, c.STAGE_ADVANCE, c.TIMES[0.1]).frame(0.016).bytes())
+    # An instance without a root given a root class once disposed, and called
+    # on after.
+    seeds["root_class_on_disposed_instance"] = (
+        c().make_other(c.NO_ROOT).dispose_other().other_root_class(c.PLAIN_ROOT).turn(16)
+        .other_frame().other_next_frame().part(True, c.JUGGLER_ADVANCE, c.TIMES[0.1])
+        .part(True, c.PROCESSOR_MULTITOUCH, 1).frame().bytes())
+    # An instance whose root's constructor disposes it, called on after.
+    seeds["root_disposes_instance"] = (
+        c().make_other(c.HOSTILE_ROOT, (c.DISPOSE_OTHER, 0)).other_frame()
+        .other_root_class(c.HOSTILE_ROOT, (c.DISPOSE_OTHER, 0)).other_next_frame()
+        .part(True, c.STAGE_ADVANCE, c.TIMES[0.1]).frame().bytes())
+    # A host filter that draws another field into another bitmap, one that
+    # replaces its field's filters, one that raises.
+    seeds["host_filters"] = (
+        c().host_field(1, 1, 0, False, 40).host_field(0, 3, 1, True, 30, [((c.HOST_DRAW, 1), 1)])
+        .host_draw(0, 1).host_filters(0, ((c.RAISE, 0), 0)).host_draw(0, 0)
+        .host_filters(0, ((c.HOST_SET_FILTERS, 0), 2), ((c.NOTHING, 0), 0)).host_draw(0, 0)
+        .bytes())
+    # A text engine whose layouts set the text of their auto-sized field, or
+    # raise, as they draw.
+    seeds["text_layouts_act"] = (
+        c().host_field(0, 1, 1, False, 30).text_engine((c.RAISE, 0)).host_draw(0, 1)
+        .text_engine((c.HOST_SET_TEXT, 0)).host_draw(0, 1).text_engine((c.NOTHING, 0), False)
+        .bytes())
+    # A byte array read into and written from its own bytes.
+    seeds["own_bytes"] = c().own_bytes(8, 0, True).own_bytes(40, 8).own_bytes(64, 96).bytes()
+    # A framework field whose host filters replace its filters and redraw it.
+    seeds["field_filters_act"] = (
+        c().hostile_text(0, 60, 1, c.HOST_FONT, filters=[((c.HOST_SET_FILTERS, 1), 1),
+                                                          ((c.REDRAW_TEXT, 0), 0)])
+        .add(c.ROOT, 0).frame().text(0, 0, 3).frame().bytes())
     # A deep chain of nested sprites, drawn, then let go.
     seeds["deep_chain"] = (
         c().chain(0, 500).add(c.ROOT, 0).frame().remove_from_parent(0)

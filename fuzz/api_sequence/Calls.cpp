@@ -10,8 +10,10 @@
 
 #include "FuzzSupport.h"
 #include "api_sequence/Checks.h"
+#include "api_sequence/Host.h"
 #include "api_sequence/UserCode.h"
 #include "api_sequence/World.h"
+#include "native/Class.h"
 #include "native/Function.h"
 #include "native/display/Stage.h"
 #include "native/display/Stage3D.h"
@@ -90,19 +92,26 @@ std::shared_ptr<DisplayObject> object(FuzzedDataProvider& input) {
     return slotOf(world().objects, input.ConsumeIntegral<std::uint8_t>());
 }
 
-// A container of the world, the root or the stage.
+// The other instance for the choice when there is one, else the instance.
+Velmora& instanceFor(bool other) {
+    return other && world().other ? *world().other : instance();
+}
+
+// A container of the world, the root or the stage (of either instance).
 std::shared_ptr<DisplayObjectContainer> container(FuzzedDataProvider& input) {
     const auto choice = input.ConsumeIntegral<std::uint8_t>();
-    if (choice % 4 == 0) return instance().stage();
-    if (choice % 4 == 1)
-        return std::dynamic_pointer_cast<DisplayObjectContainer>(instance().root());
+    Velmora& velmora = instanceFor(choice & 4);
+    if (choice % 4 == 0) return velmora.stage();
+    if (choice % 4 == 1) return std::dynamic_pointer_cast<DisplayObjectContainer>(velmora.root());
     return std::dynamic_pointer_cast<DisplayObjectContainer>(slotOf(world().objects, choice / 4));
 }
 
 std::shared_ptr<velmora::events::EventDispatcher> lastingDispatcher(std::uint8_t choice) {
-    if (choice % 3 == 0) return sharedInstance();
-    if (choice % 3 == 1) return instance().stage();
-    return instance().root();
+    const bool other = choice % 6 >= 3 && world().other;
+    if (choice % 3 == 0) return other ? world().other : sharedInstance();
+    Velmora& velmora = instanceFor(other);
+    if (choice % 3 == 1) return velmora.stage();
+    return velmora.root();
 }
 
 const char* const EVENT_TYPES[] = {
@@ -203,7 +212,7 @@ void create(FuzzedDataProvider& input) {
     const Action onDispose = action(input);
     const bool first = input.ConsumeBool();
     std::shared_ptr<DisplayObject> made;
-    switch (input.ConsumeIntegralInRange<int>(0, 6)) {
+    switch (input.ConsumeIntegralInRange<int>(0, 8)) {
         case 0: {
             const double width = fuzz::number(input);
             const double height = fuzz::number(input);
@@ -244,9 +253,31 @@ void create(FuzzedDataProvider& input) {
             made = std::move(animated);
             break;
         }
-        default:
+        case 6:
             made = chain(input);
             break;
+        case 7: {
+            const Action onFormat = action(input);
+            const auto width = input.ConsumeIntegralInRange<std::int32_t>(0, 80);
+            const char* text = pick(input, TEXTS);
+            const auto& font = pick(input, FONTS);
+            const bool autoSize = input.ConsumeBool();
+            auto filters = hostileFilters(input);
+            auto field = std::make_shared<HostileText>(onRender, onDispose, first, onFormat, width,
+                                                       20, std::string(text), font, 12, 0xFFFFFF);
+            if (autoSize) field->setAutoSize("bothDirections");
+            if (!filters.empty()) field->setNativeFilters(std::move(filters));
+            made = std::move(field);
+            break;
+        }
+        default: {
+            const char* itemEvent = pick(input, EVENT_TYPES);
+            const Action onItemEvent = action(input);
+            const int items = input.ConsumeIntegralInRange<int>(1, 3);
+            const int depth = input.ConsumeIntegralInRange<int>(1, 3);
+            made = makePanel(onRender, onDispose, first, itemEvent, onItemEvent, items, depth);
+            break;
+        }
     }
     slotOf(world().objects, slot) = std::move(made);
 }
@@ -272,8 +303,9 @@ void reach(FuzzedDataProvider& input) {
     const auto slot = input.ConsumeIntegral<std::uint8_t>();
     if (!parent) return;
     auto child = parent->getChildAt(index);
-    // The root outlives the input: the world would dispose it at the end.
-    if (child == instance().root()) return;
+    // The root outlives the input: the world would dispose it at the end. A
+    // panel's items are its own (they keep a raw pointer to it).
+    if (child == instance().root() || dynamic_cast<PanelItem*>(child.get())) return;
     slotOf(world().objects, slot) = std::move(child);
 }
 
@@ -778,10 +810,107 @@ void instanceCall(FuzzedDataProvider& input) {
     }
 }
 
+// A root class for the other instance: none, a plain sprite, or one whose
+// constructor acts first.
+std::shared_ptr<native::Class> rootClass(FuzzedDataProvider& input) {
+    const auto how = input.ConsumeIntegralInRange<int>(0, 2);
+    const Action onConstruct = action(input);
+    if (how == 0) return nullptr;
+    if (how == 1) {
+        return std::make_shared<native::Class>("fuzz::OtherRoot",
+                                               [] { return std::make_shared<Sprite>(); });
+    }
+    return std::make_shared<native::Class>("fuzz::HostileRoot", [onConstruct] {
+        act(onConstruct);
+        auto root = std::make_shared<Hostile<Sprite>>(Action{}, Action{}, false);
+        // Made for an instance that its constructor disposed: see otherCall.
+        if (world().other && isDisposed(world().other)) world().rootOfDisposed = root;
+        return root;
+    });
+}
+
+// Nothing joins the stage of a disposed instance: not a root made for it
+// after its disposal.
+void checkNoRootJoined(const std::shared_ptr<Velmora>& velmora,
+                       const std::shared_ptr<DisplayObject>& root) {
+    if (root && isDisposed(velmora) && root->parent() == velmora->stage().get())
+        fault("a root made for a disposed instance joined its stage");
+}
+
+// The other instance: made anew (with a root class), framed (checked against
+// its own tree), given a root class, disposed and called on after that.
+void otherCall(FuzzedDataProvider& input) {
+    const int how = input.ConsumeIntegralInRange<int>(0, 6);
+    if (tracing()) std::fprintf(stderr, " [other %d]", how);
+    if (how == 0) {
+        if (const auto made = makeOther(rootClass(input)))
+            checkNoRootJoined(made, world().rootOfDisposed.lock());
+        return;
+    }
+    // Held for the call, as a user holds an instance it made.
+    const auto other = world().other;
+    if (!other) return;
+    if (how == 1) {
+        render(other);  // checked against its own tree
+    } else if (how == 3) {
+        const bool rootlessAndDisposed = !other->root() && isDisposed(other);
+        other->setRootClass(rootClass(input));
+        checkNoRootJoined(other,
+                          rootlessAndDisposed ? other->root() : world().rootOfDisposed.lock());
+    } else if (how == 4) {
+        other->dispose();
+    } else if (how == 6) {
+        other->setSimulateMultitouch(input.ConsumeBool());
+    } else {
+        // A frame of its loop, or an advance only.
+        how == 2 ? other->nextFrame() : other->advanceTime(step(input));
+    }
+}
+
+// Direct calls on the parts that an instance hands out, through the getters
+// as a user writes them (velmora->touchProcessor()->...): listeners that the
+// call reaches may replace or dispose them meanwhile.
+void parts(FuzzedDataProvider& input) {
+    Velmora& velmora = instanceFor(input.ConsumeBool());
+    const int how = input.ConsumeIntegralInRange<int>(0, 7);
+    if (tracing()) std::fprintf(stderr, " [part %d]", how);
+    if (how < 4) {
+        if (!velmora.touchProcessor()) return;
+        if (how == 0) {
+            velmora.touchProcessor()->setSimulateMultitouch(input.ConsumeBool());
+        } else if (how == 1) {
+            velmora.touchProcessor()->dispose();
+        } else if (how == 2) {
+            velmora.touchProcessor()->advanceTime(step(input));
+        } else {
+            velmora.touchProcessor()->cancelTouches();
+        }
+    } else if (how == 4) {
+        velmora.juggler()->advanceTime(step(input));
+    } else if (how == 5) {
+        velmora.juggler()->purge();
+    } else if (const auto& stage = velmora.stage(); stage && how == 6) {
+        stage->advanceTime(step(input));
+    } else if (stage) {
+        stage->drawToBitmapData();
+    }
+}
+
+// Bounds of an object or container, as a layout asks for them.
+void measureCall(FuzzedDataProvider& input) {
+    const bool ofContainer = input.ConsumeBool();
+    const auto how = input.ConsumeIntegral<std::uint8_t>();
+    // Held for the call, as a layout holds what it measures; what the
+    // measuring runs may still take its children out and drop them.
+    const std::shared_ptr<DisplayObject> target =
+        ofContainer ? std::shared_ptr<DisplayObject>(container(input)) : object(input);
+    measure(target, how);
+}
+
 }  // namespace
 
 void call(FuzzedDataProvider& input) {
-    const int which = input.ConsumeIntegralInRange<int>(0, 21);
+    const int which = input.ConsumeIntegralInRange<int>(0, 25);
     if (tracing()) std::fprintf(stderr, "call %d", which);
     switch (which) {
         case 0:
@@ -841,7 +970,7 @@ void call(FuzzedDataProvider& input) {
                 break;
             }
             if (how != 1) instance().advanceTime(step(input));
-            if (how != 0) render();
+            if (how != 0) render(sharedInstance());
             break;
         }
         case 18:
@@ -853,8 +982,20 @@ void call(FuzzedDataProvider& input) {
         case 20:
             restorable(input);
             break;
-        default:
+        case 21:
             instanceCall(input);
+            break;
+        case 22:
+            hostCall(input);
+            break;
+        case 23:
+            otherCall(input);
+            break;
+        case 24:
+            parts(input);
+            break;
+        default:
+            measureCall(input);
             break;
     }
 }

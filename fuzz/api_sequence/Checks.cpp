@@ -24,6 +24,7 @@
 
 namespace api_sequence {
 
+using velmora::core::Velmora;
 using velmora::display::DisplayObject;
 using velmora::display::DisplayObjectContainer;
 using velmora::display::Sprite;
@@ -34,7 +35,9 @@ namespace {
 constexpr int GRID = 8;
 constexpr int CELLS = STAGE_SIZE / GRID;
 
+// What the last frame of an instance presented, sampled by its context's presenter.
 struct Frame {
+    std::weak_ptr<native::display3D::Context3D> installedOn;
     bool presented = false;
     std::uint64_t drawCallsBefore = 0;
     std::uint64_t drawCalls = 0;
@@ -43,9 +46,11 @@ struct Frame {
     int height = 0;
 };
 
-Frame& frame() {
-    static Frame f;
-    return f;
+// The instance's frames and the other instance's, each checked against its own tree.
+Frame& frameOf(const Velmora& velmora) {
+    static Frame main;
+    static Frame other;
+    return &velmora == world().other.get() ? other : main;
 }
 
 // What the stage's tree may draw, seen before a frame: whether it draws
@@ -69,12 +74,11 @@ bool plain(const velmora::geom::Matrix2D& m) {
            small(m.tx, 4096) && small(m.ty, 4096);
 }
 
-void cover(DisplayObject& object, Coverage& coverage, int depth) {
+void cover(DisplayObject& stage, DisplayObject& object, Coverage& coverage, int depth) {
     if (depth > 32) {
         coverage.known = false;
         return;
     }
-    DisplayObject& stage = *instance().stage();
     if (object.mask() || object.filter()) {
         coverage.empty = false;
         coverage.countable = false;
@@ -97,7 +101,8 @@ void cover(DisplayObject& object, Coverage& coverage, int depth) {
             coverage.known = false;
         }
         for (int i = 0; i < container->numChildren(); ++i) {
-            if (const auto child = container->getChildAt(i)) cover(*child, coverage, depth + 1);
+            if (const auto child = container->getChildAt(i))
+                cover(stage, *child, coverage, depth + 1);
         }
         return;
     }
@@ -113,22 +118,23 @@ void cover(DisplayObject& object, Coverage& coverage, int depth) {
 }
 
 // Whether the stage fills the back buffer: the viewport lies inside the native stage.
-bool viewPortInside() {
-    const auto& viewPort = instance().viewPort();
-    const auto& nativeStage = instance().nativeStage();
+bool viewPortInside(const Velmora& velmora) {
+    const auto& viewPort = velmora.viewPort();
+    const auto& nativeStage = velmora.nativeStage();
     return viewPort && nativeStage && viewPort->x >= 0 && viewPort->y >= 0 &&
            viewPort->x + viewPort->width <= nativeStage->stageWidth() &&
            viewPort->y + viewPort->height <= nativeStage->stageHeight();
 }
 
-Coverage coverage() {
+Coverage coverage(const Velmora& velmora) {
     Coverage c;
+    const auto& stage = velmora.stage();
     // A refusal while measuring (an object disposed under the tree) leaves it unknown.
-    if (fuzz::refused([&] { cover(*instance().stage(), c, 0); })) {
+    if (!stage || fuzz::refused([&] { cover(*stage, *stage, c, 0); })) {
         c.known = false;
         c.empty = false;
     }
-    if (!viewPortInside()) c.known = false;
+    if (!viewPortInside(velmora)) c.known = false;
     return c;
 }
 
@@ -141,20 +147,21 @@ bool near(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-void checkFrame(const Coverage& before) {
-    const Frame& f = frame();
+void checkFrame(const Velmora& velmora, const Coverage& before) {
+    const Frame& f = frameOf(velmora);
     if (tracing()) {
         std::fprintf(stderr, " [frame presented %d, known %d, empty %d, %zu rects, %llu draws]",
                      f.presented, before.known, before.empty, before.rects.size(),
                      static_cast<unsigned long long>(f.drawCalls));
     }
     if (!f.presented || !before.known) return;
-    const std::uint32_t clear = instance().stage()->color() & 0xFFFFFF;
+    const auto& stage = velmora.stage();
+    const std::uint32_t clear = stage->color() & 0xFFFFFF;
     if (before.empty && f.drawCalls != 0) fault("a frame of an empty tree made draw calls");
     if (before.countable && f.drawCalls > before.leaves)
         fault("a frame made more draw calls than the tree has leaves");
-    const double scaleX = f.width / double(instance().stage()->stageWidth());
-    const double scaleY = f.height / double(instance().stage()->stageHeight());
+    const double scaleX = f.width / double(stage->stageWidth());
+    const double scaleY = f.height / double(stage->stageHeight());
     for (int j = 0; j < CELLS; ++j) {
         for (int i = 0; i < CELLS; ++i) {
             // The sampled pixel's centre, in stage units.
@@ -183,15 +190,15 @@ void checkFrame(const Coverage& before) {
 
 // Samples every frame that the instance's context presents; installed again
 // on each new context (after a lost one, or on a new instance).
-void installPresenter() {
-    static std::weak_ptr<native::display3D::Context3D> installedOn;
-    const auto& context = instance().context();
-    if (!context || installedOn.lock() == context) return;
-    installedOn = context;
+void installPresenter(const Velmora& velmora) {
+    Frame& into = frameOf(velmora);
+    const auto& context = velmora.context();
+    if (!context || into.installedOn.lock() == context) return;
+    into.installedOn = context;
     const std::weak_ptr<native::display3D::Context3D> weakContext = context;
-    context->setPresenter([weakContext](std::span<const std::uint8_t> rgba, std::int32_t width,
-                                        std::int32_t height) {
-        Frame& f = frame();
+    context->setPresenter([weakContext, &into](std::span<const std::uint8_t> rgba,
+                                               std::int32_t width, std::int32_t height) {
+        Frame& f = into;
         f.presented = true;
         if (const auto presenting = weakContext.lock())
             f.drawCalls = presenting->counters().drawCalls - f.drawCallsBefore;
@@ -213,24 +220,24 @@ void installPresenter() {
 
 }  // namespace
 
-void render() {
-    installPresenter();
-    const Coverage before = coverage();
-    Frame& f = frame();
+void render(const std::shared_ptr<Velmora>& velmora) {
+    installPresenter(*velmora);
+    const Coverage before = coverage(*velmora);
+    Frame& f = frameOf(*velmora);
     f.presented = false;
-    const auto& context = instance().context();
+    const auto& context = velmora->context();
     f.drawCallsBefore = context ? context->counters().drawCalls : 0;
     const std::uint64_t disturbances = world().disturbances;
-    if (fuzz::refused([] { instance().render(); })) return;
+    if (fuzz::refused([&] { velmora->render(); })) return;
     if (world().disturbances != disturbances) {
         if (tracing()) std::fprintf(stderr, " [frame disturbed, not checked]");
         return;
     }
-    checkFrame(before);
+    checkFrame(*velmora, before);
 }
 
 bool presented() {
-    return frame().presented;
+    return frameOf(instance()).presented;
 }
 
 void checkParents() {

@@ -1,7 +1,8 @@
 // The checks of api_sequence_fuzz. After each frame that rendered cleanly
 // and that no user code disturbed (by beginning a frame inside it, or by
 // changing the stage colour, the viewport, the context or the instance) it
-// checks what the frame drew: a tree that draws nothing leaves no draw call
+// checks what the frame drew against the tree of the instance that drew it
+// (the instance's or the other one's): a tree that draws nothing leaves no draw call
 // and only the stage's colour, and (where no filter, pixel mask, text field or
 // flattened sprite may draw what the tree no longer holds, the geometry is
 // plain enough for the GPU's precision and the viewport lies inside the
@@ -10,11 +11,17 @@
 // container that holds the object.
 #pragma once
 
+#include <memory>
+
+namespace velmora::core {
+class Velmora;
+}
+
 namespace api_sequence {
 
-// A frame through the instance; checked when it went through.
-void render();
-// Whether the last render() presented a frame.
+// A frame through the instance (held for it); checked when it went through.
+void render(const std::shared_ptr<velmora::core::Velmora>& velmora);
+// Whether the instance's last render presented a frame.
 bool presented();
 // Every back-pointer of the world still leads to a container that holds the object.
 void checkParents();

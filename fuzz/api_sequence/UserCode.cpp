@@ -4,13 +4,16 @@
 #include <iterator>
 #include <limits>
 
+#include "api_sequence/Host.h"
 #include "api_sequence/World.h"
 #include "native/Error.h"
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
+#include "native/text/TextField.h"
 #include "native/utils/EventLoop.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/DisplayObjectContainer.h"
+#include "velmora/display/Quad.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/TouchProcessor.h"
@@ -44,6 +47,29 @@ bool mayBeginFrame() {
 
 }  // namespace
 
+void measure(const std::shared_ptr<DisplayObject>& object, std::uint8_t how) {
+    if (!object) return;
+    switch (how % 3) {
+        case 0:
+            if (auto* field = dynamic_cast<velmora::text::TextField*>(object.get())) {
+                field->textBounds();
+                return;
+            }
+            object->getBounds(object.get());
+            return;
+        case 1:
+            object->getBounds(instance().stage());
+            return;
+        default:
+            // Its container measures it, as a layout does.
+            if (DisplayObjectContainer* parent = object->parent()) {
+                const auto held = parent->sharedSelf();
+                held->getBounds(held);
+            }
+            return;
+    }
+}
+
 std::shared_ptr<native::geom::Rectangle> viewPort(std::uint8_t pick) {
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     static constexpr double VIEWPORTS[][4] = {{0, 0, STAGE_SIZE, STAGE_SIZE},
@@ -66,6 +92,18 @@ void dropAnimatable(const std::shared_ptr<IAnimatable>& animatable) {
     }
 }
 
+bool disturbs(std::uint8_t kind) {
+    switch (kind) {
+        case Action::DISPOSE_OTHER:
+        case Action::MEASURE:
+        case Action::HOST_SET_TEXT:
+        case Action::HOST_SET_FILTERS:
+            return true;
+        default:
+            return kind >= Action::RENDER && kind < Action::DISPOSE_TEXTURE;
+    }
+}
+
 void act(Action action) {
     World& w = world();
     if (!w.armed || action.kind == Action::NOTHING) return;
@@ -76,7 +114,7 @@ void act(Action action) {
         World& w;
         ~Leave() { --w.depth; }
     } leave{w};
-    if (action.kind >= Action::RENDER && action.kind < Action::DISPOSE_TEXTURE) ++w.disturbances;
+    if (disturbs(action.kind)) ++w.disturbances;
     switch (action.kind) {
         case Action::RAISE:
             throw native::Error("user code failed");
@@ -180,6 +218,49 @@ void act(Action action) {
                 if (const auto root = texture->root()) root->setOnRestore(nullptr);
             }
             return;
+        case Action::OTHER_FRAME:
+            // Only one that the input made: none is made inside user code.
+            if (w.other && mayBeginFrame()) {
+                const auto other = w.other;
+                if (action.slot % 2 != 0) {
+                    other->nextFrame();
+                } else {
+                    other->render();
+                }
+            }
+            return;
+        case Action::DISPOSE_OTHER:
+            if (const auto other = w.other) other->dispose();
+            return;
+        case Action::MEASURE:
+            measure(slotOf(w.objects, action.slot), action.slot / OBJECTS);
+            return;
+        case Action::REMOVE_FROM_PARENT:
+            // Raw, as an object's own code takes it out: the slot still holds it.
+            if (DisplayObject* object = slotOf(w.objects, action.slot).get())
+                object->removeFromParent();
+            return;
+        case Action::HOST_DRAW:
+            drawHostField(action.slot, action.slot / HOST_FIELDS);
+            return;
+        case Action::HOST_SET_TEXT:
+            if (action.slot % 2 == 0) {
+                setHostText(action.slot / 2);
+            } else if (auto* field = textFieldAt(action.slot / 2)) {
+                field->setText(field->text().empty() ? "set by user code" : "");
+            }
+            return;
+        case Action::HOST_SET_FILTERS:
+            if (action.slot % 2 == 0) {
+                setHostFilters(action.slot / 2);
+            } else if (auto* field = textFieldAt(action.slot / 2)) {
+                field->setNativeFilters(
+                    field->nativeFilters()
+                        ? std::nullopt
+                        : std::optional(velmora::text::TextField::Filters{
+                              std::make_shared<HostileBitmapFilter>(Action{}, 2)}));
+            }
+            return;
         default:
             return;
     }
@@ -188,13 +269,28 @@ void act(Action action) {
 Action action(FuzzedDataProvider& input) {
     Action a;
     const auto kind = input.ConsumeIntegral<std::uint8_t>();
-    a.kind = kind % 32 < Action::KINDS ? kind % 32 : Action::NOTHING;
+    a.kind = kind % 40 < Action::KINDS ? kind % 40 : Action::NOTHING;
     a.slot = input.ConsumeIntegral<std::uint8_t>();
     return a;
 }
 
 native::Function acting(Action a) {
     return native::Function::of([a] { act(a); });
+}
+
+// --- HostileText ----------------------------------------------------------------------------
+
+void HostileText::formatText(native::text::TextField& textField, native::text::TextFormat&) {
+    // Compared by address only: what the hook does may free this field.
+    const void* self = this;
+    const Action onFormat = mOnFormat;
+    const std::string before = textField.text();
+    act(onFormat);
+    const void* measured = slotOf(world().objects, onFormat.slot).get();
+    if (onFormat.kind == Action::MEASURE && measured && measured != self &&
+        textField.text() != before) {
+        fault("a formatText hook that measured another field found its own text replaced");
+    }
 }
 
 // --- HostileFilter ------------------------------------------------------------------------
@@ -253,6 +349,79 @@ void SelfAnimated::drive(std::uint8_t how, double time) {
             mJuggler->removeTweens(sharedSelf());
             return;
     }
+}
+
+}  // namespace api_sequence
+
+namespace api_sequence {
+
+// --- Panels -------------------------------------------------------------------------------
+
+void lookAtChildren(DisplayObjectContainer& container) {
+    for (int i = 0; i < container.numChildren(); ++i) {
+        const auto child = container.getChildAt(i);
+        DisplayObjectContainer* named = child ? child->parent() : nullptr;
+        if (named && named != &container)
+            fault("a container going names, among its children, one of another parent");
+    }
+}
+
+PanelItem::PanelItem(const char* panelEvent, Action onPanelEvent)
+    : mPanelEvent(panelEvent), mListener(acting(onPanelEvent)) {
+    setTouchable(false);
+    addEventListener(velmora::events::Event::ADDED,
+                     native::Function::bind(this, &PanelItem::onAdded));
+    addEventListener(velmora::events::Event::REMOVED,
+                     native::Function::bind(this, &PanelItem::onRemoved));
+}
+
+PanelItem::~PanelItem() {
+    lookAtChildren(*this);
+    if (DisplayObjectContainer* holder = parent()) (void)holder->numChildren();
+    unhook();
+}
+
+void PanelItem::onAdded(std::shared_ptr<velmora::events::Event> event) {
+    if (event->target() != this) return;
+    unhook();
+    mPanel = parent();
+    if (mPanel) mPanel->addEventListener(mPanelEvent, mListener);
+}
+
+void PanelItem::onRemoved(std::shared_ptr<velmora::events::Event> event) {
+    if (event->target() == this) unhook();
+}
+
+void PanelItem::unhook() {
+    if (DisplayObjectContainer* panel = std::exchange(mPanel, nullptr))
+        panel->removeEventListener(mPanelEvent, mListener);
+}
+
+Panel::~Panel() {
+    lookAtChildren(*this);
+    if (DisplayObjectContainer* holder = parent()) (void)holder->numChildren();
+}
+
+namespace {
+
+void addItems(DisplayObjectContainer& panel, const char* itemEvent, Action onItemEvent, int items,
+              int depth) {
+    for (int i = 0; i < items; ++i) {
+        auto item = std::make_shared<PanelItem>(itemEvent, onItemEvent);
+        item->addChild(std::make_shared<velmora::display::Quad>(4, 4, 0xFF00FFFF));
+        if (depth > 1) addItems(*item, itemEvent, onItemEvent, items, depth - 1);
+        item->setX(6 * i);
+        panel.addChild(item);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Panel> makePanel(Action onRender, Action onDispose, bool first,
+                                 const char* itemEvent, Action onItemEvent, int items, int depth) {
+    auto panel = std::make_shared<Panel>(onRender, onDispose, first);
+    addItems(*panel, itemEvent, onItemEvent, items, depth);
+    return panel;
 }
 
 }  // namespace api_sequence

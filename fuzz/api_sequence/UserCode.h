@@ -2,11 +2,15 @@
 // framework runs on the user's behalf (listeners, an overridden render or
 // dispose, a sort's compare, a drawing block, a tween's or delayed call's
 // callback, a filter's set-up and passes, a texture's restore, an object
-// that drives its own juggler) does what the input says through act(): nothing,
-// raise a native::Error, drop or dispose an object of the world (the one at
-// work included), begin a frame, an advance or an event-loop turn from inside
-// the one running, lose the context, dispose the instance, call the instance's
-// setters, or call back into a text field or an object's own juggler.
+// that drives its own juggler, a text field's formatText hook, a panel's
+// items, a root's constructor, a host bitmap filter or text layout) does what
+// the input says through act(): nothing, raise a native::Error, drop, dispose
+// or take out of its container an object of the world (the one at work
+// included), measure one, begin a frame, an advance or an event-loop turn from
+// inside the one running (of the instance or of the other one), lose the
+// context, dispose either instance, call the instance's setters, call back
+// into a text field or an object's own juggler, or draw and change host text
+// fields.
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "native/Function.h"
 #include "native/geom/Rectangle.h"
@@ -21,7 +26,9 @@
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/events/Event.h"
 #include "velmora/filters/FragmentFilter.h"
+#include "velmora/text/TextField.h"
 
 namespace api_sequence {
 
@@ -38,7 +45,8 @@ struct Action {
         UNFLATTEN,
         DISPOSE_OBJECT,
         REMOVE_SIBLINGS,
-        // From here on each kind but the last two disturbs a frame's check.
+        // From here on to DISPOSE_TEXTURE each kind disturbs a frame's check
+        // (see disturbs()).
         RENDER,
         NEXT_FRAME,
         ADVANCE,
@@ -54,17 +62,33 @@ struct Action {
         DRIVE_OWN_JUGGLER,
         DISPOSE_TEXTURE,
         CLEAR_RESTORE,
+        // A frame of the other instance (World.h), nested in one of the
+        // instance's or the other way round: it leaves the running frame
+        // right, so it disturbs no check.
+        OTHER_FRAME,
+        DISPOSE_OTHER,
+        MEASURE,
+        REMOVE_FROM_PARENT,
+        HOST_DRAW,
+        HOST_SET_TEXT,
+        HOST_SET_FILTERS,
         KINDS
     };
     std::uint8_t kind = NOTHING;
     std::uint8_t slot = 0;
 };
 
+// Whether the kind may change what a running frame draws, past what its check
+// can foresee.
+bool disturbs(std::uint8_t kind);
 // Runs the action, when the world is armed and user code is not nested too deep.
 void act(Action action);
-// The next action of the input: about a fifth of the code behaves.
+// The next action of the input: about a sixth of the code behaves.
 Action action(FuzzedDataProvider& input);
 native::Function acting(Action a);
+// Measures the object as the choice says: a text field's text bounds (any
+// other object's own bounds), its bounds on the stage, or its container's.
+void measure(const std::shared_ptr<velmora::display::DisplayObject>& object, std::uint8_t how);
 // Out of the instance's juggler and the world's.
 void dropAnimatable(const std::shared_ptr<velmora::animation::IAnimatable>& animatable);
 
@@ -116,6 +140,61 @@ private:
     Action mOnDispose;
     bool mFirst;
 };
+
+// A text field whose formatText hook acts, with the host filters given. A
+// hook that measures another field finds the host field it was given as it
+// was: the other field's text is not laid out on it.
+class HostileText : public Hostile<velmora::text::TextField> {
+public:
+    template <class... A>
+    HostileText(Action onRender, Action onDispose, bool first, Action onFormat, A&&... args)
+        : Hostile(onRender, onDispose, first, std::forward<A>(args)...), mOnFormat(onFormat) {}
+
+protected:
+    void formatText(native::text::TextField& textField, native::text::TextFormat&) override;
+
+private:
+    Action mOnFormat;
+};
+
+// An item of a user's panel, as a list's row is: made by its panel and held by
+// nothing else. When added it takes its parent's raw pointer and listens to
+// it; it stops when removed and, if it is still listening, in its destructor,
+// through that pointer. The destructor also looks at its children and at the
+// parent that holds it. Items nest: an item is the panel of its own items.
+// Untouchable, so that no touch holds one past its panel. An input's trees
+// stay far shallower than the nesting past which containers are released
+// after their parent.
+class PanelItem : public velmora::display::Sprite {
+public:
+    PanelItem(const char* panelEvent, Action onPanelEvent);
+    ~PanelItem() override;
+
+private:
+    void onAdded(std::shared_ptr<velmora::events::Event> event);
+    void onRemoved(std::shared_ptr<velmora::events::Event> event);
+    void unhook();
+
+    velmora::display::DisplayObjectContainer* mPanel = nullptr;
+    const char* mPanelEvent;
+    native::Function mListener;
+};
+
+// The panel a user keeps: a sprite with its items (see makePanel) that, in
+// its destructor, looks at them and at the parent that holds it.
+class Panel : public Hostile<velmora::display::Sprite> {
+public:
+    using Hostile::Hostile;
+    ~Panel() override;
+};
+
+// A panel with `items` items, each with as many of its own below it down to
+// `depth` levels; every item listens to its panel for itemEvent.
+std::shared_ptr<Panel> makePanel(Action onRender, Action onDispose, bool first,
+                                 const char* itemEvent, Action onItemEvent, int items, int depth);
+
+// A child that names another parent, met in a destructor: a fault.
+void lookAtChildren(velmora::display::DisplayObjectContainer& container);
 
 // Copies its input, on the standard programs; its set-up (on creation and on
 // every new context) and every pass act.

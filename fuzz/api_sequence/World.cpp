@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
+#include "api_sequence/Host.h"
 #include "native/Class.h"
 #include "native/display/Stage.h"
 #include "native/events/MouseEvent.h"
@@ -34,29 +35,37 @@ std::shared_ptr<Velmora>& held() {
     return *instance;
 }
 
-// Holds a started instance on a new STAGE_SIZE-square native stage whose
-// context has arrived ("baseline").
-void holdNewInstance() {
+// Makes an instance on a new STAGE_SIZE-square native stage into `into`
+// and waits for its context ("baseline"); then starts it with the colour,
+// unless user code in those turns disposed it.
+void makeInstance(const std::shared_ptr<native::Class>& rootClass, std::shared_ptr<Velmora>& into,
+                  std::uint32_t color) {
     if (!native::utils::EventLoop::isManualClock()) native::utils::EventLoop::useManualClock();
-    static const auto rootClass = std::make_shared<native::Class>(
-        "fuzz::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
     auto stage = std::make_shared<native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
     const auto made = Velmora::create(rootClass, stage, nullptr, nullptr, "auto", "baseline");
     // Held before the turns below, whose user code may reach for the instance.
-    held() = made;
+    into = made;
     // The layer answers the context request on a later turn. The same turns
     // bring what other layers owe (a retired instance's lost context coming
     // back), whose listeners run user code that may raise: a filter of the
     // old instance, set up again, finds no context on this one yet. Such an
-    // error is that turn's, as the runner reports it, so the turns go on.
+    // error is that turn's, as the runner reports it, so the turns go on;
+    // so does one of a root's constructor.
     for (int turn = 0; turn < 8 && !made->contextValid(); ++turn) {
         const bool raised = fuzz::refused([] { native::utils::EventLoop::advance(1); });
         if (raised && tracing()) std::fprintf(stderr, "a turn of a new instance raised\n");
     }
-    if (instanceDisposed()) return;  // by user code in those turns
+    if (isDisposed(made)) return;  // by user code
     made->makeCurrent();
     made->start();
-    made->stage()->setColor(STAGE_COLOR);
+    made->stage()->setColor(color);
+}
+
+// Holds a started instance whose root is a plain sprite.
+void holdNewInstance() {
+    static const auto rootClass = std::make_shared<native::Class>(
+        "fuzz::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
+    makeInstance(rootClass, held(), STAGE_COLOR);
 }
 
 void retireAndReplace() {
@@ -91,13 +100,32 @@ std::shared_ptr<Velmora> sharedInstance() {
 }
 
 bool instanceDisposed() {
+    return held() && isDisposed(held());
+}
+
+bool isDisposed(const std::shared_ptr<Velmora>& velmora) {
     const auto& all = Velmora::all();
-    return held() && std::find(all.begin(), all.end(), held()) == all.end();
+    return std::find(all.begin(), all.end(), velmora) == all.end();
 }
 
 void replaceDisposedInstance() {
     if (!instanceDisposed() || world().retired.size() >= MAX_INSTANCES) return;
     retireAndReplace();
+}
+
+std::shared_ptr<Velmora> makeOther(std::shared_ptr<native::Class> rootClass) {
+    World& w = world();
+    if (w.others >= MAX_OTHERS) return nullptr;
+    ++w.others;
+    if (w.other) {
+        fuzz::refused([&] { w.other->dispose(); });
+        w.retired.push_back(std::move(w.other));
+    }
+    const auto current = Velmora::current();
+    makeInstance(rootClass, w.other, OTHER_STAGE_COLOR);
+    // The one the calls work on stays current.
+    if (current) current->makeCurrent();
+    return w.other;
 }
 
 void beginInput() {
@@ -106,6 +134,8 @@ void beginInput() {
     w.userFrames = 0;
     w.lostContexts = 0;
     w.chainSprites = 0;
+    w.others = 0;
+    w.rootOfDisposed.reset();
     w.armed = true;
     instance().makeCurrent();
 }
@@ -134,6 +164,10 @@ void clearWorld() {
         if (const auto juggler = own.lock()) juggler->purge();
     }
     w.ownJugglers.clear();
+    if (w.other && w.other->stage()) {
+        const auto otherStage = w.other->stage();
+        fuzz::refused([&] { otherStage->removeChildren(); });
+    }
     for (auto& object : w.objects) {
         if (object) fuzz::refused([&] { object->dispose(); });
         object.reset();
@@ -149,6 +183,13 @@ void clearWorld() {
     for (auto& animatable : w.animatables)
         animatable.reset();
     velmora.juggler()->purge();
+    clearHost();
+    // Its listeners are gone, its tree empty: nothing runs user code as it goes.
+    if (w.other) {
+        fuzz::refused([&] { w.other->dispose(); });
+        w.retired.push_back(std::move(w.other));
+    }
+    velmora.makeCurrent();
     // A button left down would turn the next input's first move into a drag.
     fuzz::refused([&] {
         velmora.nativeStage()->dispatchEvent(std::make_shared<native::events::MouseEvent>(

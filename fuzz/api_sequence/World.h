@@ -3,14 +3,17 @@
 // of shared_ptrs, and the framework instance they live on. The instance is
 // the target's own (no other target shares it) and replaceable: user code
 // may dispose it, and the next call then finds a new one on a new native
-// stage, up to MAX_INSTANCES per input.
+// stage, up to MAX_INSTANCES per input. An input may also make another
+// instance on a stage of its own (up to MAX_OTHERS), whose frames nest in the
+// instance's and the other way round; it goes when the input ends.
 //
 // Bounds keep an input from running long for legitimate reasons: at most
 // MAX_CALLS calls, small textures, up to MAX_PASSES filter passes (a larger
 // count is a long but legitimate run), time steps up to half a second,
 // delays no shorter than the framework's minimum, a few frames, turns and
-// lost contexts begun by user code, and chains of nested sprites of at most
-// MAX_CHAIN_SPRITES sprites in all.
+// lost contexts begun by user code, chains of nested sprites of at most
+// MAX_CHAIN_SPRITES sprites in all, panels of at most a dozen items, and
+// small host fields and bitmaps.
 #pragma once
 
 #include <array>
@@ -22,6 +25,18 @@
 
 #include "native/Function.h"
 
+namespace native {
+class Class;
+}
+namespace native::display {
+class BitmapData;
+}
+namespace native::text {
+class TextField;
+}
+namespace native::utils {
+class ByteArray;
+}
 namespace velmora::animation {
 class IAnimatable;
 class Juggler;
@@ -54,10 +69,15 @@ constexpr int MAX_USER_FRAMES = 16;
 constexpr int MAX_LOST_CONTEXTS = 4;
 // Instances made per input after the first one's disposal.
 constexpr int MAX_INSTANCES = 2;
+// Other instances made per input.
+constexpr int MAX_OTHERS = 2;
+constexpr std::size_t HOST_FIELDS = 2;
+constexpr std::size_t BITMAPS = 2;
 // Sprites in nested chains, per input: deep enough that a recursive walk
 // shows, shallow enough that every frame stays quick.
 constexpr int MAX_CHAIN_SPRITES = 3000;
 constexpr std::uint32_t STAGE_COLOR = 0x203040;
+constexpr std::uint32_t OTHER_STAGE_COLOR = 0x402010;
 constexpr int STAGE_SIZE = 64;
 
 [[noreturn]] void fault(const char* what);
@@ -84,6 +104,15 @@ struct World {
     std::vector<std::weak_ptr<velmora::animation::Juggler>> ownJugglers;
     // Instances that user code disposed, kept until the input ends.
     std::vector<std::shared_ptr<velmora::core::Velmora>> retired;
+    // The other instance of this input, or null.
+    std::shared_ptr<velmora::core::Velmora> other;
+    int others = 0;
+    // A root that a root class made for the other instance after its
+    // constructor disposed that instance.
+    std::weak_ptr<velmora::display::DisplayObject> rootOfDisposed;
+    std::array<std::shared_ptr<native::text::TextField>, HOST_FIELDS> hostFields;
+    std::array<std::shared_ptr<native::display::BitmapData>, BITMAPS> bitmaps;
+    std::shared_ptr<native::utils::ByteArray> bytes;
     bool armed = false;
     int depth = 0;
     int userFrames = 0;
@@ -102,8 +131,14 @@ velmora::core::Velmora& instance();
 std::shared_ptr<velmora::core::Velmora> sharedInstance();
 // Whether user code disposed the instance in use.
 bool instanceDisposed();
+// Whether the instance was disposed (left Velmora::all()).
+bool isDisposed(const std::shared_ptr<velmora::core::Velmora>& velmora);
 // A new instance in place of a disposed one, when the input may have one more.
 void replaceDisposedInstance();
+// A new other instance in place of the one before (which is disposed), with
+// the root class (null: none), while the input may make one more; the
+// instance stays current. The new one, or null.
+std::shared_ptr<velmora::core::Velmora> makeOther(std::shared_ptr<native::Class> rootClass);
 // At the start of an input: the counts of what user code began go back to 0.
 void beginInput();
 // Everything the input made out, the instance back to its settings, disarmed.
