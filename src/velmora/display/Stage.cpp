@@ -66,6 +66,8 @@ DisplayObject* Stage::hitTestAt(Point2D localPoint, bool forTouch) {
     if (localPoint.x < 0 || localPoint.x > mWidth || localPoint.y < 0 || localPoint.y > mHeight) {
         return nullptr;
     }
+    // Held: a child's hit test may let go of the stage's last owner.
+    const auto keep = weak_from_this().lock();
     DisplayObject* target = DisplayObjectContainer::hitTestAt(localPoint, forTouch);
     return target ? target : this;
 }

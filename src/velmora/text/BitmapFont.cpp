@@ -25,16 +25,20 @@
 
 namespace velmora::text {
 
-std::vector<CharLocationVector*> BitmapFont::sLines;
-
 namespace {
 
 std::uint64_t sAttempts = 0;
 const bool REGISTERED = native::ClassState::addResetHook([] { sAttempts = 0; });
 
-// The text's characters as code points, reused by every layout so that a
-// warm layout allocates nothing.
-std::vector<std::int32_t> sCodes;
+// A layout's text as code points and its lines. A missing character's trace
+// runs the log sink, which may lay text out in turn, so each nesting depth
+// has its own, reused so that a warm layout allocates nothing.
+struct LayoutScratch {
+    std::vector<std::int32_t> codes;
+    std::vector<CharLocationVector*> lines;
+};
+std::vector<std::unique_ptr<LayoutScratch>> sScratch;
+std::size_t sDepth = 0;
 
 void decodeInto(const std::string& text, std::vector<std::int32_t>& codes) {
     codes.clear();
@@ -165,11 +169,8 @@ double fittingSize(double start, const FitsAt& fitsAt) {
 
 // When the layout that follows does not complete (out of memory, say), takes
 // back what it lent and frees what it made: the pools are as they were.
-auto undoOnFailure(std::vector<CharLocationVector*>& lines) {
-    return native::utils::ScopeGuard([&lines, before = CharLocation::mark()]() noexcept {
-        lines.clear();
-        CharLocation::restore(before);
-    });
+auto undoOnFailure(const CharLocation::Mark& before) {
+    return native::utils::ScopeGuard([&before]() noexcept { CharLocation::restore(before); });
 }
 
 }  // namespace
@@ -303,7 +304,10 @@ std::shared_ptr<display::Sprite> BitmapFont::createSprite(double width, double h
                                                           const std::string& vAlign, bool autoScale,
                                                           bool kerning) {
     refuseDisposedTexture();
-    auto undo = undoOnFailure(sLines);
+    // Only what this layout lends goes back: one running around it (from a log
+    // sink) keeps its records.
+    const CharLocation::Mark before = CharLocation::mark();
+    auto undo = undoOnFailure(before);
     const CharLocationVector& locations =
         *arrangeChars(width, height, text, fontSize, hAlign, vAlign, autoScale, kerning, 0);
     auto sprite = std::make_shared<display::Sprite>();
@@ -317,7 +321,7 @@ std::shared_ptr<display::Sprite> BitmapFont::createSprite(double width, double h
         sprite->addChild(image);
     }
     undo.dismiss();
-    CharLocation::rechargePool();
+    CharLocation::rechargeSince(before);
     return sprite;
 }
 
@@ -327,7 +331,8 @@ void BitmapFont::fillQuadBatch(display::QuadBatch& quadBatch, double width, doub
                                const std::string& vAlign, bool autoScale, bool kerning,
                                double leading) {
     refuseDisposedTexture();
-    auto undo = undoOnFailure(sLines);
+    const CharLocation::Mark before = CharLocation::mark();
+    auto undo = undoOnFailure(before);
     const CharLocationVector& locations =
         *arrangeChars(width, height, text, fontSize, hAlign, vAlign, autoScale, kerning, leading);
     mHelperImage->setColor(color);
@@ -341,7 +346,7 @@ void BitmapFont::fillQuadBatch(display::QuadBatch& quadBatch, double width, doub
         quadBatch.addImage(*mHelperImage);
     }
     undo.dismiss();
-    CharLocation::rechargePool();
+    CharLocation::rechargeSince(before);
 }
 
 // --- Layout -------------------------------------------------------------------------------
@@ -352,7 +357,18 @@ CharLocationVector* BitmapFont::arrangeChars(double width, double height,
                                              bool autoScale, bool kerning, double leading) {
     if (!text || text->empty()) return CharLocation::vectorFromPool();
     if (fontSize < 0) fontSize = -fontSize * mSize;
-    decodeInto(*text, sCodes);
+    if (sDepth == sScratch.size()) sScratch.push_back(std::make_unique<LayoutScratch>());
+    LayoutScratch& scratch = *sScratch[sDepth++];
+    const native::utils::ScopeGuard leave([&scratch]() noexcept {
+        scratch.lines.clear();
+        --sDepth;
+    });
+    decodeInto(*text, scratch.codes);
+    // Read before the log sink can run and change them.
+    const bool right = hAlign == "right";
+    const bool center = hAlign == "center";
+    const bool bottom = vAlign == "bottom";
+    const bool middle = vAlign == "center";
 
     // Each attempt takes back the records and lines of the one before, so
     // retries do not add to the pools.
@@ -360,7 +376,8 @@ CharLocationVector* BitmapFont::arrangeChars(double width, double height,
     double currentY = 0;
     const auto fitsAt = [&](double size) {
         CharLocation::rechargeSince(before);
-        return arrangeAttempt(width, height, size, autoScale, kerning, leading, currentY);
+        return arrangeAttempt(width, height, size, autoScale, kerning, leading, scratch.codes,
+                              scratch.lines, currentY);
     };
     if (!fitsAt(fontSize) && autoScale) fontSize = fittingSize(fontSize, fitsAt);
 
@@ -368,24 +385,24 @@ CharLocationVector* BitmapFont::arrangeChars(double width, double height,
     const double scale = fontSize / mSize;
     const double containerWidth = width / scale;
     const double containerHeight = height / scale;
-    const double bottom = currentY + mLineHeight;
+    const double textBottom = currentY + mLineHeight;
     double yOffset = 0;
-    if (vAlign == "bottom") {
-        yOffset = containerHeight - bottom;
-    } else if (vAlign == "center") {
-        yOffset = (containerHeight - bottom) * 0.5;
+    if (bottom) {
+        yOffset = containerHeight - textBottom;
+    } else if (middle) {
+        yOffset = (containerHeight - textBottom) * 0.5;
     }
     yOffset = native::toInt32(yOffset);
 
-    for (const CharLocationVector* line : sLines) {
+    for (const CharLocationVector* line : scratch.lines) {
         if (line->empty()) continue;
         const CharLocation& last = *line->back();
-        const double right = last.x - last.glyph->xOffset() + last.glyph->xAdvance();
+        const double lineRight = last.x - last.glyph->xOffset() + last.glyph->xAdvance();
         double xOffset = 0;
-        if (hAlign == "right") {
-            xOffset = containerWidth - right;
-        } else if (hAlign == "center") {
-            xOffset = (containerWidth - right) * 0.5;
+        if (right) {
+            xOffset = containerWidth - lineRight;
+        } else if (center) {
+            xOffset = (containerWidth - lineRight) * 0.5;
         }
         xOffset = native::toInt32(xOffset);
         for (CharLocation* location : *line) {
@@ -400,9 +417,11 @@ CharLocationVector* BitmapFont::arrangeChars(double width, double height,
 }
 
 bool BitmapFont::arrangeAttempt(double width, double height, double fontSize, bool autoScale,
-                                bool kerning, double leading, double& currentY) {
+                                bool kerning, double leading,
+                                const std::vector<std::int32_t>& codes,
+                                std::vector<CharLocationVector*>& lines, double& currentY) {
     ++sAttempts;
-    sLines.clear();
+    lines.clear();
     const double scale = fontSize / mSize;
     const double containerWidth = width / scale;
     const double containerHeight = height / scale;
@@ -417,11 +436,11 @@ bool BitmapFont::arrangeAttempt(double width, double height, double fontSize, bo
     // counting text positions would take real glyphs too).
     std::size_t recordsAtWhitespace = 0;
     std::int32_t lastCharID = -1;
-    const auto length = static_cast<std::int64_t>(sCodes.size());
+    const auto length = static_cast<std::int64_t>(codes.size());
 
     for (std::int64_t i = 0; i < length; ++i) {
         bool lineFull = false;
-        const std::int32_t code = sCodes[static_cast<std::size_t>(i)];
+        const std::int32_t code = codes[static_cast<std::size_t>(i)];
         const auto found = mChars.find(code);
         const BitmapChar* glyph = found == mChars.end() ? nullptr : found->second.get();
 
@@ -457,11 +476,11 @@ bool BitmapFont::arrangeAttempt(double width, double height, double fontSize, bo
         }
 
         if (i == length - 1) {
-            sLines.push_back(line);
+            lines.push_back(line);
             return true;
         }
         if (lineFull) {
-            sLines.push_back(line);
+            lines.push_back(line);
             if (lastWhitespace == i) line->pop_back();
             if (currentY + leading + 2 * mLineHeight <= containerHeight) {
                 line = CharLocation::vectorFromPool();

@@ -95,14 +95,16 @@ public:
 
 private:
     void parseFontXml(const native::xml::XML& fontXml);
-    // The placed glyphs, on loan from the pools until CharLocation::rechargePool.
+    // The placed glyphs, on loan from the pools until the caller takes back
+    // what it lent since its mark.
     CharLocationVector* arrangeChars(double width, double height,
                                      const native::NullableString& text, double fontSize,
                                      const std::string& hAlign, const std::string& vAlign,
                                      bool autoScale, bool kerning, double leading);
     // One attempt at fontSize; whether all of the text was laid out.
     bool arrangeAttempt(double width, double height, double fontSize, bool autoScale, bool kerning,
-                        double leading, double& currentY);
+                        double leading, const std::vector<std::int32_t>& codes,
+                        std::vector<CharLocationVector*>& lines, double& currentY);
     void refuseDisposedTexture() const;
 
     std::shared_ptr<textures::Texture> mTexture;
@@ -114,8 +116,6 @@ private:
     double mOffsetX = 0;
     double mOffsetY = 0;
     std::shared_ptr<display::Image> mHelperImage;
-
-    static std::vector<CharLocationVector*> sLines;
 };
 
 }  // namespace velmora::text

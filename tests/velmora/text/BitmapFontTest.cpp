@@ -342,6 +342,54 @@ TEST_F(BitmapFontTest, LogsEachMissingCharacterAndKernsAcrossIt) {
     EXPECT_EQ(log.entries(), (std::vector<std::string>(3, "[Velmora] Missing character: 35")));
 }
 
+TEST_F(BitmapFontTest, ALogSinkThatLaysOutTextLeavesTheLayoutAsItWas) {
+    const auto font = fontOf(R"(<font><info size="4"/><common lineHeight="4"/><chars>
+        <char id="65" x="0" y="0" width="4" height="4" xoffset="0" yoffset="0" xadvance="5"/>
+        <char id="66" x="5" y="0" width="4" height="4" xoffset="0" yoffset="0" xadvance="5"/>
+        <char id="32" x="0" y="0" width="0" height="0" xoffset="0" yoffset="0" xadvance="2"/>
+        </chars></font>)");
+    struct Case {
+        const char* what;
+        // What the sink lays out at each missing character, and how.
+        const char* text;
+        bool intoBatch;
+    };
+    const Case cases[] = {
+        {"a longer text into a sprite", "BA BA BA BA BA BA BA BA BA BA BA BA", false},
+        {"a shorter text into a batch", "B", true},
+        {"a text whose own missing character nests again", "#B A#", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const native::LogCapture restoresTheLog;
+        int depth = 0;
+        native::Log::setSink([&](const std::string&) {
+            if (depth == 2) return;
+            ++depth;
+            velmora::display::QuadBatch batch;
+            if (c.intoBatch) {
+                font->fillQuadBatch(batch, 12, 20, c.text, -1);
+            } else {
+                font->createSprite(12, 100, c.text, -1);
+            }
+            --depth;
+        });
+        // Lines "AB" (A at 10 overflows), "A" (broken at the space) and "BA";
+        // the missing characters take no room.
+        EXPECT_EQ(
+            layout(*font, 12, 20, "AB#A B#A", -1),
+            (std::vector<Placed>{{'A', 0, 0}, {'B', 5, 0}, {'A', 0, 4}, {'B', 0, 8}, {'A', 5, 8}}));
+        EXPECT_EQ(CharLocation::instancesOnLoan(), 0u);
+        EXPECT_EQ(CharLocation::vectorsOnLoan(), 0u);
+    }
+    // The alignment is the one asked for, though the sink changes its string.
+    const native::LogCapture restoresTheLog;
+    std::string hAlign = "left";
+    native::Log::setSink([&](const std::string&) { hAlign = "right"; });
+    const auto sprite = font->createSprite(12, 20, "A#", -1, 0xFFFFFF, hAlign, "top", false);
+    EXPECT_EQ(sprite->getChildAt(0)->x(), 0);  // right-aligned: 12 - 5
+}
+
 TEST_F(BitmapFontTest, AutoScaleShrinksUntilTheTextFits) {
     BitmapFont font;
     // "mm mm" needs two lines above size 7 but the box holds one line up to
