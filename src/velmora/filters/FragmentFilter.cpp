@@ -300,6 +300,13 @@ void FragmentFilter::render(display::DisplayObject& object, core::RenderSupport&
     // are used after it.
     const auto keepFilter = weak_from_this().lock();
     const auto keepObject = object.weak_from_this().lock();
+    // Drawn on a context that came after the one its programs and cache were
+    // made on (a context3DCreate listener runs before the filter hears of the
+    // new context): catch up first, or the lost context's cache is drawn.
+    const auto contextHandle = Velmora::currentContext();
+    if (mSetUp && contextHandle && !sameOwner(mProgramsContext, contextHandle)) {
+        onContextCreated();
+    }
     if (mode() == FragmentFilterMode::ABOVE) object.render(support, parentAlpha);
     if (mCacheRequested) {
         // A failed fill stays requested, so the next frame tries again.

@@ -973,25 +973,34 @@ TEST_F(FragmentFilterTest, DisposeStopsListeningOnItsLayerAndReleasesEverything)
 // which runs before the layer tells the filter of the new context: the
 // filter catches up first (new programs, buffers and pass textures).
 TEST_F(FragmentFilterTest, AContextCreateListenerDrawsAFilteredObjectAfterALostContext) {
-    start(16, 16);
-    auto object = quadAt(0, 0, 8, 8, 0xFF0000);
-    const auto filter = inversion();
-    object->setFilter(filter);
-    const auto holder = holding(object);
-    auto texture = std::make_shared<velmora::textures::RenderTexture>(16, 16, true, 1);
-    velmora->addEventListener("context3DCreate", native::Function::of([&] {
-                                  texture->clear();
-                                  texture->draw(holder);
-                              }));
-    const auto errors = native::utils::UncaughtErrors::count();
-    layer()->simulateDeviceLoss();
-    settle();
-    ASSERT_TRUE(velmora->contextValid());
-    EXPECT_EQ(native::utils::UncaughtErrors::count(), errors);
-    EXPECT_EQ(filter->programsMade, 2);  // once made, once for the new context
-    drawTexture(texture);
-    EXPECT_EQ(at(2, 2), (texturetest::Rgba{0, 255, 255, 255}));
-    texture->dispose();
+    // Cached, the filter holds its output in a texture of the lost context.
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "drawn each time");
+        start(16, 16);
+        auto object = quadAt(0, 0, 8, 8, 0xFF0000);
+        const auto filter = inversion();
+        object->setFilter(filter);
+        const auto holder = holding(object);
+        auto texture = std::make_shared<velmora::textures::RenderTexture>(16, 16, true, 1);
+        if (cached) {
+            filter->cache();
+            texture->draw(holder);
+        }
+        velmora->addEventListener("context3DCreate", native::Function::of([&] {
+                                      texture->clear();
+                                      texture->draw(holder);
+                                  }));
+        const auto errors = native::utils::UncaughtErrors::count();
+        layer()->simulateDeviceLoss();
+        settle();
+        ASSERT_TRUE(velmora->contextValid());
+        EXPECT_EQ(native::utils::UncaughtErrors::count(), errors);
+        EXPECT_EQ(filter->programsMade, 2);  // once made, once for the new context
+        drawTexture(texture);
+        EXPECT_EQ(at(2, 2), (texturetest::Rgba{0, 255, 255, 255}));
+        texture->dispose();
+        velmora->dispose();
+    }
 }
 
 }  // namespace
