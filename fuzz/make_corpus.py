@@ -577,9 +577,12 @@ def sequences():
         c().panel(0, ENTER_FRAME, (c.NOTHING, 0), 2, 3).add(c.ROOT, 0).frame(0.016)
         .remove_from_parent(0).drop(0)
         .sprite(1).panel(2, CUSTOM, (c.RAISE, 0), 3, 2).add(("slot", 1), 2)
-        .add(c.ROOT, 1).frame(0.016).drop(2).remove_from_parent(1).drop(1)
-        .panel(3, ENTER_FRAME, (c.DROP_OBJECT, 3), 1, 2).add(c.ROOT, 3).frame(0.016)
-        .bytes())
+        .add(c.ROOT, 1).frame(0.016).drop(2).remove_from_parent(1).drop(1).bytes())
+    # A panel whose item, listening to it for "enterFrame", is itself the
+    # panel of an item that does the same; the panel's listener drops it in
+    # the broadcast, which holds both until it ends.
+    seeds["panel_dropped_in_broadcast"] = (
+        c().panel(0, ENTER_FRAME, (c.DROP_OBJECT, 0), 1, 2).add(c.ROOT, 0).frame(0.016).bytes())
     # Frames of two instances nested in each other: from the instance's
     # "render" listener, from a drawing in its tree, from one in the other's;
     # each instance's own frames checked after.

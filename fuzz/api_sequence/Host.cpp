@@ -146,7 +146,7 @@ void setHostText(std::uint8_t slot) {
 void setHostFilters(std::uint8_t slot) {
     if (const auto field = slotOf(world().hostFields, slot)) {
         field->setFilters(
-            field->filterList().empty()
+            field->filterList()->empty()
                 ? std::vector<std::shared_ptr<native::filters::BitmapFilter>>{std::make_shared<
                       HostileBitmapFilter>(Action{}, 1)}
                 : std::vector<std::shared_ptr<native::filters::BitmapFilter>>{});
