@@ -50,11 +50,17 @@ Scratch& scratch() {
     return s;
 }
 
-// Cuts a shared list back to the length it has now when the scope ends.
+// Cuts a shared list back to the length it has now when the scope ends. The
+// entries go last to first: a list in tree order names a parent before its
+// children, and the children go first while it still stands (a child may
+// reach it in its destructor). Each leaves the list before it is let go, as
+// its destructor may use the list itself.
 auto cutBack(std::vector<Child>& list) {
     return ScopeGuard([&list, length = list.size()] {
-        if (list.size() > length)
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(length), list.end());
+        while (list.size() > length) {
+            const Child last = std::move(list.back());
+            list.pop_back();
+        }
     });
 }
 

@@ -789,6 +789,36 @@ TEST(DisplayObjectContainerTest, AChildMayReachItsParentInItsDestructor) {
     }
 }
 
+TEST(DisplayObjectContainerTest, ABroadcastLetsGoOfItsReceiversChildrenBeforeParents) {
+    // The broadcast holds the panel and its items; the panel's listener takes
+    // it out of the tree, so the broadcast's hold is the last. The items, which
+    // unhook from the panel through a raw pointer as they go, must go first.
+    class Item : public velmora::display::Quad {
+    public:
+        explicit Item(Sprite& panel)
+            : Quad(10, 10), mPanel(&panel), mListener(Function::of([] {})) {
+            mPanel->addEventListener("resize", mListener);
+            addEventListener("tick", mListener);
+        }
+        ~Item() override { mPanel->removeEventListener("resize", mListener); }
+
+    private:
+        Sprite* mPanel;
+        Function mListener;
+    };
+    auto root = sprite();
+    {
+        auto panel = sprite();
+        panel->addChild(std::make_shared<Item>(*panel));
+        panel->addChild(std::make_shared<Item>(*panel));
+        panel->addEventListener("tick",
+                                Function::of([panel = panel.get()] { panel->removeFromParent(); }));
+        root->addChild(panel);
+    }
+    root->broadcastEventWith("tick");
+    EXPECT_EQ(root->numChildren(), 0);
+}
+
 // A deep chain goes in bounded stack (the sanitized build's stack ends long
 // before this depth): each Sprite's own destructor still runs, with its child
 // still held, and a part still held elsewhere keeps its own children but
