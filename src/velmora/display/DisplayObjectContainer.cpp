@@ -9,8 +9,10 @@
 
 #include "native/ArgumentError.h"
 #include "native/ClassState.h"
+#include "native/Error.h"
 #include "native/RangeError.h"
 #include "native/TypeError.h"
+#include "native/system/StackSegment.h"
 #include "native/utils/ScopeGuard.h"
 #include "velmora/core/BlendModeScope.h"
 #include "velmora/core/MaskScope.h"
@@ -73,16 +75,14 @@ DisplayObjectContainer::DisplayObjectContainer() = default;
 
 namespace {
 
-// Levels of containers released inside one another before a release stops
-// nesting: far deeper than a real tree, and a small part of any thread's stack.
+// Levels of containers released inside one another on one stack before the
+// release goes on in a new stack segment: far deeper than a real tree, and a
+// small part of any thread's stack or of a segment.
 constexpr int RELEASE_NESTING_LIMIT = 256;
 
-// The release under way on this thread: how many container destructors are
-// releasing children, and the containers put off at the nesting limit (owned
-// by the outermost destructor, on its stack). Trivially destructible, so a
-// tree released while the thread's or the process's statics go finds them.
+// How many container destructors are releasing children on this thread's
+// current stack (its own or a segment).
 thread_local int tReleaseNesting = 0;
-thread_local std::vector<Child>* tPutOff = nullptr;
 
 }  // namespace
 
@@ -91,36 +91,35 @@ DisplayObjectContainer::~DisplayObjectContainer() {
     // go now, first to last, each wholly (its own destructor first, then its
     // children) while this container is still alive, so a child may reach it
     // through a raw pointer in its destructor. That nests one destructor per
-    // level; at the limit a container that nothing else holds is put off, whole
-    // and untouched, to the outermost release, which lets it go once the
-    // nesting has unwound: a deep tree takes bounded stack. Moved, not copied:
-    // a flat tree allocates nothing here.
+    // level; every RELEASE_NESTING_LIMIT levels the release goes on in a
+    // stack segment of its own, so a deep tree keeps that order without
+    // overflowing the thread's stack. Moved, not copied: a flat tree
+    // allocates nothing here.
     std::vector<Child> releasing = std::move(mChildren);
     releasing.insert(releasing.end(), std::make_move_iterator(mHeldWhileRendering.begin()),
                      std::make_move_iterator(mHeldWhileRendering.end()));
     for (const Child& child : releasing) {
         if (child->mParent == this) child->mParent = nullptr;
     }
-    std::vector<Child> putOff;
-    const bool outermost = tPutOff == nullptr;
-    if (outermost) tPutOff = &putOff;
-    ++tReleaseNesting;
-    for (Child& child : releasing) {
-        if (tReleaseNesting >= RELEASE_NESTING_LIMIT && child.use_count() == 1 &&
-            dynamic_cast<DisplayObjectContainer*>(child.get())) {
-            tPutOff->push_back(std::move(child));
-        } else {
+    const auto release = [&releasing] {
+        ++tReleaseNesting;
+        for (Child& child : releasing)
             child.reset();
-        }
+        --tReleaseNesting;
+    };
+    if (tReleaseNesting < RELEASE_NESTING_LIMIT) {
+        release();
+        return;
     }
-    --tReleaseNesting;
-    if (!outermost) return;
-    // Each one put off may put off more: read by index, the list may grow.
-    for (std::size_t i = 0; i < putOff.size(); ++i) {
-        Child next = std::move(putOff[i]);
-        next.reset();
+    const int outer = tReleaseNesting;
+    tReleaseNesting = 0;
+    try {
+        native::system::StackSegment::run(release);
+    } catch (const native::Error&) {
+        // No memory for a segment: the children go from here all the same.
+        release();
     }
-    tPutOff = nullptr;
+    tReleaseNesting = outer;
 }
 
 // Adding and removing -----------------------------------------------------------

@@ -725,11 +725,15 @@ std::string joined(const Log& log) {
 TEST(DisplayObjectContainerTest, ATreeIsReleasedInTheOrderOfItsNesting) {
     // Each container's destructor runs with its children still held; its
     // children then go first to last, each wholly, before its base part goes.
+    // Hung below a chain of plain sprites, the tree is released as deep in
+    // the nesting as that: past what one stack takes, the order holds.
     struct Case {
         const char* tree;
         const char* released;
         // After the held ones are let go, first to last.
         const char* thenHeld;
+        // Plain sprites above the tree's root.
+        int above = 0;
     };
     const Case cases[] = {
         {"r", "r(0) /r", ""},
@@ -741,13 +745,22 @@ TEST(DisplayObjectContainerTest, ATreeIsReleasedInTheOrderOfItsNesting) {
         // A child held elsewhere keeps its subtree, which goes with it later.
         {"r(a*(b),c)", "r(2) c(0) /c /r", "a(1) b(0) /b /a"},
         {"r(a(b*,c),d)", "r(2) a(2) c(0) /c /a d(0) /d /r", "b(0) /b"},
+        // Across the levels where one stack ends and the next begins.
+        {"r(a(b,c(d,e)),f(g))", "r(2) a(2) b(0) /b c(2) d(0) /d e(0) /e /c /a f(1) g(0) /g /f /r",
+         "", 254},
+        {"r(a(b(c(d))),e)", "r(2) a(1) b(1) c(1) d(0) /d /c /b /a e(0) /e /r", "", 1200},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tree);
+        SCOPED_TRACE(std::string(c.tree) + " below " + std::to_string(c.above));
         Log log;
         std::vector<std::shared_ptr<Sprite>> held;
         std::size_t at = 0;
         auto root = releaseTree(c.tree, at, log, held);
+        for (int i = 0; i < c.above; ++i) {
+            auto top = sprite();
+            top->addChild(root);
+            root = top;
+        }
         root.reset();
         EXPECT_EQ(joined(log), c.released);
         log.clear();
@@ -774,12 +787,24 @@ TEST(DisplayObjectContainerTest, AChildMayReachItsParentInItsDestructor) {
         Sprite* mPanel;
         Function mListener;
     };
-    for (int depth : {1, 2, 300}) {
+    // A panel that hooks the panel above it in the same way.
+    class Panel : public Sprite {
+    public:
+        explicit Panel(Sprite& above) : mAbove(&above), mListener(Function::of([] {})) {
+            mAbove->addEventListener("resize", mListener);
+        }
+        ~Panel() override { mAbove->removeEventListener("resize", mListener); }
+
+    private:
+        Sprite* mAbove;
+        Function mListener;
+    };
+    for (int depth : {1, 2, 300, 700}) {
         SCOPED_TRACE(depth);
         auto root = sprite();
         Sprite* bottom = root.get();
         for (int i = 0; i < depth; ++i) {
-            auto panel = sprite();
+            auto panel = std::make_shared<Panel>(*bottom);
             panel->addChild(std::make_shared<Item>(*panel));
             panel->addChild(std::make_shared<Item>(*panel));
             bottom->addChild(panel);

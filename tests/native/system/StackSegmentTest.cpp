@@ -1,0 +1,58 @@
+#include "native/system/StackSegment.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+
+namespace {
+
+using native::system::StackSegment;
+
+thread_local int tMarker = 0;
+
+// Nests depth levels, each holding a kilobyte on its frame until the levels
+// below it have ended, and goes on in a new segment every thousand levels (about a megabyte);
+// every level checks that its own frame is intact when it ends. Sums the
+// levels' marker readings, which must all see this thread's value.
+int nest(int depth, int& markers) {
+    std::array<volatile char, 1024> frame{};
+    frame[0] = static_cast<char>(depth);
+    frame[frame.size() - 1] = static_cast<char>(depth);
+    markers += tMarker;
+    int reached = depth;
+    if (depth > 1) {
+        if (depth % 1000 == 0) {
+            StackSegment::run([&] { reached = nest(depth - 1, markers); });
+        } else {
+            reached = nest(depth - 1, markers);
+        }
+    }
+    const bool intact =
+        frame[0] == static_cast<char>(depth) && frame[frame.size() - 1] == static_cast<char>(depth);
+    return intact ? reached : -depth;
+}
+
+TEST(StackSegmentTest, NestsFarDeeperThanAThreadStackOnTheSameThread) {
+    // 40,000 levels of a kilobyte and more each: five times a thread's
+    // usual 8 MB stack.
+    constexpr int DEPTH = 40000;
+    tMarker = 3;
+    int markers = 0;
+    EXPECT_EQ(nest(DEPTH, markers), 1);
+    EXPECT_EQ(markers, 3 * DEPTH);
+    tMarker = 0;
+}
+
+TEST(StackSegmentTest, AnExceptionReachesTheCallerAndTheCallerGoesOn) {
+    int after = 0;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_THROW(StackSegment::run([] { throw std::runtime_error("from the segment"); }),
+                     std::runtime_error);
+        StackSegment::run([&] { ++after; });
+    }
+    EXPECT_EQ(after, 3);
+}
+
+}  // namespace
