@@ -581,6 +581,41 @@ TEST_F(TextFieldTest, ACallWhoseUserCodeDropsTheFieldFinishesOnIt) {
     }
 }
 
+// Measuring a field against its parent (width, height, bounds) holds the
+// parent: the redraw's formatText hook may take the parent out of the tree
+// that alone held it.
+TEST_F(TextFieldTest, MeasuringAgainstTheParentHoldsIt) {
+    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    using Measure = std::function<double(TextField&)>;
+    struct Case {
+        const char* what;
+        Measure measure;
+        double expected;
+    };
+    const Case cases[] = {
+        {"width", [](TextField& f) { return f.width(); }, 100},
+        {"height", [](TextField& f) { return f.height(); }, 20},
+        {"bounds", [](TextField& f) { return f.bounds()->width; }, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto root = std::make_shared<velmora::display::Sprite>();
+        // Not through make_shared, so that the sanitizers see its memory go.
+        std::shared_ptr<velmora::display::Sprite> panel(new velmora::display::Sprite);
+        panel->setX(10);
+        const auto field = std::make_shared<HookedField>(100, 20, "a", "Verdana");
+        panel->addChild(field);
+        root->addChild(panel);
+        const std::weak_ptr<velmora::display::Sprite> watched = panel;
+        field->onFormat = [watched](TextField&) { watched.lock()->removeFromParent(); };
+        panel.reset();
+        // The box, 100 x 20, in the space of the parent that it still had.
+        EXPECT_EQ(c.measure(*field), c.expected);
+        EXPECT_TRUE(watched.expired());
+        EXPECT_EQ(field->parent(), nullptr);
+    }
+}
+
 // Without a current instance the registry cannot be reached.
 TEST(TextFieldWithoutInstance, RaisesTheNullReferenceError) {
     const std::string error = "TypeError: " + native::TypeError::nullReference().message() + " #" +
