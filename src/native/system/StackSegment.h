@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <type_traits>
-#include <utility>
 
 namespace native::system {
 

@@ -353,24 +353,11 @@ bool DisplayObject::hasVisibleArea() const {
     return mAlpha != 0 && mVisible && mMaskUses <= 0 && mScaleX != 0 && mScaleY != 0;
 }
 
-namespace {
-
-// The parent, held for a measurement in its space: measuring may run user
-// code (a text field's redraw) that takes the parent out of the tree that
-// alone held it.
-std::shared_ptr<native::Object> heldForMeasuring(DisplayObjectContainer* parent) {
-    return parent ? parent->weak_from_this().lock() : nullptr;
-}
-
-}  // namespace
-
 double DisplayObject::width() {
-    const auto parent = heldForMeasuring(mParent);
     return boundsIn(mParent).width;
 }
 
 double DisplayObject::height() {
-    const auto parent = heldForMeasuring(mParent);
     return boundsIn(mParent).height;
 }
 
@@ -387,7 +374,6 @@ void DisplayObject::setHeight(double value) {
 }
 
 std::shared_ptr<DisplayObject::Rectangle> DisplayObject::bounds() {
-    const auto parent = heldForMeasuring(mParent);
     return getBounds(mParent);
 }
 

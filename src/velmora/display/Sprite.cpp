@@ -82,8 +82,11 @@ std::shared_ptr<DisplayObject::Rectangle> Sprite::getClipRect(
 }
 
 DisplayObject::Rect2D Sprite::boundsIn(DisplayObjectRef targetSpace) {
+    if (!mClipRect) return DisplayObjectContainer::boundsIn(targetSpace);
+    // Held past the children's measuring, whose user code may drop its last
+    // other owner, for the clip box.
+    const auto keepTarget = targetSpace ? targetSpace->weak_from_this().lock() : nullptr;
     const Rect2D bounds = DisplayObjectContainer::boundsIn(targetSpace);
-    if (!mClipRect) return bounds;
     return utils::RectangleUtil::intersect(bounds, clipBoxIn(targetSpace));
 }
 

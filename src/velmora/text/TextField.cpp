@@ -102,8 +102,11 @@ void TextField::onFlatten() {
 // --- Display object -----------------------------------------------------------------------
 
 display::DisplayObject::Rect2D TextField::boundsIn(display::DisplayObjectRef targetSpace) {
-    // Held while a redraw runs user code that may drop the last other owner.
+    // Held while a redraw runs user code that may drop the last other owner
+    // of the field or of the target space (its parent, say).
     const auto self = mRequiresRedraw ? weak_from_this().lock() : nullptr;
+    const auto keepTarget =
+        mRequiresRedraw && targetSpace ? targetSpace->weak_from_this().lock() : nullptr;
     if (mRequiresRedraw) redraw();
     if (targetSpace.get() == this) return mHitArea;
     return utils::RectangleUtil::getBounds(mHitArea, transformationTo(targetSpace));

@@ -35,6 +35,7 @@ void PrintTo(const Rect2D& r, std::ostream* out) {
 namespace {
 
 using native::geom::Rectangle;
+using velmora::display::DisplayObject;
 using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
@@ -581,38 +582,51 @@ TEST_F(TextFieldTest, ACallWhoseUserCodeDropsTheFieldFinishesOnIt) {
     }
 }
 
-// Measuring a field against its parent (width, height, bounds) holds the
-// parent: the redraw's formatText hook may take the parent out of the tree
-// that alone held it.
+// Measuring against the parent (width, height, bounds) holds the parent
+// while a field's redraw runs: its formatText hook may take the parent out of
+// the tree that alone held it. Measured: the field, or a clipped sprite
+// holding it (whose clip box is measured after its children).
 TEST_F(TextFieldTest, MeasuringAgainstTheParentHoldsIt) {
     native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
-    using Measure = std::function<double(TextField&)>;
+    using velmora::display::Sprite;
+    using Measure = std::function<double(DisplayObject&)>;
     struct Case {
         const char* what;
+        bool clipped;
         Measure measure;
         double expected;
     };
     const Case cases[] = {
-        {"width", [](TextField& f) { return f.width(); }, 100},
-        {"height", [](TextField& f) { return f.height(); }, 20},
-        {"bounds", [](TextField& f) { return f.bounds()->width; }, 100},
+        {"width", false, [](DisplayObject& o) { return o.width(); }, 100},
+        {"height", false, [](DisplayObject& o) { return o.height(); }, 20},
+        {"bounds", false, [](DisplayObject& o) { return o.bounds()->width; }, 100},
+        {"clipped width", true, [](DisplayObject& o) { return o.width(); }, 50},
+        {"clipped bounds", true, [](DisplayObject& o) { return o.bounds()->height; }, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto root = std::make_shared<velmora::display::Sprite>();
+        const auto root = std::make_shared<Sprite>();
         // Not through make_shared, so that the sanitizers see its memory go.
-        std::shared_ptr<velmora::display::Sprite> panel(new velmora::display::Sprite);
+        std::shared_ptr<Sprite> panel(new Sprite);
         panel->setX(10);
         const auto field = std::make_shared<HookedField>(100, 20, "a", "Verdana");
-        panel->addChild(field);
+        std::shared_ptr<DisplayObject> measured = field;
+        if (c.clipped) {
+            auto clip = std::make_shared<Sprite>();
+            clip->setClipRect(std::make_shared<Rectangle>(0, 0, 50, 10));
+            clip->addChild(field);
+            measured = clip;
+        }
+        panel->addChild(measured);
         root->addChild(panel);
-        const std::weak_ptr<velmora::display::Sprite> watched = panel;
+        const std::weak_ptr<Sprite> watched = panel;
         field->onFormat = [watched](TextField&) { watched.lock()->removeFromParent(); };
         panel.reset();
-        // The box, 100 x 20, in the space of the parent that it still had.
-        EXPECT_EQ(c.measure(*field), c.expected);
+        // The box (100 x 20, or the clip's 50 x 10) in the space of the parent
+        // that it still had.
+        EXPECT_EQ(c.measure(*measured), c.expected);
         EXPECT_TRUE(watched.expired());
-        EXPECT_EQ(field->parent(), nullptr);
+        EXPECT_EQ(measured->parent(), nullptr);
     }
 }
 
