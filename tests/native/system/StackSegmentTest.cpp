@@ -13,9 +13,10 @@ using native::system::StackSegment;
 thread_local int tMarker = 0;
 
 // Nests depth levels, each holding a kilobyte on its frame until the levels
-// below it have ended, and goes on in a new segment every thousand levels (about a megabyte);
-// every level checks that its own frame is intact when it ends. Sums the
-// levels' marker readings, which must all see this thread's value.
+// below it have ended, and goes on in a new segment every thousand levels
+// (about a megabyte); every level checks that its own frame is intact when it
+// ends. Sums the levels' marker readings, which must all see this thread's
+// value.
 int nest(int depth, int& markers) {
     std::array<volatile char, 1024> frame{};
     frame[0] = static_cast<char>(depth);
