@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "native/Function.h"
+#include "velmora/core/FrameGiveBack.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
@@ -16,6 +17,7 @@ PendingResize::PendingResize(std::weak_ptr<Velmora> owner, std::int32_t width, s
 void PendingResize::dispatch() {
     const auto owner = mOwner.lock();
     if (!owner) return;
+    const FrameGiveBack giveBack;
     owner->makeCurrent();
     owner->removeEventListener(events::Event::CONTEXT3D_CREATE,
                                native::Function::bind(this, &PendingResize::dispatch));

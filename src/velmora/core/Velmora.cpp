@@ -23,6 +23,7 @@
 #include "native/utils/setTimeout.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/ContextNegotiation.h"
+#include "velmora/core/FrameGiveBack.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/VelmoraClassWide.h"
 #include "velmora/display/Stage.h"
@@ -65,6 +66,10 @@ std::shared_ptr<Velmora> Velmora::create(std::shared_ptr<native::Class> rootClas
     }
     utils::SystemUtil::initialize();
 
+    // Made inside another instance's frame (from a listener or a drawing),
+    // the new instance does not stay current: the rest of that frame draws
+    // through current().
+    const FrameGiveBack giveBack;
     // What a failed construction puts back.
     VelmoraClassWide& state = VelmoraClassWide::get();
     const auto previousCurrent = state.current;

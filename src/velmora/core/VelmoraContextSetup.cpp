@@ -21,6 +21,7 @@
 #include "native/text/TextFormatAlign.h"
 #include "native/utils/UncaughtErrors.h"
 #include "velmora/core/ContextNegotiation.h"
+#include "velmora/core/FrameGiveBack.h"
 #include "velmora/core/VelmoraClassWide.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Stage.h"
@@ -108,6 +109,7 @@ void Velmora::initialize() {
     // Held: a listener below may dispose the instance and let go of it.
     const auto keep = weak_from_this().lock();
     mStartUpTimer = 0;
+    const FrameGiveBack giveBack;
     makeCurrent();
     initializeGraphicsAPI();
     // A listener of the new context or of the root that raises stops none of

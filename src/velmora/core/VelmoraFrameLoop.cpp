@@ -16,6 +16,7 @@
 #include "native/utils/ScopeGuard.h"
 #include "native/utils/getTimer.h"
 #include "velmora/animation/Juggler.h"
+#include "velmora/core/FrameGiveBack.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/core/VelmoraClassWide.h"
@@ -88,15 +89,7 @@ void Velmora::advanceTime(double passedTime) {
     if (!contextValid()) return;
     // Held for the call: a listener or an animation may let go of the instance.
     const auto keep = weak_from_this().lock();
-    // Called inside another instance's frame, that instance is current again
-    // afterwards, also after an error: the rest of its frame draws through
-    // current(). The frame holds its instance until it ends.
-    Velmora* const frame = VelmoraClassWide::get().rendering;
-    const auto giveBack = native::utils::ScopeGuard([frame, this]() noexcept {
-        if (!frame || frame == this || frame->mDisposed) return;
-        VelmoraClassWide::get().current =
-            std::static_pointer_cast<Velmora>(frame->weak_from_this().lock());
-    });
+    const FrameGiveBack giveBack;
     makeCurrent();
     processor()->advanceTime(passedTime);
     mStage->advanceTime(passedTime);

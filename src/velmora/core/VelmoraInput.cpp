@@ -12,6 +12,7 @@
 #include "native/events/MouseEvent.h"
 #include "native/events/TouchEvent.h"
 #include "native/ui/Mouse.h"
+#include "velmora/core/FrameGiveBack.h"
 #include "velmora/core/PendingResize.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
@@ -124,6 +125,7 @@ void Velmora::onKey(std::shared_ptr<native::events::KeyboardEvent> event) {
     auto keyEvent = std::make_shared<events::KeyboardEvent>(
         event->type(), event->charCode(), event->keyCode(), event->keyLocation(), event->ctrlKey(),
         event->altKey(), event->shiftKey());
+    const FrameGiveBack giveBack;
     makeCurrent();
     mStage->broadcastEvent(keyEvent);
     if (keyEvent->isDefaultPrevented()) event->preventDefault();

@@ -11,6 +11,9 @@
 // and usually deactivate. Filters are made through create, which runs
 // createPrograms once the subclass is complete:
 //
+//   #include "native/display3D/Context3D.h"   // the context's calls in activate
+//   #include "velmora/filters/FragmentFilter.h"
+//
 //   // Inverts the colours: with premultiplied alpha each channel becomes alpha - c.
 //   class Invert : public velmora::filters::FragmentFilter {
 //   protected:

@@ -22,6 +22,7 @@
 #include "native/display/Sprite.h"
 #include "native/display/Stage3D.h"
 #include "native/events/Event.h"
+#include "native/events/KeyboardEvent.h"
 #include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
 #include "native/system/HostFeatures.h"
@@ -456,30 +457,53 @@ TEST_F(VelmoraFrameLoopTest, ADrawingMayAdvanceTheInstance) {
 
 // Two instances on native stages of their own. Everything a frame draws
 // reaches its context through current(): a frame of B begun inside one of A
-// is refused, whether A's frame lets the error out or goes on, and B's
-// advance there leaves A current. A's frame draws A's scene into A's back
+// is refused, whether A's frame lets the error out or goes on, and the rest of
+// B's code that runs there (an advance, a key, a resize, a new context, or a
+// new instance made) leaves A current. A's frame draws A's scene into A's back
 // buffer then and after; B, and frames of the two one after the other, work.
 TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawingRight) {
     enum class Via { drawing, renderListener };
     struct Case {
         const char* name;
         Via via;
-        void (*nested)(Velmora&);
+        std::function<void(Velmora&)> nested;
         bool refused;
         bool caught;
+        bool advances;
     };
+    std::shared_ptr<Velmora> made;
     const auto render = [](Velmora& v) { v.render(); };
     const auto nextFrame = [](Velmora& v) { v.nextFrame(); };
     const auto advance = [](Velmora& v) { v.advanceTime(0.25); };
+    const auto key = [](Velmora& v) {
+        v.start();
+        v.nativeStage()->dispatchEvent(std::make_shared<native::events::KeyboardEvent>("keyDown"));
+    };
+    const auto resize = [](Velmora& v) {
+        v.nativeStage()->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+    };
+    const auto newContext = [](Velmora& v) {
+        v.stage3D()->simulateDeviceLoss();
+        EventLoop::advance(1);
+    };
+    const auto newInstance = [&made](Velmora&) {
+        made = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+    };
     const Case cases[] = {
-        {"nextFrame, from a render listener", Via::renderListener, nextFrame, true, false},
+        {"nextFrame, from a render listener", Via::renderListener, nextFrame, true, false, false},
         {"nextFrame, from a render listener that catches", Via::renderListener, nextFrame, true,
-         true},
-        {"render, from a drawing", Via::drawing, render, true, false},
-        {"render, from a drawing that catches", Via::drawing, render, true, true},
-        {"nextFrame, from a drawing that catches", Via::drawing, nextFrame, true, true},
-        {"advanceTime, from a drawing", Via::drawing, advance, false, false},
-        {"advanceTime, from a render listener", Via::renderListener, advance, false, false},
+         true, false},
+        {"render, from a drawing", Via::drawing, render, true, false, false},
+        {"render, from a drawing that catches", Via::drawing, render, true, true, false},
+        {"nextFrame, from a drawing that catches", Via::drawing, nextFrame, true, true, false},
+        {"advanceTime, from a drawing", Via::drawing, advance, false, false, true},
+        {"advanceTime, from a render listener", Via::renderListener, advance, false, false, true},
+        {"a key on B's stage, from a drawing", Via::drawing, key, false, false, false},
+        {"a resize of B's stage, from a drawing", Via::drawing, resize, false, false, false},
+        {"a new context of B, from a drawing", Via::drawing, newContext, false, false, false},
+        {"a new instance, from a drawing", Via::drawing, newInstance, false, false, false},
+        {"a new instance, from a render listener", Via::renderListener, newInstance, false, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,7 +545,7 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
             EXPECT_EQ(pixel(*a->context(), 12, 4) & 0xFFFFFF, 0x00FF00u);
         }
         // A refused frame of B advanced nothing.
-        EXPECT_EQ(times->times, c.refused ? std::vector<double>{} : std::vector<double>{0.25});
+        EXPECT_EQ(times->times, c.advances ? std::vector<double>{0.25} : std::vector<double>{});
         EXPECT_EQ(Velmora::current(), a);
 
         ASSERT_NO_THROW(a->render());
@@ -536,6 +560,7 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         EXPECT_EQ(Velmora::current(), a);
         EXPECT_EQ(pixel(*b->context(), 40, 40) & 0xFFFFFF, 0x00FFFFu);
         EXPECT_EQ(pixel(*a->context(), 4, 4) & 0xFFFFFF, 0xFF0000u);
+        if (made) made->dispose();
         b->dispose();
         a->dispose();
         times->times.clear();
