@@ -592,6 +592,13 @@ def sequences():
         .quad(1, 8, 8, 0x00FF00, on_render=(c.OTHER_FRAME, 1)).add(c.ROOT, 1).frame().frame()
         .quad(2, 8, 8, 0x0000FF, on_render=(c.RENDER, 0)).prop(2, 0, 30).add(c.OTHER_ROOT, 2)
         .other_frame().frame().other_frame().bytes())
+    # A key and a resize on the other instance's native stage, from drawings
+    # in the instance's tree: its frame is checked after each.
+    seeds["other_input_in_frame"] = (
+        c().make_other(c.PLAIN_ROOT).quad(0, 8, 8, 0xFF0000, on_render=(c.OTHER_FRAME, 2))
+        .add(c.ROOT, 0).frame()
+        .quad(1, 8, 8, 0x00FF00, on_render=(c.OTHER_FRAME, 3)).prop(1, 0, 30).add(c.ROOT, 1)
+        .frame().frame().bytes())
     # A formatText hook that measures another field, on fields rendered by
     # the host.
     seeds["format_text_measures_other"] = (

@@ -228,11 +228,17 @@ void render(const std::shared_ptr<Velmora>& velmora) {
     const auto& context = velmora->context();
     f.drawCallsBefore = context ? context->counters().drawCalls : 0;
     const std::uint64_t disturbances = world().disturbances;
+    // A frame that begins on a working context makes its instance current.
+    const bool drawn = velmora->contextValid();
     if (fuzz::refused([&] { velmora->render(); })) return;
     if (world().disturbances != disturbances) {
         if (tracing()) std::fprintf(stderr, " [frame disturbed, not checked]");
         return;
     }
+    // The rest of a frame draws through current(): code of another instance
+    // that ran inside it must have given it back.
+    if (drawn && !isDisposed(velmora) && Velmora::current() != velmora)
+        fault("another instance is current after a frame");
     checkFrame(*velmora, before);
 }
 

@@ -7,8 +7,11 @@
 #include "api_sequence/Host.h"
 #include "api_sequence/World.h"
 #include "native/Error.h"
+#include "native/display/Stage.h"
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
+#include "native/events/Event.h"
+#include "native/events/KeyboardEvent.h"
 #include "native/text/TextField.h"
 #include "native/utils/EventLoop.h"
 #include "velmora/core/Velmora.h"
@@ -219,13 +222,28 @@ void act(Action action) {
             }
             return;
         case Action::OTHER_FRAME:
-            // Only one that the input made: none is made inside user code.
+            // Only one that the input made: none is made inside user code. A
+            // key or a resize on its native stage runs its code as its frame does.
             if (w.other && mayBeginFrame()) {
                 const auto other = w.other;
-                if (action.slot % 2 != 0) {
-                    other->nextFrame();
-                } else {
-                    other->render();
+                const auto stage = other->nativeStage();  // held: a listener may dispose it
+                switch (action.slot % 4) {
+                    case 0:
+                        other->render();
+                        break;
+                    case 1:
+                        other->nextFrame();
+                        break;
+                    case 2:
+                        other->start();
+                        if (stage)
+                            stage->dispatchEvent(
+                                std::make_shared<native::events::KeyboardEvent>("keyDown"));
+                        break;
+                    default:
+                        if (stage)
+                            stage->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+                        break;
                 }
             }
             return;
