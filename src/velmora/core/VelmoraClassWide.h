@@ -29,8 +29,8 @@ struct VelmoraClassWide {
     std::vector<std::shared_ptr<Velmora>> all;
     bool handleLostContext = true;
     // The instance whose frame is being rendered, if any: no other frame may
-    // begin meanwhile, and a nested advance of another instance makes it
-    // current again. Set and cleared by render, which holds the instance.
+    // begin meanwhile, and code of another instance run there makes it
+    // current again (FrameGiveBack). Set and cleared by a FrameMark.
     Velmora* rendering = nullptr;
     // Keyed weakly: an entry whose layer is gone is dropped at the next construction.
     std::map<std::weak_ptr<native::display::Stage3D>, std::shared_ptr<ContextData>,

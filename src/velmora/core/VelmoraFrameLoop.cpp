@@ -13,10 +13,10 @@
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
 #include "native/system/HostFeatures.h"
-#include "native/utils/ScopeGuard.h"
 #include "native/utils/getTimer.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/FrameGiveBack.h"
+#include "velmora/core/FrameMark.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/core/VelmoraClassWide.h"
@@ -101,10 +101,7 @@ void Velmora::render() {
     refuseNestedFrame(*this);
     // Held for the frame: a listener or a drawing may let go of the instance.
     const auto keep = weak_from_this().lock();
-    VelmoraClassWide& state = VelmoraClassWide::get();
-    state.rendering = this;
-    const auto leave =
-        native::utils::ScopeGuard([&state]() noexcept { state.rendering = nullptr; });
+    const FrameMark frame(*this);
     makeCurrent();
     updateViewPort(false);
     dispatchEventWith(events::Event::RENDER);

@@ -8,6 +8,7 @@
 #include "native/display/BitmapData.h"
 #include "native/display3D/Context3D.h"
 #include "native/utils/ScopeGuard.h"
+#include "velmora/core/FrameMark.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/utils/MatrixUtil.h"
@@ -151,6 +152,9 @@ std::shared_ptr<native::display::BitmapData> Stage::drawToBitmapData(
     if (!current || !current->context()) throw native::TypeError::nullReference();
     // Held as well: a drawing may let go of the stage's last owner.
     const auto keep = weak_from_this().lock();
+    // A frame of the current instance meanwhile: the drawing reaches its
+    // context through current(), which no other instance's code may keep.
+    const core::FrameMark frame(*current);
     core::RenderSupport support;
     // Released also when drawing fails.
     auto release = native::utils::ScopeGuard([&support] { support.dispose(); });

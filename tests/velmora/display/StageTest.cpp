@@ -14,7 +14,10 @@
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
 #include "native/Value.h"
+#include "native/display/BitmapData.h"
+#include "native/display/Stage.h"
 #include "velmora/core/VelmoraTestSupport.h"
+#include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/events/EnterFrameEvent.h"
@@ -546,6 +549,19 @@ TEST(StageTest, EnterFrameRegistrationSurvivesWhatUsersDoWithStageNotifications)
 
 class StageDrawingTest : public coretest::HeadlessStage {};
 
+// Runs its step when it is drawn or hit-tested.
+struct Stepping : TestLeaf {
+    Stepping() : TestLeaf(10, 10) {}
+    void render(velmora::core::RenderSupport&, double) override {
+        if (step) step();
+    }
+    DisplayObject* hitTestAt(Point2D localPoint, bool forTouch) override {
+        if (step) step();
+        return TestLeaf::hitTestAt(localPoint, forTouch);
+    }
+    std::function<void()> step;
+};
+
 TEST_F(StageDrawingTest, ARenderThatDisposesTheInstanceEndsWithAClearError) {
     struct Disposing : TestLeaf {
         Disposing() : TestLeaf(4, 4) {}
@@ -566,18 +582,6 @@ TEST_F(StageDrawingTest, ARenderThatDisposesTheInstanceEndsWithAClearError) {
 // drawing or a child's hit test may let go of its last owner, and the call
 // goes on to the next child (two of them) on a stage that is still there.
 TEST_F(StageDrawingTest, TheStagesOwnCallsHoldItWhileUserCodeLetsGoOfIt) {
-    // Runs its step when it is drawn or hit-tested.
-    struct Stepping : TestLeaf {
-        Stepping() : TestLeaf(10, 10) {}
-        void render(velmora::core::RenderSupport&, double) override {
-            if (step) step();
-        }
-        DisplayObject* hitTestAt(Point2D localPoint, bool forTouch) override {
-            if (step) step();
-            return TestLeaf::hitTestAt(localPoint, forTouch);
-        }
-        std::function<void()> step;
-    };
     struct Case {
         const char* name;
         void (*call)(Stage&);
@@ -607,6 +611,46 @@ TEST_F(StageDrawingTest, TheStagesOwnCallsHoldItWhileUserCodeLetsGoOfIt) {
         Stage* const held = stage.get();
         EXPECT_NO_THROW(c.call(*held));
         EXPECT_TRUE(watch.expired());
+    }
+}
+
+// A stage drawn into a bitmap draws through the current instance, as a frame
+// does: another instance advanced from a drawing there gives it back, and a
+// frame begun there is refused, so the rest of the drawing (a green quad
+// after the stepping leaf) lands in the bitmap.
+TEST_F(StageDrawingTest, AnotherInstanceInsideADrawingIntoABitmapLeavesItsInstanceCurrent) {
+    struct Case {
+        const char* name;
+        void (*nested)(Velmora&);
+        bool refused;
+    };
+    const Case cases[] = {
+        {"an advance", [](Velmora& v) { v.advanceTime(0.1); }, false},
+        {"a frame", [](Velmora& v) { v.render(); }, true},
+    };
+    const auto a = make();
+    settle();
+    nativeStage = std::make_shared<native::display::Stage>(64, 48);
+    const auto b = make();
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->makeCurrent();
+        const auto& stage = a->stage();
+        stage->setColor(0x000000);
+        auto stepping = std::make_shared<Stepping>();
+        stepping->step = [&] {
+            if (!c.refused) return c.nested(*b);
+            EXPECT_THROW(c.nested(*b), native::IllegalOperationError);
+        };
+        stage->addChild(stepping);
+        stage->addChild(displaytest::quadAt(16, 0, 8, 8, 0x00FF00));
+        std::shared_ptr<native::display::BitmapData> bitmap;
+        ASSERT_NO_THROW(bitmap = stage->drawToBitmapData());
+        EXPECT_EQ(bitmap->getPixel32(20, 4) & 0xFFFFFF, 0x00FF00u);
+        EXPECT_EQ(Velmora::current(), a);
+        stage->removeChild(stepping);
+        stage->removeChildAt(stage->numChildren() - 1);
     }
 }
 

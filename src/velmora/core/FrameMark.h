@@ -1,0 +1,26 @@
+// Marks a drawing through an instance as that instance's frame while it runs:
+// no frame of any instance may begin meanwhile, and code of another instance
+// that runs inside it gives this instance back as current (FrameGiveBack).
+// The frame loop marks its frames; a stage drawn into a bitmap through the
+// current instance is marked too. Inside a marked frame it changes nothing.
+//
+//   const FrameMark frame(*instance);   // the caller holds the instance
+//   ...                                 // draw through Velmora::current()
+#pragma once
+
+namespace velmora::core {
+
+class Velmora;
+
+class FrameMark {
+public:
+    explicit FrameMark(Velmora& instance) noexcept;
+    ~FrameMark();
+    FrameMark(const FrameMark&) = delete;
+    FrameMark& operator=(const FrameMark&) = delete;
+
+private:
+    bool mMarked;
+};
+
+}  // namespace velmora::core
