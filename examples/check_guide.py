@@ -65,6 +65,12 @@ FRAMES = {
         ("outside the stencil mask", 285, 475, WHITE),
         ("the pixel-masked square", 420, 450, (0xA0, 0, 0xA0)),
         ("outside the pixel mask", 460, 450, WHITE),
+        ("the inverted mask's opaque part", 540, 450, WHITE),
+        ("beside it, inside the mask's size", 590, 450, (0xA0, 0, 0xA0)),
+    ]),
+    "game": (60, [
+        ("the menu's button where it stops", 400, 300, (0, 0xA0, 0)),
+        ("beside the button", 290, 300, WHITE),
     ]),
 }
 

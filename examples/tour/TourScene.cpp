@@ -277,6 +277,22 @@ void TourScene::addMasks() {
     masked->addChild(std::make_shared<Quad>(100, 100, 0xA000A0));
     masked->setMask(std::make_shared<Quad>(40, 100, 0x000000));
     addChild(masked);
+
+    // Inverted, the children show where the mask has no pixels, but only
+    // inside the mask's size: this mask spans the whole 100 x 100 with a
+    // transparent quad, and hides the left 40 with an opaque one.
+    auto inverted = std::make_shared<velmora::extensions::PixelMaskDisplayObject>();
+    inverted->setX(520);
+    inverted->setY(400);
+    inverted->addChild(std::make_shared<Quad>(100, 100, 0xA000A0));
+    auto area = std::make_shared<Quad>(100, 100);
+    area->setAlpha(0);
+    auto hole = std::make_shared<velmora::display::Sprite>();
+    hole->addChild(area);
+    hole->addChild(std::make_shared<Quad>(40, 100, 0x000000));
+    inverted->setMask(hole);
+    inverted->setInverted(true);
+    addChild(inverted);
 }
 
 void TourScene::followWindowSize() {

@@ -1,0 +1,30 @@
+// The game's root: it shows one scene at a time, the menu first, and changes
+// scenes when the one on show asks.
+//
+//   native::runner::runApplication(argc, argv, Game::mainClass());
+#pragma once
+
+#include <memory>
+
+#include "native/Class.h"
+#include "velmora/display/Sprite.h"
+
+class Game : public velmora::display::Sprite {
+    struct Token {};
+
+public:
+    static std::shared_ptr<Game> create();
+    // The program's main class: once on the native stage, it starts Velmora
+    // with a Game as its root. The program and its test both run it.
+    static std::shared_ptr<native::Class> mainClass();
+
+    explicit Game(Token) {}
+
+    void showMenu();
+    void showPlay();
+
+private:
+    void show(const std::shared_ptr<velmora::display::Sprite>& scene);
+
+    std::shared_ptr<velmora::display::Sprite> mScene;
+};

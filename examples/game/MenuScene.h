@@ -1,0 +1,38 @@
+// The menu: a Play button that slides in and takes touches once it stands
+// still. A tap on it, or Enter, calls `play`.
+//
+//   auto menu = MenuScene::create([] { ... });   // while a Velmora instance is current
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "native/geom/Point.h"
+#include "velmora/display/Sprite.h"
+
+namespace velmora::display {
+class Image;
+}
+namespace velmora::textures {
+class Texture;
+}
+
+class MenuScene : public velmora::display::Sprite {
+    struct Token {};
+
+public:
+    static std::shared_ptr<MenuScene> create(std::function<void()> play);
+
+    explicit MenuScene(Token, std::function<void()> play) : mPlay(std::move(play)) {}
+
+    // Lets go of what the scene made: its tween and its texture.
+    void dispose() override;
+
+private:
+    void build();
+
+    std::function<void()> mPlay;
+    std::shared_ptr<velmora::textures::Texture> mButtonTexture;
+    std::shared_ptr<velmora::display::Image> mButton;
+    std::shared_ptr<native::geom::Point> mLocation = std::make_shared<native::geom::Point>();
+};

@@ -1,0 +1,198 @@
+// The game's own test: it plays the game headless as a player would, with
+// touches and keys, frame by frame, and checks what the frames show. It
+// prints each failed check and ends with status 1 if any failed.
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Game.h"
+#include "KeyCodes.h"
+#include "native/ClassState.h"
+#include "native/Error.h"
+#include "native/Function.h"
+#include "native/display/Stage.h"
+#include "native/events/KeyboardEvent.h"
+#include "native/runner/Runner.h"
+#include "native/utils/EventLoop.h"
+#include "native/utils/UncaughtErrors.h"
+#include "velmora/animation/Juggler.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/events/EnterFrameEvent.h"
+#include "velmora/events/TouchPhase.h"
+#include "velmora/events/TouchProcessor.h"
+
+namespace {
+
+using native::runner::Runner;
+using native::utils::EventLoop;
+using velmora::core::Velmora;
+using velmora::events::EnterFrameEvent;
+using velmora::events::TouchPhase;
+
+// n more frames, each 1/60 s after the one before, as a headless run makes
+// them: the clock moves, then the frame runs (touches, "enterFrame", the
+// juggler, drawing), then the timers that are due.
+void runFrames(Runner& runner, int n) {
+    for (int i = 0; i < n; ++i) {
+        EventLoop::setTime(EventLoop::now() + 1000.0 / 60);
+        runner.runFrame();
+    }
+}
+
+// A key as the window sends it: on the native stage, where Velmora hears it
+// and passes it to the objects that listen for it at once, between frames.
+void press(Runner& runner, const char* type, std::uint32_t keyCode) {
+    runner.stage()->dispatchEvent(
+        std::make_shared<native::events::KeyboardEvent>(type, true, true, 0, keyCode));
+}
+
+// Touches wait in the touch processor's queue for the next frame.
+void touch(const char* phase, double x, double y) {
+    Velmora::current()->touchProcessor()->enqueue(0, phase, x, y);
+}
+
+// Failed checks print what they expected and count.
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    if (ok) return;
+    std::cerr << "FAILED: " << what << '\n';
+    ++failures;
+}
+
+struct Pixel {
+    const char* what;
+    int x, y;
+    std::uint32_t colour;  // 0xRRGGBB
+};
+
+// The picture of the window shows each colour where it should, each channel
+// within 8 of it (the GPU's rounding of blended colours).
+void expectPixels(Runner& runner, const std::string& when, std::initializer_list<Pixel> pixels) {
+    const auto rgba = runner.composeFrame();
+    const int width = runner.stage()->stageWidth();
+    for (const Pixel& pixel : pixels) {
+        const std::uint8_t* at = &rgba[(std::size_t(pixel.y) * width + pixel.x) * 4];
+        bool close = true;
+        for (int channel = 0; channel < 3; ++channel) {
+            const int wanted = int(pixel.colour >> (16 - 8 * channel)) & 0xFF;
+            close = close && std::abs(at[channel] - wanted) <= 8;
+        }
+        check(close, when + ": " + pixel.what + " at (" + std::to_string(pixel.x) + ", " +
+                         std::to_string(pixel.y) + ")");
+    }
+}
+
+constexpr std::uint32_t WHITE = 0xFFFFFF, GREEN = 0x00A000, RED = 0xC00000;
+
+void play(Runner& runner) {
+    const auto game = std::dynamic_pointer_cast<Game>(Velmora::current()->root());
+    check(game != nullptr, "the first frame makes the game");
+    if (!game) return;
+
+    // Two "enterFrame" listeners of the test's own: the first raises on the
+    // frame it is told to, the second counts its calls. Added now, they come
+    // before the play scene's listener in every frame.
+    int frame = 0, failOnFrame = -1, counted = 0;
+    game->addEventListener(EnterFrameEvent::ENTER_FRAME, native::Function::of([&] {
+                               if (++frame == failOnFrame) throw native::Error("a listener failed");
+                           }));
+    game->addEventListener(EnterFrameEvent::ENTER_FRAME, native::Function::of([&] { ++counted; }));
+
+    // The clock: the first frame ran at time 0 and made the scene; 15 more
+    // make 0.25 s, and the button, moving 1000 units a second from x = 800,
+    // has its left edge at 550 (551: Velmora reads the clock in whole
+    // milliseconds).
+    runFrames(runner, 15);
+    expectPixels(
+        runner, "after 16 frames",
+        {{"the sliding button", 555, 300, GREEN}, {"left of the button", 545, 300, WHITE}});
+
+    // A touch that leaves the button before it ends is no tap.
+    runFrames(runner, 24);  // the button stands still at x = 300 from 0.5 s on
+    touch(TouchPhase::BEGAN, 400, 300);
+    touch(TouchPhase::MOVED, 700, 300);
+    touch(TouchPhase::ENDED, 700, 300);
+    runFrames(runner, 2);
+    expectPixels(runner, "a touch that ended beside the button",
+                 {{"the button", 400, 300, GREEN}, {"its left end", 305, 265, GREEN}});
+
+    // A tap on the button: the play scene, its ship from (380, 280) to (420, 320).
+    touch(TouchPhase::BEGAN, 400, 300);
+    touch(TouchPhase::ENDED, 400, 300);
+    runFrames(runner, 2);
+    expectPixels(runner, "a tap on the button",
+                 {{"the ship", 400, 300, RED}, {"no button", 305, 265, WHITE}});
+
+    // Right held for 30 frames (0.5 s) at 300 units a second: 150 to the right.
+    press(runner, native::events::KeyboardEvent::KEY_DOWN, key_code::RIGHT);
+    runFrames(runner, 30);
+    press(runner, native::events::KeyboardEvent::KEY_UP, key_code::RIGHT);
+    runFrames(runner, 2);
+    expectPixels(runner, "the ship moved right",
+                 {{"left of the ship", 525, 300, WHITE},
+                  {"its left end", 535, 300, RED},
+                  {"its right end", 565, 300, RED},
+                  {"right of it", 575, 300, WHITE}});
+
+    // Left held for 30 frames, and a listener raises in the 10th: that frame
+    // ends at the error, so the listeners after it (the counter, the ship's
+    // move) do not run and nothing is drawn; the next frame runs as usual.
+    press(runner, native::events::KeyboardEvent::KEY_DOWN, key_code::LEFT);
+    runFrames(runner, 9);
+    failOnFrame = frame + 1;
+    const auto presented = runner.presentedFrames();
+    const auto uncaught = native::utils::UncaughtErrors::count();
+    const int countedBefore = counted;
+    runFrames(runner, 1);  // "Uncaught Error: a listener failed" on standard error
+    check(runner.presentedFrames() == presented, "the frame with the error is not drawn");
+    check(counted == countedBefore, "the listener after the failed one does not run");
+    check(native::utils::UncaughtErrors::count() == uncaught + 1, "the error is counted");
+    runFrames(runner, 1);
+    check(runner.presentedFrames() == presented + 1, "the next frame is drawn");
+    check(counted == countedBefore + 1, "the next frame calls the listener");
+    runFrames(runner, 19);
+    press(runner, native::events::KeyboardEvent::KEY_UP, key_code::LEFT);
+    runFrames(runner, 2);
+    // 29 frames of moving: 145 to the left, from x = 530 to 385.
+    expectPixels(runner, "the ship moved left, one frame short",
+                 {{"left of the ship", 382, 300, WHITE},
+                  {"its left end", 388, 300, RED},
+                  {"its right end", 422, 300, RED},
+                  {"right of it", 428, 300, WHITE}});
+
+    // Escape: the menu again. Enter leaves it while its button still
+    // slides: the menu's dispose() takes the tween out of the juggler.
+    press(runner, native::events::KeyboardEvent::KEY_DOWN, key_code::ESCAPE);
+    runFrames(runner, 1);
+    // The button alone: the test must not keep the old menu alive.
+    const auto button =
+        std::dynamic_pointer_cast<velmora::display::Sprite>(game->getChildAt(0))->getChildAt(0);
+    check(Velmora::currentJuggler()->containsTweens(button), "the new menu's button slides");
+    press(runner, native::events::KeyboardEvent::KEY_DOWN, key_code::ENTER);
+    check(!Velmora::currentJuggler()->containsTweens(button), "the old menu's tween is gone");
+    runFrames(runner, 40);
+    expectPixels(runner, "Enter on the menu",
+                 {{"the new ship", 400, 300, RED}, {"no button", 700, 300, WHITE}});
+}
+
+}  // namespace
+
+int main() {
+    // A headless run's clock, which moves only when the test moves it.
+    EventLoop::useManualClock(0);
+    {
+        Runner runner(800, 600);
+        runner.start(Game::mainClass());
+        runner.runFrame();  // the first frame, at time 0: the context comes, the game is made
+        play(runner);
+    }
+    // As runApplication ends a run: the framework's instance goes while
+    // everything that it uses still stands.
+    native::ClassState::resetAll();
+    if (failures > 0) std::cerr << "Failed checks: " << failures << '\n';
+    return failures == 0 ? 0 : 1;
+}
