@@ -2,6 +2,7 @@
 // touches and keys, frame by frame, and checks what the frames show. It
 // prints each failed check and ends with status 1 if any failed.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
@@ -81,8 +82,11 @@ void expectPixels(Runner& runner, const std::string& when, std::initializer_list
             const int wanted = int(pixel.colour >> (16 - 8 * channel)) & 0xFF;
             close = close && std::abs(at[channel] - wanted) <= 8;
         }
+        char colours[40];
+        std::snprintf(colours, sizeof colours, "%02X%02X%02X instead of %06X", at[0], at[1], at[2],
+                      pixel.colour);
         check(close, when + ": " + pixel.what + " at (" + std::to_string(pixel.x) + ", " +
-                         std::to_string(pixel.y) + ")");
+                         std::to_string(pixel.y) + ") is " + colours);
     }
 }
 
