@@ -21,11 +21,23 @@ namespace native::text {
 
 namespace {
 
-constexpr const char* FONT_DIRECTORY = "/usr/share/fonts/truetype/dejavu/";
-constexpr std::array<const char*, 6> FONT_FILES = {
-    "DejaVuSans.ttf",          "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
-    "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf",     "DejaVuSerif-Bold.ttf",
+// The engine's six faces, the same wherever the system keeps them: each is
+// only its family in its weight, upright and of normal width.
+struct Face {
+    const char* family;
+    int weight;
+    const char* name;  // as a user knows it
+    const char* file;  // its usual file name
 };
+constexpr std::array<Face, 6> FACES = {{
+    {"DejaVu Sans", FC_WEIGHT_REGULAR, "DejaVu Sans", "DejaVuSans.ttf"},
+    {"DejaVu Sans", FC_WEIGHT_BOLD, "DejaVu Sans Bold", "DejaVuSans-Bold.ttf"},
+    {"DejaVu Sans Mono", FC_WEIGHT_REGULAR, "DejaVu Sans Mono", "DejaVuSansMono.ttf"},
+    {"DejaVu Sans Mono", FC_WEIGHT_BOLD, "DejaVu Sans Mono Bold", "DejaVuSansMono-Bold.ttf"},
+    {"DejaVu Serif", FC_WEIGHT_REGULAR, "DejaVu Serif", "DejaVuSerif.ttf"},
+    {"DejaVu Serif", FC_WEIGHT_BOLD, "DejaVu Serif Bold", "DejaVuSerif-Bold.ttf"},
+}};
+constexpr const char* FONTS_PACKAGE = "fonts-dejavu-core";
 // Italic text slants the upright faces, as fontconfig's usual synthetic rule.
 constexpr const char* SYNTHETIC_OBLIQUE = R"(<?xml version="1.0"?>
 <fontconfig>
@@ -101,6 +113,56 @@ std::int64_t lineWidth(PangoLayoutLine* line) {
     return width;
 }
 
+// The file of a face among the fonts of the system's fontconfig
+// configuration (the first listed where several hold it); "" when the
+// system has no such face. A face of another family or style is never
+// taken for it.
+std::string faceFile(FcConfig* system, const Face& face) {
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    const utils::ScopeGuard release([&] {
+        if (objects) FcObjectSetDestroy(objects);
+        if (pattern) FcPatternDestroy(pattern);
+    });
+    if (!pattern || !objects ||
+        !FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family)) ||
+        !FcPatternAddInteger(pattern, FC_WEIGHT, face.weight) ||
+        !FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN) ||
+        !FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL)) {
+        throw Error("The text engine could not look up its fonts");
+    }
+    FcFontSet* found = FcFontList(system, pattern, objects);
+    std::string file;
+    for (int i = 0; found && i < found->nfont && file.empty(); ++i) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &path) == FcResultMatch) {
+            file = reinterpret_cast<const char*>(path);
+        }
+    }
+    if (found) FcFontSetDestroy(found);
+    return file;
+}
+
+// The files of the six faces, wherever the system's fontconfig configuration
+// (FONTCONFIG_FILE where set) finds them.
+std::vector<std::string> faceFiles() {
+    FcConfig* system = FcInitLoadConfigAndFonts();
+    if (!system) throw Error("The text engine could not read the system's font configuration");
+    const utils::ScopeGuard release([system] { FcConfigDestroy(system); });
+    std::vector<std::string> files;
+    for (const Face& face : FACES) {
+        files.push_back(faceFile(system, face));
+        if (files.back().empty()) {
+            throw Error(std::string("The text engine's font ") + face.name +
+                        " was not found: fontconfig lists no such face of the family \"" +
+                        face.family + "\". Install the DejaVu fonts (on Debian the package " +
+                        FONTS_PACKAGE + "), or put " + face.file +
+                        " into a folder that fontconfig reads, such as ~/.local/share/fonts");
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 struct PangoTextEngine::Fonts {
@@ -110,17 +172,21 @@ struct PangoTextEngine::Fonts {
 
     Fonts() {
         config = FcConfigCreate();
+        utils::ScopeGuard release([this] {
+            if (config) FcConfigDestroy(config);
+        });
         if (!config || !FcConfigParseAndLoadFromMemory(
                            config, reinterpret_cast<const FcChar8*>(SYNTHETIC_OBLIQUE), FcTrue)) {
             throw Error("The text engine could not set up its fonts");
         }
-        for (const char* file : FONT_FILES) {
-            const std::string path = std::string(FONT_DIRECTORY) + file;
-            if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
-                throw Error("The text engine's font " + path +
-                            " is missing (it comes with fonts-dejavu-core)");
+        for (const std::string& file : faceFiles()) {
+            if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()))) {
+                throw Error("The text engine could not read its font " + file +
+                            ": reinstall the package that holds it (" + FONTS_PACKAGE +
+                            " on Debian)");
             }
         }
+        release.dismiss();
         fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
         context = pango_font_map_create_context(fontMap);

@@ -1,9 +1,14 @@
 // The default text engine: real fonts, laid out and drawn by Pango on Cairo.
-// Results are the same on every machine: the engine reads only the DejaVu
-// fonts of the system's font directory, through a fontconfig setup of its
-// own (the system's font settings are not read), with hinting off, metrics
-// not hinted, grey anti-aliasing and glyphs placed at fractions of a pixel.
-// The fonts load once per process.
+// Results are the same on every machine that has the same fonts: the engine
+// draws only with six DejaVu faces (Sans, Sans Mono and Serif, each regular
+// and bold), which it finds by family and style through the system's
+// fontconfig configuration, wherever the system keeps them, and loads into a
+// fontconfig setup of its own (the system's font settings are not applied),
+// with hinting off, metrics not hinted, grey anti-aliasing and glyphs placed
+// at fractions of a pixel. The fonts load once per process, at the first
+// layout; when one of the six is not installed, that layout raises an error
+// that names it and the package that carries it (fonts-dejavu-core on
+// Debian).
 //
 // Families: "_serif", "serif", "Times New Roman", "Times" and "Georgia" map
 // to DejaVu Serif; "_typewriter", "monospace", "Courier New" and "Courier" to
