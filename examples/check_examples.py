@@ -6,18 +6,34 @@
                                           these runner options, and checks its frame
   check_examples.py quoted README FILE... checks that the README quotes each
                                           file whole, as one fenced block
-  check_examples.py subdirectory EXAMPLE VELMORA JOBS
+  check_examples.py subdirectory EXAMPLE VELMORA JOBS FOLDER
                                           copies the minimal example out of the
-                                          tree, as a user would, adds a test of
-                                          its own and builds it there with
-                                          VELMORA's source tree as the README
-                                          says; runs its CTest and the program
-  check_examples.py installed EXAMPLE BUILD JOBS
-                                          installs Velmora's build BUILD into a
-                                          temporary prefix and builds a copy of
-                                          the example against it; runs it
+                                          tree into FOLDER, as a user would,
+                                          adds a test of its own and builds it
+                                          there (Debug) with VELMORA's source
+                                          tree as the README says; runs its
+                                          CTest and the program
+  check_examples.py installed EXAMPLE BUILD JOBS PREFIX
+                                          installs Velmora's build BUILD into
+                                          PREFIX and builds a copy of the
+                                          example against it; runs it
   check_examples.py build-type VELMORA    configures VELMORA on its own without
                                           a build type: it builds Release
+  check_examples.py package CHECK CONSUMER PREFIX
+                                          configures the project CONSUMER
+                                          against the Velmora installed in
+                                          PREFIX as CHECK says: version,
+                                          components, scope, shared-library
+  check_examples.py configurations EXAMPLE BUILD DEBUG_BUILD JOBS FOLDER
+                                          installs BUILD and the Debug build
+                                          DEBUG_BUILD into one prefix; each
+                                          configuration of the example links
+                                          its own libraries
+  check_examples.py compile-commands OWN_BUILD SUBDIRECTORY_BUILD
+                                          only Velmora's own build writes
+                                          compile_commands.json
+  check_examples.py symbols ARCHIVE...    every global symbol that the archives
+                                          define is in Velmora's namespaces
 """
 import os
 import re
@@ -123,54 +139,73 @@ def copy_example(example, folder):
     return source, os.path.join(folder, "build")
 
 
-def subdirectory(example, velmora, jobs):
+def fresh_folder(folder):
+    """FOLDER, emptied: the package tests read what a run leaves there."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def cache_entry(build, name):
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+        found = re.search(rf"^{name}:[A-Z]+=(.*)$", f.read(), re.MULTILINE)
+    return found.group(1) if found else None
+
+
+def subdirectory(example, velmora, jobs, folder):
     """The example as a user's project that has tests of its own and adds
-    Velmora's source tree: its CTest holds its own test alone."""
-    with tempfile.TemporaryDirectory(prefix="velmora_minimal_") as folder:
-        source, build = copy_example(example, folder)
-        configure = ["cmake", "-S", source, "-B", build, "-G", "Ninja"] + WITHOUT_TEST_TOOLS
-        # Given neither route, the error says what to give.
-        done = subprocess.run(configure + ["-DCMAKE_DISABLE_FIND_PACKAGE_Velmora=ON"],
-                              capture_output=True, text=True)
-        if done.returncode == 0 or not all(option in done.stderr for option in (
-                "-DVELMORA_SOURCE_DIR=", "-DCMAKE_PREFIX_PATH=")):
-            sys.exit("configuring without Velmora should fail and say what to give "
-                     f"(status {done.returncode}):\n{done.stderr}")
-        shutil.rmtree(build)
-        lists = os.path.join(source, "CMakeLists.txt")
-        with open(lists, encoding="utf-8") as f:
-            text = f.read()
-        # Testing enabled before Velmora is added, as a project's first lines do.
-        text = text.replace("project(minimal LANGUAGES CXX)\n",
-                            "project(minimal LANGUAGES CXX)\nenable_testing()\n", 1)
-        text += ("add_test(NAME minimal_runs COMMAND minimal --headless --frames 2 "
-                 "--png minimal_test.png)\n")
-        with open(lists, "w", encoding="utf-8") as f:
-            f.write(text)
-        # The framework builds once more here, unoptimised (the consumer gave no
-        # build type, and Velmora keeps its choice), which compiles quickest.
-        started = time.monotonic()
-        command(*configure, f"-DVELMORA_SOURCE_DIR={velmora}")
-        command("cmake", "--build", build, "-j", jobs)
-        print(f"configured and built outside the tree in {time.monotonic() - started:.0f} s")
-        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
-            if "CMAKE_BUILD_TYPE:STRING=\n" not in f.read():
-                sys.exit("Velmora, added as a subdirectory, changed the project's build type")
-        listed = command("ctest", "-N", cwd=build)
-        if "minimal_runs" not in listed or "Total Tests: 1\n" not in listed:
-            sys.exit(f"the project's CTest should hold its one test alone:\n{listed}")
-        command("ctest", "--output-on-failure", cwd=build)
-        run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
+    Velmora's source tree: its CTest holds its own test alone. It builds
+    Debug, with Velmora's install rules, and leaves its build in FOLDER for
+    the tests of the compile commands and of a prefix shared by Debug and
+    Release."""
+    folder = fresh_folder(folder)
+    source, build = copy_example(example, folder)
+    configure = ["cmake", "-S", source, "-B", build, "-G", "Ninja"] + WITHOUT_TEST_TOOLS
+    # Given neither route, the error says what to give.
+    done = subprocess.run(configure + ["-DCMAKE_DISABLE_FIND_PACKAGE_Velmora=ON"],
+                          capture_output=True, text=True)
+    if done.returncode == 0 or not all(option in done.stderr for option in (
+            "-DVELMORA_SOURCE_DIR=", "-DCMAKE_PREFIX_PATH=")):
+        sys.exit("configuring without Velmora should fail and say what to give "
+                 f"(status {done.returncode}):\n{done.stderr}")
+    shutil.rmtree(build)
+    # Configured without a build type, the project keeps its empty one.
+    command(*configure, f"-DVELMORA_SOURCE_DIR={velmora}")
+    if cache_entry(build, "CMAKE_BUILD_TYPE") != "":
+        sys.exit("Velmora, added as a subdirectory, changed the project's build type")
+    shutil.rmtree(build)
+    lists = os.path.join(source, "CMakeLists.txt")
+    with open(lists, encoding="utf-8") as f:
+        text = f.read()
+    # Testing enabled before Velmora is added, as a project's first lines do.
+    text = text.replace("project(minimal LANGUAGES CXX)\n",
+                        "project(minimal LANGUAGES CXX)\nenable_testing()\n", 1)
+    text += ("add_test(NAME minimal_runs COMMAND minimal --headless --frames 2 "
+             "--png minimal_test.png)\n")
+    with open(lists, "w", encoding="utf-8") as f:
+        f.write(text)
+    # The framework builds once more here, unoptimised, which compiles
+    # quickest; as Debug, its libraries are those of a Debug install too.
+    started = time.monotonic()
+    command(*configure, f"-DVELMORA_SOURCE_DIR={velmora}", "-DCMAKE_BUILD_TYPE=Debug",
+            "-DVELMORA_INSTALL=ON")
+    command("cmake", "--build", build, "-j", jobs)
+    print(f"configured and built outside the tree in {time.monotonic() - started:.0f} s")
+    listed = command("ctest", "-N", cwd=build)
+    if "minimal_runs" not in listed or "Total Tests: 1\n" not in listed:
+        sys.exit(f"the project's CTest should hold its one test alone:\n{listed}")
+    command("ctest", "--output-on-failure", cwd=build)
+    run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
 
 
-def installed(example, velmora_build, jobs):
-    """Velmora's libraries, as this build made them, installed into a prefix;
-    the example found them there with find_package, compiling only its own
-    source."""
+def installed(example, velmora_build, jobs, prefix):
+    """Velmora's libraries, as this build made them, installed into PREFIX
+    (left there for the package tests); the example found them there with
+    find_package, compiling only its own source."""
+    prefix = fresh_folder(prefix)
+    command("cmake", "--install", velmora_build, "--prefix", prefix)
+    check_installed_headers(os.path.join(prefix, "include"))
     with tempfile.TemporaryDirectory(prefix="velmora_installed_") as folder:
-        prefix = os.path.join(folder, "prefix")
-        command("cmake", "--install", velmora_build, "--prefix", prefix)
-        check_installed_headers(os.path.join(prefix, "include"))
         source, build = copy_example(example, folder)
         command("cmake", "-S", source, "-B", build, "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}",
                 *WITHOUT_TEST_TOOLS)
@@ -178,14 +213,164 @@ def installed(example, velmora_build, jobs):
         run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
 
 
+def configure_consumer(consumer, prefix, build, *options):
+    """The project CONSUMER configured in BUILD against the Velmora installed
+    in PREFIX: the finished process (its output: stdout, stderr). A check
+    configures its cases in one BUILD, finding the compiler once."""
+    return subprocess.run(["cmake", "-S", consumer, "-B", build, "-G", "Ninja",
+                           f"-DCMAKE_PREFIX_PATH={prefix}", *WITHOUT_TEST_TOOLS, *options],
+                          capture_output=True, text=True)
+
+
+def consumer_says(done, what):
+    """What the package consumer reported of WHAT ("package_consumer: WHAT ...")."""
+    found = re.search(rf"^-- package_consumer: {what} ?(.*)$", done.stdout, re.MULTILINE)
+    return found.group(1) if found else None
+
+
+def package_version(consumer, prefix, folder):
+    """The installed 1.7 serves a request for 1.7 or an older 1.x, and
+    refuses a newer or another major version; its Velmora::VERSION is the
+    package's."""
+    folder = fresh_folder(folder)
+    build = os.path.join(folder, "build")
+    failures = []
+    for asked, served in (("1.7", True), ("1.0", True), ("1.8", False), ("2.0", False),
+                          ("0.9", False)):
+        done = configure_consumer(consumer, prefix, build, f"-DVERSION_ASKED={asked}")
+        if served and done.returncode != 0:
+            failures.append(f"{asked} asked: refused\n{done.stderr[-2000:]}")
+        elif not served and (done.returncode == 0 or "version: 1.7" not in done.stderr):
+            failures.append(f"{asked} asked: not refused naming the installed 1.7 "
+                            f"(status {done.returncode})\n{done.stderr[-2000:]}")
+    if failures:
+        sys.exit("find_package(Velmora <version> CONFIG):\n  " + "\n  ".join(failures))
+    configure_consumer(consumer, prefix, build, "-DVERSION_ASKED=1.7")
+    command("cmake", "--build", build, "--target", "velmora_version")
+
+
+def package_components(consumer, prefix, folder):
+    """Components: velmora_native, velmora and velmora_window; any other is
+    refused by name. SDL2 is looked for, and the window imported, only when
+    velmora_window is asked for or no component is."""
+    folder = fresh_folder(folder)
+    build = os.path.join(folder, "build")
+    failures = []
+    for name, asked, window in (("no component", "", True),
+                                ("the framework alone", "velmora", False),
+                                ("the host layer alone", "velmora_native", False),
+                                ("all three", "velmora_native;velmora;velmora_window", True),
+                                ("an unknown one", "no_such_component", None),
+                                ("an unknown one beside a known one",
+                                 "velmora;no_such_component", None)):
+        done = configure_consumer(consumer, prefix, build, f"-DCOMPONENTS_ASKED={asked}")
+        if window is None:
+            if done.returncode == 0 or "Velmora has no component no_such_component" not in \
+                    done.stderr:
+                failures.append(f"{name}: not refused by name (status {done.returncode})\n"
+                                f"{done.stderr[-2000:]}")
+            continue
+        if done.returncode != 0:
+            failures.append(f"{name}: refused\n{done.stderr[-2000:]}")
+            continue
+        imported = (consumer_says(done, "imported") or "").split(";")
+        for target in ("Velmora::velmora", "Velmora::velmora_native"):
+            if target not in imported:
+                failures.append(f"{name}: no {target}")
+        for target in ("Velmora::velmora_window", "PkgConfig::Velmora_SDL2"):
+            if (target in imported) != window:
+                failures.append(f"{name}: {target} {'missing' if window else 'imported'}")
+    if failures:
+        sys.exit("find_package(Velmora CONFIG REQUIRED COMPONENTS ...):\n  " +
+                 "\n  ".join(failures))
+
+
+def package_scope(consumer, prefix, folder):
+    """Found, the package leaves only targets of Velmora's own names (and
+    ZLIB::ZLIB, which find_dependency(ZLIB) makes as the project's own
+    find_package(ZLIB) would), no command of its lookups, and the project's
+    own PkgConfig::PNG is what the project asked for."""
+    folder = fresh_folder(folder)
+    done = configure_consumer(consumer, prefix, os.path.join(folder, "build"))
+    if done.returncode != 0:
+        sys.exit(f"the package consumer did not configure:\n{done.stderr[-4000:]}")
+    failures = [f"imported target {target}"
+                for target in (consumer_says(done, "imported") or "").split(";")
+                if not re.match(r"(Velmora::|PkgConfig::Velmora_|ZLIB::ZLIB$)", target)]
+    if consumer_says(done, "the command velmora_find_modules") is not None:
+        failures.append("the command velmora_find_modules")
+    links = consumer_says(done, "its own PkgConfig::PNG links") or ""
+    if not re.search(r"libz\.", links):
+        failures.append(f"the project's own PkgConfig::PNG links {links}, without zlib")
+    if failures:
+        sys.exit("find_package(Velmora CONFIG) left in the project's scope:\n  " +
+                 "\n  ".join(failures))
+
+
+def package_shared_library(consumer, prefix, folder):
+    """A shared library of the project's links Velmora's static libraries
+    (position-independent), and a program that links it draws the minimal
+    example's frame."""
+    folder = fresh_folder(folder)
+    build = os.path.join(folder, "build")
+    done = configure_consumer(consumer, prefix, build)
+    if done.returncode != 0:
+        sys.exit(f"the package consumer did not configure:\n{done.stderr[-4000:]}")
+    command("cmake", "--build", build, "--target", "run_minimal_scene", "-j", "2")
+    run(os.path.join(build, "run_minimal_scene"), os.path.join(folder, "minimal.png"))
+
+
+def configurations(example, velmora_build, debug_build, jobs, folder):
+    """A release build and a Debug build of Velmora installed into one
+    prefix: each configuration of a project links its own libraries (a
+    release configuration the nearest one installed; no build type an
+    optimised one)."""
+    folder = fresh_folder(folder)
+    prefix = os.path.join(folder, "prefix")
+    command("cmake", "--install", velmora_build, "--prefix", prefix)
+    command("cmake", "--install", debug_build, "--prefix", prefix)
+    source, _ = copy_example(example, folder)
+    failures = []
+    for config, postfix in (("Debug", "d"), ("Release", ""), ("RelWithDebInfo", ""),
+                            ("MinSizeRel", ""), ("", "")):
+        build = os.path.join(folder, f"build_{config or 'none'}")
+        command("cmake", "-S", source, "-B", build, "-G", "Ninja",
+                f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_BUILD_TYPE={config}",
+                *WITHOUT_TEST_TOOLS)
+        link = command("ninja", "-C", build, "-t", "commands", "minimal").splitlines()[-1]
+        linked = sorted(re.findall(r"/lib(velmora(?:_native|_window)?)(d?)\.a\b", link))
+        want = sorted((name, postfix) for name in ("velmora", "velmora_native", "velmora_window"))
+        if linked != want:
+            failures.append(f"{config or 'no build type'} links {linked} instead of {want}")
+        elif config in ("Debug", "Release"):
+            command("cmake", "--build", build, "-j", jobs)
+            run(os.path.join(build, "minimal"), os.path.join(build, "minimal.png"))
+    if failures:
+        sys.exit("Debug and release libraries in one prefix:\n  " + "\n  ".join(failures))
+
+
+def compile_commands(own_build, subdirectory_build):
+    """Velmora writes compile_commands.json in its own build only, not in
+    the build of a project that adds it as a subdirectory."""
+    failures = [f"{build}: {'no' if wanted else 'a'} compile_commands.json"
+                for build, wanted in ((own_build, True), (subdirectory_build, False))
+                if os.path.exists(os.path.join(build, "compile_commands.json")) != wanted]
+    if failures:
+        sys.exit("\n".join(failures))
+
+
 def check_installed_headers(include):
-    """Every header that an installed header includes by its own path is
-    installed too."""
+    """The headers are installed below one folder of Velmora's own, and every
+    header that an installed header includes by its own path is installed
+    too."""
+    if os.listdir(include) != ["Velmora"]:
+        sys.exit(f"{include} should hold Velmora's folder alone: {sorted(os.listdir(include))}")
+    include = os.path.join(include, "Velmora")
     headers = set()
     for folder, _, names in os.walk(include):
         headers.update(os.path.relpath(os.path.join(folder, name), include)
                        for name in names if name.endswith(".h"))
-    if not any(h.startswith("velmora/") for h in headers) or "native/Class.h" not in headers:
+    if not {"native/Class.h", "velmora/core/Velmora.h", "velmora/core/VelmoraVersion.h"} <= headers:
         sys.exit(f"the install put no framework headers below {include}")
     missing = []
     for header in sorted(headers):
@@ -235,13 +420,83 @@ def quoted(readme, files):
                  "fenced block: " + ", ".join(missing))
 
 
+# What the compiler names after an entity ("vtable for native::Value").
+GENERATED = re.compile(r"(typeinfo name for |typeinfo for |vtable for |VTT for |guard variable for "
+                       r"|TLS init function for |TLS wrapper function for |non-virtual thunk to "
+                       r"|virtual thunk to |covariant return thunk to |construction vtable for "
+                       r"|reference temporary #\d+ for )+")
+
+
+def qualified_name(symbol):
+    """The qualified name of a demangled symbol, without what the compiler
+    adds around it (its return type, parameters, "vtable for")."""
+    symbol = GENERATED.sub("", symbol).removeprefix("decltype(auto) ")
+    depth, end, start = 0, len(symbol), 0
+    for i, c in enumerate(symbol):
+        if symbol.startswith("operator", i):
+            break  # the name so far is the scope of the operator
+        if c in "<(":
+            if c == "(" and depth == 0:
+                end = i
+                break
+            depth += 1
+        elif c in ">)":
+            depth -= 1
+        elif c == " " and depth == 0:
+            start = i + 1  # what came before was the return type
+    return symbol[start:end]
+
+
+def symbols(archives):
+    """Every global symbol that the archives define is named in native::,
+    velmora:: or app::; the standard library's templates instantiated for
+    them (weak, shared by every user) are the compiler's."""
+    failures = []
+    for archive in archives:
+        listed = command("nm", "-C", "--defined-only", "--extern-only", archive)
+        member = archive
+        for line in listed.splitlines():
+            if line.endswith(":"):
+                member = line[:-1]
+                continue
+            parts = line.split(" ", 2)
+            if len(parts) != 3:
+                continue
+            kind, symbol = parts[1], parts[2]
+            name = qualified_name(symbol)
+            if re.match(r"(native|velmora|app)::", name):
+                continue
+            # Weak, the same in every user: the standard library's templates,
+            # the type information of a function type (for std::function),
+            # and DW.ref.* (a hidden reference of position-independent
+            # exception tables).
+            if kind in "WVu" and (re.match(r"(std|__gnu_cxx)::|DW\.ref\.", name) or
+                                  symbol.startswith("typeinfo")):
+                continue
+            failures.append(f"{os.path.basename(archive)}({member}): {kind} {symbol}")
+    if failures:
+        sys.exit("global symbols outside Velmora's namespaces (put them in one, or give them "
+                 "internal linkage):\n  " + "\n  ".join(failures))
+
+
+PACKAGE_CHECKS = {"version": package_version, "components": package_components,
+                  "scope": package_scope, "shared-library": package_shared_library}
+
 if __name__ == "__main__":
     if len(sys.argv) >= 4 and sys.argv[1] == "run":
         run(sys.argv[2], sys.argv[3], sys.argv[4:])
-    elif len(sys.argv) == 5 and sys.argv[1] == "subdirectory":
-        subdirectory(sys.argv[2], sys.argv[3], sys.argv[4])
-    elif len(sys.argv) == 5 and sys.argv[1] == "installed":
-        installed(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 6 and sys.argv[1] == "subdirectory":
+        subdirectory(*sys.argv[2:])
+    elif len(sys.argv) == 6 and sys.argv[1] == "installed":
+        installed(*sys.argv[2:])
+    elif len(sys.argv) == 6 and sys.argv[1] == "package" and sys.argv[2] in PACKAGE_CHECKS:
+        PACKAGE_CHECKS[sys.argv[2]](*sys.argv[3:])
+    elif len(sys.argv) == 7 and sys.argv[1] == "configurations":
+        configurations(*sys.argv[2:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "compile-commands":
+        compile_commands(*sys.argv[2:])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "symbols":
+        symbols(sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "build-type":
         default_build_type(sys.argv[2])
     elif len(sys.argv) >= 4 and sys.argv[1] == "quoted":

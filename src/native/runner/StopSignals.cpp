@@ -9,7 +9,10 @@ namespace {
 // All a handler may safely do is set a flag of this type.
 volatile sig_atomic_t stopRequested = 0;
 
-extern "C" void requestStop(int) {
+// A function of this namespace with C++ linkage, as every symbol of the
+// libraries: a C name would be global (unnamed namespace or not) and clash
+// with a program's own.
+void requestStop(int) {
     stopRequested = 1;
 }
 

@@ -34,6 +34,7 @@
 #include "native/Value.h"
 #include "native/geom/Rectangle.h"
 #include "velmora/core/ContextData.h"
+#include "velmora/core/VelmoraVersion.h"
 #include "velmora/events/EventDispatcher.h"
 
 namespace native {
@@ -78,7 +79,7 @@ class Velmora : public events::EventDispatcher {
 public:
     using Rectangle = native::geom::Rectangle;
 
-    static constexpr const char* VERSION = "1.7";
+    static constexpr const char* VERSION = VELMORA_VERSION;
 
     // A new instance on the native stage, drawing into stage3D (null: the
     // stage's first GPU layer) over viewPort (null: the whole native stage;
