@@ -1,13 +1,12 @@
 #include "native/system/StackSegment.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
-#include <ucontext.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <exception>
-#include <string>
-
-#include "native/Error.h"
 
 // AddressSanitizer keeps a shadow of each stack: it must be told when the
 // thread moves to another stack and back, or it takes the segment's frames
@@ -24,27 +23,180 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#if defined(__x86_64__) || defined(__aarch64__)
+#define VELMORA_STACK_SEGMENTS 1
+#endif
+
+#ifdef VELMORA_STACK_SEGMENTS
+// velmora_call_on_stack(argument, function, top): calls function(argument)
+// with the stack pointer at top (rounded down to 16 bytes) and returns on the
+// caller's stack. An ordinary function of the platform's calling convention:
+// the compiler takes every caller-saved register (vector registers and flags
+// included) as clobbered, the function called keeps the callee-saved ones,
+// and nothing else of the thread (signal mask, floating-point environment)
+// is saved or restored. No exception may leave function: the unwinder is
+// not meant to cross this frame.
+extern "C" void velmora_call_on_stack(void* argument, void (*function)(void*), void* top);
+
+#if defined(__x86_64__)
+asm(R"(
+    .text
+    .p2align 4
+    .globl velmora_call_on_stack
+    .hidden velmora_call_on_stack
+    .type velmora_call_on_stack, @function
+velmora_call_on_stack:
+    .cfi_startproc
+    pushq %rbp
+    .cfi_def_cfa_offset 16
+    .cfi_offset %rbp, -16
+    movq %rsp, %rbp
+    .cfi_def_cfa_register %rbp
+    andq $-16, %rdx
+    movq %rdx, %rsp
+    callq *%rsi
+    movq %rbp, %rsp
+    popq %rbp
+    .cfi_def_cfa %rsp, 8
+    retq
+    .cfi_endproc
+    .size velmora_call_on_stack, .-velmora_call_on_stack
+)");
+#elif defined(__aarch64__)
+asm(R"(
+    .text
+    .p2align 4
+    .globl velmora_call_on_stack
+    .hidden velmora_call_on_stack
+    .type velmora_call_on_stack, %function
+velmora_call_on_stack:
+    .cfi_startproc
+    stp x29, x30, [sp, #-16]!
+    .cfi_def_cfa_offset 16
+    .cfi_offset x29, -16
+    .cfi_offset x30, -8
+    mov x29, sp
+    .cfi_def_cfa_register x29
+    and x2, x2, #-16
+    mov sp, x2
+    blr x1
+    mov sp, x29
+    .cfi_def_cfa sp, 16
+    ldp x29, x30, [sp], #16
+    .cfi_def_cfa_offset 0
+    .cfi_restore x29
+    .cfi_restore x30
+    ret
+    .cfi_endproc
+    .size velmora_call_on_stack, .-velmora_call_on_stack
+)");
+#endif
+#endif
+
 namespace native::system {
 
 namespace {
 
-// What the segment's entry needs: makecontext passes only ints, so the
-// switch hands this over through the thread.
+std::size_t pageSize() {
+    static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t roundedToPages(std::size_t size) {
+    const std::size_t page = pageSize();
+    return (size + page - 1) / page * page;
+}
+
+// The calling thread's stack size: what a segment offers a call at least.
+std::size_t threadStackSize() {
+    if (getpid() == gettid()) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return StackSegment::UNLIMITED_SIZE;
+        return roundedToPages(static_cast<std::size_t>(limit.rlim_cur));
+    }
+    std::size_t size = 0;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size == 0 ? StackSegment::UNLIMITED_SIZE : roundedToPages(size);
+}
+
+struct Segment {
+    char* memory = nullptr;
+    std::size_t mapped = 0;
+
+    char* bottom() const { return memory + pageSize(); }
+    std::size_t size() const { return mapped - pageSize(); }
+};
+
+// The thread's ended segments, kept for its next calls.
+class Pool {
+public:
+    // Ended segments kept per thread: enough for a tree 2,000 levels deep
+    // (one per 256 levels) to be walked again without mapping; only the
+    // pages once touched take memory.
+    static constexpr std::size_t KEPT = 8;
+
+    Pool() : mSize(threadStackSize()) {}
+    ~Pool() {
+        for (std::size_t i = 0; i < mFree; ++i)
+            munmap(mSegments[i].memory, mSegments[i].mapped);
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    std::size_t size() const { return mSize; }
+
+    // A segment, or one with no memory when the system gives none.
+    Segment take() {
+        if (mFree > 0) return mSegments[--mFree];
+        const std::size_t mapped = pageSize() + mSize;
+        void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (memory == MAP_FAILED) return {};
+        // The page below stops an overflow; without it there is no segment.
+        if (mprotect(memory, pageSize(), PROT_NONE) != 0) {
+            munmap(memory, mapped);
+            return {};
+        }
+        return {static_cast<char*>(memory), mapped};
+    }
+
+    void giveBack(const Segment& segment) {
+        if (mFree < KEPT) {
+            mSegments[mFree++] = segment;
+        } else {
+            munmap(segment.memory, segment.mapped);
+        }
+    }
+
+private:
+    std::size_t mSize;
+    std::array<Segment, KEPT> mSegments{};
+    std::size_t mFree = 0;
+};
+
+Pool& pool() {
+    thread_local Pool p;
+    return p;
+}
+
+#ifdef VELMORA_STACK_SEGMENTS
+// What the call on the segment needs, on the caller's stack.
 struct Switch {
     void (*entry)(void*);
     void* target;
-    ucontext_t caller;
-    ucontext_t segment;
     std::exception_ptr error;
     // The caller's stack, as the sanitizer gives it when the segment begins.
     const void* callerBottom = nullptr;
     std::size_t callerSize = 0;
 };
 
-thread_local Switch* tStarting = nullptr;
-
-void segmentEntry() {
-    Switch& current = *tStarting;
+void onSegment(void* argument) {
+    Switch& current = *static_cast<Switch*>(argument);
 #ifdef VELMORA_STACK_ANNOTATIONS
     __sanitizer_finish_switch_fiber(nullptr, &current.callerBottom, &current.callerSize);
 #endif
@@ -54,62 +206,40 @@ void segmentEntry() {
         current.error = std::current_exception();
     }
 #ifdef VELMORA_STACK_ANNOTATIONS
-    // nullptr: this segment's frames end here for good.
+    // nullptr: this call's frames on the segment end here for good.
     __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
 #endif
-    swapcontext(&current.segment, &current.caller);
 }
-
-// A segment's memory with an inaccessible guard page below it; unmapped
-// when the call is over, on every path.
-class Mapping {
-public:
-    Mapping() : mGuard(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-        mSize = mGuard + StackSegment::SIZE;
-        void* memory = mmap(nullptr, mSize, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-        if (memory == MAP_FAILED) {
-            throw Error("No memory for a stack segment of " + std::to_string(StackSegment::SIZE) +
-                        " bytes");
-        }
-        mMemory = static_cast<char*>(memory);
-        mprotect(mMemory, mGuard, PROT_NONE);
-    }
-    ~Mapping() { munmap(mMemory, mSize); }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    char* bottom() const { return mMemory + mGuard; }
-
-private:
-    std::size_t mGuard;
-    std::size_t mSize = 0;
-    char* mMemory = nullptr;
-};
+#endif
 
 }  // namespace
 
-void StackSegment::runOn(void (*entry)(void*), void* target) {
-    Mapping mapping;
-    Switch current{entry, target, {}, {}, {}};
-    if (getcontext(&current.segment) != 0) throw Error("Could not set up a stack segment");
-    current.segment.uc_stack.ss_sp = mapping.bottom();
-    current.segment.uc_stack.ss_size = SIZE;
-    current.segment.uc_link = nullptr;
-    makecontext(&current.segment, segmentEntry, 0);
-    // Nested segments begin from inside one another: each keeps its own.
-    Switch* const outer = tStarting;
-    tStarting = &current;
+std::size_t StackSegment::size() {
+    return pool().size();
+}
+
+bool StackSegment::runOn(void (*entry)(void*), void* target) {
+#ifdef VELMORA_STACK_SEGMENTS
+    Pool& segments = pool();
+    const Segment segment = segments.take();
+    if (!segment.memory) return false;
+    Switch current{entry, target, {}};
 #ifdef VELMORA_STACK_ANNOTATIONS
     void* fakeStack = nullptr;
-    __sanitizer_start_switch_fiber(&fakeStack, mapping.bottom(), SIZE);
+    __sanitizer_start_switch_fiber(&fakeStack, segment.bottom(), segment.size());
 #endif
-    swapcontext(&current.caller, &current.segment);
+    velmora_call_on_stack(&current, onSegment, segment.bottom() + segment.size());
 #ifdef VELMORA_STACK_ANNOTATIONS
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
-    tStarting = outer;
+    segments.giveBack(segment);
     if (current.error) std::rethrow_exception(current.error);
+    return true;
+#else
+    (void)entry;
+    (void)target;
+    return false;
+#endif
 }
 
 }  // namespace native::system

@@ -1,11 +1,22 @@
 // Runs a call on a stack of its own, on the calling thread, and returns when
 // the call has ended. Work that must nest deeper than a thread's stack holds
-// (releasing a deep tree in the order of its nesting, each level's frame
-// still live below the next) goes on in a fresh segment; everything else of
-// the thread (its thread-locals, the current GL context) stays as it is. An
-// exception that leaves the call is raised again to the caller.
+// (releasing or walking a deep tree, each level's frame still live below the
+// next) goes on in a segment; everything else of the thread stays as it is:
+// its thread-locals, the current GL context, its signal mask and its
+// floating-point environment (what the call changes there stays changed, as
+// after a plain call). An exception that leaves the call is caught on the
+// segment and raised again to the caller.
 //
-//   native::system::StackSegment::run([&] { child.reset(); });
+//   if (!native::system::StackSegment::run([&] { child.reset(); }))
+//       ...;  // no segment: the caller decides what to do instead
+//
+// A segment is as large as the thread's own stack (the main thread: its
+// RLIMIT_STACK soft limit; others: their attributes; UNLIMITED_SIZE when the
+// limit is unlimited), with an inaccessible page below it. Only the pages a
+// call touches take memory. Each thread keeps a few ended segments for the
+// next calls (nested calls take distinct ones) and unmaps the rest, and all
+// of them when it ends. Segments exist on x86_64 and aarch64 only; elsewhere
+// run always answers false.
 #pragma once
 
 #include <cstddef>
@@ -15,22 +26,25 @@ namespace native::system {
 
 class StackSegment {
 public:
-    // The size of a segment: far more than a few hundred nested levels of
-    // the framework's own frames take. Only the pages that the call touches
-    // are taken from the system; a page below the segment stops an overflow.
-    static constexpr std::size_t SIZE = std::size_t{4} << 20;
+    // A segment's size for a thread whose stack has no limit: address space
+    // only, since untouched pages take no memory.
+    static constexpr std::size_t UNLIMITED_SIZE = std::size_t{64} << 20;
 
-    // Calls call() on a new segment. Raises native::Error when the system
-    // gives no memory for one.
+    // Calls call() on a segment and answers true, or answers false without
+    // calling it when no segment can be had (no memory for one, or none on
+    // this architecture).
     template <typename Call>
-    static void run(Call&& call) {
+    [[nodiscard]] static bool run(Call&& call) {
         using Target = std::remove_reference_t<Call>;
-        runOn([](void* target) { (*static_cast<Target*>(target))(); },
-              const_cast<void*>(static_cast<const void*>(&call)));
+        return runOn([](void* target) { (*static_cast<Target*>(target))(); },
+                     const_cast<void*>(static_cast<const void*>(&call)));
     }
 
+    // The size of this thread's segments.
+    static std::size_t size();
+
 private:
-    static void runOn(void (*entry)(void*), void* target);
+    static bool runOn(void (*entry)(void*), void* target);
 };
 
 }  // namespace native::system

@@ -8,6 +8,7 @@
 #include "native/ArgumentError.h"
 #include "native/IllegalOperationError.h"
 #include "native/TypeError.h"
+#include "native/system/NestingGuard.h"
 #include "native/utils/ScopeGuard.h"
 #include "native/utils/getQualifiedClassName.h"
 #include "velmora/display/DisplayObjectContainer.h"
@@ -146,8 +147,11 @@ void DisplayObject::syncEnterFrameRegistrations(Stage* onStage) {
     }
     // No listener runs during the walk, so the lists stay as they are.
     if (auto* container = dynamic_cast<DisplayObjectContainer*>(this)) {
-        for (const auto& child : container->mChildren)
-            child->syncEnterFrameRegistrations(onStage);
+        for (const auto& child : container->mChildren) {
+            native::system::NestingGuard::nestOrRaise(
+                [&] { child->syncEnterFrameRegistrations(onStage); },
+                "register the enter-frame listeners of a display tree");
+        }
     }
 }
 

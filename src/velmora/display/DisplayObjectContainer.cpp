@@ -12,7 +12,7 @@
 #include "native/Error.h"
 #include "native/RangeError.h"
 #include "native/TypeError.h"
-#include "native/system/StackSegment.h"
+#include "native/system/NestingGuard.h"
 #include "native/utils/ScopeGuard.h"
 #include "velmora/core/BlendModeScope.h"
 #include "velmora/core/MaskScope.h"
@@ -30,6 +30,7 @@ namespace velmora::display {
 namespace {
 
 using Child = DisplayObjectContainer::Child;
+using native::system::NestingGuard;
 using native::utils::ScopeGuard;
 using utils::MatrixUtil;
 
@@ -75,14 +76,11 @@ DisplayObjectContainer::DisplayObjectContainer() = default;
 
 namespace {
 
-// Levels of containers released inside one another on one stack before the
-// release goes on in a new stack segment: far deeper than a real tree, and a
-// small part of any thread's stack or of a segment.
-constexpr int RELEASE_NESTING_LIMIT = 256;
-
-// How many container destructors are releasing children on this thread's
-// current stack (its own or a segment).
-thread_local int tReleaseNesting = 0;
+// Children whose release could not nest (no stack segment to be had), and the
+// count of container releases under way on this thread: the outermost one
+// lets them go.
+thread_local std::vector<DisplayObjectContainer::Child> tPutOff;
+thread_local int tReleases = 0;
 
 }  // namespace
 
@@ -91,35 +89,39 @@ DisplayObjectContainer::~DisplayObjectContainer() {
     // go now, first to last, each wholly (its own destructor first, then its
     // children) while this container is still alive, so a child may reach it
     // through a raw pointer in its destructor. That nests one destructor per
-    // level; every RELEASE_NESTING_LIMIT levels the release goes on in a
-    // stack segment of its own, so a deep tree keeps that order without
-    // overflowing the thread's stack. Moved, not copied: a flat tree
-    // allocates nothing here.
+    // level of containers with children; NestingGuard carries the deep ones
+    // on stack segments, so a deep tree keeps that order without overflowing
+    // the thread's stack. Moved, not copied: a flat tree allocates nothing
+    // here.
     std::vector<Child> releasing = std::move(mChildren);
     releasing.insert(releasing.end(), std::make_move_iterator(mHeldWhileRendering.begin()),
                      std::make_move_iterator(mHeldWhileRendering.end()));
+    if (releasing.empty()) return;
     for (const Child& child : releasing) {
         if (child->mParent == this) child->mParent = nullptr;
     }
-    const auto release = [&releasing] {
-        ++tReleaseNesting;
+    ++tReleases;
+    const bool nested = NestingGuard::nest([&releasing] {
         for (Child& child : releasing)
             child.reset();
-        --tReleaseNesting;
-    };
-    if (tReleaseNesting < RELEASE_NESTING_LIMIT) {
-        release();
-        return;
+    });
+    // No segment could be had (no memory, or none on this architecture): the
+    // children are put off, and the outermost release on this thread lets
+    // them go in a loop, first to last in the order they were put off. They
+    // go after this container and its ancestors have ended (their parent
+    // link is null already), and the stack stays bounded at any depth.
+    if (!nested) {
+        tPutOff.insert(tPutOff.end(), std::make_move_iterator(releasing.begin()),
+                       std::make_move_iterator(releasing.end()));
     }
-    const int outer = tReleaseNesting;
-    tReleaseNesting = 0;
-    try {
-        native::system::StackSegment::run(release);
-    } catch (const native::Error&) {
-        // No memory for a segment: the children go from here all the same.
-        release();
+    if (tReleases == 1) {
+        // Counted as under way meanwhile: what these put off lands here too.
+        for (std::size_t i = 0; i < tPutOff.size(); ++i) {
+            const Child child = std::move(tPutOff[i]);
+        }
+        tPutOff.clear();
     }
-    tReleaseNesting = outer;
+    --tReleases;
 }
 
 // Adding and removing -----------------------------------------------------------
@@ -378,7 +380,8 @@ void DisplayObjectContainer::getChildEventListeners(const Child& object, std::st
     for (std::size_t i = 0; i < n && i < container->mChildren.size(); ++i) {
         // Held while its subtree is listed: an override may change the list.
         const Child child = container->mChildren[i];
-        getChildEventListeners(child, eventType, listeners);
+        NestingGuard::nestOrRaise([&] { getChildEventListeners(child, eventType, listeners); },
+                                  "broadcast through a display tree");
     }
 }
 
@@ -405,6 +408,19 @@ void DisplayObjectContainer::broadcastEventWith(std::string_view type, const nat
 
 // Bounds, hit tests, disposal ---------------------------------------------------
 
+namespace {
+
+// A walk goes one level down through NestingGuard, which carries a deep tree
+// on stack segments.
+DisplayObject::Rect2D measured(DisplayObject& child, DisplayObjectRef targetSpace) {
+    DisplayObject::Rect2D bounds;
+    NestingGuard::nestOrRaise([&] { bounds = child.boundsIn(targetSpace); },
+                              "measure a display tree");
+    return bounds;
+}
+
+}  // namespace
+
 DisplayObjectContainer::Rect2D DisplayObjectContainer::boundsIn(DisplayObjectRef targetSpace) {
     const std::size_t n = mChildren.size();
     if (n == 0) {
@@ -417,12 +433,12 @@ DisplayObjectContainer::Rect2D DisplayObjectContainer::boundsIn(DisplayObjectRef
     const auto keepTarget = targetSpace ? targetSpace->weak_from_this().lock() : nullptr;
     if (n == 1) {
         const Child child = mChildren[0];
-        return child->boundsIn(targetSpace);
+        return measured(*child, targetSpace);
     }
     double minX = DBL_MAX, maxX = -DBL_MAX, minY = DBL_MAX, maxY = -DBL_MAX;
     for (std::size_t i = 0; i < n && i < mChildren.size(); ++i) {
         const Child held = mChildren[i];
-        const Rect2D child = held->boundsIn(targetSpace);
+        const Rect2D child = measured(*held, targetSpace);
         minX = std::min(minX, child.x);
         maxX = std::max(maxX, child.right());
         minY = std::min(minY, child.y);
@@ -442,8 +458,14 @@ DisplayObject* DisplayObjectContainer::hitTestAt(Point2D localPoint, bool forTou
         if (child->isMask()) continue;
         Matrix2D toChild = child->matrix();
         toChild.invert();
-        if (DisplayObject* target =
-                child->hitTestAt(MatrixUtil::transformPoint(toChild, localPoint), forTouch)) {
+        DisplayObject* target = nullptr;
+        NestingGuard::nestOrRaise(
+            [&] {
+                target =
+                    child->hitTestAt(MatrixUtil::transformPoint(toChild, localPoint), forTouch);
+            },
+            "hit-test a display tree");
+        if (target) {
             // One that left meanwhile is no longer here to be hit (nor held).
             if (child->mParent != this) continue;
             return forTouch && mTouchGroup ? this : target;
@@ -490,7 +512,10 @@ void DisplayObjectContainer::dispose() {
             const Child child = children[i];
             DisplayObjectContainer* plain = plainlyDisposed(*child);
             if (!plain) {
-                frame.steps.run([&child] { child->dispose(); });
+                frame.steps.run([&child] {
+                    NestingGuard::nestOrRaise([&child] { child->dispose(); },
+                                              "dispose a display tree");
+                });
                 continue;
             }
             bool ready = false;
@@ -513,6 +538,8 @@ void DisplayObjectContainer::dispose() {
 namespace {
 
 constexpr std::size_t PREFETCH_DISTANCE = 2;
+
+const char* const DRAW = "draw a display tree";
 
 }  // namespace
 
@@ -550,7 +577,7 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
         support.transformMatrix(*child);
         support.setBlendMode(child->blendMode(), child->blendModeId());
         if (plain) {
-            child->render(support, alpha);
+            NestingGuard::nestOrRaise([&] { child->render(support, alpha); }, DRAW);
             blendMode.restore();
             continue;
         }
@@ -558,11 +585,15 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
         const std::shared_ptr<filters::FragmentFilter> filter = child->filter();
         const Child mask = child->mask();
         core::MaskScope masked(support, mask.get());
-        if (filter) {
-            filter->render(*child, support, alpha);
-        } else {
-            child->render(support, alpha);
-        }
+        NestingGuard::nestOrRaise(
+            [&] {
+                if (filter) {
+                    filter->render(*child, support, alpha);
+                } else {
+                    child->render(support, alpha);
+                }
+            },
+            DRAW);
         masked.pop();
         blendMode.restore();
     }

@@ -4,6 +4,7 @@
 #include "native/IllegalOperationError.h"
 #include "native/Log.h"
 #include "native/TypeError.h"
+#include "native/system/NestingGuard.h"
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
@@ -110,7 +111,8 @@ void QuadBatchCompiler::addChildren(DisplayObjectContainer& container, const Bra
                            inherits ? branch.blendMode : &child->blendMode(),
                            inherits ? branch.blendModeId : child->blendModeId()};
         utils::MatrixUtil::prependMatrix(childBranch.matrix, child->matrix());
-        addObject(*child, childBranch, false);
+        native::system::NestingGuard::nestOrRaise([&] { addObject(*child, childBranch, false); },
+                                                  "flatten a display tree");
     }
 }
 

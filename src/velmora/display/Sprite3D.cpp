@@ -3,6 +3,7 @@
 #include "native/Error.h"
 #include "native/IllegalOperationError.h"
 #include "native/geom/Vector3D.h"
+#include "native/system/NestingGuard.h"
 #include "velmora/core/Matrix3DScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Stage.h"
@@ -220,7 +221,10 @@ void Sprite3D::recursivelySetIs3D(DisplayObject& object, bool value) {
     if (auto* container = dynamic_cast<DisplayObjectContainer*>(&object)) {
         const int count = container->numChildren();
         for (int i = 0; i < count; ++i) {
-            if (const auto child = container->getChildAt(i)) recursivelySetIs3D(*child, value);
+            const auto child = container->getChildAt(i);
+            if (!child) continue;
+            native::system::NestingGuard::nestOrRaise([&] { recursivelySetIs3D(*child, value); },
+                                                      "mark a display tree as 3D");
         }
     }
     object.setIs3D(value);

@@ -25,7 +25,7 @@ int nest(int depth, int& markers) {
     int reached = depth;
     if (depth > 1) {
         if (depth % 1000 == 0) {
-            StackSegment::run([&] { reached = nest(depth - 1, markers); });
+            if (!StackSegment::run([&] { reached = nest(depth - 1, markers); })) return 0;
         } else {
             reached = nest(depth - 1, markers);
         }
@@ -49,9 +49,9 @@ TEST(StackSegmentTest, NestsFarDeeperThanAThreadStackOnTheSameThread) {
 TEST(StackSegmentTest, AnExceptionReachesTheCallerAndTheCallerGoesOn) {
     int after = 0;
     for (int round = 0; round < 3; ++round) {
-        EXPECT_THROW(StackSegment::run([] { throw std::runtime_error("from the segment"); }),
+        EXPECT_THROW((void)StackSegment::run([] { throw std::runtime_error("from the segment"); }),
                      std::runtime_error);
-        StackSegment::run([&] { ++after; });
+        EXPECT_TRUE(StackSegment::run([&] { ++after; }));
     }
     EXPECT_EQ(after, 3);
 }

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
+#include <csignal>
+#include <cstddef>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -12,9 +20,11 @@
 #include <vector>
 
 #include "native/ArgumentError.h"
+#include "native/Error.h"
 #include "native/IllegalOperationError.h"
 #include "native/RangeError.h"
 #include "native/Value.h"
+#include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
@@ -27,6 +37,7 @@ using displaytest::leaf;
 using displaytest::Log;
 using displaytest::LoggedSprite;
 using displaytest::note;
+using displaytest::quadAt;
 using displaytest::sprite;
 using displaytest::TestLeaf;
 using native::Function;
@@ -36,6 +47,7 @@ using velmora::display::DisplayObject;
 using velmora::display::DisplayObjectContainer;
 using velmora::display::Sprite;
 using velmora::display::Stage;
+using velmora::geom::Rect2D;
 using Child = DisplayObjectContainer::Child;
 
 std::shared_ptr<TestLeaf> named(const std::string& name) {
@@ -848,31 +860,6 @@ TEST(DisplayObjectContainerTest, ABroadcastLetsGoOfItsReceiversChildrenBeforePar
 // before this depth): each Sprite's own destructor still runs, with its child
 // still held, and a part still held elsewhere keeps its own children but
 // loses its parent.
-// A chain of depth sprites from make, each the only child of the one above,
-// put together in segments that each hang below the chain so far: every
-// addition checks and notifies along paths no longer than a segment or the
-// chain above it, so the chain takes far fewer steps than depth². bottom is
-// set to the last sprite.
-std::shared_ptr<Sprite> chainInSegments(int depth,
-                                        const std::function<std::shared_ptr<Sprite>()>& make,
-                                        Sprite*& bottom) {
-    constexpr int SEGMENT = 128;
-    std::shared_ptr<Sprite> root = make();
-    bottom = root.get();
-    for (int made = 1; made < depth;) {
-        std::shared_ptr<Sprite> top = make();
-        Sprite* end = top.get();
-        for (++made; made % SEGMENT != 0 && made < depth; ++made) {
-            auto next = make();
-            end->addChild(next);
-            end = next.get();
-        }
-        bottom->addChild(top);
-        bottom = end;
-    }
-    return root;
-}
-
 TEST(DisplayObjectContainerTest, ADeepChainIsReleasedAndAHeldPartKeepsItsChildren) {
     class CountedSprite : public Sprite {
     public:
@@ -901,7 +888,7 @@ TEST(DisplayObjectContainerTest, ADeepChainIsReleasedAndAHeldPartKeepsItsChildre
         return sprite;
     };
     Sprite* bottom = nullptr;
-    std::shared_ptr<Sprite> root = chainInSegments(DEPTH, make, bottom);
+    std::shared_ptr<Sprite> root = displaytest::deepChain(DEPTH, make, bottom);
     const auto last = leaf();
     bottom->addChild(last);
 
@@ -948,7 +935,7 @@ TEST(DisplayObjectContainerTest, ADeepChainIsAddedDisposedAndReleasedWithoutRecu
         Sprite* bottom = root.get();
         switch (c.build) {
             case Build::SEGMENTS_THEN_ONE_ADD: {
-                auto chain = chainInSegments(c.depth - 1, make, bottom);
+                auto chain = displaytest::deepChain(c.depth - 1, make, bottom);
                 bottom->addChild(last);
                 root->addChild(chain);
                 break;
@@ -987,6 +974,209 @@ TEST(DisplayObjectContainerTest, ADeepChainIsAddedDisposedAndReleasedWithoutRecu
                                 [](const auto& object) { return !object.expired(); }),
                   0);
         EXPECT_EQ(last->parent(), nullptr);
+    }
+}
+
+// A sprite that counts its destructions.
+class CountingSprite : public Sprite {
+public:
+    explicit CountingSprite(int& destroyed) : mDestroyed(destroyed) {}
+    ~CountingSprite() override { ++mDestroyed; }
+
+private:
+    int& mDestroyed;
+};
+
+// A sprite whose destructor runs an action.
+class ActingSprite : public Sprite {
+public:
+    explicit ActingSprite(std::function<void()> action) : mAction(std::move(action)) {}
+    ~ActingSprite() override { mAction(); }
+
+private:
+    std::function<void()> mAction;
+};
+
+// Under AddressSanitizer, whose shadow memory needs far more address space
+// than any limit a test could set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+// Runs work on a new thread with a stack of stackSize bytes and waits for it.
+void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackSize);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            (*static_cast<const std::function<void()>*>(argument))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*>(&work));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
+}
+
+// Leaves the process spare bytes of address space beyond what it maps now.
+void limitAddressSpace(std::size_t spare) {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const auto size = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + spare;
+    const rlimit limit{size, size};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmentCanBeHad) {
+    // With no memory for a stack segment, a release still ends with its
+    // stack bounded (its put-off children go last) and a walk raises.
+    enum class Then { RELEASE, MEASURE };
+    struct Case {
+        const char* label;
+        int depth;
+        std::size_t threadStack;  // 0: the test's own thread
+        bool limited;             // a mebibyte of address space to spare
+        Then then;
+    };
+    const Case cases[] = {
+        {"released, address space limited", 70000, 0, true, Then::RELEASE},
+        {"released on a 2 MiB stack, address space limited", 20000, 2 << 20, true, Then::RELEASE},
+        {"released on a 2 MiB stack", 20000, 2 << 20, false, Then::RELEASE},
+        {"measured, address space limited", 70000, 0, true, Then::MEASURE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // 0 when everything went as it should.
+        const auto run = [&c] {
+            int destroyed = 0;
+            int failures = 0;
+            const auto work = [&] {
+                Sprite* bottom = nullptr;
+                auto root = displaytest::deepChain(
+                    c.depth, [&] { return std::make_shared<CountingSprite>(destroyed); }, bottom);
+                bottom->addChild(quadAt(1, 2, 3, 4, 0xFF0000));
+                if (c.limited) limitAddressSpace(std::size_t{1} << 20);
+                if (c.then == Then::MEASURE) {
+                    try {
+                        root->bounds();
+                        ++failures;
+                    } catch (const native::Error& error) {
+                        if (std::string(error.what()).find("Cannot measure a display tree") != 0)
+                            ++failures;
+                    }
+                    if (c.limited) {
+                        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+                        setrlimit(RLIMIT_AS, &unlimited);
+                    }
+                }
+                root.reset();
+            };
+            if (c.threadStack == 0) {
+                work();
+            } else {
+                onThreadWithStack(c.threadStack, work);
+            }
+            return destroyed == c.depth && failures == 0 ? 0 : 1;
+        };
+        if (!c.limited) {
+            EXPECT_EQ(run(), 0);
+        } else if (!ADDRESS_SANITIZER) {
+            EXPECT_EXIT(_exit(run()), ::testing::ExitedWithCode(0), "");
+        }
+    }
+    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the address space cannot be limited under ASan";
+}
+
+// Touches five megabytes of stack, a page at a time from the top.
+[[gnu::noinline]] void useFiveMegabytesOfStack() {
+    volatile char block[5 << 20];
+    for (std::size_t at = sizeof(block); at >= 4096; at -= 4096)
+        block[at - 1] = 1;
+}
+
+TEST(DisplayObjectContainerTest, ADestructorDeepInATreeRunsAsItWouldAtTheTop) {
+    // Released at level 300, past the first stack segment, a destructor
+    // leaves the thread's rounding mode and signal mask as it set them, has
+    // the stack the thread has, and may measure a deep tree of its own.
+    rlimit stackLimit{};
+    getrlimit(RLIMIT_STACK, &stackLimit);
+    const bool stackForFiveMegabytes =
+        stackLimit.rlim_cur == RLIM_INFINITY || stackLimit.rlim_cur >= (std::size_t{6} << 20);
+    struct Case {
+        const char* label;
+        std::function<void()> destructor;
+        std::function<bool()> holds;
+        std::function<void()> restore;
+    };
+    bool ran = false;
+    Rect2D measured;
+    const Case cases[] = {
+        {"sets the rounding upward", [] { std::fesetround(FE_UPWARD); },
+         [] { return std::fegetround() == FE_UPWARD; }, [] { std::fesetround(FE_TONEAREST); }},
+        {"blocks SIGUSR1",
+         [] {
+             sigset_t set;
+             sigemptyset(&set);
+             sigaddset(&set, SIGUSR1);
+             pthread_sigmask(SIG_BLOCK, &set, nullptr);
+         },
+         [] {
+             sigset_t set;
+             pthread_sigmask(SIG_BLOCK, nullptr, &set);
+             return sigismember(&set, SIGUSR1) == 1;
+         },
+         [] {
+             sigset_t set;
+             sigemptyset(&set);
+             sigaddset(&set, SIGUSR1);
+             pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+         }},
+        {"uses five megabytes of stack",
+         [&] {
+             if (stackForFiveMegabytes) useFiveMegabytesOfStack();
+             ran = true;
+         },
+         [&] { return ran; }, [] {}},
+        // Each sprite of the tree one unit right of the one above.
+        {"measures a tree 20,000 levels deep",
+         [&] {
+             Sprite* bottom = nullptr;
+             const auto tree = displaytest::deepChain(
+                 20000,
+                 [] {
+                     auto next = sprite();
+                     next->setX(1);
+                     return next;
+                 },
+                 bottom);
+             bottom->addChild(quadAt(1, 2, 3, 4, 0xFF0000));
+             measured = tree->boundsIn(nullptr);
+         },
+         [&] {
+             return measured == Rect2D{20001, 2, 3, 4};
+         },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Sprite* bottom = nullptr;
+        auto root = displaytest::deepChain(
+            299, [] { return sprite(); }, bottom);
+        bottom->addChild(std::make_shared<ActingSprite>(c.destructor));
+        root.reset();
+        EXPECT_TRUE(c.holds());
+        c.restore();
     }
 }
 

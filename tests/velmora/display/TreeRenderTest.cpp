@@ -505,4 +505,46 @@ TEST_F(TreeRenderTest, TheStageDrawsIntoABitmap) {
     EXPECT_EQ(larger->getPixel32(0, 0), 0xFF336699u);
 }
 
+TEST_F(TreeRenderTest, ATreeFarDeeperThanAThreadStackIsMeasuredHitTestedAndDrawn) {
+    // A chain of sprites, every 10,000th one unit to the right, with a red
+    // 4 × 4 quad at (1, 2) at the bottom. Each walk nests once per level:
+    // 20,000 levels pass the sanitized build's stack, 50,000 the plain one's.
+    start(20, 8);
+    for (const int depth : {20000, 50000}) {
+        SCOPED_TRACE(depth);
+        int made = 0;
+        Sprite* bottom = nullptr;
+        auto root = displaytest::deepChain(
+            depth,
+            [&made] {
+                auto next = std::make_shared<Sprite>();
+                if (++made % 10000 == 0) next->setX(1);
+                return next;
+            },
+            bottom);
+        const auto quad = quadAt(1, 2, 4, 4, 0xFF0000);
+        int heard = 0;
+        quad->addEventListener("ping", native::Function::of([&heard] { ++heard; }));
+        bottom->addChild(quad);
+        const double left = 1 + depth / 10000;
+
+        EXPECT_EQ(root->boundsIn(nullptr), (velmora::geom::Rect2D{left, 2, 4, 4}));
+        EXPECT_EQ(root->hitTestAt({left + 1, 3}, false), quad.get());
+        EXPECT_EQ(root->hitTestAt({left - 1, 3}, false), nullptr);
+        root->broadcastEventWith("ping");
+        EXPECT_EQ(heard, 1);
+        for (const bool flattened : {false, true}) {
+            SCOPED_TRACE(flattened ? "flattened" : "as a tree");
+            if (flattened) root->flatten();
+            draw(*root);
+            const auto pixels = readBack();
+            for (int x = 0; x < 20; ++x) {
+                const bool inside = x >= left && x < left + 4;
+                EXPECT_EQ(rgb(*pixels, x, 3), inside ? 0xFF0000u : 0u) << x;
+            }
+            EXPECT_EQ(rgb(*pixels, static_cast<int>(left), 6), 0u);
+        }
+    }
+}
+
 }  // namespace
