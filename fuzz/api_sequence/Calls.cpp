@@ -214,7 +214,9 @@ void create(FuzzedDataProvider& input) {
     const Action onDispose = action(input);
     const bool first = input.ConsumeBool();
     std::shared_ptr<DisplayObject> made;
-    switch (input.ConsumeIntegralInRange<int>(0, 9)) {
+    const int kind = input.ConsumeIntegralInRange<int>(0, 9);
+    if (tracing()) std::fprintf(stderr, " [made %d]", kind);
+    switch (kind) {
         case 0: {
             const double width = fuzz::number(input);
             const double height = fuzz::number(input);
