@@ -341,6 +341,10 @@ class Calls(Provider):
     def render_texture(self, slot, width, height, persistent=True):
         return self.op(10).u8(slot).ranged(0, 0).ranged(width, -1).ranged(height, -1).flag(persistent)
 
+    def draw_into(self, texture, slot):
+        """A pass of the render texture that draws the object in place."""
+        return self.op(10).u8(texture).ranged(1, 0).u8(slot).num(0).num(0).flag(False).num(1)
+
     def draw_bundled(self, slot, block, first, second):
         return self.op(10).u8(slot).ranged(2, 0).act(*block).u8(first).u8(second)
 
@@ -717,6 +721,13 @@ def sequences():
         .quad(1, 8, 8, 0x00FF00, on_render=c.nested(1, c.LOST_CONTEXT_ROUTE)).add(c.ROOT, 1)
         .quad(2, 8, 8, 0x0000FF, on_render=c.nested(1, c.TURN_ROUTE)).add(c.ROOT, 2)
         .frame().bytes())
+    # A render texture's pass outside a frame whose drawing advances a nested
+    # instance, whose first delayed call advances a second one.
+    seeds["nested_in_render_texture_pass"] = (
+        c().nested_frame([(c.nested(1, c.ADVANCE_ROUTE), (c.NOTHING, 0)),
+                          ((c.NOTHING, 0), (c.NOTHING, 0)), ((c.NOTHING, 0), (c.NOTHING, 0))])
+        .quad(0, 8, 8, 0xFF0000, on_render=c.nested(0, c.ADVANCE_ROUTE))
+        .render_texture(0, 16, 16).draw_into(0, 0).bytes())
     # A deep chain of nested sprites, drawn, then let go.
     seeds["deep_chain"] = (
         c().chain(0, 500).add(c.ROOT, 0).frame().remove_from_parent(0)

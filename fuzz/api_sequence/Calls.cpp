@@ -446,6 +446,8 @@ void renderTexture(FuzzedDataProvider& input) {
     // drawing may empty.
     auto* texture = dynamic_cast<RenderTexture*>(slot.get());
     if (!texture) return;
+    // A pass is a frame of the current instance: nothing runs before it begins.
+    const Framing framing;
     switch (how) {
         case 1: {
             const auto target = object(input);

@@ -10,10 +10,10 @@
 // of them (Action::NESTED), as B's delayed call advances C.
 //
 // Inside a frame that the calls begin (Checks.h's render, of the instance or
-// of the other one) every piece runs with its own instance current, and code
-// that began a route finds the instance that was current before it current
-// again, whatever the route's code did or raised (an instance disposed
-// meanwhile aside).
+// of the other one, and a render texture's pass) every piece runs with its
+// own instance current, and code that began a route finds the instance that
+// was current before it current again, whatever the route's code did or
+// raised (an instance disposed meanwhile aside).
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
