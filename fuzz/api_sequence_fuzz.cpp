@@ -14,6 +14,7 @@
 #include "FuzzSupport.h"
 #include "api_sequence/Calls.h"
 #include "api_sequence/Checks.h"
+#include "api_sequence/DeepTree.h"
 #include "api_sequence/World.h"
 #include "native/Error.h"
 #include "velmora/core/Velmora.h"
@@ -35,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Past its share of instances the input goes on without a current one.
         if (!instanceDisposed()) instance().makeCurrent();
         checkParents();
+        checkThreadState();
     }
     clearWorld();
+    checkThreadState();
     // The next input's first frame must not see what this one left; the
     // stage is empty now, so this frame draws nothing.
     render(sharedInstance());

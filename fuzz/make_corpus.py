@@ -189,14 +189,23 @@ class Calls(Provider):
         RENDER, NEXT_FRAME, ADVANCE, EVENT_LOOP_TURN, LOSE_CONTEXT, DISPOSE_INSTANCE, \
         SET_MULTITOUCH, SET_STAGE_COLOR, SET_VIEWPORT, SWITCH_FONT, REDRAW_TEXT, TOGGLE_BORDER, \
         DRIVE_OWN_JUGGLER, DISPOSE_TEXTURE, CLEAR_RESTORE, OTHER_FRAME, DISPOSE_OTHER, MEASURE, \
-        REMOVE_FROM_PARENT, HOST_DRAW, HOST_SET_TEXT, HOST_SET_FILTERS = range(33)
+        REMOVE_FROM_PARENT, HOST_DRAW, HOST_SET_TEXT, HOST_SET_FILTERS, NESTED = range(34)
     # Indices into the target's tables.
     TIMES = {0: 0, 0.016: 1, 0.05: 2, 0.1: 3, 0.25: 4, 0.5: 5, 1: 6, 3: 7, -1: 8}
     STAGE, ROOT = 0, 1
     # The other instance's stage and root, as containers.
     OTHER_STAGE, OTHER_ROOT = 4, 5
     ADD_BLEND = 2
-    QUAD, SPRITE, IMAGE, PIXEL_MASK, TEXT_FIELD, SELF_ANIMATED, CHAIN, HOSTILE_TEXT, PANEL = range(9)
+    QUAD, SPRITE, IMAGE, PIXEL_MASK, TEXT_FIELD, SELF_ANIMATED, CHAIN, HOSTILE_TEXT, PANEL, \
+        DEEP_TREE = range(10)
+    # The routes of fuzz/api_sequence/Nested.cpp, by value.
+    ADVANCE_ROUTE, KEY_ROUTE, RESIZE_ROUTE, NEW_CONTEXT_ROUTE, LOST_CONTEXT_ROUTE, \
+        NEW_INSTANCE_ROUTE, TURN_ROUTE = range(7)
+    # A destructor of a deep tree: its stack in 64 KB steps past the first,
+    # the rounding mode it sets (upward, downward, toward zero) and the
+    # signal it blocks (SIGUSR1, SIGUSR2), as fuzz/api_sequence/DeepTree.cpp
+    # reads them.
+    UPWARD, DOWNWARD, TOWARD_ZERO = range(3)
     # Root classes of the other instance.
     NO_ROOT, PLAIN_ROOT, HOSTILE_ROOT = range(3)
     # Direct calls on an instance's parts.
@@ -251,6 +260,30 @@ class Calls(Provider):
 
     def chain(self, slot, depth):
         return self.made(slot, self.CHAIN).integral(depth - 1, 2)
+
+    def deep_tree(self, slot, depth, *changers):
+        """changers: (level, stack_steps, rounding or None, signal or None)."""
+        self.made(slot, self.DEEP_TREE).integral(depth - 1, 2).ranged(len(changers), 0)
+        for level, stack, rounding, signal in changers:
+            how = stack % 7
+            if rounding is not None:
+                how |= 8 | rounding << 4
+            if signal is not None:
+                how |= 64 | signal << 7
+            self.integral(level, 2).u8(how)
+        return self
+
+    @classmethod
+    def nested(cls, instance, route):
+        """The action that runs the route of a nested instance."""
+        return (cls.NESTED, instance + 3 * route)
+
+    def nested_frame(self, pieces, on_render=(0, 0)):
+        """pieces: the two actions of each of the three nested instances."""
+        self.op(26)
+        for first, second in pieces:
+            self.act(*first).act(*second)
+        return self.act(*on_render)
 
     def filters(self, *filters):
         """Host bitmap filters, each (action, margin)."""
@@ -307,6 +340,10 @@ class Calls(Provider):
 
     def render_texture(self, slot, width, height, persistent=True):
         return self.op(10).u8(slot).ranged(0, 0).ranged(width, -1).ranged(height, -1).flag(persistent)
+
+    def draw_into(self, texture, slot):
+        """A pass of the render texture that draws the object in place."""
+        return self.op(10).u8(texture).ranged(1, 0).u8(slot).num(0).num(0).flag(False).num(1)
 
     def draw_bundled(self, slot, block, first, second):
         return self.op(10).u8(slot).ranged(2, 0).act(*block).u8(first).u8(second)
@@ -659,6 +696,38 @@ def sequences():
         c().hostile_text(0, 60, 1, c.HOST_FONT, filters=[((c.HOST_SET_FILTERS, 1), 1),
                                                           ((c.REDRAW_TEXT, 0), 0)])
         .add(c.ROOT, 0).frame().text(0, 0, 3).frame().bytes())
+    # A tree 600 deep whose destructors at levels 100 and 250 use stack and
+    # set the rounding mode and block a signal, drawn, then let go.
+    seeds["deep_tree_thread_state"] = (
+        c().deep_tree(0, 600, (100, 3, c.DOWNWARD, 0), (250, 6, c.UPWARD, 1)).add(c.ROOT, 0)
+        .frame().drop(0).deep_tree(1, 300, (10, 6, c.TOWARD_ZERO, None)).drop(1).bytes())
+    # Inside the instance's frame, the first nested instance advances: its
+    # first delayed call advances the second one, whose code raises; its
+    # second delayed call is its own code again.
+    seeds["nested_advance_in_frame"] = (
+        c().nested_frame([(c.nested(1, c.ADVANCE_ROUTE), (c.NOTHING, 0)),
+                          ((c.RAISE, 0), (c.NOTHING, 0)), ((c.NOTHING, 0), (c.NOTHING, 0))],
+                         c.nested(0, c.ADVANCE_ROUTE)).bytes())
+    # A drawing of the instance makes a nested instance lose its context and
+    # turns the event loop; its new context's code advances a second one,
+    # whose code makes a third one anew; a key and a resize on a nested
+    # stage run in the next frame's drawing.
+    seeds["nested_new_context_in_drawing"] = (
+        c().nested_frame([(c.nested(1, c.ADVANCE_ROUTE), c.nested(2, c.KEY_ROUTE)),
+                          (c.nested(2, c.NEW_INSTANCE_ROUTE), (c.NOTHING, 0)),
+                          ((c.NOTHING, 0), c.nested(0, c.RESIZE_ROUTE))])
+        .quad(0, 8, 8, 0xFF0000, on_render=c.nested(0, c.NEW_CONTEXT_ROUTE)).add(c.ROOT, 0)
+        .frame()
+        .quad(1, 8, 8, 0x00FF00, on_render=c.nested(1, c.LOST_CONTEXT_ROUTE)).add(c.ROOT, 1)
+        .quad(2, 8, 8, 0x0000FF, on_render=c.nested(1, c.TURN_ROUTE)).add(c.ROOT, 2)
+        .frame().bytes())
+    # A render texture's pass outside a frame whose drawing advances a nested
+    # instance, whose first delayed call advances a second one.
+    seeds["nested_in_render_texture_pass"] = (
+        c().nested_frame([(c.nested(1, c.ADVANCE_ROUTE), (c.NOTHING, 0)),
+                          ((c.NOTHING, 0), (c.NOTHING, 0)), ((c.NOTHING, 0), (c.NOTHING, 0))])
+        .quad(0, 8, 8, 0xFF0000, on_render=c.nested(0, c.ADVANCE_ROUTE))
+        .render_texture(0, 16, 16).draw_into(0, 0).bytes())
     # A deep chain of nested sprites, drawn, then let go.
     seeds["deep_chain"] = (
         c().chain(0, 500).add(c.ROOT, 0).frame().remove_from_parent(0)

@@ -10,7 +10,9 @@
 
 #include "FuzzSupport.h"
 #include "api_sequence/Checks.h"
+#include "api_sequence/DeepTree.h"
 #include "api_sequence/Host.h"
+#include "api_sequence/Nested.h"
 #include "api_sequence/UserCode.h"
 #include "api_sequence/World.h"
 #include "native/Class.h"
@@ -212,7 +214,9 @@ void create(FuzzedDataProvider& input) {
     const Action onDispose = action(input);
     const bool first = input.ConsumeBool();
     std::shared_ptr<DisplayObject> made;
-    switch (input.ConsumeIntegralInRange<int>(0, 8)) {
+    const int kind = input.ConsumeIntegralInRange<int>(0, 9);
+    if (tracing()) std::fprintf(stderr, " [made %d]", kind);
+    switch (kind) {
         case 0: {
             const double width = fuzz::number(input);
             const double height = fuzz::number(input);
@@ -270,7 +274,7 @@ void create(FuzzedDataProvider& input) {
             made = std::move(field);
             break;
         }
-        default: {
+        case 8: {
             const char* itemEvent = pick(input, EVENT_TYPES);
             const Action onItemEvent = action(input);
             const int items = input.ConsumeIntegralInRange<int>(1, 3);
@@ -278,6 +282,9 @@ void create(FuzzedDataProvider& input) {
             made = makePanel(onRender, onDispose, first, itemEvent, onItemEvent, items, depth);
             break;
         }
+        default:
+            made = deepTree(input);
+            break;
     }
     slotOf(world().objects, slot) = std::move(made);
 }
@@ -439,6 +446,8 @@ void renderTexture(FuzzedDataProvider& input) {
     // drawing may empty.
     auto* texture = dynamic_cast<RenderTexture*>(slot.get());
     if (!texture) return;
+    // A pass is a frame of the current instance: nothing runs before it begins.
+    const Framing framing;
     switch (how) {
         case 1: {
             const auto target = object(input);
@@ -910,7 +919,7 @@ void measureCall(FuzzedDataProvider& input) {
 }  // namespace
 
 void call(FuzzedDataProvider& input) {
-    const int which = input.ConsumeIntegralInRange<int>(0, 25);
+    const int which = input.ConsumeIntegralInRange<int>(0, 26);
     if (tracing()) std::fprintf(stderr, "call %d", which);
     switch (which) {
         case 0:
@@ -994,8 +1003,11 @@ void call(FuzzedDataProvider& input) {
         case 24:
             parts(input);
             break;
-        default:
+        case 25:
             measureCall(input);
+            break;
+        default:
+            nestedFrame(input);
             break;
     }
 }

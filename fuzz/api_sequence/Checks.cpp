@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "api_sequence/Nested.h"
 #include "api_sequence/World.h"
 #include "native/display/Stage.h"
 #include "native/display3D/Context3D.h"
@@ -230,7 +231,12 @@ void render(const std::shared_ptr<Velmora>& velmora) {
     const std::uint64_t disturbances = world().disturbances;
     // A frame that begins on a working context makes its instance current.
     const bool drawn = velmora->contextValid();
-    if (fuzz::refused([&] { velmora->render(); })) return;
+    if (fuzz::refused([&] {
+            // Before the frame begins nothing runs: all of the call is inside it.
+            const Framing framing;
+            velmora->render();
+        }))
+        return;
     if (world().disturbances != disturbances) {
         if (tracing()) std::fprintf(stderr, " [frame disturbed, not checked]");
         return;

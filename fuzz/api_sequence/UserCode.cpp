@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "api_sequence/Host.h"
+#include "api_sequence/Nested.h"
 #include "api_sequence/World.h"
 #include "native/Error.h"
 #include "native/display/Stage.h"
@@ -101,6 +102,7 @@ bool disturbs(std::uint8_t kind) {
         case Action::MEASURE:
         case Action::HOST_SET_TEXT:
         case Action::HOST_SET_FILTERS:
+        case Action::NESTED:
             return true;
         default:
             return kind >= Action::RENDER && kind < Action::DISPOSE_TEXTURE;
@@ -278,6 +280,9 @@ void act(Action action) {
                         : std::optional(velmora::text::TextField::Filters{
                               std::make_shared<HostileBitmapFilter>(Action{}, 2)}));
             }
+            return;
+        case Action::NESTED:
+            if (mayBeginFrame()) nestedRoute(action.slot);
             return;
         default:
             return;

@@ -7,8 +7,9 @@
 // the input says through act(): nothing, raise a native::Error, drop, dispose
 // or take out of its container an object of the world (the one at work
 // included), measure one, begin a frame, an advance or an event-loop turn from
-// inside the one running (of the instance or of the other one), lose the
-// context, dispose either instance, call the instance's setters, call back
+// inside the one running (of the instance or of the other one), run a nested
+// instance's code by one of its routes (Nested.h), lose the context, dispose
+// either instance, call the instance's setters, call back
 // into a text field or an object's own juggler, or draw and change host text
 // fields.
 #pragma once
@@ -72,6 +73,10 @@ struct Action {
         HOST_DRAW,
         HOST_SET_TEXT,
         HOST_SET_FILTERS,
+        // A route of one of the nested instances (Nested.h): its code runs
+        // inside the running code, and may deliver what the instance's
+        // layer owes, so it disturbs a frame's check.
+        NESTED,
         KINDS
     };
     std::uint8_t kind = NOTHING;

@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "api_sequence/Host.h"
+#include "api_sequence/Nested.h"
 #include "native/Class.h"
 #include "native/display/Stage.h"
 #include "native/events/MouseEvent.h"
@@ -35,9 +36,8 @@ std::shared_ptr<Velmora>& held() {
     return *instance;
 }
 
-// Makes an instance on a new STAGE_SIZE-square native stage into `into`
-// and waits for its context ("baseline"); then starts it with the colour,
-// unless user code in those turns disposed it.
+}  // namespace
+
 void makeInstance(const std::shared_ptr<native::Class>& rootClass, std::shared_ptr<Velmora>& into,
                   std::uint32_t color) {
     if (!native::utils::EventLoop::isManualClock()) native::utils::EventLoop::useManualClock();
@@ -60,6 +60,8 @@ void makeInstance(const std::shared_ptr<native::Class>& rootClass, std::shared_p
     made->start();
     made->stage()->setColor(color);
 }
+
+namespace {
 
 // Holds a started instance whose root is a plain sprite.
 void holdNewInstance() {
@@ -136,6 +138,7 @@ void beginInput() {
     w.chainSprites = 0;
     w.others = 0;
     w.rootOfDisposed.reset();
+    readyNestedInstances();
     w.armed = true;
     instance().makeCurrent();
 }
@@ -189,6 +192,7 @@ void clearWorld() {
         fuzz::refused([&] { w.other->dispose(); });
         w.retired.push_back(std::move(w.other));
     }
+    clearNested();
     velmora.makeCurrent();
     // A button left down would turn the next input's first move into a drag.
     fuzz::refused([&] {

@@ -133,6 +133,11 @@ std::shared_ptr<velmora::core::Velmora> sharedInstance();
 bool instanceDisposed();
 // Whether the instance was disposed (left Velmora::all()).
 bool isDisposed(const std::shared_ptr<velmora::core::Velmora>& velmora);
+// Makes an instance on a new STAGE_SIZE-square native stage into `into`
+// and waits for its context ("baseline"); then makes it current and starts
+// it with the colour, unless user code in those turns disposed it.
+void makeInstance(const std::shared_ptr<native::Class>& rootClass,
+                  std::shared_ptr<velmora::core::Velmora>& into, std::uint32_t color);
 // A new instance in place of a disposed one, when the input may have one more.
 void replaceDisposedInstance();
 // A new other instance in place of the one before (which is disposed), with

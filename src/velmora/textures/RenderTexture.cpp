@@ -13,6 +13,7 @@
 #include "velmora/core/ClipRectScope.h"
 #include "velmora/core/ContextClipScope.h"
 #include "velmora/core/ContextData.h"
+#include "velmora/core/FrameMark.h"
 #include "velmora/core/MaskScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/RenderTargetScope.h"
@@ -213,7 +214,13 @@ void RenderTexture::renderBundled(const native::Function* block, display::Displa
         return;
     }
     if (!Velmora::currentContext()) throw utils::MissingContextError();
-    if (!Velmora::current()->contextValid()) return;
+    // Held: the drawing may dispose the instance, which then leaves current().
+    const auto current = Velmora::current();
+    if (!current->contextValid()) return;
+    // A frame of the current instance meanwhile, unless inside one already:
+    // the pass reaches its context through current(), which no other
+    // instance's code run by the drawing may keep.
+    const core::FrameMark frame(*current);
     core::RenderSupport& support = *mSupport;
 
     if (isDoubleBuffered()) {

@@ -459,8 +459,10 @@ TEST_F(VelmoraFrameLoopTest, ADrawingMayAdvanceTheInstance) {
 // reaches its context through current(): a frame of B begun inside one of A
 // is refused, whether A's frame lets the error out or goes on, and the rest of
 // B's code that runs there (an advance, a key, a resize, a new context, or a
-// new instance made) leaves A current. A's frame draws A's scene into A's back
-// buffer then and after; B, and frames of the two one after the other, work.
+// new instance made) leaves A current. Code of a third instance C nested in
+// B's gives B back, not A, to the rest of B's code. A's frame draws A's scene
+// into A's back buffer then and after; B, and frames of the two one after the
+// other, work.
 TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawingRight) {
     enum class Via { drawing, renderListener };
     struct Case {
@@ -489,6 +491,30 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
     const auto newInstance = [&made](Velmora&) {
         made = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
     };
+    // B's first delayed call runs C's code, which ends by an error; its
+    // second, B's own, makes an image for B's stage, whose texture goes to
+    // the current context.
+    std::shared_ptr<Velmora> third;
+    std::vector<Velmora*> currents;
+    const auto advanceNesting = [&](Velmora& v) {
+        third->juggler()->delayCall(
+            native::Function::of([] { throw native::Error("C's code failed"); }), 0.1);
+        v.juggler()->delayCall(native::Function::of([&] {
+                                   EXPECT_THROW(third->advanceTime(0.25), native::Error);
+                                   currents.push_back(Velmora::current().get());
+                               }),
+                               0.1);
+        v.juggler()->delayCall(native::Function::of([&] {
+                                   currents.push_back(Velmora::current().get());
+                                   auto image = std::make_shared<velmora::display::Image>(
+                                       velmora::textures::Texture::fromColor(8, 8, 0xFFFFFFFF));
+                                   image->setX(16);
+                                   image->setY(16);
+                                   v.stage()->addChild(image);
+                               }),
+                               0.2);
+        v.advanceTime(0.25);
+    };
     const Case cases[] = {
         {"nextFrame, from a render listener", Via::renderListener, nextFrame, true, false, false},
         {"nextFrame, from a render listener that catches", Via::renderListener, nextFrame, true,
@@ -498,6 +524,8 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         {"nextFrame, from a drawing that catches", Via::drawing, nextFrame, true, true, false},
         {"advanceTime, from a drawing", Via::drawing, advance, false, false, true},
         {"advanceTime, from a render listener", Via::renderListener, advance, false, false, true},
+        {"advanceTime, from a drawing, whose delayed calls advance C and then make B an image",
+         Via::drawing, advanceNesting, false, false, true},
         {"a key on B's stage, from a drawing", Via::drawing, key, false, false, false},
         {"a resize of B's stage, from a drawing", Via::drawing, resize, false, false, false},
         {"a new context of B, from a drawing", Via::drawing, newContext, false, false, false},
@@ -516,12 +544,19 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         auto b = ready();
         b->stage()->setColor(0x0000FF);
         b->stage()->addChild(displaytest::quadAt(0, 0, 8, 8, 0xFFFF00));
+        nativeStage = std::make_shared<native::display::Stage>(16, 16);
+        third = make();
+        settle();
+        currents.clear();
         const auto expectScenes = [&] {
             EXPECT_EQ(pixel(*a->context(), 4, 4) & 0xFFFFFF, 0xFF0000u);
             EXPECT_EQ(pixel(*a->context(), 12, 4) & 0xFFFFFF, 0x00FF00u);
             EXPECT_EQ(pixel(*a->context(), 40, 40) & 0xFFFFFF, 0u);
             EXPECT_EQ(pixel(*b->context(), 4, 4) & 0xFFFFFF, 0xFFFF00u);
             EXPECT_EQ(pixel(*b->context(), 40, 40) & 0xFFFFFF, 0x0000FFu);
+            // B's image, where B's code made one: white at (16, 16) to (24, 24).
+            const std::uint32_t imageArea = currents.empty() ? 0x0000FFu : 0xFFFFFFu;
+            EXPECT_EQ(pixel(*b->context(), 20, 20) & 0xFFFFFF, imageArea);
         };
         b->render();
         times->times.clear();
@@ -547,6 +582,10 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         // A refused frame of B advanced nothing.
         EXPECT_EQ(times->times, c.advances ? std::vector<double>{0.25} : std::vector<double>{});
         EXPECT_EQ(Velmora::current(), a);
+        // Code of B that runs after C's gets B back, not A.
+        if (!currents.empty()) {
+            EXPECT_EQ(currents, (std::vector<Velmora*>{b.get(), b.get()}));
+        }
 
         ASSERT_NO_THROW(a->render());
         ASSERT_NO_THROW(b->render());
@@ -561,6 +600,7 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         EXPECT_EQ(pixel(*b->context(), 40, 40) & 0xFFFFFF, 0x00FFFFu);
         EXPECT_EQ(pixel(*a->context(), 4, 4) & 0xFFFFFF, 0xFF0000u);
         if (made) made->dispose();
+        third->dispose();
         b->dispose();
         a->dispose();
         times->times.clear();

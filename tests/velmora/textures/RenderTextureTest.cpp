@@ -14,6 +14,8 @@
 #include "native/ClassState.h"
 #include "native/Error.h"
 #include "native/Function.h"
+#include "native/IllegalOperationError.h"
+#include "native/display/Stage.h"
 #include "native/display3D/Context3D.h"
 #include "native/geom/Matrix.h"
 #include "native/system/Capabilities.h"
@@ -22,6 +24,7 @@
 #include "native/utils/UncaughtErrors.h"
 #include "velmora/core/ContextData.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/core/Velmora.h"
 #include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
@@ -52,6 +55,17 @@ public:
         Quad blue(4, 4, 0x0000FF);
         support.batchQuad(blue, alpha);
     }
+};
+
+// Takes a step once it has queued its quad.
+class SteppingQuad : public Quad {
+public:
+    using Quad::Quad;
+    void render(RenderSupport& support, double alpha) override {
+        Quad::render(support, alpha);
+        if (step) step();
+    }
+    std::function<void()> step;
 };
 
 // Reads the support's scissor as handed to the context.
@@ -474,15 +488,6 @@ TEST_F(RenderTextureTest, ATextureLetGoOfInsideItsOwnPassEndsThePassCleanly) {
             if (c.disposed) texture->dispose();
             texture.reset();
         };
-        class SteppingQuad : public Quad {
-        public:
-            using Quad::Quad;
-            void render(RenderSupport& support, double alpha) override {
-                Quad::render(support, alpha);
-                if (step) step();
-            }
-            std::function<void()> step;
-        };
         auto object = std::make_shared<SteppingQuad>(8, 8, 0xFF0000);
         if (c.bundled) {
             EXPECT_NO_THROW(raw->drawBundled(native::Function::of([&] {
@@ -567,6 +572,36 @@ TEST_F(RenderTextureTest, AContextCreateListenerRedrawsAfterALostContext) {
     drawTexture(texture);
     EXPECT_EQ(at(0, 0), RED);
     texture->dispose();
+}
+
+// A pass drawn outside a frame reaches its context through current(), as a
+// frame does: code of another instance that its drawing runs (an advance)
+// gives the instance back, so the rest of the pass lands in the texture; no
+// frame begins inside it.
+TEST_F(RenderTextureTest, AnotherInstancesCodeInsideAPassGivesTheInstanceBack) {
+    start(8, 8);
+    const auto other =
+        velmora::core::Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+    native::utils::EventLoop::advance(1);  // its context
+    ASSERT_TRUE(other->contextValid());
+    velmora->makeCurrent();
+    auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
+    auto first = std::make_shared<SteppingQuad>(4, 4, 0xFF0000);
+    first->step = [&] { other->advanceTime(0.1); };
+    auto scene = std::make_shared<velmora::display::Sprite>();
+    scene->addChild(first);
+    scene->addChild(quadAt(4, 4, 4, 4, 0x00FF00));
+    texture->draw(scene);
+    EXPECT_EQ(velmora::core::Velmora::current(), velmora);
+    drawTexture(texture);
+    EXPECT_EQ(at(1, 1), RED);
+    EXPECT_EQ(at(5, 5), GREEN);
+
+    first->step = [&] { other->render(); };
+    EXPECT_THROW(texture->draw(scene), native::IllegalOperationError);
+    EXPECT_EQ(velmora::core::Velmora::current(), velmora);
+    texture->dispose();
+    other->dispose();
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+#include "api_sequence/Nested.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "api_sequence/Checks.h"
+#include "api_sequence/UserCode.h"
+#include "api_sequence/World.h"
+#include "native/Class.h"
+#include "native/display/Stage.h"
+#include "native/display/Stage3D.h"
+#include "native/events/Event.h"
+#include "native/events/KeyboardEvent.h"
+#include "native/utils/EventLoop.h"
+#include "velmora/animation/Juggler.h"
+#include "velmora/core/Velmora.h"
+#include "velmora/display/Sprite.h"
+#include "velmora/display/Stage.h"
+#include "velmora/events/Event.h"
+
+namespace api_sequence {
+
+namespace {
+
+using velmora::core::Velmora;
+
+enum Route : std::uint8_t {
+    ADVANCE,
+    KEY,
+    RESIZE,
+    NEW_CONTEXT,
+    LOST_CONTEXT,
+    NEW_INSTANCE,
+    TURN,
+    ROUTES
+};
+
+constexpr std::uint32_t NESTED_STAGE_COLOR = 0x104020;
+
+struct Nested {
+    std::array<std::shared_ptr<Velmora>, NESTED_INSTANCES> instances;
+    // Each instance's two pieces of user code, for this input.
+    std::array<std::array<Action, 2>, NESTED_INSTANCES> pieces{};
+    // Those made in place of others, disposed, kept until the input ends.
+    std::vector<std::shared_ptr<Velmora>> retired;
+    int made = 0;
+    // Inside a frame begun by the calls (Framing).
+    int framing = 0;
+};
+
+Nested& nested() {
+    // Never destroyed, as the instance of World.cpp.
+    static auto* const state = new Nested();
+    return *state;
+}
+
+bool listed(const std::shared_ptr<Velmora>& velmora) {
+    return velmora && !isDisposed(velmora);
+}
+
+// A piece of the code of `owner` (the index-th nested instance): inside a
+// frame, its own instance is current.
+void piece(const std::weak_ptr<Velmora>& owner, std::size_t index, int which) {
+    Nested& n = nested();
+    if (!world().armed) return;
+    if (tracing()) std::fprintf(stderr, " [piece %zu.%d]", index, which);
+    const auto self = owner.lock();
+    if (n.framing > 0 && listed(self) && Velmora::current() != self)
+        fault("an instance's code ran inside a frame with another instance current");
+    act(n.pieces[index][which]);
+}
+
+native::Function pieceOf(std::weak_ptr<Velmora> owner, std::size_t index, int which) {
+    return native::Function::of(
+        [owner = std::move(owner), index, which] { piece(owner, index, which); });
+}
+
+// The listeners through which a nested instance's code runs: a key and a
+// resize on its stage, its new context.
+void listenTo(const std::shared_ptr<Velmora>& velmora, std::size_t index) {
+    const std::weak_ptr<Velmora> owner = velmora;
+    velmora->addEventListener(velmora::events::Event::CONTEXT3D_CREATE, pieceOf(owner, index, 0));
+    if (const auto& stage = velmora->stage()) {
+        stage->addEventListener("keyDown", pieceOf(owner, index, 0));
+        stage->addEventListener(velmora::events::Event::RESIZE, pieceOf(owner, index, 1));
+    }
+}
+
+// A root class whose constructor is the instance's second piece; the
+// instance is named once it is made.
+std::shared_ptr<native::Class> rootClass(const std::shared_ptr<std::weak_ptr<Velmora>>& owner,
+                                         std::size_t index) {
+    return std::make_shared<native::Class>("fuzz::NestedRoot", [owner, index] {
+        piece(*owner, index, 1);
+        return std::make_shared<velmora::display::Sprite>();
+    });
+}
+
+// In place of the index-th instance (disposed, kept until the input ends), a
+// new one on a new stage; the turn brings its context, its root and their code.
+void replace(std::size_t index) {
+    Nested& n = nested();
+    if (n.made >= MAX_NESTED_MADE) return;
+    ++n.made;
+    if (auto old = n.instances[index]) {
+        n.instances[index].reset();
+        n.retired.push_back(old);
+        old->dispose();
+    }
+    const auto owner = std::make_shared<std::weak_ptr<Velmora>>();
+    auto made = Velmora::create(rootClass(owner, index),
+                                std::make_shared<native::display::Stage>(STAGE_SIZE, STAGE_SIZE),
+                                nullptr, nullptr, "auto", "baseline");
+    *owner = made;
+    n.instances[index] = made;
+    listenTo(made, index);
+    native::utils::EventLoop::advance(1);
+}
+
+void run(const std::shared_ptr<Velmora>& velmora, std::size_t index, Route route) {
+    switch (route) {
+        case ADVANCE: {
+            // The first piece may begin another instance's code; the second is
+            // this instance's own again.
+            const std::weak_ptr<Velmora> owner = velmora;
+            velmora->juggler()->delayCall(pieceOf(owner, index, 0), 0.01);
+            velmora->juggler()->delayCall(pieceOf(owner, index, 1), 0.02);
+            velmora->advanceTime(0.1);
+            return;
+        }
+        case KEY: {
+            velmora->start();
+            const auto stage = velmora->nativeStage();  // held: a listener may dispose it
+            stage->dispatchEvent(std::make_shared<native::events::KeyboardEvent>("keyDown"));
+            return;
+        }
+        case RESIZE: {
+            const auto stage = velmora->nativeStage();
+            stage->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+            return;
+        }
+        case NEW_CONTEXT:
+            velmora->stage3D()->simulateDeviceLoss();
+            native::utils::EventLoop::advance(1);
+            return;
+        case LOST_CONTEXT:
+            velmora->stage3D()->simulateDeviceLoss();
+            return;
+        case NEW_INSTANCE:
+            replace(index);
+            return;
+        default:
+            native::utils::EventLoop::advance(1);
+            return;
+    }
+}
+
+}  // namespace
+
+Framing::Framing() {
+    ++nested().framing;
+}
+
+Framing::~Framing() {
+    --nested().framing;
+}
+
+void readyNestedInstances() {
+    Nested& n = nested();
+    for (std::size_t i = 0; i < NESTED_INSTANCES; ++i) {
+        if (listed(n.instances[i])) continue;
+        const auto owner = std::make_shared<std::weak_ptr<Velmora>>();
+        std::shared_ptr<Velmora> made;
+        makeInstance(rootClass(owner, i), made, NESTED_STAGE_COLOR);
+        *owner = made;
+        n.instances[i] = made;
+        listenTo(made, i);
+    }
+}
+
+void nestedRoute(std::uint8_t slot) {
+    Nested& n = nested();
+    const std::size_t index = slot % NESTED_INSTANCES;
+    const auto route = static_cast<Route>(slot / NESTED_INSTANCES % ROUTES);
+    // Held for the route, as a user holds an instance it made.
+    const auto velmora = n.instances[index];
+    if (!listed(velmora)) return;
+    if (tracing()) std::fprintf(stderr, " [nested %zu route %d]", index, route);
+    const auto before = Velmora::current();
+    const bool framing = n.framing > 0;
+    const bool raised = fuzz::refused([&] { run(velmora, index, route); });
+    if (tracing() && raised) std::fprintf(stderr, " [nested route raised]");
+    if (framing && listed(before) && Velmora::current() != before)
+        fault(
+            "after another instance's code inside a frame, the instance before it is not current");
+}
+
+void nestedFrame(FuzzedDataProvider& input) {
+    Nested& n = nested();
+    for (auto& pieces : n.pieces) {
+        for (auto& p : pieces)
+            p = action(input);
+    }
+    const Action onRender = action(input);
+    const auto velmora = sharedInstance();
+    const std::weak_ptr<Velmora> frameOf = velmora;
+    const auto listener = native::Function::of([onRender, frameOf] {
+        // Checked however the listener ends.
+        struct Frame {
+            const std::weak_ptr<Velmora>& of;
+            ~Frame() {
+                if (const auto velmora = of.lock();
+                    listed(velmora) && Velmora::current() != velmora)
+                    fault("another instance is current in a frame after nested code of others");
+            }
+        } frame{frameOf};
+        act(onRender);
+    });
+    velmora->addEventListener(velmora::events::Event::RENDER, listener);
+    fuzz::refused([&] { render(velmora); });
+    velmora->removeEventListener(velmora::events::Event::RENDER, listener);
+}
+
+void clearNested() {
+    Nested& n = nested();
+    for (auto& pieces : n.pieces)
+        pieces.fill(Action{});
+    for (const auto& velmora : n.instances) {
+        if (!listed(velmora)) continue;
+        velmora->juggler()->purge();
+        for (int turn = 0; turn < 8 && !velmora->contextValid(); ++turn)
+            fuzz::refused([] { native::utils::EventLoop::advance(1); });
+    }
+    n.retired.clear();
+    n.made = 0;
+    n.framing = 0;
+}
+
+}  // namespace api_sequence
