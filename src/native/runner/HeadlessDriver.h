@@ -37,7 +37,8 @@ public:
     // start fails (no PNG), when the PNG cannot be written, when the
     // application reported a fatal error (the PNG, which shows it, is written),
     // or when listeners or timers raised uncaught errors (the PNG is written;
-    // the last line counts them and says the frame may not show the scene).
+    // the last line counts them and says the frame may not show the scene),
+    // or when a check of the layers above found something (RunEndChecks).
     // Once the main object stands on the stage, before the first frame, the
     // option hooks (OptionHooks) get the options, then `started` when given.
     static int run(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ostream>
+#include <string>
 
 #include "native/ArgumentError.h"
 #include "native/Class.h"
@@ -17,6 +18,7 @@
 #include "native/display/Stage3D.h"
 #include "native/display3D/Context3D.h"
 #include "native/events/Event.h"
+#include "native/runner/RunEndChecks.h"
 #include "native/utils/EventLoop.h"
 #include "native/utils/UncaughtErrors.h"
 #include "native/utils/describeError.h"
@@ -50,6 +52,7 @@ int Runner::run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std
                 std::ostream& errors, const std::function<void(Runner&)>& drive,
                 std::string_view picture) {
     const std::uint64_t uncaughtBefore = UncaughtErrors::count();
+    std::vector<std::string> findings;
     try {
         Runner runner(width, height);
         try {
@@ -60,11 +63,16 @@ int Runner::run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std
             return 1;
         }
         drive(runner);
+        findings = RunEndChecks::findings(picture);
     } catch (...) {
         errors << utils::describeError(std::current_exception()) << '\n';
         return 1;
     }
     int status = 0;
+    for (const std::string& line : findings) {
+        errors << line << '\n';
+        status = 1;
+    }
     if (const auto& fatal = UncaughtErrors::fatalError()) {
         errors << "Fatal error: " << *fatal << '\n';
         status = 1;

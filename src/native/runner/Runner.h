@@ -51,7 +51,9 @@ public:
     // listeners or timers raised errors that nothing caught (UncaughtErrors)
     // also answers 1, and its last line on `errors` counts them and says
     // that `picture` ("the frame in out.png") may not show the scene: a
-    // script cannot tell a broken frame from a good one otherwise.
+    // script cannot tell a broken frame from a good one otherwise. So does
+    // a run in which a check of the layers above (RunEndChecks) found
+    // something: its line comes first.
     static int run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std::int32_t height,
                    std::ostream& errors, const std::function<void(Runner&)>& drive,
                    std::string_view picture);

@@ -18,6 +18,7 @@
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Stage.h"
+#include "velmora/display/checkTextureNotDisposed.h"
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/shaders/ShaderAssembler.h"
 #include "velmora/textures/ConcreteTexture.h"
@@ -366,6 +367,8 @@ void RenderSupport::batchQuad(display::Quad& quad, double parentAlpha,
                                         mBlendMode, mBlendModeId, 1)) {
         finishQuadBatch();
     }
+    // The first quad of a batch brings its texture; the others share it.
+    if (currentBatch().numQuads() == 0) display::checkTextureNotDisposed(texture.get(), quad);
     currentBatch().addQuadPlaced(quad, parentAlpha, texture, smoothing, modelView(), mBlendMode,
                                  mBlendModeId);
 }
@@ -376,6 +379,9 @@ void RenderSupport::batchQuadBatch(display::QuadBatch& quadBatch, double parentA
                                         quadBatch.smoothing(), mBlendMode, mBlendModeId,
                                         quadBatch.numQuads())) {
         finishQuadBatch();
+    }
+    if (currentBatch().numQuads() == 0) {
+        display::checkTextureNotDisposed(quadBatch.texture().get(), quadBatch);
     }
     currentBatch().addQuadBatchPlaced(quadBatch, parentAlpha, modelView(), mBlendMode,
                                       mBlendModeId);

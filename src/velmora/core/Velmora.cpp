@@ -19,6 +19,7 @@
 #include "native/events/KeyboardEvent.h"
 #include "native/events/MouseEvent.h"
 #include "native/events/TouchEvent.h"
+#include "native/runner/RunEndChecks.h"
 #include "native/utils/clearTimeout.h"
 #include "native/utils/setTimeout.h"
 #include "velmora/animation/Juggler.h"
@@ -102,7 +103,11 @@ std::shared_ptr<Velmora> Velmora::create(std::shared_ptr<native::Class> rootClas
     return instance;
 }
 
-Velmora::Velmora(Token) {}
+Velmora::Velmora(Token) {
+    // The host's runner cannot call the framework: it asks this check when a run ends.
+    static const bool checked = native::runner::RunEndChecks::add(&Velmora::neverStarted);
+    (void)checked;
+}
 
 Velmora::~Velmora() = default;
 

@@ -287,6 +287,10 @@ private:
     static bool isLive(const std::shared_ptr<native::display3D::Context3D>& context);
     // The host's timer in seconds.
     static double timerSeconds();
+    // The runner's check at the end of a run (RunEndChecks): a line naming
+    // the undisposed instances that never ran, else nothing. A sharing
+    // instance is left out: its context's owner draws it, not start().
+    static std::string neverStarted(std::string_view picture);
 
     std::shared_ptr<native::display::Stage3D> mStage3D;
     std::shared_ptr<display::Stage> mStage;
@@ -305,6 +309,8 @@ private:
     native::NullableString mProfile;
     std::shared_ptr<native::display3D::Context3D> mContext;
     bool mStarted = false;
+    // start() ran or a frame was rendered: the run may show the stage.
+    bool mEverRun = false;
     bool mRendering = false;
     bool mSupportHighResolutions = false;
     std::shared_ptr<Rectangle> mViewPort;

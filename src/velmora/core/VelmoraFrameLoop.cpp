@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "native/IllegalOperationError.h"
 #include "native/Number.h"
@@ -52,8 +53,23 @@ void refuseNestedFrame(const Velmora& instance) {
 }  // namespace
 
 void Velmora::start() {
-    mStarted = mRendering = true;
+    mStarted = mRendering = mEverRun = true;
     mLastFrameTimestamp = timerSeconds();
+}
+
+std::string Velmora::neverStarted(std::string_view picture) {
+    const auto& all = VelmoraClassWide::get().all;
+    const auto count = std::count_if(all.begin(), all.end(), [](const auto& instance) {
+        return !instance->mEverRun && !instance->mShareContext;
+    });
+    if (count == 0) return {};
+    if (count == 1) {
+        return "A Velmora instance was created but never started, so " + std::string(picture) +
+               " shows nothing of its stage: call start() on it after Velmora::create";
+    }
+    return std::to_string(count) + " Velmora instances were created but never started, so " +
+           std::string(picture) +
+           " shows nothing of their stages: call start() on each after Velmora::create";
 }
 
 void Velmora::stop(bool suspendRendering) {
@@ -99,6 +115,7 @@ void Velmora::advanceTime(double passedTime) {
 void Velmora::render() {
     if (!contextValid()) return;
     refuseNestedFrame(*this);
+    mEverRun = true;
     // Held for the frame: a listener or a drawing may let go of the instance.
     const auto keep = weak_from_this().lock();
     const FrameMark frame(*this);

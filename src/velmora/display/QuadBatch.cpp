@@ -22,6 +22,7 @@
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatchCompiler.h"
+#include "velmora/display/checkTextureNotDisposed.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/MissingContextError.h"
 #include "velmora/utils/quietly.h"
@@ -73,7 +74,16 @@ std::string replacePlaceholder(std::string text, const std::string& flags) {
 
 QuadBatch::QuadBatch() : mVertexData(0, true) {
     const auto& current = Velmora::current();
-    if (!current || !current->stage3D()) throw native::TypeError::nullReference();
+    if (!current || !current->stage3D()) {
+        // Still the null-reference error; the advice says why, for a batch
+        // made in the main class's factory, before any instance.
+        throw native::TypeError(native::TypeError::nullReference().message() +
+                                    " A quad batch needs a Velmora instance, and there is none "
+                                    "yet (or the current one was disposed): make quad batches, "
+                                    "and the display objects that hold them, in the root class's "
+                                    "factory or later",
+                                native::TypeError::NULL_REFERENCE_ID);
+    }
     mLayer = current->stage3D();
     mContextListener = std::make_shared<ContextListener>(ContextListener{this});
     current->stage3D()->addEventListener(native::events::Event::CONTEXT3D_CREATE, contextListener(),
@@ -227,6 +237,7 @@ void QuadBatch::render(core::RenderSupport& support, double parentAlpha) {
     if (mBatchable) {
         support.batchQuadBatch(*this, parentAlpha);
     } else {
+        checkTextureNotDisposed(mTexture.get(), *this);
         support.finishQuadBatch();
         support.raiseDrawCount(1);
         draw(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendModeId(),

@@ -11,6 +11,7 @@
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Stage.h"
+#include "velmora/display/checkTextureNotDisposed.h"
 #include "velmora/events/Event.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/RectangleUtil.h"
@@ -139,6 +140,8 @@ void Sprite::renderFlattened(core::RenderSupport& support, double parentAlpha) {
     support.finishQuadBatch();
     support.raiseDrawCount(static_cast<std::uint32_t>(batches.size()));
     for (const auto& batch : batches) {
+        // The flattened images are gone: the sprite is the object to name.
+        checkTextureNotDisposed(batch->texture().get(), *this);
         const std::string& mode =
             batch->blendMode() == BlendMode::AUTO ? support.blendMode() : batch->blendMode();
         batch->renderCustom(mvpMatrix, alpha, mode);

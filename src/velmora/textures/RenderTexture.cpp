@@ -64,7 +64,7 @@ std::shared_ptr<Texture> RenderTexture::makeTexture(double width, double height,
 std::shared_ptr<Texture> RenderTexture::makeActiveTexture(std::int32_t width, std::int32_t height,
                                                           double scale, const std::string& format,
                                                           bool repeat) {
-    if (!Velmora::currentContext()) throw utils::MissingContextError();
+    if (!Velmora::currentContext()) throw utils::MissingContextError::tooEarly();
     const double pixelsPerPoint = resolvedScale(scale);
     double legalWidth = width;
     double legalHeight = height;

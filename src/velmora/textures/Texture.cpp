@@ -220,7 +220,7 @@ std::shared_ptr<Texture> Texture::fromAtfData(const std::shared_ptr<native::util
                                               double scale, bool useMipMaps,
                                               const native::Function& async, bool repeat) {
     const auto& context = Velmora::currentContext();
-    if (!context) throw utils::MissingContextError();
+    if (!context) throw utils::MissingContextError::tooEarly();
     finiteScale(scale);
     const AtfData atfData(data);
     // Exponents of 31 and more give sides that no texture can have.
@@ -265,7 +265,7 @@ std::shared_ptr<Texture> Texture::fromVideoAttachment(const std::string&,
     if (!utils::SystemUtil::supportsVideoTexture()) {
         throw utils::NotSupportedError("Video Textures are not supported on this platform");
     }
-    if (!Velmora::currentContext()) throw utils::MissingContextError();
+    if (!Velmora::currentContext()) throw utils::MissingContextError::tooEarly();
     // The host's context makes no video textures to attach a source to.
     throw utils::NotSupportedError("Video Textures are not supported on this platform");
 }
@@ -291,7 +291,7 @@ std::shared_ptr<Texture> Texture::empty(double width, double height, bool premul
                                         double scale, const std::string& format, bool repeat) {
     const double pixelsPerPoint = resolvedScale(scale);
     const auto& context = Velmora::currentContext();
-    if (!context) throw utils::MissingContextError();
+    if (!context) throw utils::MissingContextError::tooEarly();
     const double pixelWidth = width * pixelsPerPoint;
     const double pixelHeight = height * pixelsPerPoint;
     // Beyond an int a size would wrap to one that nobody asked for.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -15,23 +16,37 @@
 #include "native/display/Stage3D.h"
 #include "native/display3D/Program3D.h"
 #include "native/geom/Rectangle.h"
+#include "support/RaisedError.h"
 #include "support/RectangleExpectations.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayTestSupport.h"
+#include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/textures/Texture.h"
 #include "velmora/utils/RectangleUtil.h"
+
+// A program's own kind of image, as the error names it.
+namespace drawing_test {
+class Badge : public velmora::display::Image {
+public:
+    using Image::Image;
+};
+}  // namespace drawing_test
 
 namespace {
 
 using coretest::near;
 using displaytest::quadAt;
 using native::geom::Rectangle;
+using testsupport::raisedBy;
 using velmora::core::RenderSupport;
 using velmora::display::BlendMode;
+using velmora::display::DisplayObject;
+using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
 using velmora::display::Sprite;
@@ -552,6 +567,83 @@ TEST_F(RenderSupportDrawingTest, SamplerOptionsOfTheQuadPrograms) {
     };
     for (const auto& [format, mip, repeat, smoothing, expected] : cases) {
         EXPECT_EQ(RenderSupport::getTextureLookupFlags(format, mip, repeat, smoothing), expected);
+    }
+}
+
+// A texture disposed while an object still shows it fails in the GPU
+// context, far from that object, and so on every later frame: the error
+// names the object (its class and, where set, its name) whichever way it is
+// drawn, and a texture that is not disposed draws as before.
+TEST_F(RenderSupportDrawingTest, ADisposedTextureNamesTheObjectThatShowsIt) {
+    start(16, 16);
+    using Texture = velmora::textures::Texture;
+    using Make = std::function<std::shared_ptr<DisplayObject>(const std::shared_ptr<Texture>&)>;
+    const auto image = [](const std::shared_ptr<Texture>& texture, const char* name) {
+        auto made = std::make_shared<Image>(texture);
+        if (name) made->setName(name);
+        return made;
+    };
+    const auto batchOf = [&](const std::shared_ptr<Texture>& texture, bool batchable) {
+        auto batch = std::make_shared<QuadBatch>();
+        batch->addImage(*image(texture, nullptr));
+        batch->setBatchable(batchable);
+        batch->setName("tiles");
+        return batch;
+    };
+    struct Case {
+        const char* what;
+        Make make;
+        const char* shownBy;
+    };
+    const Case cases[] = {
+        {"a named image", [&](const auto& texture) { return image(texture, "hero"); },
+         "velmora.display::Image \"hero\""},
+        {"an image of the program's class, without a name",
+         [](const auto& texture) { return std::make_shared<drawing_test::Badge>(texture); },
+         "drawing_test::Badge"},
+        {"an image of a region of the texture",
+         [&](const auto& texture) {
+             return image(Texture::fromTexture(texture, std::make_shared<Rectangle>(0, 0, 2, 2)),
+                          "corner");
+         },
+         "velmora.display::Image \"corner\""},
+        {"an image after a quad, in a batch of its own",
+         [&](const auto& texture) {
+             auto sprite = std::make_shared<Sprite>();
+             sprite->addChild(quadAt(0, 0, 2, 2, 0x00FF00));
+             sprite->addChild(image(texture, "second"));
+             return sprite;
+         },
+         "velmora.display::Image \"second\""},
+        {"a batch merged into the frame's batch",
+         [&](const auto& texture) { return batchOf(texture, true); },
+         "velmora.display::QuadBatch \"tiles\""},
+        {"a batch drawn on its own", [&](const auto& texture) { return batchOf(texture, false); },
+         "velmora.display::QuadBatch \"tiles\""},
+        {"a flattened sprite",
+         [&](const auto& texture) {
+             auto sprite = std::make_shared<Sprite>();
+             sprite->addChild(image(texture, nullptr));
+             sprite->setName("level");
+             sprite->flatten();
+             return sprite;
+         },
+         "velmora.display::Sprite \"level\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto texture = Texture::fromColor(4, 4, 0xFFFF0000);
+        const auto object = c.make(texture);
+        velmora->stage()->addChild(object);
+        EXPECT_EQ(raisedBy([&] { velmora->render(); }), "");
+        texture->dispose();
+        const std::string expected =
+            std::string("IllegalOperationError: The texture has been disposed. It is shown by ") +
+            c.shownBy +
+            ": remove that object, or give it another texture, before disposing the texture";
+        EXPECT_EQ(raisedBy([&] { velmora->render(); }), expected);
+        EXPECT_EQ(raisedBy([&] { velmora->render(); }), expected);
+        velmora->stage()->removeChildren(0, -1, true);
     }
 }
 

@@ -2,17 +2,21 @@
 // render by the passed time; the viewport sets the back buffer, the GPU
 // layer's place, the projection and the native overlay.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "native/ArgumentError.h"
+#include "native/Class.h"
 #include "native/Error.h"
 #include "native/Function.h"
 #include "native/IllegalOperationError.h"
@@ -25,6 +29,8 @@
 #include "native/events/KeyboardEvent.h"
 #include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
+#include "native/runner/HeadlessDriver.h"
+#include "native/runner/RunnerOptions.h"
 #include "native/system/HostFeatures.h"
 #include "native/utils/setTimeout.h"
 #include "velmora/animation/Juggler.h"
@@ -115,7 +121,12 @@ TEST_F(VelmoraFrameLoopTest, WhatANativeFrameDoesInEachState) {
         {"constructed", [](Velmora&) {}, 0, 0},
         {"started", [](Velmora& v) { v.start(); }, 1, 1},
         {"stopped", [](Velmora& v) { v.start(), v.stop(); }, 1, 0},
-        {"suspended", [](Velmora& v) { v.start(), v.stop(true); }, 0, 0},
+        {"suspended",
+         [](Velmora& v) {
+             v.start();
+             v.stop(true);
+         },
+         0, 0},
         {"shared", [](Velmora& v) { v.start(), v.setShareContext(true); }, 0, 0},
         {"context lost",
          [](Velmora& v) {
@@ -668,6 +679,63 @@ TEST_F(VelmoraFrameLoopTest, TheFirstBatchOfABaselineConstrainedFrameUsesTheUnti
     EXPECT_TRUE(velmora->hasProgram(programName(false)));
     EXPECT_FALSE(velmora->hasProgram(programName(true)));
     EXPECT_EQ(velmora->context()->counters().programChanges - before, 1u);
+}
+
+// A program that makes an instance and never starts it shows only the stage
+// colour, a run that looks good otherwise: the run ends with status 1 and
+// says so, as when errors went uncaught. An instance that was started, that
+// drew its frames all the same, or that was disposed, is no mistake.
+TEST_F(VelmoraFrameLoopTest, ARunWhoseInstanceWasNeverStartedSaysSoAndFails) {
+    struct Case {
+        const char* what;
+        int instances;
+        std::function<void(Velmora&)> then;
+        int status;
+        std::string errors;
+    };
+    const std::string png =
+        ::testing::TempDir() + "never_started_" + std::to_string(::getpid()) + ".png";
+    const Case cases[] = {
+        {"never started", 1, [](Velmora&) {}, 1,
+         "A Velmora instance was created but never started, so the frame in " + png +
+             " shows nothing of its stage: call start() on it after Velmora::create\n"},
+        {"two never started", 2, [](Velmora&) {}, 1,
+         "2 Velmora instances were created but never started, so the frame in " + png +
+             " shows nothing of their stages: call start() on each after Velmora::create\n"},
+        {"started", 1, [](Velmora& v) { v.start(); }, 0, ""},
+        {"started and stopped", 1,
+         [](Velmora& v) {
+             v.start();
+             v.stop(true);
+         },
+         0, ""},
+        {"rendering without advancing", 1, [](Velmora& v) { v.stop(false); }, 0, ""},
+        {"disposed", 1, [](Velmora& v) { v.dispose(); }, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto mainClass = std::make_shared<native::Class>("Main", [&] {
+            auto main = std::make_shared<native::display::Sprite>();
+            main->addEventListener(native::events::Event::ADDED_TO_STAGE,
+                                   native::Function::of([&, main = main.get()] {
+                                       for (int i = 0; i < c.instances; ++i)
+                                           c.then(*Velmora::create(rootClass, main->stage()));
+                                   }));
+            return main;
+        });
+        native::runner::RunnerOptions options;
+        options.headless = true;
+        options.frames = 2;
+        options.png = png;
+        options.width = 32;
+        options.height = 24;
+        std::ostringstream errors;
+        EXPECT_EQ(native::runner::HeadlessDriver::run(options, mainClass, errors), c.status);
+        EXPECT_EQ(errors.str(), c.errors);
+        std::remove(png.c_str());
+        for (const auto& instance : std::vector(Velmora::all()))
+            instance->dispose();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "native/Error.h"
 #include "native/RangeError.h"
+#include "native/TypeError.h"
 #include "native/display/Stage3D.h"
 #include "native/display3D/Program3D.h"
 #include "native/display3D/textures/Texture.h"
@@ -379,6 +380,23 @@ TEST_F(QuadBatchTest, DisposeStopsListeningOnTheLayerItRegisteredOn) {
     EXPECT_FALSE(layerA->hasEventListener("context3DCreate"));
     batch->dispose();
     second->dispose();
+}
+
+// A batch made before any instance exists (in the main class's factory, say)
+// raises the host's null-reference error, which says why and where to make it.
+TEST_F(QuadBatchTest, ABatchMadeWithoutAnInstanceSaysWhereToMakeIt) {
+    velmora->dispose();
+    try {
+        QuadBatch batch;
+        ADD_FAILURE() << "made without an instance";
+    } catch (const native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), 1009);
+        EXPECT_EQ(e.message(),
+                  "Error #1009: Cannot access a property or method of a null object reference. "
+                  "A quad batch needs a Velmora instance, and there is none yet (or the current "
+                  "one was disposed): make quad batches, and the display objects that hold them, "
+                  "in the root class's factory or later");
+    }
 }
 
 TEST_F(QuadBatchTest, ABatchDroppedWhileANewContextIsAnnouncedIsSkipped) {

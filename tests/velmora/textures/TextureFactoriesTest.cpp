@@ -20,6 +20,7 @@
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/textures/ConcreteTexture.h"
+#include "velmora/textures/RenderTexture.h"
 #include "velmora/textures/SubTexture.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/textures/TextureOptions.h"
@@ -252,17 +253,35 @@ TEST_F(TextureFactoriesTest, FromBitmapDataKeepsThePicturesSize) {
     EXPECT_EQ(withOptions->width(), 50);
 }
 
+// A texture made before there is a GPU context (in the main class's
+// factory, say, before any instance exists) says so and where to make it.
+const std::string NO_INSTANCE =
+    "MissingContextError: Velmora context is missing: there is no Velmora instance yet (or the "
+    "current one was disposed). Make textures and the other objects that need a GPU context in "
+    "the root class's factory or later: the instance makes its root once its context has come";
+const std::string NO_CONTEXT =
+    "MissingContextError: Velmora context is missing: the Velmora instance has no GPU context "
+    "yet. Make textures and the other objects that need one in the root class's factory or "
+    "later: the instance makes its root once its context has come";
+
 TEST_F(TextureFactoriesTest, RefusesWhatItCannotMake) {
-    // Without an instance or context, before anything is made.
+    // Before the context has come, before anything is made: without an
+    // instance, with one whose context is still to come, after its disposal.
     const auto bitmap = pattern(4, 4);
-    EXPECT_EQ(raisedBy([] { Texture::empty(4, 4); }),
-              "MissingContextError: Velmora context is missing");
-    EXPECT_EQ(raisedBy([&] { Texture::fromBitmapData(bitmap); }),
-              "MissingContextError: Velmora context is missing");
-    EXPECT_EQ(raisedBy([] { Texture::fromAtfData(std::make_shared<native::utils::ByteArray>()); }),
-              "MissingContextError: Velmora context is missing");
-    EXPECT_EQ(raisedBy([] { Texture::fromColor(4, 4); }),
-              "MissingContextError: Velmora context is missing");
+    const std::function<void()> makers[] = {
+        [] { Texture::empty(4, 4); },
+        [&] { Texture::fromBitmapData(bitmap); },
+        [] { Texture::fromAtfData(std::make_shared<native::utils::ByteArray>()); },
+        [] { Texture::fromColor(4, 4); },
+        [] { velmora::textures::RenderTexture texture(4, 4); },
+    };
+    for (const auto& maker : makers)
+        EXPECT_EQ(raisedBy(maker), NO_INSTANCE);
+    auto early = make();
+    for (const auto& maker : makers)
+        EXPECT_EQ(raisedBy(maker), NO_CONTEXT);
+    early->dispose();
+    EXPECT_EQ(raisedBy(makers[0]), NO_INSTANCE);
 
     start(8, 8);
     EXPECT_EQ(raisedBy([] { Texture::fromData("text"); }),
@@ -310,8 +329,7 @@ TEST_F(TextureFactoriesTest, VideoTexturesAreNotSupported) {
     // The support test comes before the context test.
     native::system::HostFeatures::current().videoTextures = true;
     velmora->dispose();
-    EXPECT_EQ(raisedBy([&] { Texture::fromCamera(nullptr); }),
-              "MissingContextError: Velmora context is missing");
+    EXPECT_EQ(raisedBy([&] { Texture::fromCamera(nullptr); }), NO_INSTANCE);
     native::system::HostFeatures::current().videoTextures = false;
     // A stream that is its own client gets a client that takes its metadata.
     stream->setClient(stream);

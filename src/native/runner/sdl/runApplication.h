@@ -4,7 +4,9 @@
 // application (its message on standard error); 2 for a bad command line
 // (with the usage on standard error). A run in which listeners or timers
 // raised errors that nothing caught also answers 1, in either mode, with a
-// last line on standard error that counts them. "--help" or "-h" prints the
+// last line on standard error that counts them; so does one in which a check
+// of the layers above found something (RunEndChecks: the framework names an
+// instance that was never started). "--help" or "-h" prints the
 // usage, named after argv[0]'s file name, on standard output and answers 0.
 // In a window, SIGTERM and SIGINT end the run cleanly from the start on,
 // and the window's title is the application descriptor's initial window
