@@ -35,15 +35,14 @@
 // included) as clobbered, the function called keeps the callee-saved ones,
 // and nothing else of the thread (signal mask, floating-point environment)
 // is saved or restored. No exception may leave function: the unwinder is
-// not meant to cross this frame.
+// not meant to cross this frame. A local symbol of this file, so that no
+// program that links Velmora meets the name.
 extern "C" void velmora_call_on_stack(void* argument, void (*function)(void*), void* top);
 
 #if defined(__x86_64__)
 asm(R"(
     .text
     .p2align 4
-    .globl velmora_call_on_stack
-    .hidden velmora_call_on_stack
     .type velmora_call_on_stack, @function
 velmora_call_on_stack:
     .cfi_startproc
@@ -66,8 +65,6 @@ velmora_call_on_stack:
 asm(R"(
     .text
     .p2align 4
-    .globl velmora_call_on_stack
-    .hidden velmora_call_on_stack
     .type velmora_call_on_stack, %function
 velmora_call_on_stack:
     .cfi_startproc

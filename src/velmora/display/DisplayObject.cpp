@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -63,7 +65,51 @@ DisplayObject::DisplayObject() = default;
 
 DisplayObject::~DisplayObject() {
     if (mEnterFrameStage) mEnterFrameStage->removeEnterFrameListener(this);
-    if (mMask) --mMask->mMaskUses;
+    if (mMask) {
+        --mMask->mMaskUses;
+        // Masks may be chained (a mask with a mask of its own) as deep as a tree.
+        releaseNested(&mMask, 1);
+    }
+}
+
+namespace {
+
+// Objects whose release could not nest (no stack segment to be had): the
+// list of the outermost release under way on this thread, which lets them
+// go. A plain pointer to that release's own list, so that a tree released
+// while the thread's other thread-locals are destroyed finds no list that
+// is gone.
+thread_local std::vector<std::shared_ptr<DisplayObject>>* tPutOff = nullptr;
+
+}  // namespace
+
+void DisplayObject::releaseNested(std::shared_ptr<DisplayObject>* objects,
+                                  std::size_t count) noexcept {
+    // Empty, it costs nothing: only the outermost release uses its own.
+    std::vector<std::shared_ptr<DisplayObject>> putOff;
+    const bool outermost = tPutOff == nullptr;
+    if (outermost) tPutOff = &putOff;
+    const bool nested = native::system::NestingGuard::nest([objects, count] {
+        for (std::size_t i = 0; i < count; ++i)
+            objects[i].reset();
+    });
+    // No segment could be had (no memory, or none on this architecture): the
+    // objects are put off, and the outermost release on this thread lets
+    // them go in a loop, first to last in the order they were put off. They
+    // go after the object that owned them and its ancestors have ended (a
+    // child's parent link is null already), and the stack stays bounded at
+    // any depth.
+    if (!nested) {
+        tPutOff->insert(tPutOff->end(), std::make_move_iterator(objects),
+                        std::make_move_iterator(objects + count));
+    }
+    if (outermost) {
+        // Still the list meanwhile: what these put off lands here too.
+        for (std::size_t i = 0; i < putOff.size(); ++i) {
+            const std::shared_ptr<DisplayObject> object = std::move(putOff[i]);
+        }
+        tPutOff = nullptr;
+    }
 }
 
 std::shared_ptr<DisplayObject> DisplayObject::sharedSelf() {
@@ -186,7 +232,11 @@ void DisplayObject::dispose() {
         if (const auto filter = mFilter) filter->dispose();
     });
     steps.run([this] {
-        if (const auto mask = mMask) mask->dispose();
+        // Masks may be chained as deep as a tree.
+        if (const auto mask = mMask) {
+            native::system::NestingGuard::nestOrRaise([&mask] { mask->dispose(); },
+                                                      "dispose a chain of masks");
+        }
     });
     steps.run([this] { removeEventListeners(); });
     steps.run([this] { setMask(nullptr); });
@@ -440,7 +490,12 @@ bool DisplayObject::hitTestMaskAt(Point2D localPoint) {
         toMask = mask->matrix();
         toMask.invert();
     }
-    return mask->hitTestAt(MatrixUtil::transformPoint(toMask, localPoint), true) != nullptr;
+    // A mask may have a mask of its own: a chain of them nests as a tree does.
+    bool hit = false;
+    native::system::NestingGuard::nestOrRaise(
+        [&] { hit = mask->hitTestAt(MatrixUtil::transformPoint(toMask, localPoint), true); },
+        "hit-test a chain of masks");
+    return hit;
 }
 
 bool DisplayObject::hitTestMask(const Point& localPoint) {

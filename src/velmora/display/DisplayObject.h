@@ -27,6 +27,7 @@
 //   leaf->addEventListener("enterFrame", native::Function::of([] { ... }));
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -297,6 +298,9 @@ private:
     void checkParent(const DisplayObjectContainer* value) const;
     // refuseMaskCycleFrom with the stencil mask's message.
     void refuseMaskCycleFrom(DisplayObject* start);
+    // Lets objects that this one owned (its children, its mask) go first to
+    // last, one level deeper: a release nests once per level of ownership.
+    static void releaseNested(std::shared_ptr<DisplayObject>* objects, std::size_t count) noexcept;
     void addEnterFrameListenerToStage();
     void removeEnterFrameListenerFromStage();
     // Puts this object and each one below it into onStage's enter-frame list

@@ -74,16 +74,6 @@ const char* const NOT_A_CHILD = "Not a child of this container";
 
 DisplayObjectContainer::DisplayObjectContainer() = default;
 
-namespace {
-
-// Children whose release could not nest (no stack segment to be had), and the
-// count of container releases under way on this thread: the outermost one
-// lets them go.
-thread_local std::vector<DisplayObjectContainer::Child> tPutOff;
-thread_local int tReleases = 0;
-
-}  // namespace
-
 DisplayObjectContainer::~DisplayObjectContainer() {
     // The subclass's destructor has run with the children still held. They
     // go now, first to last, each wholly (its own destructor first, then its
@@ -100,28 +90,7 @@ DisplayObjectContainer::~DisplayObjectContainer() {
     for (const Child& child : releasing) {
         if (child->mParent == this) child->mParent = nullptr;
     }
-    ++tReleases;
-    const bool nested = NestingGuard::nest([&releasing] {
-        for (Child& child : releasing)
-            child.reset();
-    });
-    // No segment could be had (no memory, or none on this architecture): the
-    // children are put off, and the outermost release on this thread lets
-    // them go in a loop, first to last in the order they were put off. They
-    // go after this container and its ancestors have ended (their parent
-    // link is null already), and the stack stays bounded at any depth.
-    if (!nested) {
-        tPutOff.insert(tPutOff.end(), std::make_move_iterator(releasing.begin()),
-                       std::make_move_iterator(releasing.end()));
-    }
-    if (tReleases == 1) {
-        // Counted as under way meanwhile: what these put off lands here too.
-        for (std::size_t i = 0; i < tPutOff.size(); ++i) {
-            const Child child = std::move(tPutOff[i]);
-        }
-        tPutOff.clear();
-    }
-    --tReleases;
+    releaseNested(releasing.data(), releasing.size());
 }
 
 // Adding and removing -----------------------------------------------------------

@@ -547,4 +547,25 @@ TEST_F(TreeRenderTest, ATreeFarDeeperThanAThreadStackIsMeasuredHitTestedAndDrawn
     }
 }
 
+TEST_F(TreeRenderTest, AChainOfMasksFarDeeperThanAThreadStackIsHitTested) {
+    // Each quad masked by the next: a hit test follows the whole chain, one
+    // nested test per mask, as do disposing and releasing it. Linked front to back, each new mask
+    // has none yet, so building stays linear.
+    start(20, 8);
+    const auto first = quadAt(0, 0, 10, 10, 0xFF0000);
+    auto last = first;
+    for (int i = 0; i < 50000; ++i) {
+        const auto next = quadAt(0, 0, 10, 10, 0xFF0000);
+        last->setMask(next);
+        last = next;
+    }
+    EXPECT_EQ(first->hitTestAt({5, 5}, false), first.get());
+    // The last mask leaves the point out, so every one before it does.
+    last->setX(20);
+    EXPECT_EQ(first->hitTestAt({5, 5}, false), nullptr);
+    // Disposing and releasing follow the chain as well.
+    first->dispose();
+    EXPECT_EQ(first->mask(), nullptr);
+}
+
 }  // namespace
