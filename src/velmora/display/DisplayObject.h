@@ -272,6 +272,10 @@ public:
     static void setHandCursorHandler(HandCursorHandler handler);
 
 protected:
+    // Lets objects that this one owned (its children, its masks) go first to
+    // last, one level deeper: a release nests once per level of ownership.
+    static void releaseNested(std::shared_ptr<DisplayObject>* objects, std::size_t count) noexcept;
+
     DisplayObject();
     // setBlendMode for a name whose id is known, without a lookup.
     void storeBlendMode(std::string_view name, BlendMode::Id id) {
@@ -298,9 +302,6 @@ private:
     void checkParent(const DisplayObjectContainer* value) const;
     // refuseMaskCycleFrom with the stencil mask's message.
     void refuseMaskCycleFrom(DisplayObject* start);
-    // Lets objects that this one owned (its children, its mask) go first to
-    // last, one level deeper: a release nests once per level of ownership.
-    static void releaseNested(std::shared_ptr<DisplayObject>* objects, std::size_t count) noexcept;
     void addEnterFrameListenerToStage();
     void removeEnterFrameListenerFromStage();
     // Puts this object and each one below it into onStage's enter-frame list

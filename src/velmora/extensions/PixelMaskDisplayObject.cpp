@@ -39,6 +39,8 @@ PixelMaskDisplayObject::PixelMaskDisplayObject(double scaleFactor) : mScaleFacto
 
 PixelMaskDisplayObject::~PixelMaskDisplayObject() {
     stopListening();
+    // Pixel masks may be chained as deep as a tree.
+    if (mMask) releaseNested(&mMask, 1);
 }
 
 void PixelMaskDisplayObject::ContextListener::onContextCreated() {
