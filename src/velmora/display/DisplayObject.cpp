@@ -395,6 +395,7 @@ void DisplayObject::refuseMaskCycleFrom(DisplayObject* start, const char* messag
         object->mSearchMark = mark;
         if (object->mMask) pending.push_back(object->mMask.get());
         if (DisplayObject* drawn = object->drawnMask()) pending.push_back(drawn);
+        object->appendKeptParts(pending);
         if (auto* container = dynamic_cast<DisplayObjectContainer*>(object)) {
             for (const auto& child : container->mChildren)
                 pending.push_back(child.get());

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native/Function.h"
 #include "native/Value.h"
@@ -286,9 +287,13 @@ protected:
     // An object that this one draws as a mask of its own, beside its stencil
     // mask (a pixel mask), or null; the search for mask cycles follows it.
     virtual DisplayObject* drawnMask() const { return nullptr; }
+    // Appends the objects that this one holds beside its children and masks
+    // (a text field's parts, also those user code took out of it); the
+    // search for mask cycles follows them, as a link back would leak.
+    virtual void appendKeptParts(std::vector<DisplayObject*>& /*parts*/) const {}
     // Raises ArgumentError with the message, changing nothing, when this
-    // object can be reached from start through children, masks and drawn
-    // masks (start itself included).
+    // object can be reached from start through children, masks, drawn masks
+    // and kept parts (start itself included).
     void refuseMaskCycleFrom(DisplayObject* start, const char* message);
 
 private:

@@ -95,6 +95,17 @@ void TextField::dispose() {
     DisplayObjectContainer::dispose();
 }
 
+void TextField::appendKeptParts(std::vector<DisplayObject*>& parts) const {
+    // Held also once user code took them out: the field put into one of them
+    // (or made its mask) would own itself.
+    DisplayObject* const held[] = {
+        mBorder.get(),         mImage.get(),          mQuadBatch.get(),     mBorderLines[0].get(),
+        mBorderLines[1].get(), mBorderLines[2].get(), mBorderLines[3].get()};
+    for (DisplayObject* part : held) {
+        if (part) parts.push_back(part);
+    }
+}
+
 void TextField::onFlatten() {
     if (mRequiresRedraw) redraw();
 }

@@ -164,6 +164,7 @@ protected:
     // Called on the host's field with the format after the text is set and
     // before auto-scaling and measuring; nothing here.
     virtual void formatText(native::text::TextField& textField, native::text::TextFormat& format);
+    void appendKeptParts(std::vector<DisplayObject*>& parts) const override;
 
 private:
     friend class NativeTextRenderer;  // renders the text natively from the fields below

@@ -320,6 +320,55 @@ TEST_F(TextFieldTest, TheBorderSizesItsOwnLinesWhateverTheBorderSpriteHolds) {
     }
 }
 
+TEST_F(TextFieldTest, APartTakenOutRefusesALinkBackToItsField) {
+    // The field still holds the parts user code took out of it: a link from
+    // one of them back to the field would make the two own each other, and
+    // neither would ever go.
+    using velmora::display::Sprite;
+    enum Part { BATCH, BORDER, LINE };
+    struct Case {
+        const char* what;
+        Part part;
+        std::function<void(DisplayObject& part, TextField& field)> link;
+    };
+    const Case cases[] = {
+        {"the field put into its border", BORDER,
+         [](DisplayObject& p, TextField& f) { dynamic_cast<Sprite&>(p).addChild(&f); }},
+        {"the field put into its border at an index", BORDER,
+         [](DisplayObject& p, TextField& f) { dynamic_cast<Sprite&>(p).addChildAt(&f, 2); }},
+        {"the field made the mask of its glyph batch", BATCH,
+         [](DisplayObject& p, TextField& f) { p.setMask(&f); }},
+        {"the field made the mask of a border line", LINE,
+         [](DisplayObject& p, TextField& f) { p.setMask(&f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto holder = std::make_shared<Sprite>();
+        std::weak_ptr<TextField> gone;
+        {
+            auto field = mini("a");
+            holder->addChild(field);
+            field->redraw();
+            field->setBorder(true);
+            const auto border = std::dynamic_pointer_cast<Sprite>(field->getChildAt(1));
+            ASSERT_TRUE(border && batchOf(*field));
+            const std::shared_ptr<DisplayObject> parts[] = {batchOf(*field), border,
+                                                            border->getChildAt(0)};
+            const auto& part = parts[c.part];
+            part->removeFromParent();
+            EXPECT_EQ(raisedBy([&] { c.link(*part, *field); }),
+                      "ArgumentError: An object cannot be masked by itself or by an object that "
+                      "it masks #0");
+            EXPECT_EQ(field->parent(), holder.get());
+            EXPECT_EQ(part->mask(), nullptr);
+            EXPECT_TRUE(field->border());
+            gone = field;
+            holder->removeChildren();
+        }
+        EXPECT_TRUE(gone.expired());
+    }
+}
+
 TEST_F(TextFieldTest, HitTestsUseTheBox) {
     const auto field = mini("a");
     struct Case {
