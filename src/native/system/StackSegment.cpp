@@ -7,6 +7,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 
 // AddressSanitizer keeps a shadow of each stack: it must be told when the
 // thread moves to another stack and back, or it takes the segment's frames
@@ -129,6 +130,10 @@ struct Segment {
     std::size_t size() const { return mapped - pageSize(); }
 };
 
+// Set when the thread's pool is destroyed at thread exit: a tree that a
+// later thread-local releases then maps its segments itself.
+thread_local bool tPoolGone = false;
+
 // The thread's ended segments, kept for its next calls.
 class Pool {
 public:
@@ -141,6 +146,7 @@ public:
     ~Pool() {
         for (std::size_t i = 0; i < mFree; ++i)
             munmap(mSegments[i].memory, mSegments[i].mapped);
+        tPoolGone = true;
     }
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
@@ -212,12 +218,13 @@ void onSegment(void* argument) {
 }  // namespace
 
 std::size_t StackSegment::size() {
-    return pool().size();
+    return tPoolGone ? threadStackSize() : pool().size();
 }
 
 bool StackSegment::runOn(void (*entry)(void*), void* target) {
 #ifdef VELMORA_STACK_SEGMENTS
-    Pool& segments = pool();
+    std::optional<Pool> late;
+    Pool& segments = tPoolGone ? late.emplace() : pool();
     const Segment segment = segments.take();
     if (!segment.memory) return false;
     Switch current{entry, target, {}};

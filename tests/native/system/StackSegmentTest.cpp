@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -54,6 +55,27 @@ TEST(StackSegmentTest, AnExceptionReachesTheCallerAndTheCallerGoesOn) {
         EXPECT_TRUE(StackSegment::run([&] { ++after; }));
     }
     EXPECT_EQ(after, 3);
+}
+
+// Built before the thread's pool, so destroyed after it at thread exit: its
+// destructor still nests on segments.
+struct NestsAsTheThreadEnds {
+    int* result = nullptr;
+    ~NestsAsTheThreadEnds() {
+        int markers = 0;
+        if (result) *result = nest(3000, markers);
+    }
+};
+thread_local NestsAsTheThreadEnds tNestsAsTheThreadEnds;
+
+TEST(StackSegmentTest, ACallAfterTheThreadsPoolWentStillGetsASegment) {
+    int result = 0;
+    std::thread([&result] {
+        tNestsAsTheThreadEnds.result = &result;
+        int markers = 0;
+        nest(3000, markers);  // the pool, with ended segments in it
+    }).join();
+    EXPECT_EQ(result, 1);
 }
 
 }  // namespace
