@@ -105,11 +105,17 @@ std::size_t roundedToPages(std::size_t size) {
     return (size + page - 1) / page * page;
 }
 
+// A stack limit past any stack that a thread is given in practice: a larger
+// one (up to 2^64 - 2 bytes) counts as no limit, so that rounding it to pages
+// and adding the guard page cannot wrap around to a segment of no size.
+constexpr rlim_t LARGEST_LIMIT = rlim_t{1} << 40;
+
 // The calling thread's stack size: what a segment offers a call at least.
 std::size_t threadStackSize() {
     if (getpid() == gettid()) {
         rlimit limit{};
-        if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+            limit.rlim_cur > LARGEST_LIMIT)
             return StackSegment::UNLIMITED_SIZE;
         return roundedToPages(static_cast<std::size_t>(limit.rlim_cur));
     }

@@ -12,7 +12,7 @@
 //
 // A segment is as large as the thread's own stack (the main thread: its
 // RLIMIT_STACK soft limit; others: their attributes; UNLIMITED_SIZE when the
-// limit is unlimited), with an inaccessible page below it. Only the pages a
+// limit is unlimited or past a tebibyte), with an inaccessible page below it. Only the pages a
 // call touches take memory. Each thread keeps a few ended segments for the
 // next calls (nested calls take distinct ones) and unmaps the rest, and all
 // of them when it ends. Segments exist on x86_64 and aarch64 only; elsewhere

@@ -1,6 +1,8 @@
 #include "native/system/StackSegment.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -76,6 +78,26 @@ TEST(StackSegmentTest, ACallAfterTheThreadsPoolWentStillGetsASegment) {
         nest(3000, markers);  // the pool, with ended segments in it
     }).join();
     EXPECT_EQ(result, 1);
+}
+
+TEST(StackSegmentTest, AStackLimitJustShortOfUnlimitedGivesAWholeSegment) {
+    // The main thread sizes its segments from its stack limit once: the
+    // "threadsafe" style runs this test in a new process, whose main thread
+    // has made none yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_STACK, &limit);
+            limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? RLIM_INFINITY - 1 : limit.rlim_max;
+            if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(2);
+            int markers = 0;
+            int reached = 0;
+            const bool nested = StackSegment::size() >= StackSegment::UNLIMITED_SIZE &&
+                                StackSegment::run([&] { reached = nest(3000, markers); });
+            _exit(nested && reached == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
