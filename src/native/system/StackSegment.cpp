@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
@@ -110,22 +111,30 @@ std::size_t roundedToPages(std::size_t size) {
 // and adding the guard page cannot wrap around to a segment of no size.
 constexpr rlim_t LARGEST_LIMIT = rlim_t{1} << 40;
 
-// The calling thread's stack size: what a segment offers a call at least.
-std::size_t threadStackSize() {
+// The calling thread's stack size, or nothing when it has no limit.
+std::optional<std::size_t> threadLimit() {
     if (getpid() == gettid()) {
         rlimit limit{};
         if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
             limit.rlim_cur > LARGEST_LIMIT)
-            return StackSegment::UNLIMITED_SIZE;
-        return roundedToPages(static_cast<std::size_t>(limit.rlim_cur));
+            return std::nullopt;
+        return static_cast<std::size_t>(limit.rlim_cur);
     }
     std::size_t size = 0;
     pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        pthread_attr_getstacksize(&attributes, &size);
-        pthread_attr_destroy(&attributes);
-    }
-    return size == 0 ? StackSegment::UNLIMITED_SIZE : roundedToPages(size);
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return std::nullopt;
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+    return size;
+}
+
+// What a segment offers a call at least: the thread's stack, and never less
+// than SMALLEST_SIZE (a limit set near zero while the program runs leaves the
+// thread the stack it has already grown, but would give a segment of nothing).
+std::size_t threadStackSize() {
+    const std::optional<std::size_t> limit = threadLimit();
+    if (!limit) return StackSegment::UNLIMITED_SIZE;
+    return std::max(roundedToPages(*limit), StackSegment::SMALLEST_SIZE);
 }
 
 struct Segment {

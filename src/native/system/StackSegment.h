@@ -12,11 +12,12 @@
 //
 // A segment is as large as the thread's own stack (the main thread: its
 // RLIMIT_STACK soft limit; others: their attributes; UNLIMITED_SIZE when the
-// limit is unlimited or past a tebibyte), with an inaccessible page below it. Only the pages a
-// call touches take memory. Each thread keeps a few ended segments for the
-// next calls (nested calls take distinct ones) and unmaps the rest, and all
-// of them when it ends. Segments exist on x86_64 and aarch64 only; elsewhere
-// run always answers false.
+// limit is unlimited or past a tebibyte; SMALLEST_SIZE at least), with an
+// inaccessible page below it. Only the pages a call touches take memory.
+// Each thread keeps a few ended segments for the next calls (nested calls
+// take distinct ones) and unmaps the rest, and all of them when it ends.
+// Segments exist on x86_64 and aarch64 only; elsewhere run always answers
+// false.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,8 @@ public:
     // A segment's size for a thread whose stack has no limit: address space
     // only, since untouched pages take no memory.
     static constexpr std::size_t UNLIMITED_SIZE = std::size_t{64} << 20;
+    // The smallest segment, whatever the thread's limit.
+    static constexpr std::size_t SMALLEST_SIZE = std::size_t{1} << 20;
 
     // Calls call() on a segment and answers true, or answers false without
     // calling it when no segment can be had (no memory for one, or none on

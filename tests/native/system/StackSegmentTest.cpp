@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -80,24 +81,51 @@ TEST(StackSegmentTest, ACallAfterTheThreadsPoolWentStillGetsASegment) {
     EXPECT_EQ(result, 1);
 }
 
-TEST(StackSegmentTest, AStackLimitJustShortOfUnlimitedGivesAWholeSegment) {
+// A stack limit that the arithmetic of a segment's size must survive.
+struct LimitCase {
+    const char* name;
+    rlim_t limit;         // the main thread's soft RLIMIT_STACK
+    std::size_t atLeast;  // what StackSegment::size() must give then
+    int depth;            // levels that nest() must then reach on segments
+};
+
+TEST(StackSegmentTest, ASegmentHoldsACallWhateverTheStackLimit) {
+    rlimit hard{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &hard), 0);
+    const std::array<LimitCase, 2> cases{{
+        // Rounded to pages plus the guard, it once wrapped round to nothing.
+        {"just short of unlimited", RLIM_INFINITY - 1, StackSegment::UNLIMITED_SIZE, 3000},
+        // A limit set to zero while the program runs.
+        {"zero", 0, StackSegment::SMALLEST_SIZE, 500},
+    }};
     // The main thread sizes its segments from its stack limit once: the
-    // "threadsafe" style runs this test in a new process, whose main thread
+    // "threadsafe" style runs each case in a new process, whose main thread
     // has made none yet.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            rlimit limit{};
-            getrlimit(RLIMIT_STACK, &limit);
-            limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? RLIM_INFINITY - 1 : limit.rlim_max;
-            if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(2);
-            int markers = 0;
-            int reached = 0;
-            const bool nested = StackSegment::size() >= StackSegment::UNLIMITED_SIZE &&
-                                StackSegment::run([&] { reached = nest(3000, markers); });
-            _exit(nested && reached == 1 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    std::string untested;
+    for (const LimitCase& limitCase : cases) {
+        SCOPED_TRACE(limitCase.name);
+        if (hard.rlim_max != RLIM_INFINITY && limitCase.limit > hard.rlim_max) {
+            untested += std::string(" \"") + limitCase.name + "\"";
+            continue;
+        }
+        EXPECT_EXIT(
+            {
+                rlimit limit = hard;
+                limit.rlim_cur = limitCase.limit;
+                if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(2);
+                int markers = 0;
+                int reached = 0;
+                const bool nested =
+                    StackSegment::size() >= limitCase.atLeast &&
+                    StackSegment::run([&] { reached = nest(limitCase.depth, markers); });
+                _exit(nested && reached == 1 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+    if (!untested.empty()) GTEST_SKIP() << "the hard stack limit is below the limit of" << untested;
 }
 
 }  // namespace
