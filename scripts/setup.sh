@@ -12,6 +12,8 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev fontconfig fonts-dejavu-core libpugixml-dev
   python3
   libsdl2-dev xvfb xauth libx11-dev
+  # The window tests set a keyboard layout of another language.
+  x11-xkb-utils xkb-data
   libsfml-dev
   # The fuzz targets: clang, its libFuzzer and sanitizer runtimes, llvm-symbolizer.
   clang libclang-rt-14-dev llvm

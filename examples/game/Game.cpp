@@ -5,7 +5,10 @@
 #include "native/Function.h"
 #include "native/display/Sprite.h"
 #include "native/events/Event.h"
+#include "native/geom/Rectangle.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/display/Stage.h"
+#include "velmora/events/ResizeEvent.h"
 
 std::shared_ptr<Game> Game::create() {
     auto game = std::make_shared<Game>(Token{});
@@ -17,13 +20,31 @@ std::shared_ptr<native::Class> Game::mainClass() {
     static const auto root = std::make_shared<native::Class>("Game", [] { return create(); });
     static const auto main = std::make_shared<native::Class>("Main", [] {
         auto object = std::make_shared<native::display::Sprite>();
-        object->addEventListener(native::events::Event::ADDED_TO_STAGE,
-                                 native::Function::of([object = object.get()] {
-                                     velmora::core::Velmora::create(root, object->stage())->start();
-                                 }));
+        object->addEventListener(
+            native::events::Event::ADDED_TO_STAGE, native::Function::of([object = object.get()] {
+                const auto velmora = velmora::core::Velmora::create(root, object->stage());
+                followWindowSize(velmora);
+                velmora->start();
+            }));
         return object;
     });
     return main;
+}
+
+// The stage and its viewport take the window's size whenever it changes, so
+// that the game fills a window of any size.
+void Game::followWindowSize(const std::shared_ptr<velmora::core::Velmora>& velmora) {
+    using velmora::events::ResizeEvent;
+    velmora->stage()->addEventListener(
+        ResizeEvent::RESIZE,
+        native::Function::of([weak = std::weak_ptr(velmora)](std::shared_ptr<ResizeEvent> event) {
+            const auto velmora = weak.lock();
+            if (!velmora) return;
+            velmora->stage()->setStageWidth(event->width());
+            velmora->stage()->setStageHeight(event->height());
+            velmora->setViewPort(
+                std::make_shared<native::geom::Rectangle>(0, 0, event->width(), event->height()));
+        }));
 }
 
 // The scenes call these from their own listeners: the old scene is taken out

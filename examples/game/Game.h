@@ -9,6 +9,10 @@
 #include "native/Class.h"
 #include "velmora/display/Sprite.h"
 
+namespace velmora::core {
+class Velmora;
+}
+
 class Game : public velmora::display::Sprite {
     struct Token {};
 
@@ -24,6 +28,7 @@ public:
     void showPlay();
 
 private:
+    static void followWindowSize(const std::shared_ptr<velmora::core::Velmora>& velmora);
     void show(const std::shared_ptr<velmora::display::Sprite>& scene);
 
     std::shared_ptr<velmora::display::Sprite> mScene;

@@ -2,6 +2,7 @@
 
 #include "KeyCodes.h"
 #include "native/Function.h"
+#include "native/runner/RunEnd.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/animation/Tween.h"
 #include "velmora/core/Velmora.h"
@@ -13,6 +14,7 @@
 #include "velmora/textures/Texture.h"
 
 using native::Function;
+using native::runner::RunEnd;
 using velmora::animation::Tween;
 using velmora::core::Velmora;
 using velmora::display::Image;
@@ -54,10 +56,12 @@ void MenuScene::build() {
     mButton->setUseHandCursor(true);
 
     // Keys reach every object on the stage that listens for them; a scene
-    // listens on itself, so its listeners go when it is disposed.
+    // listens on itself, so its listeners go when it is disposed. Escape on
+    // the menu ends the game: the run ends after this frame, with status 0.
     addEventListener(KeyboardEvent::KEY_DOWN,
                      Function::of([this](std::shared_ptr<KeyboardEvent> event) {
                          if (event->keyCode() == key_code::ENTER) mPlay();
+                         if (event->keyCode() == key_code::ESCAPE) RunEnd::request();
                      }));
 }
 

@@ -1,5 +1,5 @@
 // The menu: a Play button that slides in and takes touches once it stands
-// still. A tap on it, or Enter, calls `play`.
+// still. A tap on it, or Enter, calls `play`; Escape ends the run.
 //
 //   auto menu = MenuScene::create([] { ... });   // while a Velmora instance is current
 #pragma once

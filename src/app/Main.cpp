@@ -2,7 +2,10 @@
 
 #include "app/GameScene.h"
 #include "native/Function.h"
+#include "native/display/Stage.h"
 #include "native/events/Event.h"
+#include "native/events/KeyboardEvent.h"
+#include "native/runner/RunEnd.h"
 #include "velmora/core/Velmora.h"
 
 namespace app {
@@ -28,6 +31,12 @@ void Main::init(const native::Value&) {
     auto velmora = velmora::core::Velmora::create(GameScene::classObject(), stage());
     velmora->setAntiAliasing(0);
     velmora->start();
+    // Escape ends the program, in a window and headless alike.
+    stage()->addEventListener(
+        native::events::KeyboardEvent::KEY_DOWN,
+        native::Function::of([](std::shared_ptr<native::events::KeyboardEvent> event) {
+            if (event->keyCode() == ESCAPE_KEY_CODE) native::runner::RunEnd::request();
+        }));
 }
 
 }  // namespace app

@@ -1,10 +1,12 @@
 // The application's main object, made by the host and put on its native
 // stage: it starts one Velmora instance with GameScene as its root, without
-// anti-aliasing, and keeps no reference to it (Velmora::all() does).
+// anti-aliasing, and keeps no reference to it (Velmora::all() does). Escape
+// pressed on the stage ends the run (native::runner::RunEnd).
 //
 //   native::runner::runApplication(argc, argv, app::Main::classObject());
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,8 @@ namespace app {
 
 class Main : public native::display::Sprite {
 public:
+    static constexpr std::uint32_t ESCAPE_KEY_CODE = 27;
+
     // Starts at once when already on a stage, else at its first
     // "addedToStage".
     Main();

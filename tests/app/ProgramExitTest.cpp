@@ -274,7 +274,9 @@ TEST(ProgramExitTest, HelpPrintsTheUsageNamedAfterTheProgram) {
 
 // The program in a window of a private X server, as a user meets it: once the
 // scene shows, the pointer moves over the window (a touch pass per move), then
-// the window is closed in one of the ways a user has.
+// the window is closed in one of the ways a user has: the close, Escape (the
+// application's own listener ends its run), the signals that ask a program
+// to end (SIGHUP: its terminal closed).
 TEST(ProgramExitTest, TheWindowEndsWithStatusZeroOnCloseEscapeAndStopSignals) {
     runner_test::XvfbServer server;
     if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
@@ -292,6 +294,7 @@ TEST(ProgramExitTest, TheWindowEndsWithStatusZeroOnCloseEscapeAndStopSignals) {
         {"Esc", [](WindowUser& user, ChildProcess&) { user.pressKey("Escape"); }},
         {"SIGTERM", [](WindowUser&, ChildProcess& child) { child.signal(SIGTERM); }},
         {"SIGINT", [](WindowUser&, ChildProcess& child) { child.signal(SIGINT); }},
+        {"SIGHUP", [](WindowUser&, ChildProcess& child) { child.signal(SIGHUP); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,13 +320,13 @@ TEST(ProgramExitTest, TheWindowEndsWithStatusZeroOnCloseEscapeAndStopSignals) {
     }
 }
 
-// SIGTERM or SIGINT while the program is still starting, held in its
+// SIGTERM, SIGINT or SIGHUP while the program is still starting, held in its
 // window system's set-up (its first connection to the display), ends it
 // cleanly as soon as the run begins, as the signal does later on.
 TEST(ProgramExitTest, AStopSignalDuringTheStartEndsTheWindowCleanly) {
     runner_test::XvfbServer server;
     if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
-    for (const int number : {SIGTERM, SIGINT}) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(number));
         DisplayRelay relay(std::getenv("DISPLAY"));
         ASSERT_NE(relay.display(), "");

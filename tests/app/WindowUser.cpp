@@ -28,9 +28,16 @@ bool viewable(::Display* display, ::Window window) {
            attributes.map_state == IsViewable;
 }
 
+// A window that went away (its program ended) is a failed request, not the
+// end of the test: Xlib's own handler would exit the process.
+int ignoreError(::Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 WindowUser::WindowUser() : mConnection(std::make_unique<Connection>()) {
+    XSetErrorHandler(ignoreError);
     mConnection->display = XOpenDisplay(nullptr);
 }
 
@@ -65,6 +72,7 @@ bool WindowUser::findWindow(const std::string& title, std::chrono::milliseconds 
 }
 
 std::uint32_t WindowUser::pixel(int x, int y) {
+    // 0 when the window is gone.
     XImage* image =
         XGetImage(mConnection->display, mConnection->window, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0;
@@ -91,7 +99,13 @@ void WindowUser::requestClose() {
     XSync(display, False);
 }
 
-void WindowUser::pressKey(const std::string& name) {
+void WindowUser::resize(int width, int height) {
+    XResizeWindow(mConnection->display, mConnection->window, static_cast<unsigned int>(width),
+                  static_cast<unsigned int>(height));
+    XSync(mConnection->display, False);
+}
+
+void WindowUser::pressKey(const std::string& name, unsigned int modifiers) {
     ::Display* display = mConnection->display;
     XSetInputFocus(display, mConnection->window, RevertToParent, CurrentTime);
     XEvent event{};
@@ -100,6 +114,7 @@ void WindowUser::pressKey(const std::string& name) {
     event.xkey.root = DefaultRootWindow(display);
     event.xkey.same_screen = True;
     event.xkey.time = CurrentTime;
+    event.xkey.state = modifiers;
     event.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(name.c_str()));
     for (const int type : {KeyPress, KeyRelease}) {
         event.xkey.type = type;

@@ -1,7 +1,7 @@
 // A user of the private X server's windows (DISPLAY), through the X protocol
 // alone: finds a program's window by its title, reads its pixels, moves the
 // pointer over it, asks it to close as a window manager's close button does,
-// and presses keys.
+// presses keys, and resizes it.
 //
 //   app_test::WindowUser user;
 //   if (user.findWindow("Main", std::chrono::seconds(30))) {
@@ -35,8 +35,12 @@ public:
     void movePointer(int x, int y);
     // The window manager's close request (WM_DELETE_WINDOW).
     void requestClose();
-    // Presses and releases the key of that name ("Escape") in the window.
-    void pressKey(const std::string& name);
+    // Presses and releases the key of that keysym name ("Escape",
+    // "odiaeresis") in the window, with those modifiers held (X's state
+    // mask: 1 is Shift).
+    void pressKey(const std::string& name, unsigned int modifiers = 0);
+    // Gives the window that client-area size, as a user's dragging does.
+    void resize(int width, int height);
 
 private:
     struct Connection;

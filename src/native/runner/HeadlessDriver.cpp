@@ -2,15 +2,19 @@
 
 #include "native/display/ImageEncoder.h"
 #include "native/runner/OptionHooks.h"
+#include "native/runner/RunEnd.h"
 #include "native/runner/Runner.h"
 #include "native/utils/EventLoop.h"
+#include "native/utils/ScopeGuard.h"
 
 namespace native::runner {
 
 using utils::EventLoop;
 
 void HeadlessDriver::runFrames(Runner& runner, std::int32_t frames) {
-    for (std::int32_t i = 0; i < frames; ++i) {
+    // The request that ends this run is this run's; the next starts afresh.
+    const auto takeRequest = utils::ScopeGuard([] { RunEnd::clear(); });
+    for (std::int32_t i = 0; i < frames && !RunEnd::requested(); ++i) {
         if (i > 0) EventLoop::setTime(EventLoop::now() + 1000.0 / runner.driver().frameRate());
         runner.runFrame();
     }
@@ -20,6 +24,7 @@ int HeadlessDriver::run(const RunnerOptions& options, const std::shared_ptr<Clas
                         std::ostream& errors,
                         const std::function<void(const RunnerOptions&)>& started) {
     EventLoop::useManualClock(0);
+    RunEnd::clear();
     return Runner::run(
         mainClass, options.width, options.height, errors,
         [&](Runner& runner) {

@@ -29,18 +29,19 @@ public:
     // moves one frame interval (the stage driver's rate) to the next; the
     // timers that fell due in between run with the next frame, as they do in
     // a window. Errors of listeners and timers are handled (UncaughtErrors).
+    // The program's request to end (RunEnd) ends them after the frame under
+    // way; the run takes the request.
     static void runFrames(Runner& runner, std::int32_t frames);
 
     // The whole headless mode: switches to a manual clock at 0, starts the
-    // main class on a stage of the options' size, runs the frames and writes
-    // the PNG. Returns 0; or 1 after writing the error to `errors`: when the
-    // start fails (no PNG), when the PNG cannot be written, when the
-    // application reported a fatal error (the PNG, which shows it, is written),
-    // or when listeners or timers raised uncaught errors (the PNG is written;
-    // the last line counts them and says the frame may not show the scene),
-    // or when a check of the layers above found something (RunEndChecks).
-    // Once the main object stands on the stage, before the first frame, the
-    // option hooks (OptionHooks) get the options, then `started` when given.
+    // main class on a stage of the options' size, runs the frames (fewer when
+    // the program asks to end) and writes the PNG. Returns 0; or 1 after writing the error to
+    // `errors`: when the start fails (no PNG), when the PNG cannot be written, when the application
+    // reported a fatal error (the PNG, which shows it, is written), or when listeners or timers
+    // raised uncaught errors (the PNG is written; the last line counts them and says the frame may
+    // not show the scene), or when a check of the layers above found something (RunEndChecks). Once
+    // the main object stands on the stage, before the first frame, the option hooks (OptionHooks)
+    // get the options, then `started` when given.
     static int run(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
                    std::ostream& errors,
                    const std::function<void(const RunnerOptions&)>& started = nullptr);

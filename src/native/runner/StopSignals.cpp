@@ -21,6 +21,7 @@ void requestStop(int) {
 struct StopSignals::Previous {
     struct sigaction term {};
     struct sigaction interrupt {};
+    struct sigaction hangUp {};
 };
 
 StopSignals::StopSignals() : mPrevious(std::make_unique<Previous>()) {
@@ -33,11 +34,13 @@ StopSignals::StopSignals() : mPrevious(std::make_unique<Previous>()) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, &mPrevious->term);
     sigaction(SIGINT, &action, &mPrevious->interrupt);
+    sigaction(SIGHUP, &action, &mPrevious->hangUp);
 }
 
 StopSignals::~StopSignals() {
     sigaction(SIGTERM, &mPrevious->term, nullptr);
     sigaction(SIGINT, &mPrevious->interrupt, nullptr);
+    sigaction(SIGHUP, &mPrevious->hangUp, nullptr);
 }
 
 bool StopSignals::received() const {

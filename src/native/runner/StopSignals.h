@@ -1,7 +1,7 @@
-// SIGTERM and SIGINT, while one of these stands, ask the window's loop to
-// end as a close request does, rather than ending the process at once: the
-// run then ends in order and the program returns its status. The handlers
-// that were set before come back when it goes.
+// SIGTERM, SIGINT and SIGHUP (the terminal closing), while one of these
+// stands, ask the window's loop to end as a close request does, rather than ending the process at
+// once: the run then ends in order and the program returns its status. The handlers that were set
+// before come back when it goes.
 //
 //   const native::runner::StopSignals signals;
 //   while (!signals.received()) runOneFrame();

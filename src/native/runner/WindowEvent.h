@@ -1,6 +1,7 @@
 // One event of the window system, in the host's terms: what a window
 // platform (SdlWindow, or a scripted one in tests) hands to WindowDriver.
-// Keys carry the host's key codes already.
+// Keys carry the host's key codes already, and the character that the key
+// typed on the user's layout.
 //
 //   native::runner::WindowEvent e;
 //   e.kind = native::runner::WindowEvent::Kind::FINGER_DOWN;
@@ -25,7 +26,9 @@ struct WindowEvent {
         RESIZE,  // the client area's new width and height
         FOCUS_GAINED,
         FOCUS_LOST,
-        CLOSE,  // the user closes the window
+        HIDDEN,  // hidden or minimised: nothing of it can be seen
+        SHOWN,   // seen again
+        CLOSE,   // the user closes the window
     };
 
     Kind kind = Kind::CLOSE;

@@ -55,6 +55,8 @@ void WindowInput::deliver(const WindowEvent& event) {
         case Kind::FOCUS_LOST:
             desktop::NativeApplication::nativeApplication()->dispatchDeactivate();
             return;
+        case Kind::HIDDEN:
+        case Kind::SHOWN:
         case Kind::CLOSE:
             return;
     }

@@ -35,7 +35,8 @@ public:
     explicit WindowInput(std::shared_ptr<display::Stage> stage);
 
     // A finger that moves or lifts without having come down, or comes down
-    // twice, is ignored; CLOSE is the driver's and does nothing here.
+    // twice, is ignored; CLOSE, HIDDEN and SHOWN are the driver's and do
+    // nothing here.
     void deliver(const WindowEvent& event);
 
 private:

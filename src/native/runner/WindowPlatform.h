@@ -19,10 +19,10 @@ public:
     // Waits up to timeoutMs (0: only looks) for the window's next event.
     // Returns true with `event` filled in, false when none came in time.
     virtual bool waitEvent(double timeoutMs, WindowEvent& event) = 0;
-    // Whether an event that ends the run (WindowDriver::endsTheRun: a close,
-    // Escape pressed) waits among the events not handed out yet. A wait past
-    // its deadline may end at an event of no interest ahead of it; the driver
-    // asks before each frame, so that no frame begins once the run is to end.
+    // Whether the window's close waits among the events not handed out yet.
+    // A wait past its deadline may end at an event of no interest ahead of
+    // it; the driver asks before each frame, so that no frame begins once the
+    // run is to end.
     virtual bool closeRequested() = 0;
     // Shows a picture of width x height pixels, RGBA rows from the top, with
     // the colours as they are to be seen (alpha is not used: the window is

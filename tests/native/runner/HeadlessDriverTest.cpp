@@ -19,6 +19,7 @@
 #include "native/Log.h"
 #include "native/display/BitmapData.h"
 #include "native/display/ImageDecoder.h"
+#include "native/runner/RunEnd.h"
 #include "native/runner/Runner.h"
 #include "native/runner/RunnerOptions.h"
 #include "native/runner/TestScene.h"
@@ -114,6 +115,31 @@ TEST(HeadlessDriverTest, FramesRunOneIntervalApartOnTheManualClock) {
     EXPECT_EQ(record->frameTimes, frameTimes);
     // A timer runs with the first frame at or after its time.
     EXPECT_EQ(timerTimes, std::vector<double>{50});
+}
+
+// The program's request to end, made during a frame (or before the first),
+// ends the frames after that one; the run takes the request, so the next
+// runs in full.
+TEST(HeadlessDriverTest, TheProgramsRequestEndsTheFramesAfterTheOneUnderWay) {
+    for (const int requestAt : {3, 0}) {
+        SCOPED_TRACE(requestAt);
+        auto record = std::make_shared<SceneRecord>();
+        native::runner::Runner runner(64, 48);
+        native::utils::EventLoop::useManualClock(0);
+        runner.start(TestScene::makeClass(record));
+        int frames = 0;
+        if (requestAt == 0) native::runner::RunEnd::request();
+        runner.stage()->addEventListener("enterFrame", native::Function::of([&] {
+                                             if (++frames == requestAt) {
+                                                 native::runner::RunEnd::request();
+                                             }
+                                         }));
+        HeadlessDriver::runFrames(runner, 10);
+        EXPECT_EQ(frames, requestAt);
+        EXPECT_FALSE(native::runner::RunEnd::requested());
+        HeadlessDriver::runFrames(runner, 2);
+        EXPECT_EQ(frames, requestAt + 2);
+    }
 }
 
 TEST(HeadlessDriverTest, EndsWithTheFailureAndItsMessage) {

@@ -59,7 +59,7 @@ public:
         return std::any_of(script.begin() + std::ptrdiff_t(mNext), script.end(),
                            [&](const Timed& t) {
                                return t.time <= now && !t.ignored &&
-                                      native::runner::WindowDriver::endsTheRun(t.event);
+                                      t.event.kind == native::runner::WindowEvent::Kind::CLOSE;
                            });
     }
 

@@ -15,6 +15,7 @@
 #include "native/display/Sprite.h"
 #include "native/display/Stage.h"
 #include "native/events/KeyboardEvent.h"
+#include "native/runner/RunEnd.h"
 #include "native/runner/Runner.h"
 #include "native/runner/ScriptedWindow.h"
 #include "native/utils/EventLoop.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using native::runner::RunEnd;
 using native::runner::Runner;
 using native::runner::WindowDriver;
 using native::runner::WindowEvent;
@@ -100,54 +102,89 @@ TEST(WindowDriverTest, FramesFollowTheRateAndEventsArriveBetweenThem) {
     }
 }
 
-TEST(WindowDriverTest, ClosingTheWindowOrEscapeEndsTheLoop) {
+// Every key reaches the stage, Escape too; the window's close ends the loop,
+// and so does the program's own request (here a listener's, on Q), which the
+// run takes: nothing after it is read.
+TEST(WindowDriverTest, EveryKeyReachesTheStageAndACloseOrTheProgramsRequestEndsTheLoop) {
+    constexpr std::uint32_t ESCAPE = 27, A = 65, Q = 81;
     struct Case {
         std::vector<ScriptedWindow::Timed> script;
         unsigned frames;
         std::vector<std::string> keys;
     };
     const Case cases[] = {
-        {{{5, keyDown(65)}, {25, event(Kind::CLOSE)}}, 2, {"keyDown at 5.000000 after frame 1"}},
-        // Escape reaches no listener, and nothing after it is read.
-        {{{5, keyDown(27)}, {25, keyDown(65)}}, 1, {}},
-        {{{45, keyDown(27)}}, 3, {}},
+        {{{5, keyDown(A)}, {25, event(Kind::CLOSE)}}, 2, {"65 after frame 1"}},
+        {{{5, keyDown(ESCAPE)}, {25, keyDown(A)}, {45, event(Kind::CLOSE)}},
+         3,
+         {"27 after frame 1", "65 after frame 2"}},
+        {{{5, keyDown(Q)}, {25, keyDown(A)}, {45, event(Kind::CLOSE)}}, 1, {"81 after frame 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         native::ClassState::resetAll();
         Fixture f;
         std::vector<std::string> keys;
-        f.listen("keyDown", keys);
+        f.runner->stage()->addEventListener(
+            "keyDown", native::Function::of([&](std::shared_ptr<native::events::KeyboardEvent> e) {
+                keys.push_back(std::to_string(e->keyCode()) + " after frame " +
+                               std::to_string(f.frames));
+                if (e->keyCode() == Q) RunEnd::request();
+            }));
         f.window.script = c.script;
         WindowDriver driver(*f.runner, f.window);
         driver.run();
         EXPECT_EQ(driver.frames(), c.frames);
         EXPECT_EQ(keys, c.keys);
+        EXPECT_FALSE(RunEnd::requested());
     }
 }
 
-// A request to end (a close, Escape) made during a frame ends the run after
-// that frame, also when the frames run late and events of no interest wait
-// ahead of the request: each of them ends a late wait, yet no frame may begin
-// once the run is to end. The frame under way finishes and is shown.
+// A request to end (the window's close, the program's own) made during a
+// frame ends the run after that frame, also when the frames run late and
+// events of no interest wait ahead of the request: each of them ends a late
+// wait, yet no frame may begin once the run is to end. The frame under way
+// finishes and is shown.
 TEST(WindowDriverTest, NoFrameBeginsAfterACloseRequest) {
-    for (const WindowEvent& request : {event(Kind::CLOSE), keyDown(27)}) {
-        SCOPED_TRACE(::testing::Message() << "kind " << int(request.kind));
+    for (const bool program : {false, true}) {
+        SCOPED_TRACE(program ? "the program's request" : "the window's close");
         native::ClassState::resetAll();
         Fixture f;
         for (int i = 0; i < 3; ++i)
             f.window.script.push_back({0, event(Kind::FOCUS_GAINED), true});
         f.runner->stage()->addEventListener(
-            "enterFrame", native::Function::of([&f, &request] {
+            "enterFrame", native::Function::of([&f, program] {
                 // Each frame takes longer than the 20 ms between frames.
                 EventLoop::setTime(EventLoop::now() + 30);
-                if (f.frames == 2) f.window.script.push_back({EventLoop::now(), request});
+                if (f.frames != 2) return;
+                if (program) {
+                    RunEnd::request();
+                } else {
+                    f.window.script.push_back({EventLoop::now(), event(Kind::CLOSE)});
+                }
             }));
         WindowDriver driver(*f.runner, f.window);
         driver.run();
         EXPECT_EQ(driver.frames(), 2u);
         EXPECT_EQ(f.window.shown.size(), 2u);
+        EXPECT_FALSE(RunEnd::requested());
     }
+}
+
+// While the window is hidden or minimised no frame runs and nothing is
+// shown; once it shows again the frames go on at once, at their rate.
+TEST(WindowDriverTest, AHiddenWindowDrawsNothingUntilShown) {
+    Fixture f;
+    f.window.script = {{5, event(Kind::HIDDEN)},
+                       {30, event(Kind::MOUSE_DOWN)},
+                       {430, event(Kind::SHOWN)},
+                       {470, event(Kind::CLOSE)}};
+    WindowDriver driver(*f.runner, f.window);
+    driver.run();
+    EXPECT_EQ(driver.frames(), 3u);
+    std::vector<double> times;
+    for (const auto& shown : f.window.shown)
+        times.push_back(shown.time);
+    EXPECT_EQ(times, (std::vector<double>{0, 430, 450}));
 }
 
 volatile sig_atomic_t ownHandlerCalls = 0;
@@ -155,7 +192,7 @@ extern "C" void countSignal(int) {
     ownHandlerCalls = ownHandlerCalls + 1;
 }
 
-// SIGTERM and SIGINT end the loop as a close does, while it runs: the frame
+// SIGTERM, SIGINT and SIGHUP end the loop as a close does, while it runs: the frame
 // or the event in progress finishes and no frame starts after it. Then the
 // handler that was set before is back.
 TEST(WindowDriverTest, StopSignalsEndTheLoopWhileItRuns) {
@@ -164,7 +201,8 @@ TEST(WindowDriverTest, StopSignalsEndTheLoopWhileItRuns) {
         const char* raisedBy;  // the listener that raises it
         unsigned frames;
     };
-    const Case cases[] = {{SIGTERM, "enterFrame", 2}, {SIGINT, "keyDown", 1}};
+    const Case cases[] = {
+        {SIGTERM, "enterFrame", 2}, {SIGINT, "keyDown", 1}, {SIGHUP, "enterFrame", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
         native::ClassState::resetAll();

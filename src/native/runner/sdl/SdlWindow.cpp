@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "native/ArgumentError.h"
 #include "native/Error.h"
+#include "native/display3D/Context3DProfile.h"
 #include "native/display3D/toFloat32.h"
-#include "native/runner/WindowDriver.h"
 
 namespace native::runner {
 
@@ -79,45 +81,61 @@ struct KeyCodes {
     std::uint32_t location = LOCATION_STANDARD;
 };
 
-// Punctuation of the main block: the character, the host's key code and the
-// character with Shift (a US layout).
+// Punctuation of the main block: the key's symbol and the host's key code.
 struct Punctuation {
-    char plain;
+    char symbol;
     std::uint32_t keyCode;
-    char shifted;
 };
 constexpr Punctuation PUNCTUATION[] = {
-    {';', 186, ':'},  {'=', 187, '+'}, {',', 188, '<'},  {'-', 189, '_'},
-    {'.', 190, '>'},  {'/', 191, '?'}, {'`', 192, '~'},  {'[', 219, '{'},
-    {'\\', 220, '|'}, {']', 221, '}'}, {'\'', 222, '"'},
+    {';', 186}, {'=', 187}, {',', 188},  {'-', 189}, {'.', 190},  {'/', 191},
+    {'`', 192}, {'[', 219}, {'\\', 220}, {']', 221}, {'\'', 222},
 };
-constexpr char SHIFTED_DIGITS[] = ")!@#$%^&*(";
+// The same keys by their place on the keyboard (a US layout's names).
+struct PlacedKey {
+    SDL_Scancode scancode;
+    std::uint32_t keyCode;
+};
+constexpr PlacedKey PLACED_PUNCTUATION[] = {
+    {SDL_SCANCODE_SEMICOLON, 186},    {SDL_SCANCODE_EQUALS, 187},
+    {SDL_SCANCODE_COMMA, 188},        {SDL_SCANCODE_MINUS, 189},
+    {SDL_SCANCODE_PERIOD, 190},       {SDL_SCANCODE_SLASH, 191},
+    {SDL_SCANCODE_GRAVE, 192},        {SDL_SCANCODE_LEFTBRACKET, 219},
+    {SDL_SCANCODE_BACKSLASH, 220},    {SDL_SCANCODE_NONUSBACKSLASH, 220},
+    {SDL_SCANCODE_RIGHTBRACKET, 221}, {SDL_SCANCODE_APOSTROPHE, 222},
+};
 
-// The host's key code, character code and key location of a key; key code 0
-// for a key that the host does not know.
+// The key code of a key that the symbol table does not name (a letter of
+// another layout, such as 'é' or 'ö'): that of the key in the same place on
+// a US layout; 0 for a key that has no place there.
+std::uint32_t placedKeyCode(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+        return 65 + std::uint32_t(scancode - SDL_SCANCODE_A);
+    }
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+        return 49 + std::uint32_t(scancode - SDL_SCANCODE_1);
+    }
+    if (scancode == SDL_SCANCODE_0) return 48;
+    for (const PlacedKey& key : PLACED_PUNCTUATION) {
+        if (key.scancode == scancode) return key.keyCode;
+    }
+    return 0;
+}
+
+// The host's key code and key location of a key, and the character code of
+// the keys that type a control character (Enter, Tab, Backspace, Escape,
+// Delete): the characters that keys type on the user's layout come from the
+// window system's text (typedCharacter), not from here.
 KeyCodes hostKey(const SDL_Keysym& key) {
     const SDL_Keycode sym = key.sym;
-    const bool shift = (key.mod & KMOD_SHIFT) != 0;
-    const bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
-    if (sym >= SDLK_a && sym <= SDLK_z) {
-        const auto letter = static_cast<std::uint32_t>(sym - SDLK_a);
-        return {65 + letter, (upper ? 'A' : 'a') + letter};
-    }
-    if (sym >= SDLK_0 && sym <= SDLK_9) {
-        const auto digit = static_cast<std::uint32_t>(sym - SDLK_0);
-        return {48 + digit, shift ? std::uint32_t(SHIFTED_DIGITS[digit]) : '0' + digit};
-    }
+    if (sym >= SDLK_a && sym <= SDLK_z) return {65 + std::uint32_t(sym - SDLK_a), 0};
+    if (sym >= SDLK_0 && sym <= SDLK_9) return {48 + std::uint32_t(sym - SDLK_0), 0};
     if (sym >= SDLK_F1 && sym <= SDLK_F12) return {112 + std::uint32_t(sym - SDLK_F1), 0};
     if (sym >= SDLK_F13 && sym <= SDLK_F15) return {124 + std::uint32_t(sym - SDLK_F13), 0};
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
-        const auto digit = static_cast<std::uint32_t>(sym - SDLK_KP_1) + 1;
-        return {96 + digit, '0' + digit, LOCATION_NUM_PAD};
+        return {97 + std::uint32_t(sym - SDLK_KP_1), 0, LOCATION_NUM_PAD};
     }
     for (const Punctuation& p : PUNCTUATION) {
-        if (sym == p.plain) {
-            return {p.keyCode,
-                    std::uint32_t(static_cast<unsigned char>(shift ? p.shifted : p.plain))};
-        }
+        if (sym == p.symbol) return {p.keyCode, 0};
     }
     switch (sym) {
         case SDLK_BACKSPACE:
@@ -129,7 +147,7 @@ KeyCodes hostKey(const SDL_Keysym& key) {
         case SDLK_ESCAPE:
             return {27, 27};
         case SDLK_SPACE:
-            return {32, 32};
+            return {32, 0};
         case SDLK_PAGEUP:
             return {33, 0};
         case SDLK_PAGEDOWN:
@@ -163,28 +181,65 @@ KeyCodes hostKey(const SDL_Keysym& key) {
         case SDLK_LALT:
             return {18, 0, LOCATION_LEFT};
         case SDLK_RALT:
+        case SDLK_MODE:  // AltGr of many layouts
             return {18, 0, LOCATION_RIGHT};
         case SDLK_KP_0:
-            return {96, '0', LOCATION_NUM_PAD};
+            return {96, 0, LOCATION_NUM_PAD};
         case SDLK_KP_MULTIPLY:
-            return {106, '*', LOCATION_NUM_PAD};
+            return {106, 0, LOCATION_NUM_PAD};
         case SDLK_KP_PLUS:
-            return {107, '+', LOCATION_NUM_PAD};
+            return {107, 0, LOCATION_NUM_PAD};
         case SDLK_KP_ENTER:
             return {13, 13, LOCATION_NUM_PAD};
         case SDLK_KP_MINUS:
-            return {109, '-', LOCATION_NUM_PAD};
+            return {109, 0, LOCATION_NUM_PAD};
         case SDLK_KP_PERIOD:
-            return {110, '.', LOCATION_NUM_PAD};
+            return {110, 0, LOCATION_NUM_PAD};
         case SDLK_KP_DIVIDE:
-            return {111, '/', LOCATION_NUM_PAD};
+            return {111, 0, LOCATION_NUM_PAD};
         default:
-            return {};
+            return {placedKeyCode(key.scancode), 0};
     }
 }
 
-// The window event for an SDL event; false for one that the runner does not use.
-bool translate(const SDL_Event& in, WindowEvent& out) {
+// The first character of UTF-8 text, 0 for none (or a broken sequence).
+std::uint32_t firstCharacter(const char* text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char lead = bytes[0];
+    int length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) return lead;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1Fu;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0Fu;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80) return 0;
+        code = code << 6 | (bytes[i] & 0x3Fu);
+    }
+    return code;
+}
+
+// The stage's size for a window of that size: the same, or held at the
+// largest back buffer that every GPU profile draws, the sides in proportion.
+std::pair<std::int32_t, std::int32_t> heldSize(std::int32_t width, std::int32_t height) {
+    constexpr std::int32_t LIMIT = display3D::Context3DProfile::maxTextureSizeOfEveryProfile();
+    if (width <= LIMIT && height <= LIMIT) return {width, height};
+    const double scale = std::min(double(LIMIT) / width, double(LIMIT) / height);
+    const auto side = [&](std::int32_t window) {
+        return std::clamp(static_cast<std::int32_t>(std::lround(window * scale)), 1, LIMIT);
+    };
+    return {side(width), side(height)};
+}
+
+// The window event for an SDL event; false for one that the runner does not
+// use. `scale` takes window pixels to stage pixels.
+bool translate(const SDL_Event& in, WindowEvent& out, double scale) {
     using Kind = WindowEvent::Kind;
     out = WindowEvent();
     switch (in.type) {
@@ -195,8 +250,16 @@ bool translate(const SDL_Event& in, WindowEvent& out) {
             switch (in.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     out.kind = Kind::RESIZE;
-                    out.width = in.window.data1;
-                    out.height = in.window.data2;
+                    std::tie(out.width, out.height) = heldSize(in.window.data1, in.window.data2);
+                    return true;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    out.kind = Kind::HIDDEN;
+                    return true;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    out.kind = Kind::SHOWN;
                     return true;
                 case SDL_WINDOWEVENT_LEAVE:
                     out.kind = Kind::MOUSE_LEAVE;
@@ -220,14 +283,14 @@ bool translate(const SDL_Event& in, WindowEvent& out) {
                 return false;
             }
             out.kind = in.type == SDL_MOUSEBUTTONDOWN ? Kind::MOUSE_DOWN : Kind::MOUSE_UP;
-            out.x = in.button.x;
-            out.y = in.button.y;
+            out.x = in.button.x * scale;
+            out.y = in.button.y * scale;
             return true;
         case SDL_MOUSEMOTION:
             if (in.motion.which == SDL_TOUCH_MOUSEID) return false;
             out.kind = Kind::MOUSE_MOVE;
-            out.x = in.motion.x;
-            out.y = in.motion.y;
+            out.x = in.motion.x * scale;
+            out.y = in.motion.y * scale;
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -243,7 +306,6 @@ bool translate(const SDL_Event& in, WindowEvent& out) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const KeyCodes codes = hostKey(in.key.keysym);
-            if (codes.keyCode == 0) return false;
             out.kind = in.type == SDL_KEYDOWN ? Kind::KEY_DOWN : Kind::KEY_UP;
             out.keyCode = codes.keyCode;
             out.charCode = codes.charCode;
@@ -273,7 +335,7 @@ SdlWindow::SdlWindow(const std::string& title, std::int32_t width, std::int32_t 
     // can): SDL would otherwise probe for a GL driver to draw it with, which
     // a virtual X server may refuse outright.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // SIGTERM and SIGINT are the runner's (StopSignals); SDL's own handlers
+    // SIGTERM, SIGINT and SIGHUP are the runner's (StopSignals); SDL's own handlers
     // would stay after the window is gone.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -298,9 +360,11 @@ SdlWindow::SdlWindow(const std::string& title, std::int32_t width, std::int32_t 
         quitIfLast();
         throw Error(message);
     }
+    mScale = double(heldSize(width, height).first) / width;
 }
 
 SdlWindow::~SdlWindow() {
+    SDL_FreeSurface(mScaled);
     SDL_DestroyWindow(mWindow);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     quitIfLast();
@@ -317,25 +381,55 @@ bool SdlWindow::waitEvent(double timeoutMs, WindowEvent& event) {
         const int got =
             wait == 0 ? SDL_PollEvent(&sdlEvent) : SDL_WaitEventTimeout(&sdlEvent, wait);
         if (!got) return false;
-        if (translate(sdlEvent, event)) return true;
+        if (translate(sdlEvent, event, mScale)) {
+            if (event.kind == WindowEvent::Kind::RESIZE) {
+                mScale = double(event.width) / std::max(1, sdlEvent.window.data1);
+            } else if (event.kind == WindowEvent::Kind::KEY_DOWN ||
+                       event.kind == WindowEvent::Kind::KEY_UP) {
+                addTypedCharacter(sdlEvent.key.keysym.scancode, event);
+            }
+            return true;
+        }
         // Once the wait is over, an event of no interest ends it: a steady
         // stream of them (a spinning wheel, say) never holds the frame back.
         if (wait == 0) return false;
     }
 }
 
+void SdlWindow::addTypedCharacter(int scancode, WindowEvent& event) {
+    const auto key = static_cast<std::size_t>(scancode);
+    if (key >= mTyped.size()) return;
+    if (event.kind == WindowEvent::Kind::KEY_UP) {
+        // The key-up tells the character that its key-down typed.
+        if (mTyped[key] != 0) event.charCode = mTyped[key];
+        return;
+    }
+    // The window system queues the text that a key typed right behind the
+    // key's own event; a key that types nothing has none.
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT &&
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+        if (const std::uint32_t typed = firstCharacter(next.text.text); typed != 0) {
+            event.charCode = typed;
+        }
+    }
+    mTyped[key] = event.charCode;
+}
+
 bool SdlWindow::closeRequested() {
-    // The queue's closes and key presses (quit, window and key events lie in
-    // this range), read in place.
-    const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    // The queue's closes (quit and window events lie in this range), read in
+    // place.
+    const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_WINDOWEVENT);
     if (count <= 0) return false;
     mQueued.resize(std::max(mQueued.size(), std::size_t(count)));
-    const int peeked = SDL_PeepEvents(mQueued.data(), count, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    const int peeked =
+        SDL_PeepEvents(mQueued.data(), count, SDL_PEEKEVENT, SDL_QUIT, SDL_WINDOWEVENT);
     WindowEvent event;
-    return std::any_of(mQueued.begin(), mQueued.begin() + std::max(peeked, 0),
-                       [&](const SDL_Event& queued) {
-                           return translate(queued, event) && WindowDriver::endsTheRun(event);
-                       });
+    return std::any_of(
+        mQueued.begin(), mQueued.begin() + std::max(peeked, 0), [&](const SDL_Event& queued) {
+            return translate(queued, event, mScale) && event.kind == WindowEvent::Kind::CLOSE;
+        });
 }
 
 void SdlWindow::present(std::span<const std::uint8_t> rgba, std::int32_t width,
@@ -346,14 +440,36 @@ void SdlWindow::present(std::span<const std::uint8_t> rgba, std::int32_t width,
     }
     SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
     if (!surface) fail("The window has no surface");
-    const int w = std::min(width, surface->w), h = std::min(height, surface->h);
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) fail("The window is locked");
-    const int converted =
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4,
-                          surface->format->format, surface->pixels, surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // A window past the largest stage shows the held stage's picture scaled
+    // to it, through a copy in the window's own pixel format.
+    const bool scaled = std::pair(width, height) != std::pair(surface->w, surface->h) &&
+                        heldSize(surface->w, surface->h) == std::pair(width, height);
+    if (scaled && (!mScaled || mScaled->w != width || mScaled->h != height ||
+                   mScaled->format->format != surface->format->format)) {
+        SDL_FreeSurface(mScaled);
+        mScaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, surface->format->format);
+        if (!mScaled) fail("The window's picture cannot be scaled");
+        SDL_SetSurfaceBlendMode(mScaled, SDL_BLENDMODE_NONE);
+    }
+    SDL_Surface* target = scaled ? mScaled : surface;
+    const int w = std::min(width, target->w), h = std::min(height, target->h);
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) fail("The window is locked");
+    const int converted = SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4,
+                                            target->format->format, target->pixels, target->pitch);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (converted != 0) fail("The picture cannot be copied into the window");
+    if (scaled && SDL_BlitScaled(mScaled, nullptr, surface, nullptr) != 0) {
+        fail("The picture cannot be scaled to the window");
+    }
     if (SDL_UpdateWindowSurface(mWindow) != 0) fail("The window cannot show the picture");
+}
+
+void SdlWindow::setShown(bool shown) {
+    if (shown) {
+        SDL_ShowWindow(mWindow);
+    } else {
+        SDL_HideWindow(mWindow);
+    }
 }
 
 void SdlWindow::injectMouseButton(bool down, std::int32_t x, std::int32_t y) {
@@ -392,7 +508,7 @@ void SdlWindow::injectFinger(FingerPhase phase, std::int64_t finger, double x, d
     push(event);
 }
 
-void SdlWindow::injectKey(bool down, const std::string& name, bool shift) {
+void SdlWindow::injectKey(bool down, const std::string& name, bool shift, const std::string& text) {
     const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
     if (key == SDLK_UNKNOWN) throw ArgumentError("Unknown key name \"" + name + "\"");
     SDL_Event event{};
@@ -403,6 +519,12 @@ void SdlWindow::injectKey(bool down, const std::string& name, bool shift) {
     event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     event.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
     push(event);
+    if (!down || text.empty()) return;
+    SDL_Event typed{};
+    typed.text.type = SDL_TEXTINPUT;
+    typed.text.windowID = event.key.windowID;
+    SDL_strlcpy(typed.text.text, text.c_str(), sizeof typed.text.text);
+    push(typed);
 }
 
 void SdlWindow::injectIgnored(int count) {

@@ -11,6 +11,7 @@
 #include "native/desktop/NativeApplication.h"
 #include "native/runner/HeadlessDriver.h"
 #include "native/runner/OptionHooks.h"
+#include "native/runner/RunEnd.h"
 #include "native/runner/Runner.h"
 #include "native/runner/RunnerOptions.h"
 #include "native/runner/StopSignals.h"
@@ -50,7 +51,7 @@ std::string windowTitle(const std::shared_ptr<Class>& mainClass) {
 
 int runInWindow(const RunnerOptions& options, const std::shared_ptr<Class>& mainClass,
                 const std::function<void(const RunnerOptions&)>& started) {
-    // SIGTERM and SIGINT end the run cleanly from here on: connecting to the
+    // SIGTERM, SIGINT and SIGHUP end the run cleanly from here on: connecting to the
     // display and starting the application take a while, and a signal then
     // must not end the process half-way.
     const StopSignals signals;
@@ -91,6 +92,8 @@ int runApplication(int argc, char** argv, const std::shared_ptr<Class>& mainClas
         std::cout << RunnerOptions::usage(program);
         return 0;
     }
+    // A request to end left by an earlier run is not this run's.
+    RunEnd::clear();
     const int status = options.headless
                            ? HeadlessDriver::run(options, mainClass, std::cerr, started)
                            : runInWindow(options, mainClass, started);

@@ -8,7 +8,9 @@
 // of the layers above found something (RunEndChecks: the framework names an
 // instance that was never started). "--help" or "-h" prints the
 // usage, named after argv[0]'s file name, on standard output and answers 0.
-// In a window, SIGTERM and SIGINT end the run cleanly from the start on,
+// The program ends its own run with RunEnd::request(): after the frame under
+// way, in either mode, with status 0 (unless the rest says otherwise).
+// In a window, SIGTERM, SIGINT and SIGHUP end the run cleanly from the start on,
 // and the window's title is the application descriptor's initial window
 // title (NativeApplication), or the main class's short name without one.
 // Once the main object stands on the stage, before the first frame, the

@@ -16,6 +16,7 @@
 #include "native/display/Sprite.h"
 #include "native/display/Stage.h"
 #include "native/runner/InputRecorder.h"
+#include "native/runner/RunEnd.h"
 #include "native/runner/Runner.h"
 #include "native/runner/TestScene.h"
 #include "native/runner/WindowDriver.h"
@@ -42,8 +43,11 @@ constexpr int W = 160, H = 120;
 
 // The application in a window of a private X server: input put into the
 // window's queue reaches the stage once per event, a listener's error is
-// logged while the frames go on, the surface shows the picture, and Escape
-// closes the window.
+// logged while the frames go on, the surface shows the picture, and a close
+// request ends the run. A key's character is the text that the window system
+// sent with it, the layout's own ('é' on the '2' key, '/' from Shift+7); a
+// key that typed nothing has its control character or 0, and a key-up the
+// character that its key-down typed.
 TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
     XvfbServer server;
     if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
@@ -59,19 +63,24 @@ TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
     struct Key {
         const char* name;
         bool shift;
+        const char* text;
         const char* line;
     };
     const Key keys[] = {
-        {"A", false, "keyDown 65 char 97 at 0"},
-        {"A", true, "keyDown 65 char 65 at 0 shift"},
-        {"2", true, "keyDown 50 char 64 at 0 shift"},
-        {"Right", false, "keyDown 39 char 0 at 0"},
-        {"Return", false, "keyDown 13 char 13 at 0"},
-        {"Keypad 5", false, "keyDown 101 char 53 at 3"},
-        {"Left Shift", false, "keyDown 16 char 0 at 1"},
-        {"Right Ctrl", false, "keyDown 17 char 0 at 2"},
-        {";", false, "keyDown 186 char 59 at 0"},
-        {"F5", false, "keyDown 116 char 0 at 0"},
+        {"A", false, "a", "keyDown 65 char 97 at 0"},
+        {"A", true, "A", "keyDown 65 char 65 at 0 shift"},
+        {"2", true, "@", "keyDown 50 char 64 at 0 shift"},
+        {"2", false, "\xC3\xA9", "keyDown 50 char 233 at 0"},
+        {"7", true, "/", "keyDown 55 char 47 at 0 shift"},
+        {"E", false, "\xE2\x82\xAC", "keyDown 69 char 8364 at 0"},
+        {"Right", false, "", "keyDown 39 char 0 at 0"},
+        {"Return", false, "", "keyDown 13 char 13 at 0"},
+        {"Escape", false, "", "keyDown 27 char 27 at 0"},
+        {"Keypad 5", false, "5", "keyDown 101 char 53 at 3"},
+        {"Left Shift", false, "", "keyDown 16 char 0 at 1"},
+        {"Right Ctrl", false, "", "keyDown 17 char 0 at 2"},
+        {";", false, ";", "keyDown 186 char 59 at 0"},
+        {"F5", false, "", "keyDown 116 char 0 at 0"},
     };
     int frame = 0;
     std::vector<std::uint32_t> surface;
@@ -93,14 +102,14 @@ TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
                 window.injectFinger(Finger::UP, 8, 0.25, 0.25);
                 window.injectFinger(Finger::UP, 7, 0.5, 0.5);
                 for (const Key& key : keys)
-                    window.injectKey(true, key.name, key.shift);
+                    window.injectKey(true, key.name, key.shift, key.text);
                 window.injectKey(false, "A");
             } else if (frame == 20) {
                 // The window shows the picture of the frame before this one.
                 expectedRed = record->drawn;
                 for (const auto& [x, y] : {std::pair{2, 2}, {40, 60}, {BOX_X + 5, BOX_Y + 2}})
                     surface.push_back(window.surfacePixel(x, y));
-                window.injectKey(true, "Escape");
+                window.injectClose();
             }
         }),
         false, 1);
@@ -127,7 +136,8 @@ TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
     };
     for (const Key& key : keys)
         expected.push_back(key.line);
-    expected.push_back("keyUp 65 char 97 at 0");
+    // The last key-down of A typed 'A'.
+    expected.push_back("keyUp 65 char 65 at 0");
     EXPECT_EQ(input.lines, expected);
 
     EXPECT_EQ(log.entries(), std::vector<std::string>{"Uncaught Error: Scene failure"});
@@ -274,14 +284,72 @@ TEST(SdlWindowTest, EventsOfNoInterestDoNotHoldAnExpiredWaitBack) {
     }
     EXPECT_TRUE(closed);
 
-    // Escape pressed ends the run as a close does; other keys do not.
+    // Keys, Escape among them, are the program's: none ends the run.
     while (window.waitEvent(0, event)) {
     }
     window.injectIgnored(3);
     window.injectKey(true, "A");
-    EXPECT_FALSE(window.closeRequested());
     window.injectKey(true, "Escape");
-    EXPECT_TRUE(window.closeRequested());
+    EXPECT_FALSE(window.closeRequested());
+}
+
+// Hidden, the window says so, and again once it shows.
+TEST(SdlWindowTest, HidingAndShowingTheWindowAreTold) {
+    XvfbServer server;
+    if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
+    SdlWindow window("visibility", W, H);
+    using Kind = native::runner::WindowEvent::Kind;
+    native::runner::WindowEvent event;
+    while (window.waitEvent(0, event)) {
+    }  // what the window system sent on opening
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        window.setShown(shown);
+        bool told = false;
+        for (int waits = 0; waits < 40 && !told; ++waits) {
+            told = window.waitEvent(0, event) && event.kind == (shown ? Kind::SHOWN : Kind::HIDDEN);
+        }
+        EXPECT_TRUE(told);
+    }
+}
+
+// A window past the largest back buffer (2048) has a stage held at it, the
+// sides in proportion: 3000 x 1000 pixels hold a stage of 2048 x 683. The
+// mouse's positions are the stage's, and the stage's picture fills the
+// window: its left half red, its right half blue.
+TEST(SdlWindowTest, AWindowPastTheLargestStageShowsTheHeldStageScaledUp) {
+    XvfbServer server;
+    if (!server.running()) GTEST_SKIP() << "No X server for the window test: " << server.failure();
+    SdlWindow window("large", 3000, 1000);
+    constexpr int STAGE_W = 2048, STAGE_H = 683;
+    std::vector<std::uint8_t> picture(std::size_t(STAGE_W) * STAGE_H * 4);
+    for (std::size_t i = 0; i < picture.size(); i += 4) {
+        const bool left = (i / 4) % STAGE_W < STAGE_W / 2;
+        picture[i] = left ? 0xFF : 0, picture[i + 2] = left ? 0 : 0xFF, picture[i + 3] = 0xFF;
+    }
+    window.present(picture, STAGE_W, STAGE_H);
+    struct Probe {
+        int x, y;
+        std::uint32_t colour;
+    };
+    // The stage's column 1023 (red) ends at window column 1499.
+    for (const Probe& probe : {Probe{0, 0, 0xFF0000}, Probe{1498, 500, 0xFF0000},
+                               Probe{1502, 500, 0x0000FF}, Probe{2999, 999, 0x0000FF}}) {
+        EXPECT_EQ(window.surfacePixel(probe.x, probe.y), probe.colour)
+            << "at " << probe.x << ", " << probe.y;
+    }
+    native::runner::WindowEvent event;
+    while (window.waitEvent(0, event)) {
+    }
+    window.injectMouseButton(true, 1500, 900);
+    bool pressed = false;
+    for (int waits = 0; waits < 40 && !pressed; ++waits) {
+        pressed = window.waitEvent(0, event) &&
+                  event.kind == native::runner::WindowEvent::Kind::MOUSE_DOWN;
+    }
+    ASSERT_TRUE(pressed);
+    EXPECT_DOUBLE_EQ(event.x, 1024);
+    EXPECT_DOUBLE_EQ(event.y, 900 * 2048.0 / 3000);
 }
 
 TEST(SdlWindowTest, TheFrameworkHearsTheWindowsInputOnce) {
@@ -343,7 +411,8 @@ TEST(SdlWindowTest, TheFrameworkHearsTheWindowsInputOnce) {
                 } else if (record->frame == 16) {
                     for (const auto& [x, y] : {std::pair{5, 5}, {40, 45}, {115, 40}})
                         surface.push_back(window.surfacePixel(x, y));
-                    window.injectKey(true, "Escape");
+                    // The program ends its own run after this frame.
+                    native::runner::RunEnd::request();
                 }
             }),
             false, 1);

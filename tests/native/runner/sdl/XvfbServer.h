@@ -21,7 +21,8 @@ namespace runner_test {
 
 class XvfbServer {
 public:
-    XvfbServer() {
+    // `screen`: the screen's width x height x depth.
+    explicit XvfbServer(const std::string& screen = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0) {
             mFailure = "no pipe for Xvfb";
@@ -31,8 +32,8 @@ public:
         // Without -noreset it resets when its last client leaves and refuses
         // connections meanwhile, so a test's second window could not open.
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
-                                         "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                         screen, "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
