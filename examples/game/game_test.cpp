@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "Game.h"
@@ -14,24 +15,21 @@
 #include "native/ClassState.h"
 #include "native/Error.h"
 #include "native/Function.h"
-#include "native/display/Stage.h"
-#include "native/events/KeyboardEvent.h"
 #include "native/runner/Runner.h"
+#include "native/runner/WindowEvent.h"
 #include "native/utils/EventLoop.h"
 #include "native/utils/UncaughtErrors.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/events/EnterFrameEvent.h"
-#include "velmora/events/TouchPhase.h"
-#include "velmora/events/TouchProcessor.h"
 
 namespace {
 
 using native::runner::Runner;
+using native::runner::WindowEvent;
 using native::utils::EventLoop;
 using velmora::core::Velmora;
 using velmora::events::EnterFrameEvent;
-using velmora::events::TouchPhase;
 
 // n more frames, each 1/60 s after the one before, as a headless run makes
 // them: the clock moves, then the frame runs (touches, "enterFrame", the
@@ -43,16 +41,24 @@ void runFrames(Runner& runner, int n) {
     }
 }
 
-// A key as the window sends it: on the native stage, where Velmora hears it
-// and passes it to the objects that listen for it at once, between frames.
-void press(Runner& runner, const char* type, std::uint32_t keyCode) {
-    runner.stage()->dispatchEvent(
-        std::make_shared<native::events::KeyboardEvent>(type, true, true, 0, keyCode));
+// Input as the window sends it, through the runner: an error of a listener
+// is written as "Uncaught ..." and counted, as in the window, and does not
+// reach the test. A key reaches the listeners at once, between frames.
+void press(Runner& runner, WindowEvent::Kind kind, std::uint32_t keyCode) {
+    WindowEvent key;
+    key.kind = kind;
+    key.keyCode = keyCode;
+    runner.deliver(key);
 }
 
-// Touches wait in the touch processor's queue for the next frame.
-void touch(const char* phase, double x, double y) {
-    Velmora::current()->touchProcessor()->enqueue(0, phase, x, y);
+// The mouse at (x, y) of the window, which Velmora takes as touch 0 into
+// its next frame.
+void mouse(Runner& runner, WindowEvent::Kind kind, double x, double y) {
+    WindowEvent event;
+    event.kind = kind;
+    event.x = x;
+    event.y = y;
+    runner.deliver(event);
 }
 
 // Failed checks print what they expected and count.
@@ -117,24 +123,24 @@ void play(Runner& runner) {
 
     // A touch that leaves the button before it ends is no tap.
     runFrames(runner, 24);  // the button stands still at x = 300 from 0.5 s on
-    touch(TouchPhase::BEGAN, 400, 300);
-    touch(TouchPhase::MOVED, 700, 300);
-    touch(TouchPhase::ENDED, 700, 300);
+    mouse(runner, WindowEvent::Kind::MOUSE_DOWN, 400, 300);
+    mouse(runner, WindowEvent::Kind::MOUSE_MOVE, 700, 300);
+    mouse(runner, WindowEvent::Kind::MOUSE_UP, 700, 300);
     runFrames(runner, 2);
     expectPixels(runner, "a touch that ended beside the button",
                  {{"the button", 400, 300, GREEN}, {"its left end", 305, 265, GREEN}});
 
     // A tap on the button: the play scene, its ship from (380, 280) to (420, 320).
-    touch(TouchPhase::BEGAN, 400, 300);
-    touch(TouchPhase::ENDED, 400, 300);
+    mouse(runner, WindowEvent::Kind::MOUSE_DOWN, 400, 300);
+    mouse(runner, WindowEvent::Kind::MOUSE_UP, 400, 300);
     runFrames(runner, 2);
     expectPixels(runner, "a tap on the button",
                  {{"the ship", 400, 300, RED}, {"no button", 305, 265, WHITE}});
 
     // Right held for 30 frames (0.5 s) at 300 units a second: 150 to the right.
-    press(runner, native::events::KeyboardEvent::KEY_DOWN, key_code::RIGHT);
+    press(runner, WindowEvent::Kind::KEY_DOWN, key_code::RIGHT);
     runFrames(runner, 30);
-    press(runner, native::events::KeyboardEvent::KEY_UP, key_code::RIGHT);
+    press(runner, WindowEvent::Kind::KEY_UP, key_code::RIGHT);
     runFrames(runner, 2);
     expectPixels(runner, "the ship moved right",
                  {{"left of the ship", 525, 300, WHITE},
@@ -145,7 +151,7 @@ void play(Runner& runner) {
     // Left held for 30 frames, and a listener raises in the 10th: that frame
     // ends at the error, so the listeners after it (the counter, the ship's
     // move) do not run and nothing is drawn; the next frame runs as usual.
-    press(runner, native::events::KeyboardEvent::KEY_DOWN, key_code::LEFT);
+    press(runner, WindowEvent::Kind::KEY_DOWN, key_code::LEFT);
     runFrames(runner, 9);
     failOnFrame = frame + 1;
     const auto presented = runner.presentedFrames();
@@ -159,7 +165,7 @@ void play(Runner& runner) {
     check(runner.presentedFrames() == presented + 1, "the next frame is drawn");
     check(counted == countedBefore + 1, "the next frame calls the listener");
     runFrames(runner, 19);
-    press(runner, native::events::KeyboardEvent::KEY_UP, key_code::LEFT);
+    press(runner, WindowEvent::Kind::KEY_UP, key_code::LEFT);
     runFrames(runner, 2);
     // 29 frames of moving: 145 to the left, from x = 530 to 385.
     expectPixels(runner, "the ship moved left, one frame short",
@@ -170,13 +176,13 @@ void play(Runner& runner) {
 
     // Escape: the menu again. Enter leaves it while its button still
     // slides: the menu's dispose() takes the tween out of the juggler.
-    press(runner, native::events::KeyboardEvent::KEY_DOWN, key_code::ESCAPE);
+    press(runner, WindowEvent::Kind::KEY_DOWN, key_code::ESCAPE);
     runFrames(runner, 1);
     // The button alone: the test must not keep the old menu alive.
     const auto button =
         std::dynamic_pointer_cast<velmora::display::Sprite>(game->getChildAt(0))->getChildAt(0);
     check(Velmora::currentJuggler()->containsTweens(button), "the new menu's button slides");
-    press(runner, native::events::KeyboardEvent::KEY_DOWN, key_code::ENTER);
+    press(runner, WindowEvent::Kind::KEY_DOWN, key_code::ENTER);
     check(!Velmora::currentJuggler()->containsTweens(button), "the old menu's tween is gone");
     runFrames(runner, 40);
     expectPixels(runner, "Enter on the menu",
@@ -193,6 +199,14 @@ int main() {
         runner.start(Game::mainClass());
         runner.runFrame();  // the first frame, at time 0: the context comes, the game is made
         play(runner);
+        // The end that runApplication would tell: the one error that the
+        // test raised on purpose. Another error, or a Velmora instance that
+        // was made and never started, would show here too.
+        std::ostringstream ending;
+        runner.finish(ending, "the test's frames");
+        check(ending.str() ==
+                  "The run reported 1 uncaught error: the test's frames may not show the scene\n",
+              "the run's end: " + ending.str());
     }
     // As runApplication ends a run: the framework's instance goes while
     // everything that it uses still stands.

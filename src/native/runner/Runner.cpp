@@ -28,7 +28,10 @@ namespace native::runner {
 using utils::UncaughtErrors;
 
 Runner::Runner(std::int32_t width, std::int32_t height)
-    : mStage(std::make_shared<display::Stage>(width, height)), mDriver(mStage) {
+    : mStage(std::make_shared<display::Stage>(width, height)),
+      mDriver(mStage),
+      mInput(mStage),
+      mUncaughtBefore(UncaughtErrors::count()) {
     const auto& layers = mStage->stage3Ds();
     mLayerFrames.resize(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -51,8 +54,6 @@ Runner::~Runner() {
 int Runner::run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std::int32_t height,
                 std::ostream& errors, const std::function<void(Runner&)>& drive,
                 std::string_view picture) {
-    const std::uint64_t uncaughtBefore = UncaughtErrors::count();
-    std::vector<std::string> findings;
     try {
         Runner runner(width, height);
         try {
@@ -63,11 +64,15 @@ int Runner::run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std
             return 1;
         }
         drive(runner);
-        findings = RunEndChecks::findings(picture);
+        return runner.finish(errors, picture);
     } catch (...) {
         errors << utils::describeError(std::current_exception()) << '\n';
         return 1;
     }
+}
+
+int Runner::finish(std::ostream& errors, std::string_view picture) const {
+    const std::vector<std::string> findings = RunEndChecks::findings(picture);
     int status = 0;
     for (const std::string& line : findings) {
         errors << line << '\n';
@@ -77,12 +82,19 @@ int Runner::run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std
         errors << "Fatal error: " << *fatal << '\n';
         status = 1;
     }
-    if (const std::uint64_t uncaught = UncaughtErrors::count() - uncaughtBefore; uncaught > 0) {
+    // A class-state reset since the runner was made starts the count again.
+    const std::uint64_t now = UncaughtErrors::count();
+    if (const std::uint64_t uncaught = now >= mUncaughtBefore ? now - mUncaughtBefore : now;
+        uncaught > 0) {
         errors << "The run reported " << uncaught << " uncaught error" << (uncaught == 1 ? "" : "s")
                << ": " << picture << " may not show the scene\n";
         status = 1;
     }
     return status;
+}
+
+bool Runner::deliver(const WindowEvent& event) {
+    return UncaughtErrors::guard([&] { mInput.deliver(event); });
 }
 
 void Runner::onContextCreated(std::size_t layer) {

@@ -4,12 +4,18 @@
 // picture of the window: the stage colour, each GPU layer's last presented
 // frame at the layer's position, and the native display list over them.
 // HeadlessDriver and WindowDriver drive it; errors that escape a listener or
-// a timer go to UncaughtErrors and the frame goes on.
+// a timer go to UncaughtErrors and the frame goes on. A program's own tests
+// drive it as well: they send input as the window does and end as a run
+// ends.
 //
 //   native::runner::Runner runner(800, 600);
 //   runner.start(mainClass);          // the main object is on the stage
 //   runner.runFrame();                // "enterFrame", then the due timers
 //   auto rgba = runner.composeFrame();
+//   native::runner::WindowEvent key;
+//   key.kind = native::runner::WindowEvent::Kind::KEY_DOWN, key.keyCode = 37;
+//   runner.deliver(key);              // the listeners hear it at once
+//   return runner.finish(std::cerr, "the test's frames");   // 0 when all went well
 #pragma once
 
 #include <cstdint>
@@ -23,6 +29,7 @@
 #include "native/Function.h"
 #include "native/display/OverlayCompositor.h"
 #include "native/display/StageDriver.h"
+#include "native/runner/WindowInput.h"
 
 namespace native {
 class Class;
@@ -57,6 +64,13 @@ public:
     static int run(const std::shared_ptr<Class>& mainClass, std::int32_t width, std::int32_t height,
                    std::ostream& errors, const std::function<void(Runner&)>& drive,
                    std::string_view picture);
+    // How run() ends a run that drove to its end, for a test that drives the
+    // runner itself: the lines of the checks of the layers above
+    // (RunEndChecks: an instance never started), the fatal error, and the
+    // count of the errors that went uncaught since this runner was made, on
+    // `errors`; answers 1 when there was any of them, else 0. An error of a
+    // check passes out.
+    int finish(std::ostream& errors, std::string_view picture) const;
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
@@ -78,6 +92,14 @@ public:
     // "enterFrame" listener or another timer failed (an error ends a
     // dispatch, so the listeners after a failed one wait for the next frame).
     void runFrame();
+
+    // Input as the window hands it on (WindowInput: the mouse, fingers, keys,
+    // a new size, focus), under the window's guard: an error of a listener
+    // is logged and counted (UncaughtErrors), as in a window, and does not
+    // pass out. Answers whether the listeners ran to their end. Keys reach
+    // the listeners at once; the framework takes the mouse (its touch 0) and
+    // fingers into its next frame.
+    bool deliver(const WindowEvent& event);
 
     // Frames that the layers' contexts presented so far.
     std::uint64_t presentedFrames() const { return mPresented; }
@@ -108,6 +130,8 @@ private:
     display::OverlayCompositor mCompositor;
     std::vector<std::uint8_t> mFrame;
     std::uint64_t mPresented = 0;
+    WindowInput mInput;
+    std::uint64_t mUncaughtBefore;  // UncaughtErrors' count when the runner was made
 };
 
 }  // namespace native::runner

@@ -16,6 +16,7 @@
 #include "native/Error.h"
 #include "native/Lasting.h"
 #include "native/utils/ScopeGuard.h"
+#include "native/utils/UncaughtErrors.h"
 
 namespace native::text {
 
@@ -143,64 +144,91 @@ std::string faceFile(FcConfig* system, const Face& face) {
     return file;
 }
 
-// The files of the six faces, wherever the system's fontconfig configuration
-// (FONTCONFIG_FILE where set) finds them.
-std::vector<std::string> faceFiles() {
-    FcConfig* system = FcInitLoadConfigAndFonts();
-    if (!system) throw Error("The text engine could not read the system's font configuration");
-    const utils::ScopeGuard release([system] { FcConfigDestroy(system); });
-    std::vector<std::string> files;
-    for (const Face& face : FACES) {
-        files.push_back(faceFile(system, face));
-        if (files.back().empty()) {
-            throw Error(std::string("The text engine's font ") + face.name +
-                        " was not found: fontconfig lists no such face of the family \"" +
-                        face.family + "\". Install the DejaVu fonts (on Debian the package " +
-                        FONTS_PACKAGE + "), or put " + face.file +
-                        " into a folder that fontconfig reads, such as ~/.local/share/fonts");
-        }
-    }
-    return files;
+// Why a face cannot be had, and what to do.
+std::string notFound(const Face& face) {
+    return std::string("The text engine's font ") + face.name +
+           " was not found: fontconfig lists no such face of the family \"" + face.family +
+           "\". Install the DejaVu fonts (on Debian the package " + FONTS_PACKAGE + "), or put " +
+           face.file + " into a folder that fontconfig reads, such as ~/.local/share/fonts";
 }
 
 }  // namespace
 
+// The engine's font setup. A face is looked up in the system's configuration
+// when a text first asks for it, and joins the engine's own configuration;
+// a face that cannot be had is reported once (UncaughtErrors) and text that
+// asks for it is not laid out.
 struct PangoTextEngine::Fonts {
+    enum class State { UNKNOWN, LOADED, MISSING };
+
     FcConfig* config = nullptr;
-    PangoFontMap* fontMap = nullptr;
+    FcConfig* system = nullptr;  // the system's configuration, read at the first look-up
     PangoContext* context = nullptr;
+    std::array<State, FACES.size()> states{};
 
     Fonts() {
         config = FcConfigCreate();
-        utils::ScopeGuard release([this] {
-            if (config) FcConfigDestroy(config);
-        });
         if (!config || !FcConfigParseAndLoadFromMemory(
                            config, reinterpret_cast<const FcChar8*>(SYNTHETIC_OBLIQUE), FcTrue)) {
+            if (config) FcConfigDestroy(config);
             throw Error("The text engine could not set up its fonts");
         }
-        for (const std::string& file : faceFiles()) {
-            if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()))) {
-                throw Error("The text engine could not read its font " + file +
-                            ": reinstall the package that holds it (" + FONTS_PACKAGE +
-                            " on Debian)");
+        makeContext();
+    }
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    // Whether the face can be drawn with, looking it up the first time.
+    bool has(std::size_t face) {
+        if (states[face] == State::UNKNOWN) load(face);
+        return states[face] == State::LOADED;
+    }
+
+private:
+    void load(std::size_t index) {
+        const Face& face = FACES[index];
+        if (!system) {
+            system = FcInitLoadConfigAndFonts();
+            if (!system) {
+                throw Error("The text engine could not read the system's font configuration");
             }
         }
-        release.dismiss();
-        fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        const std::string file = faceFile(system, face);
+        std::string failure;
+        if (file.empty()) {
+            failure = notFound(face);
+        } else if (!FcConfigAppFontAddFile(config,
+                                           reinterpret_cast<const FcChar8*>(file.c_str()))) {
+            failure = "The text engine could not read its font " + file +
+                      ": reinstall the package that holds it (" + FONTS_PACKAGE + " on Debian)";
+        }
+        if (!failure.empty()) {
+            states[index] = State::MISSING;
+            utils::UncaughtErrors::handle(std::make_exception_ptr(Error(failure)));
+            return;
+        }
+        states[index] = State::LOADED;
+        // Text laid out before keeps the context it was laid out in; the
+        // next layout sees the face through a new one.
+        makeContext();
+    }
+
+    void makeContext() {
+        PangoFontMap* fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
-        context = pango_font_map_create_context(fontMap);
+        PangoContext* made = pango_font_map_create_context(fontMap);
+        g_object_unref(fontMap);  // the context holds it
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context, options);
+        pango_cairo_context_set_font_options(made, options);
         cairo_font_options_destroy(options);
-        pango_cairo_context_set_resolution(context, 72);  // sizes are pixels
-        pango_context_set_round_glyph_positions(context, FALSE);
+        pango_cairo_context_set_resolution(made, 72);  // sizes are pixels
+        pango_context_set_round_glyph_positions(made, FALSE);
+        if (context) g_object_unref(context);
+        context = made;
     }
-    Fonts(const Fonts&) = delete;
-    Fonts& operator=(const Fonts&) = delete;
 };
 
 namespace {
@@ -210,6 +238,17 @@ namespace {
 PangoTextEngine::Fonts& fonts() {
     static PangoTextEngine::Fonts* made = new PangoTextEngine::Fonts();
     return *made;
+}
+
+// The face a style is drawn in (italic slants the upright face).
+std::size_t faceOf(const StyledText::Style& style) {
+    const std::string_view family = PangoTextEngine::familyFor(style.font);
+    for (std::size_t i = 0; i < FACES.size(); ++i) {
+        if (family == FACES[i].family && (FACES[i].weight == FC_WEIGHT_BOLD) == style.bold) {
+            return i;
+        }
+    }
+    return 0;
 }
 
 class PangoLayoutText : public TextLayout {
@@ -441,7 +480,18 @@ std::unique_ptr<TextLayout> PangoTextEngine::layout(const StyledText& styled, do
                3 * static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), byte) -
                                             breaks.begin());
     };
-    PangoLayout* layout = pango_layout_new(fonts().context);
+    // Text that asks for a face that cannot be had is not laid out: it takes
+    // no room and shows nothing, and the face was reported once.
+    PangoTextEngine::Fonts& setup = fonts();
+    for (std::size_t i = 0; i < styled.runs.size(); ++i) {
+        const std::size_t start = std::min(styled.runs[i].start, length);
+        const std::size_t end =
+            std::min(i + 1 < styled.runs.size() ? styled.runs[i + 1].start : length, length);
+        if (end > start && !setup.has(faceOf(styled.runs[i].style))) {
+            return std::make_unique<PangoLayoutText>();
+        }
+    }
+    PangoLayout* layout = pango_layout_new(setup.context);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* attributes = pango_attr_list_new();
     double largestSize = MIN_SIZE;

@@ -5,10 +5,12 @@
 // fontconfig configuration, wherever the system keeps them, and loads into a
 // fontconfig setup of its own (the system's font settings are not applied),
 // with hinting off, metrics not hinted, grey anti-aliasing and glyphs placed
-// at fractions of a pixel. The fonts load once per process, at the first
-// layout; when one of the six is not installed, that layout raises an error
-// that names it and the package that carries it (fonts-dejavu-core on
-// Debian).
+// at fractions of a pixel. The system's configuration is read once per
+// process, at the first layout, and a face is looked up when a text first
+// asks for it, so a program needs only the faces it uses. A face that is not
+// installed is reported once, as an uncaught error (UncaughtErrors) that
+// names it and the package that carries it (fonts-dejavu-core on Debian);
+// text that asks for it takes no room and shows nothing.
 //
 // Families: "_serif", "serif", "Times New Roman", "Times" and "Georgia" map
 // to DejaVu Serif; "_typewriter", "monospace", "Courier New" and "Courier" to

@@ -1,7 +1,8 @@
 // The host text engine finds its six faces through fontconfig, wherever the
-// system keeps them. The engine reads the font configuration once per
-// process, so each case runs the host_fonts program with a configuration of
-// its own (FONTCONFIG_FILE) whose only folder the case fills.
+// system keeps them, each when a text first asks for it. The engine reads
+// the font configuration once per process, so each case runs the host_fonts
+// program with a configuration of its own (FONTCONFIG_FILE) whose only
+// folder the case fills.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,12 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/ChildProcess.h"
+#include "native/display/BitmapData.h"
+#include "native/display/ImageDecoder.h"
 #include "native/display/PixelTestSupport.h"
 
 namespace {
@@ -55,11 +59,13 @@ struct Outcome {
     Drawing drawing;
 };
 
-Outcome runHostFonts(const std::string& configuration = "") {
+Outcome runHostFonts(const std::string& configuration = "",
+                     const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> command{HOST_FONTS_PROGRAM};
     if (!configuration.empty()) {
         command = {"/usr/bin/env", "FONTCONFIG_FILE=" + configuration, HOST_FONTS_PROGRAM};
     }
+    command.insert(command.end(), arguments.begin(), arguments.end());
     app_test::ChildProcess child(command);
     child.wait(std::chrono::seconds(60));
     return {child.ending(), child.errors(), drawingIn(child.output())};
@@ -89,6 +95,7 @@ public:
     FontFolder& operator=(const FontFolder&) = delete;
 
     std::string configuration() const { return (mRoot / "fonts.conf").string(); }
+    std::string file(const std::string& name) const { return (mRoot / name).string(); }
     std::string fonts() const { return (mRoot / "fonts").string() + "/"; }
 
 private:
@@ -148,57 +155,188 @@ TEST(PangoTextEngineTest, TextIsTheSameWithTheFontsInAFolderOfItsOwn) {
     EXPECT_GT(inked, 1000);
 }
 
-// A face that the configuration lacks is named with the package that
-// carries it, even where other faces of its family (those of the larger
-// DejaVu set too, where the system has them beside the six), or other
-// families, are there to stand in for it.
-TEST(PangoTextEngineTest, AMissingFaceIsNamedWithThePackageThatCarriesIt) {
-    const std::set<std::string>& installed = systemDrawing().fonts;
-    ASSERT_EQ(installed.size(), SIX_FILES.size());
+// How often `part` occurs in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The folders that hold the six faces on this system.
+std::set<fs::path> fontFolders() {
     std::set<fs::path> folders;
-    for (const auto& font : installed)
+    for (const auto& font : systemDrawing().fonts)
         folders.insert(fs::path(font).parent_path());
+    return folders;
+}
+
+// The system's faces but those left out, and the stand-ins, which must be
+// found beside the six.
+std::vector<std::string> facesFor(const std::set<std::string>& leftOut,
+                                  const std::vector<std::string>& standIns) {
+    std::vector<std::string> kept;
+    for (const auto& font : systemDrawing().fonts) {
+        if (!leftOut.contains(fs::path(font).filename().string())) kept.push_back(font);
+    }
+    for (const auto& name : standIns) {
+        for (const auto& folder : fontFolders()) {
+            if (fs::exists(folder / name)) kept.push_back((folder / name).string());
+        }
+    }
+    return kept;
+}
+
+// A face that a text asks for and the configuration lacks is named, once,
+// with the package that carries it; the program's status says so.
+void expectMissingFaceTold(const std::vector<std::string>& fonts, const char* face) {
+    const FontFolder folder(fonts);
+    const Outcome run = runHostFonts(folder.configuration());
+    EXPECT_EQ(run.ending, "exited with 1");
+    EXPECT_EQ(
+        occurrences(run.errors, std::string("The text engine's font ") + face + " was not found"),
+        1u)
+        << run.errors;
+    EXPECT_NE(run.errors.find("fonts-dejavu-core"), std::string::npos) << run.errors;
+    EXPECT_EQ(app_test::sanitizerReports(run.errors), "");
+}
+
+TEST(PangoTextEngineTest, AMissingFaceIsNamedOnceWithThePackageThatCarriesIt) {
+    ASSERT_EQ(systemDrawing().fonts.size(), SIX_FILES.size());
     struct Case {
         const char* name;
         std::set<std::string> leftOut;
-        std::vector<std::string> standIns;  // taken from beside the six where there
         const char* face;
     };
     const Case cases[] = {
-        {"an empty folder", SIX_FILES, {}, "DejaVu Sans"},
+        {"an empty folder", SIX_FILES, "DejaVu Sans"},
+        {"the regular sans left out", {"DejaVuSans.ttf"}, "DejaVu Sans"},
+        {"the mono family left out",
+         {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"},
+         "DejaVu Sans Mono"},
+        {"the bold serif left out", {"DejaVuSerif-Bold.ttf"}, "DejaVu Serif Bold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectMissingFaceTold(facesFor(c.leftOut, {}), c.face);
+    }
+}
+
+// Other faces of a missing face's family (those of the larger DejaVu set,
+// where the system has them beside the six) do not stand in for it.
+TEST(PangoTextEngineTest, AnotherFaceOfItsFamilyDoesNotStandInForAMissingFace) {
+    ASSERT_EQ(systemDrawing().fonts.size(), SIX_FILES.size());
+    struct Case {
+        const char* name;
+        std::set<std::string> leftOut;
+        std::vector<std::string> standIns;
+        const char* face;
+    };
+    const Case cases[] = {
         {"the regular sans left out",
          {"DejaVuSans.ttf"},
          {"DejaVuSans-Oblique.ttf", "DejaVuSans-ExtraLight.ttf", "DejaVuSansCondensed.ttf"},
          "DejaVu Sans"},
-        {"the mono family left out",
-         {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"},
-         {},
-         "DejaVu Sans Mono"},
         {"the bold serif left out",
          {"DejaVuSerif-Bold.ttf"},
          {"DejaVuSerif-BoldItalic.ttf", "DejaVuSerifCondensed-Bold.ttf"},
          "DejaVu Serif Bold"},
     };
+    std::string absent;
+    for (const Case& c : cases) {
+        for (const auto& name : c.standIns) {
+            bool found = false;
+            for (const auto& folder : fontFolders())
+                found = found || fs::exists(folder / name);
+            if (!found) absent += " " + name;
+        }
+    }
+    if (!absent.empty()) {
+        GTEST_SKIP() << "The stand-in faces are not installed beside the six (the larger DejaVu "
+                        "set, fonts-dejavu-extra on Debian):"
+                     << absent;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> kept;
-        for (const auto& font : installed) {
-            if (!c.leftOut.contains(fs::path(font).filename().string())) kept.push_back(font);
-        }
-        for (const auto& name : c.standIns) {
-            for (const auto& folder : folders) {
-                if (fs::exists(folder / name)) kept.push_back((folder / name).string());
-            }
-        }
-        const FontFolder folder(kept);
-        const Outcome run = runHostFonts(folder.configuration());
+        expectMissingFaceTold(facesFor(c.leftOut, c.standIns), c.face);
+    }
+}
+
+// A program needs only the faces it uses: text in DejaVu Sans alone is
+// drawn with DejaVuSans.ttf the only font installed, and nothing is told.
+TEST(PangoTextEngineTest, TextNeedsOnlyTheFacesItUses) {
+    std::vector<std::string> sans;
+    for (const auto& font : systemDrawing().fonts) {
+        if (fs::path(font).filename() == "DejaVuSans.ttf") sans.push_back(font);
+    }
+    ASSERT_EQ(sans.size(), 1u);
+    const FontFolder folder(sans);
+    const Outcome run = runHostFonts(folder.configuration(), {"sans"});
+    ASSERT_EQ(run.ending, "exited with 0") << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.drawing.fonts, std::set<std::string>{folder.fonts() + "DejaVuSans.ttf"});
+    int inked = 0;
+    for (const std::uint32_t pixel : run.drawing.pixels)
+        inked += pixels::alpha(pixel) > 128;
+    EXPECT_GT(inked, 100);  // "Sans Wjq" at 16 pixels covers some hundreds
+}
+
+// A face that a scene's text field asks for and the system lacks: the
+// message comes once, the rest of the scene is drawn (the quad beside the
+// field, the text whose face is there), and the run ends with status 1 and
+// the runner's line that the frame may not show the scene.
+TEST(PangoTextEngineTest, AMissingFaceIsToldOnceAndTheRestOfTheSceneIsDrawn) {
+    std::vector<std::string> sans;
+    for (const auto& font : systemDrawing().fonts) {
+        if (fs::path(font).filename() == "DejaVuSans.ttf") sans.push_back(font);
+    }
+    ASSERT_EQ(sans.size(), 1u);
+    struct Case {
+        const char* name;
+        std::vector<std::string> fonts;
+        bool bold;          // the scene has a bold field
+        const char* face;   // the face told missing
+        bool regularShown;  // the regular field shows its text
+    };
+    const Case cases[] = {
+        {"DejaVu Sans alone, a bold field", sans, true, "DejaVu Sans Bold", true},
+        {"no font at all", {}, false, "DejaVu Sans", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FontFolder folder(c.fonts);
+        const std::string png = folder.file("scene.png");
+        std::vector<std::string> arguments{"scene", png};
+        if (c.bold) arguments.push_back("bold");
+        const Outcome run = runHostFonts(folder.configuration(), arguments);
         EXPECT_EQ(run.ending, "exited with 1");
-        EXPECT_NE(
-            run.errors.find(std::string("The text engine's font ") + c.face + " was not found"),
-            std::string::npos)
+        EXPECT_EQ(occurrences(run.errors, "was not found"), 1u) << run.errors;
+        EXPECT_EQ(occurrences(run.errors,
+                              std::string("The text engine's font ") + c.face + " was not found"),
+                  1u)
             << run.errors;
-        EXPECT_NE(run.errors.find("fonts-dejavu-core"), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.errors.ends_with("The run reported 1 uncaught error: the frame in " + png +
+                                         " may not show the scene\n"))
+            << run.errors;
         EXPECT_EQ(app_test::sanitizerReports(run.errors), "");
+        std::ifstream in(png, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(bytes.empty()) << "no frame written";
+        const auto frame = native::display::ImageDecoder::decode(bytes);
+        ASSERT_EQ(frame->width(), 200);
+        EXPECT_EQ(frame->getPixel32(30, 30) & 0xFFFFFF, 0xFF0000u) << "the quad";
+        EXPECT_EQ(frame->getPixel32(5, 100) & 0xFFFFFF, 0xFFFFFFu) << "the stage";
+        // Dark pixels in the regular field's box (60, 10) to (160, 50).
+        int dark = 0;
+        for (int y = 10; y < 50; ++y) {
+            for (int x = 60; x < 160; ++x)
+                dark += (frame->getPixel32(x, y) & 0xFF) < 0x80;
+        }
+        if (c.regularShown) {
+            EXPECT_GT(dark, 30);  // "Wjq" at 24 pixels
+        } else {
+            EXPECT_EQ(dark, 0);
+        }
     }
 }
 

@@ -30,7 +30,9 @@
 #include "native/geom/Matrix.h"
 #include "native/geom/Rectangle.h"
 #include "native/runner/HeadlessDriver.h"
+#include "native/runner/Runner.h"
 #include "native/runner/RunnerOptions.h"
+#include "native/runner/WindowEvent.h"
 #include "native/system/HostFeatures.h"
 #include "native/utils/setTimeout.h"
 #include "velmora/animation/Juggler.h"
@@ -43,6 +45,9 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
+#include "velmora/events/KeyboardEvent.h"
+#include "velmora/events/Touch.h"
+#include "velmora/events/TouchEvent.h"
 #include "velmora/textures/Texture.h"
 
 namespace {
@@ -733,6 +738,89 @@ TEST_F(VelmoraFrameLoopTest, ARunWhoseInstanceWasNeverStartedSaysSoAndFails) {
         EXPECT_EQ(native::runner::HeadlessDriver::run(options, mainClass, errors), c.status);
         EXPECT_EQ(errors.str(), c.errors);
         std::remove(png.c_str());
+        for (const auto& instance : std::vector(Velmora::all()))
+            instance->dispose();
+    }
+}
+
+// A program's own test drives the runner as the window does: keys and the
+// mouse (the framework's touch 0) go through the window's guard, so that a
+// listener's error is logged and counted as in a window instead of reaching
+// the test, and the test's end tells what a run's end would: the errors
+// counted, an instance never started.
+TEST_F(VelmoraFrameLoopTest, ARunnerBasedTestSendsInputAsTheWindowDoesAndEndsAsARun) {
+    using native::runner::WindowEvent;
+    struct Case {
+        const char* what;
+        bool start;
+        WindowEvent::Kind input;
+        std::string heard;  // what the scene's listeners heard
+        int status;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"a key heard", true, WindowEvent::Kind::KEY_DOWN, "key 37", 0, ""},
+        {"a key listener that takes the host's event", true, WindowEvent::Kind::KEY_UP, "", 1,
+         "The run reported 1 uncaught error: the test's frames may not show the scene\n"},
+        {"the mouse, touch 0, to a listener that raises", true, WindowEvent::Kind::MOUSE_DOWN,
+         "touch 0 began at 10,12", 1,
+         "The run reported 1 uncaught error: the test's frames may not show the scene\n"},
+        {"never started", false, WindowEvent::Kind::MOUSE_LEAVE, "", 1,
+         "A Velmora instance was created but never started, so the test's frames shows nothing "
+         "of its stage: call start() on it after Velmora::create\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string heard;
+        const auto root = std::make_shared<native::Class>("Root", [&] {
+            auto scene = std::make_shared<velmora::display::Sprite>();
+            scene->addChild(std::make_shared<velmora::display::Quad>(50, 50, 0xFF0000));
+            scene->addEventListener(
+                velmora::events::KeyboardEvent::KEY_DOWN,
+                native::Function::of([&](std::shared_ptr<velmora::events::KeyboardEvent> event) {
+                    heard += "key " + std::to_string(event->keyCode());
+                }));
+            // A type that the framework's key event is not: a type coercion error.
+            scene->addEventListener(
+                velmora::events::KeyboardEvent::KEY_UP,
+                native::Function::of([&](std::shared_ptr<native::events::KeyboardEvent>) {}));
+            scene->addEventListener(
+                velmora::events::TouchEvent::TOUCH,
+                native::Function::of([&](std::shared_ptr<velmora::events::TouchEvent> event) {
+                    const auto touch = event->touches().at(0);
+                    heard += "touch " + std::to_string(touch->id()) + " " + touch->phase() +
+                             " at " + std::to_string(static_cast<int>(touch->globalX())) + "," +
+                             std::to_string(static_cast<int>(touch->globalY()));
+                    throw native::Error("a touch listener failed");
+                }));
+            return scene;
+        });
+        const auto mainClass = std::make_shared<native::Class>("Main", [&] {
+            auto main = std::make_shared<native::display::Sprite>();
+            main->addEventListener(native::events::Event::ADDED_TO_STAGE,
+                                   native::Function::of([&, main = main.get()] {
+                                       auto velmora = Velmora::create(root, main->stage());
+                                       if (c.start) velmora->start();
+                                   }));
+            return main;
+        });
+        {
+            native::runner::Runner runner(64, 48);
+            runner.start(mainClass);
+            runner.runFrame();  // the context comes, the scene is made
+            WindowEvent input;
+            input.kind = c.input;
+            input.keyCode = 37;
+            input.x = 10;
+            input.y = 12;
+            EXPECT_NO_THROW(runner.deliver(input));
+            EventLoop::setTime(EventLoop::now() + 1000.0 / 60);
+            runner.runFrame();  // touches go in with the frame
+            EXPECT_EQ(heard, c.heard);
+            std::ostringstream errors;
+            EXPECT_EQ(runner.finish(errors, "the test's frames"), c.status);
+            EXPECT_EQ(errors.str(), c.errors);
+        }
         for (const auto& instance : std::vector(Velmora::all()))
             instance->dispose();
     }
