@@ -11,7 +11,9 @@
                                           tree into FOLDER, as a user would,
                                           adds a test of its own and builds it
                                           there (Debug) with VELMORA's source
-                                          tree as the README says; runs its
+                                          tree as the README says, with every
+                                          public header compiled under strict
+                                          warnings of the project's; runs its
                                           CTest and the program
   check_examples.py installed EXAMPLE BUILD JOBS PREFIX
                                           installs Velmora's build BUILD into
@@ -154,8 +156,9 @@ def cache_entry(build, name):
 
 def subdirectory(example, velmora, jobs, folder):
     """The example as a user's project that has tests of its own and adds
-    Velmora's source tree: its CTest holds its own test alone. It builds
-    Debug, with Velmora's install rules, and leaves its build in FOLDER for
+    Velmora's source tree: its CTest holds its own test alone, and Velmora's
+    headers compile under the project's strict warnings. It builds Debug,
+    with Velmora's install rules, and leaves its build in FOLDER for
     the tests of the compile commands and of a prefix shared by Debug and
     Release."""
     folder = fresh_folder(folder)
@@ -182,6 +185,7 @@ def subdirectory(example, velmora, jobs, folder):
                         "project(minimal LANGUAGES CXX)\nenable_testing()\n", 1)
     text += ("add_test(NAME minimal_runs COMMAND minimal --headless --frames 2 "
              "--png minimal_test.png)\n")
+    text += strict_headers(velmora, source)
     with open(lists, "w", encoding="utf-8") as f:
         f.write(text)
     # The framework builds once more here, unoptimised, which compiles
@@ -196,6 +200,28 @@ def subdirectory(example, velmora, jobs, folder):
         sys.exit(f"the project's CTest should hold its one test alone:\n{listed}")
     command("ctest", "--output-on-failure", cwd=build)
     run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
+
+
+# A project's own strict warnings: Velmora's headers, not system headers
+# on this route, must compile clean under them.
+STRICT_WARNINGS = "-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror"
+
+
+def strict_headers(velmora, source):
+    """Writes into SOURCE a translation unit that includes every public
+    header of VELMORA, and returns the CMake lines of a target of the
+    project's that compiles it with STRICT_WARNINGS."""
+    root = os.path.join(velmora, "src")
+    headers = sorted(os.path.relpath(os.path.join(folder, name), root)
+                     for layer in ("native", "velmora")
+                     for folder, _, names in os.walk(os.path.join(root, layer))
+                     for name in names if name.endswith(".h"))
+    with open(os.path.join(source, "strict_headers.cpp"), "w", encoding="utf-8") as f:
+        f.writelines(f'#include "{header}"\n' for header in headers)
+    return ("add_library(strict_headers OBJECT strict_headers.cpp)\n"
+            f"target_compile_options(strict_headers PRIVATE {STRICT_WARNINGS})\n"
+            "target_link_libraries(strict_headers PRIVATE Velmora::velmora "
+            "Velmora::velmora_window)\n")
 
 
 def installed(example, velmora_build, jobs, prefix):
