@@ -25,7 +25,8 @@
                                           configures the project CONSUMER
                                           against the Velmora installed in
                                           PREFIX as CHECK says: version,
-                                          components, scope, shared-library
+                                          components, scope, shared-library,
+                                          old-consumer
   check_examples.py configurations EXAMPLE BUILD DEBUG_BUILD JOBS FOLDER
                                           installs BUILD and the Debug build
                                           DEBUG_BUILD into one prefix; each
@@ -239,13 +240,38 @@ def installed(example, velmora_build, jobs, prefix):
         run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
 
 
-def configure_consumer(consumer, prefix, build, *options):
+def configure_consumer(consumer, prefix, build, *options, env=None):
     """The project CONSUMER configured in BUILD against the Velmora installed
-    in PREFIX: the finished process (its output: stdout, stderr). A check
-    configures its cases in one BUILD, finding the compiler once."""
+    in PREFIX, in the environment ENV (this one when None): the finished
+    process (its output: stdout, stderr). A check configures its cases in one
+    BUILD, finding the compiler once."""
     return subprocess.run(["cmake", "-S", consumer, "-B", build, "-G", "Ninja",
                            f"-DCMAKE_PREFIX_PATH={prefix}", *WITHOUT_TEST_TOOLS, *options],
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, env=env)
+
+
+def without_sdl2(folder):
+    """An environment whose pkg-config finds every module of this machine but
+    sdl2: a folder of links to their .pc files, which PKG_CONFIG_LIBDIR names
+    alone."""
+    folder = fresh_folder(folder)
+    searched = command("pkg-config", "--variable", "pc_path", "pkg-config").strip().split(":")
+    searched += os.environ.get("PKG_CONFIG_PATH", "").split(":")
+    for place in filter(os.path.isdir, searched):
+        for name in os.listdir(place):
+            link = os.path.join(folder, name)
+            if name.endswith(".pc") and name != "sdl2.pc" and not os.path.exists(link):
+                os.symlink(os.path.join(place, name), link)
+    if not os.path.exists(os.path.join(folder, "cairo.pc")):
+        sys.exit(f"no module's .pc file found in pkg-config's folders {searched}")
+    return dict(os.environ, PKG_CONFIG_LIBDIR=folder, PKG_CONFIG_PATH="")
+
+
+def not_found_reason(done):
+    """The reason that find_package gives for a package that set its
+    _FOUND false, on one line."""
+    reason = done.stderr.partition("Reason given by package:")[2]
+    return " ".join(reason.partition("\n\n\n")[0].split())
 
 
 def consumer_says(done, what):
@@ -278,23 +304,47 @@ def package_version(consumer, prefix, folder):
 def package_components(consumer, prefix, folder):
     """Components: velmora_native, velmora and velmora_window; any other is
     refused by name. SDL2 is looked for, and the window imported, only when
-    velmora_window is asked for or no component is."""
+    velmora_window is asked for or no component is. Without SDL2, an
+    optional velmora_window is left out and the rest found; a required one,
+    or no component asked for, is refused saying what to do (a message
+    without stray list separators)."""
     folder = fresh_folder(folder)
     build = os.path.join(folder, "build")
+    no_sdl2 = without_sdl2(os.path.join(folder, "pkgconfig"))
+    refused_by_name = "Velmora has no component no_such_component"
+    headless = "COMPONENTS velmora, which needs no SDL2"
+    optional = "among the OPTIONAL_COMPONENTS; COMPONENTS velmora needs no SDL2"
     failures = []
-    for name, asked, window in (("no component", "", True),
-                                ("the framework alone", "velmora", False),
-                                ("the host layer alone", "velmora_native", False),
-                                ("all three", "velmora_native;velmora;velmora_window", True),
-                                ("an unknown one", "no_such_component", None),
-                                ("an unknown one beside a known one",
-                                 "velmora;no_such_component", None)):
-        done = configure_consumer(consumer, prefix, build, f"-DCOMPONENTS_ASKED={asked}")
-        if window is None:
-            if done.returncode == 0 or "Velmora has no component no_such_component" not in \
-                    done.stderr:
-                failures.append(f"{name}: not refused by name (status {done.returncode})\n"
-                                f"{done.stderr[-2000:]}")
+    # The case, its environment, the components asked for, the optional
+    # ones, and whether the window is imported (or what the refusal says).
+    for name, env, asked, optionally, window in (
+            ("no component", None, "", "", True),
+            ("the framework alone", None, "velmora", "", False),
+            ("the host layer alone", None, "velmora_native", "", False),
+            ("all three", None, "velmora_native;velmora;velmora_window", "", True),
+            ("the window optional", None, "velmora", "velmora_window", True),
+            ("an unknown one", None, "no_such_component", "", refused_by_name),
+            ("an unknown one beside a known one", None, "velmora;no_such_component", "",
+             refused_by_name),
+            ("an unknown optional one", None, "velmora", "no_such_component", False),
+            ("without SDL2, the window optional", no_sdl2, "velmora", "velmora_window", False),
+            ("without SDL2, the framework alone", no_sdl2, "velmora", "", False),
+            ("without SDL2, no component", no_sdl2, "", "", headless),
+            ("without SDL2, the window asked for", no_sdl2, "velmora;velmora_window", "",
+             optional)):
+        # Each environment in a build of its own: pkg-config's results are
+        # not cached, but the compiler's checks are.
+        done = configure_consumer(consumer, prefix, build + ("_no_sdl2" if env else ""),
+                                  f"-DCOMPONENTS_ASKED={asked}",
+                                  f"-DOPTIONAL_COMPONENTS_ASKED={optionally}", env=env)
+        if isinstance(window, str):
+            reason = not_found_reason(done)
+            if done.returncode == 0 or window not in reason:
+                failures.append(f"{name}: not refused saying \"{window}\" (status "
+                                f"{done.returncode})\n{done.stderr[-2000:]}")
+            elif re.search(r";\s*;|;\S|setup\.sh", reason):
+                failures.append(f"{name}: a stray list separator or a script of the source "
+                                f"tree in the message: {reason}")
             continue
         if done.returncode != 0:
             failures.append(f"{name}: refused\n{done.stderr[-2000:]}")
@@ -306,6 +356,10 @@ def package_components(consumer, prefix, folder):
         for target in ("Velmora::velmora_window", "PkgConfig::Velmora_SDL2"):
             if (target in imported) != window:
                 failures.append(f"{name}: {target} {'missing' if window else 'imported'}")
+        if "velmora_window" in asked + optionally and \
+                consumer_says(done, "window found") != str(window).upper():
+            failures.append(f"{name}: Velmora_velmora_window_FOUND is "
+                            f"\"{consumer_says(done, 'window found')}\", not {window}")
     if failures:
         sys.exit("find_package(Velmora CONFIG REQUIRED COMPONENTS ...):\n  " +
                  "\n  ".join(failures))
@@ -314,23 +368,58 @@ def package_components(consumer, prefix, folder):
 def package_scope(consumer, prefix, folder):
     """Found, the package leaves only targets of Velmora's own names (and
     ZLIB::ZLIB, which find_dependency(ZLIB) makes as the project's own
-    find_package(ZLIB) would), no command of its lookups, and the project's
-    own PkgConfig::PNG is what the project asked for."""
+    find_package(ZLIB) would), no command of its lookups, no cache entry of
+    its lookups, and the project's own PkgConfig::PNG is what the project
+    asked for."""
     folder = fresh_folder(folder)
-    done = configure_consumer(consumer, prefix, os.path.join(folder, "build"))
+    build = os.path.join(folder, "build")
+    done = configure_consumer(consumer, prefix, build)
     if done.returncode != 0:
         sys.exit(f"the package consumer did not configure:\n{done.stderr[-4000:]}")
+    # Its lookups leave no entry in the project's cache but where the
+    # package is.
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+        cached = re.findall(r"^([^#/\s][^:=]*Velmora[^:=]*):", f.read(), re.MULTILINE)
+    cached = [name for name in cached if name != "Velmora_DIR"]
     failures = [f"imported target {target}"
                 for target in (consumer_says(done, "imported") or "").split(";")
                 if not re.match(r"(Velmora::|PkgConfig::Velmora_|ZLIB::ZLIB$)", target)]
     if consumer_says(done, "the command velmora_find_modules") is not None:
         failures.append("the command velmora_find_modules")
+    if cached:
+        failures.append(f"{len(cached)} cache entries: {', '.join(cached[:5])}, ...")
     links = consumer_says(done, "its own PkgConfig::PNG links") or ""
     if not re.search(r"libz\.", links):
         failures.append(f"the project's own PkgConfig::PNG links {links}, without zlib")
     if failures:
         sys.exit("find_package(Velmora CONFIG) left in the project's scope:\n  " +
                  "\n  ".join(failures))
+
+
+def package_old_consumer(consumer, prefix, folder):
+    """A project written for an old CMake (cmake_minimum_required 3.2, and
+    so its policies) finds the package and compiles against it."""
+    folder = fresh_folder(folder)
+    source = os.path.join(folder, "old_consumer")
+    shutil.copytree(consumer, source)
+    lists = os.path.join(source, "CMakeLists.txt")
+    with open(lists, encoding="utf-8") as f:
+        text = f.read()
+    old = re.sub(r"cmake_minimum_required\(VERSION [0-9.]+\)",
+                 "cmake_minimum_required(VERSION 3.2)", text, count=1)
+    if old == text:
+        sys.exit(f"{lists} has no cmake_minimum_required line to change")
+    with open(lists, "w", encoding="utf-8") as f:
+        f.write(old)
+    build = os.path.join(folder, "build")
+    # Without the window: its shared library takes a source beside the
+    # consumer's folder, which the copy does not have.
+    done = configure_consumer(source, prefix, build, "-DCOMPONENTS_ASKED=velmora",
+                              "-DVERSION_ASKED=1.0")
+    if done.returncode != 0:
+        sys.exit(f"a project of cmake_minimum_required(VERSION 3.2) did not find Velmora:\n"
+                 f"{done.stderr[-4000:]}")
+    command("cmake", "--build", build, "--target", "velmora_version")
 
 
 def package_shared_library(consumer, prefix, folder):
@@ -506,7 +595,8 @@ def symbols(archives):
 
 
 PACKAGE_CHECKS = {"version": package_version, "components": package_components,
-                  "scope": package_scope, "shared-library": package_shared_library}
+                  "scope": package_scope, "shared-library": package_shared_library,
+                  "old-consumer": package_old_consumer}
 
 if __name__ == "__main__":
     if len(sys.argv) >= 4 and sys.argv[1] == "run":
