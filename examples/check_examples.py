@@ -280,24 +280,37 @@ def consumer_says(done, what):
     return found.group(1) if found else None
 
 
+def velmora_version():
+    """The version that Velmora's project() sets, the one place of it, as
+    (major, minor)."""
+    lists = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt")
+    with open(lists, encoding="utf-8") as f:
+        found = re.search(r"project\(Velmora VERSION (\d+)\.(\d+)", f.read())
+    if not found:
+        sys.exit(f"{lists} sets no version in project(Velmora VERSION ...)")
+    return int(found.group(1)), int(found.group(2))
+
+
 def package_version(consumer, prefix, folder):
-    """The installed 1.7 serves a request for 1.7 or an older 1.x, and
-    refuses a newer or another major version; its Velmora::VERSION is the
-    package's."""
+    """The installed version (major.minor) serves a request for itself or an
+    older minor version of the same major one, and refuses a newer or
+    another major version; its Velmora::VERSION is the package's."""
     folder = fresh_folder(folder)
     build = os.path.join(folder, "build")
+    major, minor = velmora_version()
+    version = f"{major}.{minor}"
     failures = []
-    for asked, served in (("1.7", True), ("1.0", True), ("1.8", False), ("2.0", False),
-                          ("0.9", False)):
+    for asked, served in ((version, True), (f"{major}.0", True), (f"{major}.{minor + 1}", False),
+                          (f"{major + 1}.0", False), (f"{major - 1}.9", False)):
         done = configure_consumer(consumer, prefix, build, f"-DVERSION_ASKED={asked}")
         if served and done.returncode != 0:
             failures.append(f"{asked} asked: refused\n{done.stderr[-2000:]}")
-        elif not served and (done.returncode == 0 or "version: 1.7" not in done.stderr):
-            failures.append(f"{asked} asked: not refused naming the installed 1.7 "
+        elif not served and (done.returncode == 0 or f"version: {version}" not in done.stderr):
+            failures.append(f"{asked} asked: not refused naming the installed {version} "
                             f"(status {done.returncode})\n{done.stderr[-2000:]}")
     if failures:
         sys.exit("find_package(Velmora <version> CONFIG):\n  " + "\n  ".join(failures))
-    configure_consumer(consumer, prefix, build, "-DVERSION_ASKED=1.7")
+    configure_consumer(consumer, prefix, build, f"-DVERSION_ASKED={version}")
     command("cmake", "--build", build, "--target", "velmora_version")
 
 
