@@ -19,6 +19,10 @@
                                           installs Velmora's build BUILD into
                                           PREFIX and builds a copy of the
                                           example against it; runs it
+  check_examples.py pkg-config EXAMPLE CONSUMER PREFIX FOLDER
+                                          builds the example with the flags of
+                                          the pkg-config modules installed in
+                                          PREFIX alone, and runs it
   check_examples.py build-type VELMORA    configures VELMORA on its own without
                                           a build type: it builds Release
   check_examples.py package CHECK CONSUMER PREFIX
@@ -238,6 +242,23 @@ def installed(example, velmora_build, jobs, prefix):
                 *WITHOUT_TEST_TOOLS)
         command("cmake", "--build", build, "-j", jobs)
         run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
+
+
+def pkg_config_build(example, consumer, prefix, folder):
+    """Without CMake: the example compiled and linked with the flags of the
+    installed pkg-config module velmora-window alone, run headless; and the
+    package consumer's version check compiled with those of velmora, whose
+    version is the package's."""
+    folder = fresh_folder(folder)
+    env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
+    flags = command("pkg-config", "--cflags", "--libs", "velmora-window", env=env).split()
+    program = os.path.join(folder, "minimal")
+    command("c++", os.path.join(example, "main.cpp"), "-o", program, *flags)
+    run(program, os.path.join(folder, "minimal.png"))
+    version = command("pkg-config", "--modversion", "velmora", env=env).strip()
+    flags = command("pkg-config", "--cflags", "velmora", env=env).split()
+    command("c++", "-fsyntax-only", f'-DPACKAGE_VERSION="{version}"',
+            os.path.join(consumer, "version.cpp"), *flags)
 
 
 def configure_consumer(consumer, prefix, build, *options, env=None):
@@ -616,6 +637,8 @@ if __name__ == "__main__":
         run(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif len(sys.argv) == 6 and sys.argv[1] == "subdirectory":
         subdirectory(*sys.argv[2:])
+    elif len(sys.argv) == 6 and sys.argv[1] == "pkg-config":
+        pkg_config_build(*sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] == "installed":
         installed(*sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] == "package" and sys.argv[2] in PACKAGE_CHECKS:
