@@ -23,6 +23,10 @@
                                           builds the example with the flags of
                                           the pkg-config modules installed in
                                           PREFIX alone, and runs it
+  check_examples.py sanitized-link EXAMPLE VELMORA FOLDER
+                                          configures the example with
+                                          VELMORA's source tree sanitized: its
+                                          program links the sanitizers
   check_examples.py build-type VELMORA    configures VELMORA on its own without
                                           a build type: it builds Release
   check_examples.py package CHECK CONSUMER PREFIX
@@ -227,6 +231,19 @@ def strict_headers(velmora, source):
             f"target_compile_options(strict_headers PRIVATE {STRICT_WARNINGS})\n"
             "target_link_libraries(strict_headers PRIVATE Velmora::velmora "
             "Velmora::velmora_window)\n")
+
+
+def sanitized_link(example, velmora, folder):
+    """The example adding Velmora's source tree with VELMORA_SANITIZE on:
+    its program's link brings the sanitizers' runtime, which the libraries
+    call. Configured only, the link line read from the build."""
+    folder = fresh_folder(folder)
+    source, build = copy_example(example, folder)
+    command("cmake", "-S", source, "-B", build, "-G", "Ninja", f"-DVELMORA_SOURCE_DIR={velmora}",
+            "-DVELMORA_SANITIZE=ON", *WITHOUT_TEST_TOOLS)
+    link = command("ninja", "-C", build, "-t", "commands", "minimal").splitlines()[-1]
+    if "-fsanitize=address,undefined" not in link:
+        sys.exit(f"the sanitized libraries' program links without the sanitizers:\n{link}")
 
 
 def installed(example, velmora_build, jobs, prefix):
@@ -637,6 +654,8 @@ if __name__ == "__main__":
         run(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif len(sys.argv) == 6 and sys.argv[1] == "subdirectory":
         subdirectory(*sys.argv[2:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "sanitized-link":
+        sanitized_link(*sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] == "pkg-config":
         pkg_config_build(*sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] == "installed":
