@@ -1,7 +1,8 @@
 # cmake --install puts Velmora's libraries, their headers (below
 # include/Velmora/, keeping their paths below src/: "native/...",
-# "velmora/...") and the package configuration for find_package(Velmora
-# CONFIG) (below lib/cmake/Velmora/) in the prefix. A Debug build and a
+# "velmora/..."), the package configuration for find_package(Velmora
+# CONFIG) (below lib/cmake/Velmora/) and pkg-config modules (below
+# lib/pkgconfig/) in the prefix. A Debug build and a
 # release one may install into the same prefix: the Debug archives end in
 # "d", and each configuration adds its own file of imported locations.
 include(CMakePackageConfigHelpers)
@@ -31,3 +32,53 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/VelmoraConfig.cmake
               ${PROJECT_SOURCE_DIR}/cmake/VelmoraDependencies.cmake
               ${PROJECT_BINARY_DIR}/VelmoraConfigVersion.cmake
         DESTINATION ${VELMORA_PACKAGE_DIR})
+
+# pkg-config modules for builds without CMake: velmora (the framework and the
+# host layer) and velmora-window (the runner's window, with velmora and SDL2),
+# below lib/pkgconfig. The libraries are static, so the system modules they
+# link are in Requires (not Requires.private): `pkg-config --libs` alone
+# links a program. The paths are relative to the .pc file, so the prefix may
+# move; the library names carry the installed configuration's postfix (a
+# Debug and a release install in one prefix: the last one's modules stand).
+set(VELMORA_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(_velmora_pc_prefix ${CMAKE_INSTALL_PREFIX})
+else()
+  string(REGEX REPLACE "[^/]+" ".." _velmora_pc_prefix ${VELMORA_PKGCONFIG_DIR})
+  set(_velmora_pc_prefix "\${pcfiledir}/${_velmora_pc_prefix}")
+endif()
+set(_velmora_pc_head "prefix=${_velmora_pc_prefix}
+includedir=\${prefix}/${VELMORA_INSTALL_INCLUDEDIR}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+")
+# The sanitized libraries need the sanitizers' runtime in the program's link.
+set(_velmora_pc_link)
+if(VELMORA_SANITIZE)
+  set(_velmora_pc_link " -fsanitize=address,undefined")
+endif()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora.pc CONTENT
+"${_velmora_pc_head}
+Name: Velmora
+Description: Velmora, a framework that draws a 2D display tree through the GPU, with its host layer
+Version: ${PROJECT_VERSION}
+Requires: egl glesv2 libturbojpeg libpng zlib cairo pangocairo pangofc fontconfig pugixml
+Cflags: -std=c++20 -I\${includedir}
+Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:velmora> -l$<TARGET_FILE_BASE_NAME:velmora_native>${_velmora_pc_link}
+")
+install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora.pc
+        DESTINATION ${VELMORA_PKGCONFIG_DIR})
+if(VELMORA_WINDOW)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora-window.pc CONTENT
+"${_velmora_pc_head}
+Name: Velmora window
+Description: The runner's window of Velmora, on SDL2
+Version: ${PROJECT_VERSION}
+Requires: velmora = ${PROJECT_VERSION} sdl2
+Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:velmora_window>
+")
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora-window.pc
+          DESTINATION ${VELMORA_PKGCONFIG_DIR})
+endif()
+unset(_velmora_pc_prefix)
+unset(_velmora_pc_head)
+unset(_velmora_pc_link)

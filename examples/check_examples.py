@@ -11,19 +11,30 @@
                                           tree into FOLDER, as a user would,
                                           adds a test of its own and builds it
                                           there (Debug) with VELMORA's source
-                                          tree as the README says; runs its
+                                          tree as the README says, with every
+                                          public header compiled under strict
+                                          warnings of the project's; runs its
                                           CTest and the program
   check_examples.py installed EXAMPLE BUILD JOBS PREFIX
                                           installs Velmora's build BUILD into
                                           PREFIX and builds a copy of the
                                           example against it; runs it
+  check_examples.py pkg-config EXAMPLE CONSUMER PREFIX FOLDER
+                                          builds the example with the flags of
+                                          the pkg-config modules installed in
+                                          PREFIX alone, and runs it
+  check_examples.py sanitized-link EXAMPLE VELMORA FOLDER
+                                          configures the example with
+                                          VELMORA's source tree sanitized: its
+                                          program links the sanitizers
   check_examples.py build-type VELMORA    configures VELMORA on its own without
                                           a build type: it builds Release
   check_examples.py package CHECK CONSUMER PREFIX
                                           configures the project CONSUMER
                                           against the Velmora installed in
                                           PREFIX as CHECK says: version,
-                                          components, scope, shared-library
+                                          components, scope, shared-library,
+                                          old-consumer
   check_examples.py configurations EXAMPLE BUILD DEBUG_BUILD JOBS FOLDER
                                           installs BUILD and the Debug build
                                           DEBUG_BUILD into one prefix; each
@@ -154,8 +165,9 @@ def cache_entry(build, name):
 
 def subdirectory(example, velmora, jobs, folder):
     """The example as a user's project that has tests of its own and adds
-    Velmora's source tree: its CTest holds its own test alone. It builds
-    Debug, with Velmora's install rules, and leaves its build in FOLDER for
+    Velmora's source tree: its CTest holds its own test alone, and Velmora's
+    headers compile under the project's strict warnings. It builds Debug,
+    with Velmora's install rules, and leaves its build in FOLDER for
     the tests of the compile commands and of a prefix shared by Debug and
     Release."""
     folder = fresh_folder(folder)
@@ -182,6 +194,7 @@ def subdirectory(example, velmora, jobs, folder):
                         "project(minimal LANGUAGES CXX)\nenable_testing()\n", 1)
     text += ("add_test(NAME minimal_runs COMMAND minimal --headless --frames 2 "
              "--png minimal_test.png)\n")
+    text += strict_headers(velmora, source)
     with open(lists, "w", encoding="utf-8") as f:
         f.write(text)
     # The framework builds once more here, unoptimised, which compiles
@@ -196,6 +209,41 @@ def subdirectory(example, velmora, jobs, folder):
         sys.exit(f"the project's CTest should hold its one test alone:\n{listed}")
     command("ctest", "--output-on-failure", cwd=build)
     run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
+
+
+# A project's own strict warnings: Velmora's headers, not system headers
+# on this route, must compile clean under them.
+STRICT_WARNINGS = "-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror"
+
+
+def strict_headers(velmora, source):
+    """Writes into SOURCE a translation unit that includes every public
+    header of VELMORA, and returns the CMake lines of a target of the
+    project's that compiles it with STRICT_WARNINGS."""
+    root = os.path.join(velmora, "src")
+    headers = sorted(os.path.relpath(os.path.join(folder, name), root)
+                     for layer in ("native", "velmora")
+                     for folder, _, names in os.walk(os.path.join(root, layer))
+                     for name in names if name.endswith(".h"))
+    with open(os.path.join(source, "strict_headers.cpp"), "w", encoding="utf-8") as f:
+        f.writelines(f'#include "{header}"\n' for header in headers)
+    return ("add_library(strict_headers OBJECT strict_headers.cpp)\n"
+            f"target_compile_options(strict_headers PRIVATE {STRICT_WARNINGS})\n"
+            "target_link_libraries(strict_headers PRIVATE Velmora::velmora "
+            "Velmora::velmora_window)\n")
+
+
+def sanitized_link(example, velmora, folder):
+    """The example adding Velmora's source tree with VELMORA_SANITIZE on:
+    its program's link brings the sanitizers' runtime, which the libraries
+    call. Configured only, the link line read from the build."""
+    folder = fresh_folder(folder)
+    source, build = copy_example(example, folder)
+    command("cmake", "-S", source, "-B", build, "-G", "Ninja", f"-DVELMORA_SOURCE_DIR={velmora}",
+            "-DVELMORA_SANITIZE=ON", *WITHOUT_TEST_TOOLS)
+    link = command("ninja", "-C", build, "-t", "commands", "minimal").splitlines()[-1]
+    if "-fsanitize=address,undefined" not in link:
+        sys.exit(f"the sanitized libraries' program links without the sanitizers:\n{link}")
 
 
 def installed(example, velmora_build, jobs, prefix):
@@ -213,13 +261,55 @@ def installed(example, velmora_build, jobs, prefix):
         run(os.path.join(build, "minimal"), os.path.join(folder, "minimal.png"))
 
 
-def configure_consumer(consumer, prefix, build, *options):
+def pkg_config_build(example, consumer, prefix, folder):
+    """Without CMake: the example compiled and linked with the flags of the
+    installed pkg-config module velmora-window alone, run headless; and the
+    package consumer's version check compiled with those of velmora, whose
+    version is the package's."""
+    folder = fresh_folder(folder)
+    env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
+    flags = command("pkg-config", "--cflags", "--libs", "velmora-window", env=env).split()
+    program = os.path.join(folder, "minimal")
+    command("c++", os.path.join(example, "main.cpp"), "-o", program, *flags)
+    run(program, os.path.join(folder, "minimal.png"))
+    version = command("pkg-config", "--modversion", "velmora", env=env).strip()
+    flags = command("pkg-config", "--cflags", "velmora", env=env).split()
+    command("c++", "-fsyntax-only", f'-DPACKAGE_VERSION="{version}"',
+            os.path.join(consumer, "version.cpp"), *flags)
+
+
+def configure_consumer(consumer, prefix, build, *options, env=None):
     """The project CONSUMER configured in BUILD against the Velmora installed
-    in PREFIX: the finished process (its output: stdout, stderr). A check
-    configures its cases in one BUILD, finding the compiler once."""
+    in PREFIX, in the environment ENV (this one when None): the finished
+    process (its output: stdout, stderr). A check configures its cases in one
+    BUILD, finding the compiler once."""
     return subprocess.run(["cmake", "-S", consumer, "-B", build, "-G", "Ninja",
                            f"-DCMAKE_PREFIX_PATH={prefix}", *WITHOUT_TEST_TOOLS, *options],
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, env=env)
+
+
+def without_sdl2(folder):
+    """An environment whose pkg-config finds every module of this machine but
+    sdl2: a folder of links to their .pc files, which PKG_CONFIG_LIBDIR names
+    alone."""
+    folder = fresh_folder(folder)
+    searched = command("pkg-config", "--variable", "pc_path", "pkg-config").strip().split(":")
+    searched += os.environ.get("PKG_CONFIG_PATH", "").split(":")
+    for place in filter(os.path.isdir, searched):
+        for name in os.listdir(place):
+            link = os.path.join(folder, name)
+            if name.endswith(".pc") and name != "sdl2.pc" and not os.path.exists(link):
+                os.symlink(os.path.join(place, name), link)
+    if not os.path.exists(os.path.join(folder, "cairo.pc")):
+        sys.exit(f"no module's .pc file found in pkg-config's folders {searched}")
+    return dict(os.environ, PKG_CONFIG_LIBDIR=folder, PKG_CONFIG_PATH="")
+
+
+def not_found_reason(done):
+    """The reason that find_package gives for a package that set its
+    _FOUND false, on one line."""
+    reason = done.stderr.partition("Reason given by package:")[2]
+    return " ".join(reason.partition("\n\n\n")[0].split())
 
 
 def consumer_says(done, what):
@@ -228,47 +318,84 @@ def consumer_says(done, what):
     return found.group(1) if found else None
 
 
+def velmora_version():
+    """The version that Velmora's project() sets, the one place of it, as
+    (major, minor)."""
+    lists = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt")
+    with open(lists, encoding="utf-8") as f:
+        found = re.search(r"project\(Velmora VERSION (\d+)\.(\d+)", f.read())
+    if not found:
+        sys.exit(f"{lists} sets no version in project(Velmora VERSION ...)")
+    return int(found.group(1)), int(found.group(2))
+
+
 def package_version(consumer, prefix, folder):
-    """The installed 1.7 serves a request for 1.7 or an older 1.x, and
-    refuses a newer or another major version; its Velmora::VERSION is the
-    package's."""
+    """The installed version (major.minor) serves a request for itself or an
+    older minor version of the same major one, and refuses a newer or
+    another major version; its Velmora::VERSION is the package's."""
     folder = fresh_folder(folder)
     build = os.path.join(folder, "build")
+    major, minor = velmora_version()
+    version = f"{major}.{minor}"
     failures = []
-    for asked, served in (("1.7", True), ("1.0", True), ("1.8", False), ("2.0", False),
-                          ("0.9", False)):
+    for asked, served in ((version, True), (f"{major}.0", True), (f"{major}.{minor + 1}", False),
+                          (f"{major + 1}.0", False), (f"{major - 1}.9", False)):
         done = configure_consumer(consumer, prefix, build, f"-DVERSION_ASKED={asked}")
         if served and done.returncode != 0:
             failures.append(f"{asked} asked: refused\n{done.stderr[-2000:]}")
-        elif not served and (done.returncode == 0 or "version: 1.7" not in done.stderr):
-            failures.append(f"{asked} asked: not refused naming the installed 1.7 "
+        elif not served and (done.returncode == 0 or f"version: {version}" not in done.stderr):
+            failures.append(f"{asked} asked: not refused naming the installed {version} "
                             f"(status {done.returncode})\n{done.stderr[-2000:]}")
     if failures:
         sys.exit("find_package(Velmora <version> CONFIG):\n  " + "\n  ".join(failures))
-    configure_consumer(consumer, prefix, build, "-DVERSION_ASKED=1.7")
+    configure_consumer(consumer, prefix, build, f"-DVERSION_ASKED={version}")
     command("cmake", "--build", build, "--target", "velmora_version")
 
 
 def package_components(consumer, prefix, folder):
     """Components: velmora_native, velmora and velmora_window; any other is
     refused by name. SDL2 is looked for, and the window imported, only when
-    velmora_window is asked for or no component is."""
+    velmora_window is asked for or no component is. Without SDL2, an
+    optional velmora_window is left out and the rest found; a required one,
+    or no component asked for, is refused saying what to do (a message
+    without stray list separators)."""
     folder = fresh_folder(folder)
     build = os.path.join(folder, "build")
+    no_sdl2 = without_sdl2(os.path.join(folder, "pkgconfig"))
+    refused_by_name = "Velmora has no component no_such_component"
+    headless = "COMPONENTS velmora, which needs no SDL2"
+    optional = "among the OPTIONAL_COMPONENTS; COMPONENTS velmora needs no SDL2"
     failures = []
-    for name, asked, window in (("no component", "", True),
-                                ("the framework alone", "velmora", False),
-                                ("the host layer alone", "velmora_native", False),
-                                ("all three", "velmora_native;velmora;velmora_window", True),
-                                ("an unknown one", "no_such_component", None),
-                                ("an unknown one beside a known one",
-                                 "velmora;no_such_component", None)):
-        done = configure_consumer(consumer, prefix, build, f"-DCOMPONENTS_ASKED={asked}")
-        if window is None:
-            if done.returncode == 0 or "Velmora has no component no_such_component" not in \
-                    done.stderr:
-                failures.append(f"{name}: not refused by name (status {done.returncode})\n"
-                                f"{done.stderr[-2000:]}")
+    # The case, its environment, the components asked for, the optional
+    # ones, and whether the window is imported (or what the refusal says).
+    for name, env, asked, optionally, window in (
+            ("no component", None, "", "", True),
+            ("the framework alone", None, "velmora", "", False),
+            ("the host layer alone", None, "velmora_native", "", False),
+            ("all three", None, "velmora_native;velmora;velmora_window", "", True),
+            ("the window optional", None, "velmora", "velmora_window", True),
+            ("an unknown one", None, "no_such_component", "", refused_by_name),
+            ("an unknown one beside a known one", None, "velmora;no_such_component", "",
+             refused_by_name),
+            ("an unknown optional one", None, "velmora", "no_such_component", False),
+            ("without SDL2, the window optional", no_sdl2, "velmora", "velmora_window", False),
+            ("without SDL2, the framework alone", no_sdl2, "velmora", "", False),
+            ("without SDL2, no component", no_sdl2, "", "", headless),
+            ("without SDL2, the window asked for", no_sdl2, "velmora;velmora_window", "",
+             optional)):
+        # Each environment in a build of its own: pkg-config's results are
+        # not cached, but the compiler's checks are.
+        done = configure_consumer(consumer, prefix, build + ("_no_sdl2" if env else ""),
+                                  f"-DCOMPONENTS_ASKED={asked}",
+                                  f"-DOPTIONAL_COMPONENTS_ASKED={optionally}", env=env)
+        if isinstance(window, str):
+            reason = not_found_reason(done)
+            if done.returncode == 0 or window not in reason:
+                failures.append(f"{name}: not refused saying \"{window}\" (status "
+                                f"{done.returncode})\n{done.stderr[-2000:]}")
+            elif re.search(r";\s*;|;\S|setup\.sh", reason):
+                failures.append(f"{name}: a stray list separator or a script of the source "
+                                f"tree in the message: {reason}")
             continue
         if done.returncode != 0:
             failures.append(f"{name}: refused\n{done.stderr[-2000:]}")
@@ -280,6 +407,10 @@ def package_components(consumer, prefix, folder):
         for target in ("Velmora::velmora_window", "PkgConfig::Velmora_SDL2"):
             if (target in imported) != window:
                 failures.append(f"{name}: {target} {'missing' if window else 'imported'}")
+        if "velmora_window" in asked + optionally and \
+                consumer_says(done, "window found") != str(window).upper():
+            failures.append(f"{name}: Velmora_velmora_window_FOUND is "
+                            f"\"{consumer_says(done, 'window found')}\", not {window}")
     if failures:
         sys.exit("find_package(Velmora CONFIG REQUIRED COMPONENTS ...):\n  " +
                  "\n  ".join(failures))
@@ -288,23 +419,58 @@ def package_components(consumer, prefix, folder):
 def package_scope(consumer, prefix, folder):
     """Found, the package leaves only targets of Velmora's own names (and
     ZLIB::ZLIB, which find_dependency(ZLIB) makes as the project's own
-    find_package(ZLIB) would), no command of its lookups, and the project's
-    own PkgConfig::PNG is what the project asked for."""
+    find_package(ZLIB) would), no command of its lookups, no cache entry of
+    its lookups, and the project's own PkgConfig::PNG is what the project
+    asked for."""
     folder = fresh_folder(folder)
-    done = configure_consumer(consumer, prefix, os.path.join(folder, "build"))
+    build = os.path.join(folder, "build")
+    done = configure_consumer(consumer, prefix, build)
     if done.returncode != 0:
         sys.exit(f"the package consumer did not configure:\n{done.stderr[-4000:]}")
+    # Its lookups leave no entry in the project's cache but where the
+    # package is.
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+        cached = re.findall(r"^([^#/\s][^:=]*Velmora[^:=]*):", f.read(), re.MULTILINE)
+    cached = [name for name in cached if name != "Velmora_DIR"]
     failures = [f"imported target {target}"
                 for target in (consumer_says(done, "imported") or "").split(";")
                 if not re.match(r"(Velmora::|PkgConfig::Velmora_|ZLIB::ZLIB$)", target)]
     if consumer_says(done, "the command velmora_find_modules") is not None:
         failures.append("the command velmora_find_modules")
+    if cached:
+        failures.append(f"{len(cached)} cache entries: {', '.join(cached[:5])}, ...")
     links = consumer_says(done, "its own PkgConfig::PNG links") or ""
     if not re.search(r"libz\.", links):
         failures.append(f"the project's own PkgConfig::PNG links {links}, without zlib")
     if failures:
         sys.exit("find_package(Velmora CONFIG) left in the project's scope:\n  " +
                  "\n  ".join(failures))
+
+
+def package_old_consumer(consumer, prefix, folder):
+    """A project written for an old CMake (cmake_minimum_required 3.2, and
+    so its policies) finds the package and compiles against it."""
+    folder = fresh_folder(folder)
+    source = os.path.join(folder, "old_consumer")
+    shutil.copytree(consumer, source)
+    lists = os.path.join(source, "CMakeLists.txt")
+    with open(lists, encoding="utf-8") as f:
+        text = f.read()
+    old = re.sub(r"cmake_minimum_required\(VERSION [0-9.]+\)",
+                 "cmake_minimum_required(VERSION 3.2)", text, count=1)
+    if old == text:
+        sys.exit(f"{lists} has no cmake_minimum_required line to change")
+    with open(lists, "w", encoding="utf-8") as f:
+        f.write(old)
+    build = os.path.join(folder, "build")
+    # Without the window: its shared library takes a source beside the
+    # consumer's folder, which the copy does not have.
+    done = configure_consumer(source, prefix, build, "-DCOMPONENTS_ASKED=velmora",
+                              "-DVERSION_ASKED=1.0")
+    if done.returncode != 0:
+        sys.exit(f"a project of cmake_minimum_required(VERSION 3.2) did not find Velmora:\n"
+                 f"{done.stderr[-4000:]}")
+    command("cmake", "--build", build, "--target", "velmora_version")
 
 
 def package_shared_library(consumer, prefix, folder):
@@ -480,13 +646,18 @@ def symbols(archives):
 
 
 PACKAGE_CHECKS = {"version": package_version, "components": package_components,
-                  "scope": package_scope, "shared-library": package_shared_library}
+                  "scope": package_scope, "shared-library": package_shared_library,
+                  "old-consumer": package_old_consumer}
 
 if __name__ == "__main__":
     if len(sys.argv) >= 4 and sys.argv[1] == "run":
         run(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif len(sys.argv) == 6 and sys.argv[1] == "subdirectory":
         subdirectory(*sys.argv[2:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "sanitized-link":
+        sanitized_link(*sys.argv[2:])
+    elif len(sys.argv) == 6 and sys.argv[1] == "pkg-config":
+        pkg_config_build(*sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] == "installed":
         installed(*sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] == "package" and sys.argv[2] in PACKAGE_CHECKS:

@@ -45,7 +45,7 @@ bool operator==(const Function& a, const Function& b) {
     const auto& x = *a.mImpl;
     const auto& y = *b.mImpl;
     return x.object != nullptr && x.object == y.object && x.methodType && y.methodType &&
-           *x.methodType == *y.methodType && x.method == y.method;
+           *x.methodType == *y.methodType && x.methodBytes == y.methodBytes;
 }
 
 }  // namespace native

@@ -37,7 +37,7 @@ struct FunctionImpl {
     int length = 0;
     // Identity of a method binding: object address, method bytes and type.
     const void* object = nullptr;
-    std::array<unsigned char, 2 * sizeof(void*)> method{};
+    std::array<unsigned char, 2 * sizeof(void*)> methodBytes{};
     const std::type_info* methodType = nullptr;
 };
 
@@ -241,9 +241,9 @@ struct Function::MethodImpl : detail::FunctionImpl {
 
 template <class M>
 void Function::setMethodKey(detail::FunctionImpl& impl, const void* object, M method) {
-    static_assert(sizeof(M) <= sizeof(impl.method));
+    static_assert(sizeof(M) <= sizeof(impl.methodBytes));
     impl.object = object;
-    std::memcpy(impl.method.data(), &method, sizeof(M));
+    std::memcpy(impl.methodBytes.data(), &method, sizeof(M));
     impl.methodType = &typeid(M);
 }
 

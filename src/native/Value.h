@@ -33,6 +33,11 @@ namespace detail {
 struct FunctionImpl;
 }  // namespace detail
 
+// GCC's -Wshadow takes the scoped enumerator Kind::Number for a second
+// native::Number, which it cannot hide: off for this class, so that a program
+// compiled with the warning stays clean.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 class Value {
 public:
     using Array = std::vector<Value>;
@@ -110,5 +115,6 @@ private:
                  std::shared_ptr<Object>, std::shared_ptr<const detail::FunctionImpl>, ArrayRef>
         mData;
 };
+#pragma GCC diagnostic pop
 
 }  // namespace native

@@ -12,8 +12,8 @@ namespace native::filters {
 
 class BlurFilter : public BitmapFilter {
 public:
-    explicit BlurFilter(double blurX = 4, double blurY = 4, int quality = 1)
-        : blurX(blurX), blurY(blurY), quality(quality) {}
+    explicit BlurFilter(double initialBlurX = 4, double initialBlurY = 4, int initialQuality = 1)
+        : blurX(initialBlurX), blurY(initialBlurY), quality(initialQuality) {}
 
     std::string qualifiedClassName() const override { return "native.filters::BlurFilter"; }
     std::optional<double> property(std::string_view name) const override;

@@ -15,14 +15,17 @@ namespace native::filters {
 
 class DropShadowFilter : public ShapeGlowFilter {
 public:
-    explicit DropShadowFilter(double distance = 4, double angle = 45, std::uint32_t color = 0,
-                              double alpha = 1, double blurX = 4, double blurY = 4,
-                              double strength = 1, int quality = 1, bool inner = false,
-                              bool knockout = false, bool hideObject = false)
-        : ShapeGlowFilter(color, alpha, blurX, blurY, strength, quality, inner, knockout),
-          distance(distance),
-          angle(angle),
-          hideObject(hideObject) {}
+    explicit DropShadowFilter(double initialDistance = 4, double initialAngle = 45,
+                              std::uint32_t initialColor = 0, double initialAlpha = 1,
+                              double initialBlurX = 4, double initialBlurY = 4,
+                              double initialStrength = 1, int initialQuality = 1,
+                              bool initialInner = false, bool initialKnockout = false,
+                              bool initialHideObject = false)
+        : ShapeGlowFilter(initialColor, initialAlpha, initialBlurX, initialBlurY, initialStrength,
+                          initialQuality, initialInner, initialKnockout),
+          distance(initialDistance),
+          angle(initialAngle),
+          hideObject(initialHideObject) {}
 
     std::string qualifiedClassName() const override { return "native.filters::DropShadowFilter"; }
     std::optional<double> property(std::string_view name) const override;

@@ -12,10 +12,12 @@ namespace native::filters {
 
 class GlowFilter : public ShapeGlowFilter {
 public:
-    explicit GlowFilter(std::uint32_t color = 0xFF0000, double alpha = 1, double blurX = 6,
-                        double blurY = 6, double strength = 2, int quality = 1, bool inner = false,
-                        bool knockout = false)
-        : ShapeGlowFilter(color, alpha, blurX, blurY, strength, quality, inner, knockout) {}
+    explicit GlowFilter(std::uint32_t initialColor = 0xFF0000, double initialAlpha = 1,
+                        double initialBlurX = 6, double initialBlurY = 6,
+                        double initialStrength = 2, int initialQuality = 1,
+                        bool initialInner = false, bool initialKnockout = false)
+        : ShapeGlowFilter(initialColor, initialAlpha, initialBlurX, initialBlurY, initialStrength,
+                          initialQuality, initialInner, initialKnockout) {}
 
     std::string qualifiedClassName() const override { return "native.filters::GlowFilter"; }
     std::optional<double> property(std::string_view name) const override;

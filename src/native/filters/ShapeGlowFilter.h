@@ -29,16 +29,17 @@ public:
     bool knockout;
 
 protected:
-    ShapeGlowFilter(std::uint32_t color, double alpha, double blurX, double blurY, double strength,
-                    int quality, bool inner, bool knockout)
-        : color(color),
-          alpha(alpha),
-          blurX(blurX),
-          blurY(blurY),
-          strength(strength),
-          quality(quality),
-          inner(inner),
-          knockout(knockout) {}
+    ShapeGlowFilter(std::uint32_t initialColor, double initialAlpha, double initialBlurX,
+                    double initialBlurY, double initialStrength, int initialQuality,
+                    bool initialInner, bool initialKnockout)
+        : color(initialColor),
+          alpha(initialAlpha),
+          blurX(initialBlurX),
+          blurY(initialBlurY),
+          strength(initialStrength),
+          quality(initialQuality),
+          inner(initialInner),
+          knockout(initialKnockout) {}
 
     // The shared properties by name (Booleans as 0 or 1), or nullopt.
     std::optional<double> glowProperty(std::string_view name) const;

@@ -18,9 +18,9 @@ namespace native::geom {
 
 class Matrix : public Object {
 public:
-    explicit Matrix(double a = 1, double b = 0, double c = 0, double d = 1, double tx = 0,
-                    double ty = 0)
-        : a(a), b(b), c(c), d(d), tx(tx), ty(ty) {}
+    explicit Matrix(double initialA = 1, double initialB = 0, double initialC = 0,
+                    double initialD = 1, double initialTx = 0, double initialTy = 0)
+        : a(initialA), b(initialB), c(initialC), d(initialD), tx(initialTx), ty(initialTy) {}
 
     std::string qualifiedClassName() const override { return "native.geom::Matrix"; }
     // "(a=1, b=0, c=0, d=1, tx=0, ty=0)".

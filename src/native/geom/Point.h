@@ -13,7 +13,7 @@ namespace native::geom {
 
 class Point : public Object {
 public:
-    explicit Point(double x = 0, double y = 0) : x(x), y(y) {}
+    explicit Point(double initialX = 0, double initialY = 0) : x(initialX), y(initialY) {}
 
     std::string qualifiedClassName() const override { return "native.geom::Point"; }
     // "(x=1, y=2)".

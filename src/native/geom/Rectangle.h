@@ -17,8 +17,9 @@ namespace native::geom {
 
 class Rectangle : public Object {
 public:
-    explicit Rectangle(double x = 0, double y = 0, double width = 0, double height = 0)
-        : x(x), y(y), width(width), height(height) {}
+    explicit Rectangle(double initialX = 0, double initialY = 0, double initialWidth = 0,
+                       double initialHeight = 0)
+        : x(initialX), y(initialY), width(initialWidth), height(initialHeight) {}
 
     std::string qualifiedClassName() const override { return "native.geom::Rectangle"; }
     // "(x=0, y=0, w=10, h=20)".

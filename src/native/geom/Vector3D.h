@@ -13,8 +13,9 @@ namespace native::geom {
 
 class Vector3D : public Object {
 public:
-    constexpr explicit Vector3D(double x = 0, double y = 0, double z = 0, double w = 0)
-        : x(x), y(y), z(z), w(w) {}
+    constexpr explicit Vector3D(double initialX = 0, double initialY = 0, double initialZ = 0,
+                                double initialW = 0)
+        : x(initialX), y(initialY), z(initialZ), w(initialW) {}
 
     static const Vector3D X_AXIS;
     static const Vector3D Y_AXIS;

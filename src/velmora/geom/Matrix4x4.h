@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "native/geom/Matrix3D.h"
 
@@ -43,8 +44,8 @@ private:
     // lhs · rhs, each entry summed in the host's order.
     static Raw product(const Raw& lhs, const Raw& rhs) {
         Raw result;
-        for (int col = 0; col < 4; ++col)
-            for (int row = 0; row < 4; ++row)
+        for (std::size_t col = 0; col < 4; ++col)
+            for (std::size_t row = 0; row < 4; ++row)
                 result[col * 4 + row] = lhs[row] * rhs[col * 4] + lhs[4 + row] * rhs[col * 4 + 1] +
                                         lhs[8 + row] * rhs[col * 4 + 2] +
                                         lhs[12 + row] * rhs[col * 4 + 3];

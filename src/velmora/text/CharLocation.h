@@ -28,7 +28,8 @@ using CharLocationVector = std::vector<CharLocation*>;
 
 class CharLocation {
 public:
-    explicit CharLocation(std::shared_ptr<BitmapChar> glyph) : glyph(std::move(glyph)) {}
+    explicit CharLocation(std::shared_ptr<BitmapChar> initialGlyph)
+        : glyph(std::move(initialGlyph)) {}
     virtual ~CharLocation() = default;
 
     // The glyph; null while the record is in the pool.
