@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "native/Value.h"
 #include "support/AllocationCounter.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/display/Quad.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

@@ -22,15 +22,15 @@
 #include "app/GameScene.h"
 #include "app/Main.h"
 #include "app/installApplicationDescriptor.h"
-#include "native/display3D/Context3D.h"
-#include "native/runner/HeadlessDriver.h"
-#include "native/runner/Runner.h"
-#include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Stage.h"
 #include "velmora/extensions/PixelMaskDisplayObject.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/runner/HeadlessDriver.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace {
 

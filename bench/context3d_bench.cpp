@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "native/display/BitmapData.h"
-#include "native/display3D/Context3D.h"
-#include "native/display3D/IndexBuffer3D.h"
-#include "native/display3D/Program3D.h"
-#include "native/display3D/VertexBuffer3D.h"
-#include "native/display3D/detail/GpuDevice.h"
-#include "native/display3D/textures/Texture.h"
-#include "native/geom/Matrix3D.h"
-#include "native/utils/ByteArray.h"
 #include "support/AllocationCounter.h"
 #include "support/RawGlTarget.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/display3D/IndexBuffer3D.h"
+#include "velmora/native/display3D/Program3D.h"
+#include "velmora/native/display3D/VertexBuffer3D.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
+#include "velmora/native/display3D/textures/Texture.h"
+#include "velmora/native/geom/Matrix3D.h"
+#include "velmora/native/utils/ByteArray.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "native/Value.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Point.h"
-#include "native/geom/Rectangle.h"
 #include "support/AllocationCounter.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Rectangle.h"
 #include "velmora/utils/RectangleUtil.h"
 
 namespace {

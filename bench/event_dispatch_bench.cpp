@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "native/Value.h"
 #include "support/AllocationCounter.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

@@ -16,10 +16,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "native/Log.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
@@ -27,6 +23,10 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/filters/FragmentFilter.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
 #include "velmora/textures/Texture.h"
 
 namespace {

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "native/display/BitmapData.h"
-#include "native/display/OverlayCompositor.h"
-#include "native/display/Shape.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/geom/Rectangle.h"
-#include "native/text/TextField.h"
-#include "native/text/TextFieldAutoSize.h"
-#include "native/text/TextFormat.h"
 #include "support/AllocationCounter.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/OverlayCompositor.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/text/TextFieldAutoSize.h"
+#include "velmora/native/text/TextFormat.h"
 
 namespace {
 

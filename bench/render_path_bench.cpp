@@ -22,13 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/display3D/detail/GpuDevice.h"
-#include "native/geom/Rectangle.h"
-#include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "support/RawGlTarget.h"
@@ -38,6 +31,13 @@
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace {
 

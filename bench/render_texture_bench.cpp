@@ -19,11 +19,6 @@
 #include <memory>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
-#include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
@@ -33,6 +28,11 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/extensions/PixelMaskDisplayObject.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/utils/EventLoop.h"
 #include "velmora/textures/RenderTexture.h"
 #include "velmora/textures/Texture.h"
 

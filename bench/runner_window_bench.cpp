@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/Error.h"
-#include "native/display/Shape.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/runner/Runner.h"
-#include "native/runner/sdl/SdlWindow.h"
-#include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/sdl/SdlWindow.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "native/Log.h"
+#include "velmora/native/Log.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
-#include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Sprite3D.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/utils/EventLoop.h"
 #include "velmora/textures/Texture.h"
 
 namespace {

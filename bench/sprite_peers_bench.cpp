@@ -45,17 +45,17 @@
 #include <vector>
 
 #include "../tests/native/runner/sdl/XvfbServer.h"
-#include "native/Log.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
-#include "native/geom/Rectangle.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/geom/Rectangle.h"
 #include "velmora/textures/Texture.h"
 
 namespace {

@@ -10,14 +10,14 @@
 
 #include <memory>
 
-#include "native/Log.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
 
 namespace {
 

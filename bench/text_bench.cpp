@@ -18,15 +18,15 @@
 #include <memory>
 #include <string>
 
-#include "native/Class.h"
-#include "native/display/Stage.h"
-#include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/utils/EventLoop.h"
 #include "velmora/text/BitmapChar.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/text/MiniBitmapFont.h"

@@ -21,12 +21,6 @@
 #include <memory>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
-#include "native/geom/Rectangle.h"
-#include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
@@ -34,6 +28,12 @@
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/utils/EventLoop.h"
 #include "velmora/textures/ConcreteTexture.h"
 #include "velmora/textures/Texture.h"
 

@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "native/Value.h"
-#include "native/geom/Point.h"
 #include "support/AllocationCounter.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
@@ -19,6 +17,8 @@
 #include "velmora/events/TouchEvent.h"
 #include "velmora/events/TouchPhase.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/geom/Point.h"
 
 namespace {
 

@@ -18,12 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "native/Log.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/events/Event.h"
-#include "native/utils/EventLoop.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/RenderSupport.h"
@@ -31,6 +25,12 @@
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
-#include "native/geom/Matrix.h"
-#include "native/geom/Rectangle.h"
 #include "support/AllocationCounter.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Rectangle.h"
 #include "velmora/utils/VertexData.h"
 
 namespace {

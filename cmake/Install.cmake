@@ -1,6 +1,6 @@
 # cmake --install puts Velmora's libraries, their headers (below
-# include/Velmora/, keeping their paths below src/: "native/...",
-# "velmora/..."), the package configuration for find_package(Velmora
+# include/Velmora/, below Velmora's own include root: "velmora/native/...",
+# "velmora/<package>/..."), the package configuration for find_package(Velmora
 # CONFIG) (below lib/cmake/Velmora/) and pkg-config modules (below
 # lib/pkgconfig/) in the prefix. A Debug build and a
 # release one may install into the same prefix: the Debug archives end in
@@ -20,11 +20,13 @@ if(VELMORA_WINDOW)
 else()
   set(VELMORA_HEADERS_LEFT_OUT PATTERN sdl EXCLUDE)
 endif()
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/native ${PROJECT_SOURCE_DIR}/src/velmora
-        DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/velmora DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/native
+        DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}/velmora
         FILES_MATCHING PATTERN "*.h" ${VELMORA_HEADERS_LEFT_OUT})
 install(FILES ${VELMORA_VERSION_HEADER} DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}/velmora/core)
-# A newer 1.x serves a project that asks for an older 1.x; another major
+# A newer 2.x serves a project that asks for an older 2.x; another major
 # version does not (its interface may have changed).
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/VelmoraConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)

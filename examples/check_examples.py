@@ -150,6 +150,24 @@ def copy_example(example, folder):
     return source, os.path.join(folder, "build")
 
 
+def with_own_native_folder(source, velmora):
+    """Gives the project copied to SOURCE a native/ folder of its own, first
+    on its include path, holding a header of each name that Velmora's host
+    layer has, each of which stops the compile when Velmora's headers or the
+    example take it for Velmora's."""
+    host = os.path.join(velmora, "src", "native")
+    for folder, _, names in os.walk(host):
+        own = os.path.join(source, "native", os.path.relpath(folder, host))
+        os.makedirs(own, exist_ok=True)
+        for name in names:
+            if name.endswith(".h"):
+                with open(os.path.join(own, name), "w", encoding="utf-8") as f:
+                    f.write("#error the project's own native/ header was taken for Velmora's\n")
+    with open(os.path.join(source, "CMakeLists.txt"), "a", encoding="utf-8") as f:
+        f.write("# The project's own folders come first on its include path.\n"
+                "target_include_directories(minimal BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})\n")
+
+
 def fresh_folder(folder):
     """FOLDER, emptied: the package tests read what a run leaves there."""
     shutil.rmtree(folder, ignore_errors=True)
@@ -197,6 +215,7 @@ def subdirectory(example, velmora, jobs, folder):
     text += strict_headers(velmora, source)
     with open(lists, "w", encoding="utf-8") as f:
         f.write(text)
+    with_own_native_folder(source, velmora)
     # The framework builds once more here, unoptimised, which compiles
     # quickest; as Debug, its libraries are those of a Debug install too.
     started = time.monotonic()
@@ -220,10 +239,10 @@ def strict_headers(velmora, source):
     """Writes into SOURCE a translation unit that includes every public
     header of VELMORA, and returns the CMake lines of a target of the
     project's that compiles it with STRICT_WARNINGS."""
-    root = os.path.join(velmora, "src")
-    headers = sorted(os.path.relpath(os.path.join(folder, name), root)
-                     for layer in ("native", "velmora")
-                     for folder, _, names in os.walk(os.path.join(root, layer))
+    headers = sorted(os.path.join(prefix, os.path.relpath(os.path.join(folder, name), root))
+                     for prefix, root in (("velmora/native", os.path.join(velmora, "src", "native")),
+                                          ("velmora", os.path.join(velmora, "src", "velmora")))
+                     for folder, _, names in os.walk(root)
                      for name in names if name.endswith(".h"))
     with open(os.path.join(source, "strict_headers.cpp"), "w", encoding="utf-8") as f:
         f.writelines(f'#include "{header}"\n' for header in headers)
@@ -248,13 +267,15 @@ def sanitized_link(example, velmora, folder):
 
 def installed(example, velmora_build, jobs, prefix):
     """Velmora's libraries, as this build made them, installed into PREFIX
-    (left there for the package tests); the example found them there with
-    find_package, compiling only its own source."""
+    (left there for the package tests); the example, given a native/ folder
+    of its own, found them there with find_package, compiling only its own
+    source."""
     prefix = fresh_folder(prefix)
     command("cmake", "--install", velmora_build, "--prefix", prefix)
     check_installed_headers(os.path.join(prefix, "include"))
     with tempfile.TemporaryDirectory(prefix="velmora_installed_") as folder:
         source, build = copy_example(example, folder)
+        with_own_native_folder(source, os.path.join(os.path.dirname(example), ".."))
         command("cmake", "-S", source, "-B", build, "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}",
                 *WITHOUT_TEST_TOOLS)
         command("cmake", "--build", build, "-j", jobs)
@@ -466,7 +487,7 @@ def package_old_consumer(consumer, prefix, folder):
     # Without the window: its shared library takes a source beside the
     # consumer's folder, which the copy does not have.
     done = configure_consumer(source, prefix, build, "-DCOMPONENTS_ASKED=velmora",
-                              "-DVERSION_ASKED=1.0")
+                              f"-DVERSION_ASKED={velmora_version()[0]}.0")
     if done.returncode != 0:
         sys.exit(f"a project of cmake_minimum_required(VERSION 3.2) did not find Velmora:\n"
                  f"{done.stderr[-4000:]}")
@@ -526,17 +547,21 @@ def compile_commands(own_build, subdirectory_build):
 
 
 def check_installed_headers(include):
-    """The headers are installed below one folder of Velmora's own, and every
-    header that an installed header includes by its own path is installed
-    too."""
+    """The headers are installed below one folder of Velmora's own, which
+    holds Velmora's include root alone, and every header that an installed
+    header includes by its own path is installed too."""
     if os.listdir(include) != ["Velmora"]:
         sys.exit(f"{include} should hold Velmora's folder alone: {sorted(os.listdir(include))}")
     include = os.path.join(include, "Velmora")
+    if os.listdir(include) != ["velmora"]:
+        sys.exit(f"{include} should hold the include root velmora/ alone: "
+                 f"{sorted(os.listdir(include))}")
     headers = set()
     for folder, _, names in os.walk(include):
         headers.update(os.path.relpath(os.path.join(folder, name), include)
                        for name in names if name.endswith(".h"))
-    if not {"native/Class.h", "velmora/core/Velmora.h", "velmora/core/VelmoraVersion.h"} <= headers:
+    if not {"velmora/native/Class.h", "velmora/core/Velmora.h",
+            "velmora/core/VelmoraVersion.h"} <= headers:
         sys.exit(f"the install put no framework headers below {include}")
     missing = []
     for header in sorted(headers):

@@ -21,13 +21,13 @@
 #include <memory>
 #include <string>
 
-#include "native/Class.h"
-#include "native/Error.h"
-#include "native/Log.h"
-#include "native/display/Stage.h"
-#include "native/utils/EventLoop.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace fuzz {
 

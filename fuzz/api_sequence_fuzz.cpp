@@ -16,8 +16,8 @@
 #include "api_sequence/Checks.h"
 #include "api_sequence/DeepTree.h"
 #include "api_sequence/World.h"
-#include "native/Error.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/native/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace api_sequence;

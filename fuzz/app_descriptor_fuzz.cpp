@@ -6,9 +6,9 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "native/ClassState.h"
-#include "native/desktop/NativeApplication.h"
-#include "native/xml/XML.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/desktop/NativeApplication.h"
+#include "velmora/native/xml/XML.h"
 #include "velmora/utils/SystemUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

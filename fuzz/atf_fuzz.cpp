@@ -8,7 +8,7 @@
 #include <span>
 
 #include "FuzzSupport.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/utils/ByteArray.h"
 #include "velmora/textures/AtfData.h"
 #include "velmora/textures/Texture.h"
 

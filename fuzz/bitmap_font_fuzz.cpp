@@ -10,8 +10,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "native/xml/XML.h"
 #include "velmora/display/QuadBatch.h"
+#include "velmora/native/xml/XML.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/textures/Texture.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "FuzzSupport.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/utils/ByteArray.h"
 
 namespace {
 

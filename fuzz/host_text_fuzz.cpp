@@ -10,10 +10,10 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "native/display/BitmapData.h"
-#include "native/text/TextField.h"
-#include "native/text/TextFieldAutoSize.h"
-#include "native/text/TextFormat.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/text/TextFieldAutoSize.h"
+#include "velmora/native/text/TextFormat.h"
 
 namespace {
 

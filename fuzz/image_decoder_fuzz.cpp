@@ -5,8 +5,8 @@
 #include <span>
 
 #include "FuzzSupport.h"
-#include "native/display/BitmapData.h"
-#include "native/display/ImageDecoder.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/ImageDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::silenceLog();

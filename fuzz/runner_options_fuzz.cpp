@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "native/display3D/Context3DProfile.h"
-#include "native/runner/RunnerOptions.h"
+#include "velmora/native/display3D/Context3DProfile.h"
+#include "velmora/native/runner/RunnerOptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::silenceLog();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/utils/ByteArray.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "native/display/BitmapData.h"
-#include "native/display3D/Context3D.h"
-#include "native/display3D/IndexBuffer3D.h"
-#include "native/display3D/Program3D.h"
-#include "native/display3D/VertexBuffer3D.h"
-#include "native/display3D/textures/Texture.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/display3D/IndexBuffer3D.h"
+#include "velmora/native/display3D/Program3D.h"
+#include "velmora/native/display3D/VertexBuffer3D.h"
+#include "velmora/native/display3D/textures/Texture.h"
+#include "velmora/native/utils/ByteArray.h"
 
 namespace {
 

@@ -6,14 +6,18 @@
 #   never by a header of src/native;
 # - outside src/native only the files listed in ALLOWED below include them,
 #   each a party beside the framework that a test or benchmark plays;
-# - the framework and the application include no detail/ header of the host.
+# - the framework and the application include no detail/ header of the host;
+# - Velmora's headers are included through its own include root
+#   ("velmora/native/...", "velmora/<package>/..."), never by a path below
+#   src/ ("native/...") that a program's own folder could answer.
 # Prints every include that breaks a rule and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 LIBRARY='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](EGL/|GLES[0-9]*/|GL/|KHR/|SDL|cairo|pango/|fontconfig/|pugixml|pugiconfig|zlib\.h|zconf\.h|png\.h|pngconf\.h|jpeglib\.h|jerror\.h|jmorecfg\.h|jconfig\.h|turbojpeg\.h)'
 SDL='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL'
-HOST_DETAIL='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]native/([^">]*/)?detail/'
+HOST_DETAIL='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]velmora/native/([^">]*/)?detail/'
+OUTSIDE_ROOT='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]native/'
 
 # Outside src/native, these alone may include the libraries' headers.
 ALLOWED=(
@@ -73,6 +77,10 @@ while IFS= read -r hit; do
             ;;
     esac
 done < <(grep -nHE "$HOST_DETAIL" "${files[@]}" || true)
+
+while IFS= read -r hit; do
+    report "$hit" "a header of the host included outside Velmora's include root (velmora/native/...)"
+done < <(grep -nHE "$OUTSIDE_ROOT" "${files[@]}" || true)
 
 if ((failures > 0)); then
     echo "check_wall: $failures include(s) break the wall (docs/architecture.md, \"Layers and the wall\")" >&2

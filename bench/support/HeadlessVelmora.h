@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "native/Class.h"
-#include "native/Log.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
-#include "native/utils/EventLoop.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace bench_support {
 

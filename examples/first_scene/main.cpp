@@ -2,11 +2,6 @@
 // image of a texture made from a colour, and a tween that moves the image.
 #include <memory>
 
-#include "native/Class.h"
-#include "native/Function.h"
-#include "native/display/Sprite.h"
-#include "native/events/Event.h"
-#include "native/runner/sdl/runApplication.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/animation/Transitions.h"
 #include "velmora/animation/Tween.h"
@@ -14,6 +9,11 @@
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/runner/sdl/runApplication.h"
 #include "velmora/textures/Texture.h"
 
 using velmora::animation::Transitions;

@@ -2,13 +2,13 @@
 
 #include "MenuScene.h"
 #include "PlayScene.h"
-#include "native/Function.h"
-#include "native/display/Sprite.h"
-#include "native/events/Event.h"
-#include "native/geom/Rectangle.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/ResizeEvent.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/geom/Rectangle.h"
 
 std::shared_ptr<Game> Game::create() {
     auto game = std::make_shared<Game>(Token{});

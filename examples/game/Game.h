@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "native/Class.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
 
 namespace velmora::core {
 class Velmora;

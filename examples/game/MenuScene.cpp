@@ -1,8 +1,6 @@
 #include "MenuScene.h"
 
 #include "KeyCodes.h"
-#include "native/Function.h"
-#include "native/runner/RunEnd.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/animation/Tween.h"
 #include "velmora/core/Velmora.h"
@@ -11,6 +9,8 @@
 #include "velmora/events/Touch.h"
 #include "velmora/events/TouchEvent.h"
 #include "velmora/events/TouchPhase.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/runner/RunEnd.h"
 #include "velmora/textures/Texture.h"
 
 using native::Function;

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "native/geom/Point.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/geom/Point.h"
 
 namespace velmora::display {
 class Image;

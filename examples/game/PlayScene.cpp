@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "KeyCodes.h"
-#include "native/Function.h"
 #include "velmora/display/Quad.h"
 #include "velmora/events/EnterFrameEvent.h"
 #include "velmora/events/KeyboardEvent.h"
+#include "velmora/native/Function.h"
 
 using native::Function;
 using velmora::display::Quad;

@@ -12,16 +12,16 @@
 
 #include "Game.h"
 #include "KeyCodes.h"
-#include "native/ClassState.h"
-#include "native/Error.h"
-#include "native/Function.h"
-#include "native/runner/Runner.h"
-#include "native/runner/WindowEvent.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/UncaughtErrors.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/events/EnterFrameEvent.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/WindowEvent.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 
 namespace {
 

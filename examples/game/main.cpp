@@ -2,7 +2,7 @@
 // arrow keys move. In a window, or headless with
 // "--headless --frames 60 --png out.png"; game_test plays it headless.
 #include "Game.h"
-#include "native/runner/sdl/runApplication.h"
+#include "velmora/native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
     return native::runner::runApplication(argc, argv, Game::mainClass());

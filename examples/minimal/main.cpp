@@ -2,14 +2,14 @@
 // in an 800 x 600 window, or headless with "--headless --frames 2 --png out.png".
 #include <memory>
 
-#include "native/Class.h"
-#include "native/Function.h"
-#include "native/display/Sprite.h"
-#include "native/events/Event.h"
-#include "native/runner/sdl/runApplication.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
     // The root of the display tree; the framework makes it once the GPU context exists.

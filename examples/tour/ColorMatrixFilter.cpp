@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "native/display3D/Context3D.h"
+#include "velmora/native/display3D/Context3D.h"
 
 ColorMatrixFilter::ColorMatrixFilter(std::vector<double> matrix)
     : FragmentFilter(1), mMatrix(std::move(matrix)) {}

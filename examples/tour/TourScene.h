@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "native/Class.h"
-#include "native/geom/Point.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/geom/Point.h"
 
 namespace velmora::display {
 class Image;

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "TourScene.h"
-#include "native/Class.h"
-#include "native/Function.h"
-#include "native/display/Sprite.h"
-#include "native/events/Event.h"
-#include "native/runner/sdl/runApplication.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
     const auto mainClass = std::make_shared<native::Class>("Main", [] {

@@ -13,14 +13,14 @@
 #include "FuzzSupport.h"
 #include "api_sequence/Nested.h"
 #include "api_sequence/World.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/extensions/PixelMaskDisplayObject.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
 #include "velmora/text/TextField.h"
 
 namespace api_sequence {

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "api_sequence/World.h"
-#include "native/display/BitmapData.h"
-#include "native/text/TextEngine.h"
-#include "native/text/TextField.h"
-#include "native/text/TextFieldAutoSize.h"
-#include "native/text/TextFormat.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/text/TextEngine.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/text/TextFieldAutoSize.h"
+#include "velmora/native/text/TextFormat.h"
+#include "velmora/native/utils/ByteArray.h"
 
 namespace api_sequence {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "api_sequence/UserCode.h"
-#include "native/filters/BitmapFilter.h"
+#include "velmora/native/filters/BitmapFilter.h"
 
 namespace api_sequence {
 

@@ -9,17 +9,17 @@
 #include "api_sequence/Checks.h"
 #include "api_sequence/UserCode.h"
 #include "api_sequence/World.h"
-#include "native/Class.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/events/Event.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/utils/EventLoop.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace api_sequence {
 

@@ -21,14 +21,14 @@
 #include <utility>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/geom/Rectangle.h"
 #include "velmora/animation/IAnimatable.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/events/Event.h"
 #include "velmora/filters/FragmentFilter.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/geom/Rectangle.h"
 #include "velmora/text/TextField.h"
 
 namespace api_sequence {

@@ -7,11 +7,6 @@
 #include "FuzzSupport.h"
 #include "api_sequence/Host.h"
 #include "api_sequence/Nested.h"
-#include "native/Class.h"
-#include "native/display/Stage.h"
-#include "native/events/MouseEvent.h"
-#include "native/geom/Rectangle.h"
-#include "native/utils/EventLoop.h"
 #include "velmora/animation/IAnimatable.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/Velmora.h"
@@ -20,6 +15,11 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/MouseEvent.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/utils/EventLoop.h"
 #include "velmora/textures/Texture.h"
 
 namespace api_sequence {

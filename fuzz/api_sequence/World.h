@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace native {
 class Class;

@@ -1,7 +1,7 @@
 #include "app/EmbeddedPicture.h"
 
 #include "app/pictureBytes.h"
-#include "native/ClassState.h"
+#include "velmora/native/ClassState.h"
 
 namespace app {
 

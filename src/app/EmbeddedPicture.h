@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "native/Class.h"
-#include "native/display/Bitmap.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/display/Bitmap.h"
 
 namespace app {
 

@@ -1,11 +1,11 @@
 #include "app/GameScene.h"
 
 #include "app/EmbeddedPicture.h"
-#include "native/Error.h"
-#include "native/display/Bitmap.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/extensions/PixelMaskDisplayObject.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display/Bitmap.h"
 #include "velmora/textures/Texture.h"
 
 namespace app {

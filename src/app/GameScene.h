@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "native/Class.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
 
 namespace velmora::display {
 class Image;

@@ -1,12 +1,12 @@
 #include "app/Main.h"
 
 #include "app/GameScene.h"
-#include "native/Function.h"
-#include "native/display/Stage.h"
-#include "native/events/Event.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/runner/RunEnd.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/runner/RunEnd.h"
 
 namespace app {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "native/Class.h"
-#include "native/Value.h"
-#include "native/display/Sprite.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/display/Sprite.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/applicationDescriptorBytes.h"
-#include "native/desktop/NativeApplication.h"
+#include "velmora/native/desktop/NativeApplication.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 // in either mode; "--help" prints the usage.
 #include "app/Main.h"
 #include "app/installApplicationDescriptor.h"
-#include "native/runner/sdl/runApplication.h"
+#include "velmora/native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
     app::installApplicationDescriptor();

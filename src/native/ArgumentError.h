@@ -1,7 +1,7 @@
 // An argument that the callee refuses.
 #pragma once
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native {
 

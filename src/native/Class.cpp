@@ -1,4 +1,4 @@
-#include "native/Class.h"
+#include "velmora/native/Class.h"
 
 #include <utility>
 

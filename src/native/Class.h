@@ -16,8 +16,8 @@
 #include <optional>
 #include <string_view>
 
-#include "native/Object.h"
-#include "native/Value.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/Value.h"
 
 namespace native {
 

@@ -1,8 +1,8 @@
-#include "native/ClassState.h"
+#include "velmora/native/ClassState.h"
 
 #include <vector>
 
-#include "native/Lasting.h"
+#include "velmora/native/Lasting.h"
 
 namespace native {
 

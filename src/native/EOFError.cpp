@@ -1,4 +1,4 @@
-#include "native/EOFError.h"
+#include "velmora/native/EOFError.h"
 
 namespace native {
 

@@ -3,7 +3,7 @@
 //   throw native::EOFError::endOfFile();
 #pragma once
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native {
 

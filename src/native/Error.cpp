@@ -1,4 +1,4 @@
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
-#include "native/utils/getQualifiedClassName.h"
+#include "velmora/native/utils/getQualifiedClassName.h"
 
 namespace native {
 

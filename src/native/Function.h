@@ -20,9 +20,9 @@
 #include <typeinfo>
 #include <utility>
 
-#include "native/NullableString.h"
-#include "native/TypeError.h"
-#include "native/Value.h"
+#include "velmora/native/NullableString.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
 
 namespace native {
 

@@ -3,7 +3,7 @@
 //   throw native::IOError("Error #2058: There was an error decompressing the data.", 2058);
 #pragma once
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native {
 

@@ -1,7 +1,7 @@
 // An operation that is not allowed in the object's current state.
 #pragma once
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native {
 

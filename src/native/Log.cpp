@@ -1,9 +1,9 @@
-#include "native/Log.h"
+#include "velmora/native/Log.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "native/Lasting.h"
+#include "velmora/native/Lasting.h"
 
 namespace native {
 

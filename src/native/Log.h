@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "native/Value.h"
+#include "velmora/native/Value.h"
 
 namespace native {
 

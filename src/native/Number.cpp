@@ -1,4 +1,4 @@
-#include "native/Number.h"
+#include "velmora/native/Number.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "native/Object.h"
+#include "velmora/native/Object.h"
 
 namespace native {
 

@@ -1,7 +1,7 @@
 // A number or index outside the range that the callee accepts.
 #pragma once
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native {
 

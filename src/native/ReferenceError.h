@@ -4,7 +4,7 @@
 //   throw native::ReferenceError("Error #1065: Variable app::Missing is not defined.", 1065);
 #pragma once
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native {
 

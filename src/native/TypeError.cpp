@@ -1,6 +1,6 @@
-#include "native/TypeError.h"
+#include "velmora/native/TypeError.h"
 
-#include "native/utils/getQualifiedClassName.h"
+#include "velmora/native/utils/getQualifiedClassName.h"
 
 namespace native {
 

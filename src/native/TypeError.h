@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native {
 

@@ -1,9 +1,9 @@
-#include "native/Value.h"
+#include "velmora/native/Value.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace native {
 

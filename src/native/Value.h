@@ -22,9 +22,9 @@
 #include <variant>
 #include <vector>
 
-#include "native/NullableString.h"
-#include "native/Number.h"
-#include "native/Object.h"
+#include "velmora/native/NullableString.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/Object.h"
 
 namespace native {
 

@@ -17,14 +17,14 @@
 #include "app/ExpectedFrame.h"
 #include "app/Main.h"
 #include "app/installApplicationDescriptor.h"
-#include "native/display/ImageDecoder.h"
-#include "native/runner/HeadlessDriver.h"
-#include "native/runner/Runner.h"
-#include "native/runner/RunnerOptions.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/ScopeGuard.h"
-#include "native/utils/UncaughtErrors.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/native/display/ImageDecoder.h"
+#include "velmora/native/runner/HeadlessDriver.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/RunnerOptions.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/ScopeGuard.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 
 namespace {
 

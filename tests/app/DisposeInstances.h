@@ -7,8 +7,8 @@
 //   runner.start(app::Main::classObject());
 #pragma once
 
-#include "native/utils/ScopeGuard.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace app_test {
 

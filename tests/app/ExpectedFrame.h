@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/pictureBytes.h"
-#include "native/display/BitmapData.h"
-#include "native/display/ImageDecoder.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/ImageDecoder.h"
 
 namespace app_test {
 

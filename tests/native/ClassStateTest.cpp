@@ -1,4 +1,4 @@
-#include "native/ClassState.h"
+#include "velmora/native/ClassState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
-#include "native/TypeError.h"
-#include "native/Value.h"
-#include "native/display/Sprite.h"
 #include "velmora/events/EnterFrameEvent.h"
 #include "velmora/events/EventDispatcher.h"
 #include "velmora/events/TouchEvent.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/display/Sprite.h"
 
 namespace {
 

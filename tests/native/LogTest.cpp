@@ -1,4 +1,4 @@
-#include "native/Log.h"
+#include "velmora/native/Log.h"
 
 #include <gtest/gtest.h>
 

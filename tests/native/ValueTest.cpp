@@ -1,11 +1,11 @@
-#include "native/Value.h"
+#include "velmora/native/Value.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace {
 

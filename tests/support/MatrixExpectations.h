@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix.h"
 
 namespace testsupport {
 

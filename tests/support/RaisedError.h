@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace testsupport {
 

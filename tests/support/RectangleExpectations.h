@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/geom/Rectangle.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace testsupport {
 

@@ -1,7 +1,7 @@
 // Runs every test from clean class-wide state.
 #include <gtest/gtest.h>
 
-#include "native/ClassState.h"
+#include "velmora/native/ClassState.h"
 
 namespace {
 class ResetClassState : public testing::EmptyTestEventListener {

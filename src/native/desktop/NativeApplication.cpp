@@ -1,9 +1,9 @@
-#include "native/desktop/NativeApplication.h"
+#include "velmora/native/desktop/NativeApplication.h"
 
-#include "native/ClassState.h"
-#include "native/IllegalOperationError.h"
-#include "native/Lasting.h"
-#include "native/events/Event.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/events/Event.h"
 
 namespace native::desktop {
 

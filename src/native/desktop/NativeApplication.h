@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "native/Class.h"
-#include "native/events/EventDispatcher.h"
-#include "native/xml/XML.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/events/EventDispatcher.h"
+#include "velmora/native/xml/XML.h"
 
 namespace native::desktop {
 

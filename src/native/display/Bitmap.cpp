@@ -1,8 +1,8 @@
-#include "native/display/Bitmap.h"
+#include "velmora/native/display/Bitmap.h"
 
-#include "native/ArgumentError.h"
-#include "native/display/ImageDecoder.h"
-#include "native/utils/ClassRegistry.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/display/ImageDecoder.h"
+#include "velmora/native/utils/ClassRegistry.h"
 
 namespace native::display {
 

@@ -17,9 +17,9 @@
 #include <span>
 #include <string>
 
-#include "native/Class.h"
-#include "native/display/BitmapData.h"
-#include "native/display/DisplayObject.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/DisplayObject.h"
 
 namespace native::display {
 

@@ -1,4 +1,4 @@
-#include "native/display/BitmapData.h"
+#include "velmora/native/display/BitmapData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/EOFError.h"
-#include "native/TypeError.h"
-#include "native/display/DisplayListRenderer.h"
-#include "native/display/DisplayObject.h"
-#include "native/display/nextRevision.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/EOFError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/DisplayListRenderer.h"
+#include "velmora/native/display/DisplayObject.h"
+#include "velmora/native/display/nextRevision.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace native::display {
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "native/NullableString.h"
-#include "native/Object.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Point.h"
-#include "native/geom/Rectangle.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/NullableString.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/utils/ByteArray.h"
 
 namespace native::display {
 

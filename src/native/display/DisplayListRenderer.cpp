@@ -1,4 +1,4 @@
-#include "native/display/DisplayListRenderer.h"
+#include "velmora/native/display/DisplayListRenderer.h"
 
 #include <cairo.h>
 
@@ -6,14 +6,14 @@
 #include <cmath>
 #include <memory>
 
-#include "native/display/Bitmap.h"
-#include "native/display/BitmapData.h"
-#include "native/display/DisplayObjectContainer.h"
-#include "native/display/Shape.h"
-#include "native/display/WideStroke.h"
-#include "native/filters/BitmapFilter.h"
-#include "native/text/TextField.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/display/Bitmap.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/DisplayObjectContainer.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/WideStroke.h"
+#include "velmora/native/filters/BitmapFilter.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace native::display {
 

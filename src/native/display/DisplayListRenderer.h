@@ -28,11 +28,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/Object.h"
-#include "native/display/PixelCanvas.h"
-#include "native/display/WideStroke.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Rectangle.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/display/PixelCanvas.h"
+#include "velmora/native/display/WideStroke.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace native::display {
 

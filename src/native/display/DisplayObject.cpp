@@ -1,7 +1,7 @@
-#include "native/display/DisplayObject.h"
+#include "velmora/native/display/DisplayObject.h"
 
-#include "native/display/DisplayObjectContainer.h"
-#include "native/display/Stage.h"
+#include "velmora/native/display/DisplayObjectContainer.h"
+#include "velmora/native/display/Stage.h"
 
 namespace native::display {
 

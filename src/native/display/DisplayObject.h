@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "native/display/nextRevision.h"
-#include "native/events/EventDispatcher.h"
+#include "velmora/native/display/nextRevision.h"
+#include "velmora/native/events/EventDispatcher.h"
 
 namespace native::display {
 

@@ -1,11 +1,11 @@
-#include "native/display/DisplayObjectContainer.h"
+#include "velmora/native/display/DisplayObjectContainer.h"
 
 #include <algorithm>
 
-#include "native/ArgumentError.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
-#include "native/events/Event.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/events/Event.h"
 
 namespace native::display {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "native/display/DisplayObject.h"
+#include "velmora/native/display/DisplayObject.h"
 
 namespace native::display {
 

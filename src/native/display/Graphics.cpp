@@ -1,9 +1,9 @@
-#include "native/display/Graphics.h"
+#include "velmora/native/display/Graphics.h"
 
 #include <cstring>
 
-#include "native/ArgumentError.h"
-#include "native/display/nextRevision.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/display/nextRevision.h"
 
 namespace native::display {
 

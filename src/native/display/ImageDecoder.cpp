@@ -1,4 +1,4 @@
-#include "native/display/ImageDecoder.h"
+#include "velmora/native/display/ImageDecoder.h"
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native::display {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "native/display/BitmapData.h"
+#include "velmora/native/display/BitmapData.h"
 
 namespace native::display {
 

@@ -1,4 +1,4 @@
-#include "native/display/ImageEncoder.h"
+#include "velmora/native/display/ImageEncoder.h"
 
 #include <png.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "native/Error.h"
-#include "native/IOError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IOError.h"
 
 namespace native::display {
 

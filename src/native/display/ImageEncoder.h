@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "native/display/BitmapData.h"
+#include "velmora/native/display/BitmapData.h"
 
 namespace native::display {
 

@@ -1,11 +1,11 @@
-#include "native/display/OverlayCompositor.h"
+#include "velmora/native/display/OverlayCompositor.h"
 
 #include <algorithm>
 
-#include "native/ArgumentError.h"
-#include "native/IllegalOperationError.h"
-#include "native/display/Stage.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace native::display {
 

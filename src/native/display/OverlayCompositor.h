@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "native/display/DisplayListRenderer.h"
+#include "velmora/native/display/DisplayListRenderer.h"
 
 namespace native::display {
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "native/display/DisplayObject.h"
-#include "native/display/Graphics.h"
+#include "velmora/native/display/DisplayObject.h"
+#include "velmora/native/display/Graphics.h"
 
 namespace native::display {
 

@@ -5,7 +5,7 @@
 //   stage->addChild(overlay);
 #pragma once
 
-#include "native/display/DisplayObjectContainer.h"
+#include "velmora/native/display/DisplayObjectContainer.h"
 
 namespace native::display {
 

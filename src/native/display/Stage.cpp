@@ -1,15 +1,15 @@
-#include "native/display/Stage.h"
+#include "velmora/native/display/Stage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
-#include "native/ArgumentError.h"
-#include "native/Number.h"
-#include "native/display/Stage3D.h"
-#include "native/display/StageAlign.h"
-#include "native/display/StageScaleMode.h"
-#include "native/events/Event.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display/StageAlign.h"
+#include "velmora/native/display/StageScaleMode.h"
+#include "velmora/native/events/Event.h"
 
 namespace native::display {
 

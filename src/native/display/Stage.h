@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "native/display/DisplayObjectContainer.h"
+#include "velmora/native/display/DisplayObjectContainer.h"
 
 namespace native::display {
 

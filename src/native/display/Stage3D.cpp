@@ -1,13 +1,13 @@
-#include "native/display/Stage3D.h"
+#include "velmora/native/display/Stage3D.h"
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/display3D/Context3DProfile.h"
-#include "native/display3D/Context3DRenderMode.h"
-#include "native/events/ErrorEvent.h"
-#include "native/events/Event.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display3D/Context3DProfile.h"
+#include "velmora/native/display3D/Context3DRenderMode.h"
+#include "velmora/native/events/ErrorEvent.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/setTimeout.h"
 
 namespace native::display {
 

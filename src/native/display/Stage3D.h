@@ -20,9 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "native/Value.h"
-#include "native/display3D/Context3D.h"
-#include "native/events/EventDispatcher.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/events/EventDispatcher.h"
 
 namespace native::display {
 

@@ -1,14 +1,14 @@
-#include "native/display/StageDriver.h"
+#include "velmora/native/display/StageDriver.h"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
 
-#include "native/ArgumentError.h"
-#include "native/IllegalOperationError.h"
-#include "native/Number.h"
-#include "native/TypeError.h"
-#include "native/utils/EventLoop.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace native::display {
 

@@ -11,8 +11,8 @@
 
 #include <memory>
 
-#include "native/display/Stage.h"
-#include "native/events/Event.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/Event.h"
 
 namespace native::display {
 

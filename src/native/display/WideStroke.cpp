@@ -1,4 +1,4 @@
-#include "native/display/WideStroke.h"
+#include "velmora/native/display/WideStroke.h"
 
 #include <algorithm>
 #include <cmath>

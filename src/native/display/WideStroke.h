@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix.h"
 
 namespace native::display {
 

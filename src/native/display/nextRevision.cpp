@@ -1,4 +1,4 @@
-#include "native/display/nextRevision.h"
+#include "velmora/native/display/nextRevision.h"
 
 namespace native::display {
 

@@ -30,13 +30,13 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Object.h"
-#include "native/display3D/Context3DBlendFactor.h"
-#include "native/display3D/Context3DCounters.h"
-#include "native/display3D/Context3DProfile.h"
-#include "native/display3D/Context3DVertexBufferFormat.h"
-#include "native/display3D/ShaderFormat.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/display3D/Context3DBlendFactor.h"
+#include "velmora/native/display3D/Context3DCounters.h"
+#include "velmora/native/display3D/Context3DProfile.h"
+#include "velmora/native/display3D/Context3DVertexBufferFormat.h"
+#include "velmora/native/display3D/ShaderFormat.h"
 
 namespace native::display {
 class BitmapData;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "native/display3D/NameTable.h"
+#include "velmora/native/display3D/NameTable.h"
 
 namespace native::display3D {
 

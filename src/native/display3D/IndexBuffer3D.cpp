@@ -1,12 +1,12 @@
-#include "native/display3D/IndexBuffer3D.h"
+#include "velmora/native/display3D/IndexBuffer3D.h"
 
 #include <GLES3/gl3.h>
 
 #include <cstring>
 #include <span>
 
-#include "native/display3D/detail/ContextCore.h"
-#include "native/display3D/detail/DrawValidator.h"
+#include "velmora/native/display3D/detail/ContextCore.h"
+#include "velmora/native/display3D/detail/DrawValidator.h"
 
 namespace native::display3D {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "native/Object.h"
-#include "native/display3D/Context3DBufferUsage.h"
-#include "native/display3D/detail/ContextLink.h"
-#include "native/display3D/detail/IndexList.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/display3D/Context3DBufferUsage.h"
+#include "velmora/native/display3D/detail/ContextLink.h"
+#include "velmora/native/display3D/detail/IndexList.h"
 
 namespace native::display3D {
 

@@ -1,8 +1,8 @@
-#include "native/display3D/NameTable.h"
+#include "velmora/native/display3D/NameTable.h"
 
 #include <string>
 
-#include "native/ArgumentError.h"
+#include "velmora/native/ArgumentError.h"
 
 namespace native::display3D {
 

@@ -1,8 +1,8 @@
-#include "native/display3D/Program3D.h"
+#include "velmora/native/display3D/Program3D.h"
 
-#include "native/TypeError.h"
-#include "native/display3D/detail/ContextCore.h"
-#include "native/display3D/detail/GlProgram.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display3D/detail/ContextCore.h"
+#include "velmora/native/display3D/detail/GlProgram.h"
 
 namespace native::display3D {
 

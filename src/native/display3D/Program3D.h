@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "native/Object.h"
-#include "native/display3D/detail/ContextLink.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/display3D/detail/ContextLink.h"
+#include "velmora/native/utils/ByteArray.h"
 
 namespace native::display3D {
 

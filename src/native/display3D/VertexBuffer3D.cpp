@@ -1,10 +1,10 @@
-#include "native/display3D/VertexBuffer3D.h"
+#include "velmora/native/display3D/VertexBuffer3D.h"
 
 #include <GLES3/gl3.h>
 
-#include "native/display3D/detail/ContextCore.h"
-#include "native/display3D/detail/DrawValidator.h"
-#include "native/display3D/toFloat32.h"
+#include "velmora/native/display3D/detail/ContextCore.h"
+#include "velmora/native/display3D/detail/DrawValidator.h"
+#include "velmora/native/display3D/toFloat32.h"
 
 namespace native::display3D {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "native/Object.h"
-#include "native/display3D/Context3DBufferUsage.h"
-#include "native/display3D/detail/ContextLink.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/display3D/Context3DBufferUsage.h"
+#include "velmora/native/display3D/detail/ContextLink.h"
 
 namespace native::display3D {
 

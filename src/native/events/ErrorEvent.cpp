@@ -1,4 +1,4 @@
-#include "native/events/ErrorEvent.h"
+#include "velmora/native/events/ErrorEvent.h"
 
 #include <utility>
 

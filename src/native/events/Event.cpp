@@ -1,4 +1,4 @@
-#include "native/events/Event.h"
+#include "velmora/native/events/Event.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "native/events/EventDispatcher.h"
+#include "velmora/native/events/EventDispatcher.h"
 
 #include <algorithm>
 #include <span>
 
-#include "native/TypeError.h"
-#include "native/Value.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace native::events {
 

@@ -20,9 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Object.h"
-#include "native/events/Event.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/events/Event.h"
 
 namespace native::events {
 

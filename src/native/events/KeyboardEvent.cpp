@@ -1,4 +1,4 @@
-#include "native/events/KeyboardEvent.h"
+#include "velmora/native/events/KeyboardEvent.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "native/events/MouseEvent.h"
+#include "velmora/native/events/MouseEvent.h"
 
 #include <utility>
 

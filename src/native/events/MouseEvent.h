@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "native/events/Event.h"
+#include "velmora/native/events/Event.h"
 
 namespace native::events {
 

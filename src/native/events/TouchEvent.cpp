@@ -1,4 +1,4 @@
-#include "native/events/TouchEvent.h"
+#include "velmora/native/events/TouchEvent.h"
 
 #include <utility>
 

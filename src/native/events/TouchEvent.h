@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "native/events/Event.h"
+#include "velmora/native/events/Event.h"
 
 namespace native::events {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "native/Object.h"
-#include "native/display/PixelCanvas.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/display/PixelCanvas.h"
 
 namespace native::filters {
 

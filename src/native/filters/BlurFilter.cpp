@@ -1,6 +1,6 @@
-#include "native/filters/BlurFilter.h"
+#include "velmora/native/filters/BlurFilter.h"
 
-#include "native/filters/BoxBlur.h"
+#include "velmora/native/filters/BoxBlur.h"
 
 namespace native::filters {
 

@@ -6,7 +6,7 @@
 //   field->setFilters({std::make_shared<native::filters::BlurFilter>(6, 6, 2)});
 #pragma once
 
-#include "native/filters/BitmapFilter.h"
+#include "velmora/native/filters/BitmapFilter.h"
 
 namespace native::filters {
 

@@ -1,4 +1,4 @@
-#include "native/filters/BoxBlur.h"
+#include "velmora/native/filters/BoxBlur.h"
 
 #include <algorithm>
 #include <cmath>

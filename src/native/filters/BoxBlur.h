@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "native/display/PixelCanvas.h"
-#include "native/filters/BitmapFilter.h"
+#include "velmora/native/display/PixelCanvas.h"
+#include "velmora/native/filters/BitmapFilter.h"
 
 namespace native::filters {
 

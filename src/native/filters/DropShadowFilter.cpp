@@ -1,10 +1,10 @@
-#include "native/filters/DropShadowFilter.h"
+#include "velmora/native/filters/DropShadowFilter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "native/filters/BoxBlur.h"
+#include "velmora/native/filters/BoxBlur.h"
 
 namespace native::filters {
 

@@ -1,4 +1,4 @@
-#include "native/filters/GlowFilter.h"
+#include "velmora/native/filters/GlowFilter.h"
 
 namespace native::filters {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "native/filters/ShapeGlowFilter.h"
+#include "velmora/native/filters/ShapeGlowFilter.h"
 
 namespace native::filters {
 

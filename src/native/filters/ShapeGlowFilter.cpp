@@ -1,4 +1,4 @@
-#include "native/filters/ShapeGlowFilter.h"
+#include "velmora/native/filters/ShapeGlowFilter.h"
 
 namespace native::filters {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string_view>
 
-#include "native/filters/BitmapFilter.h"
-#include "native/filters/BoxBlur.h"
+#include "velmora/native/filters/BitmapFilter.h"
+#include "velmora/native/filters/BoxBlur.h"
 
 namespace native::filters {
 

@@ -1,8 +1,8 @@
-#include "native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix.h"
 
 #include <cmath>
 
-#include "native/Number.h"
+#include "velmora/native/Number.h"
 
 namespace native::geom {
 

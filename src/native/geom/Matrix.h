@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "native/Object.h"
-#include "native/geom/Point.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/geom/Point.h"
 
 namespace native::geom {
 

@@ -1,12 +1,12 @@
-#include "native/geom/Matrix3D.h"
+#include "velmora/native/geom/Matrix3D.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 
-#include "native/ArgumentError.h"
-#include "native/RangeError.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/RangeError.h"
 
 namespace native::geom {
 

@@ -19,8 +19,8 @@
 #include <span>
 #include <string>
 
-#include "native/Object.h"
-#include "native/geom/Vector3D.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/geom/Vector3D.h"
 
 namespace native::geom {
 

@@ -1,6 +1,6 @@
-#include "native/geom/Point.h"
+#include "velmora/native/geom/Point.h"
 
-#include "native/Number.h"
+#include "velmora/native/Number.h"
 
 namespace native::geom {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "native/Object.h"
+#include "velmora/native/Object.h"
 
 namespace native::geom {
 

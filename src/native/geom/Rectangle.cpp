@@ -1,8 +1,8 @@
-#include "native/geom/Rectangle.h"
+#include "velmora/native/geom/Rectangle.h"
 
 #include <algorithm>
 
-#include "native/Number.h"
+#include "velmora/native/Number.h"
 
 namespace native::geom {
 

@@ -1,6 +1,6 @@
-#include "native/geom/Vector3D.h"
+#include "velmora/native/geom/Vector3D.h"
 
-#include "native/Number.h"
+#include "velmora/native/Number.h"
 
 namespace native::geom {
 

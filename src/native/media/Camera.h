@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "native/NullableString.h"
-#include "native/Object.h"
+#include "velmora/native/NullableString.h"
+#include "velmora/native/Object.h"
 
 namespace native::media {
 

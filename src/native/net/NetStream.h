@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "native/Object.h"
-#include "native/Value.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/Value.h"
 
 namespace native::net {
 

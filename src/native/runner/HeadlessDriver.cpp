@@ -1,11 +1,11 @@
-#include "native/runner/HeadlessDriver.h"
+#include "velmora/native/runner/HeadlessDriver.h"
 
-#include "native/display/ImageEncoder.h"
-#include "native/runner/OptionHooks.h"
-#include "native/runner/RunEnd.h"
-#include "native/runner/Runner.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/display/ImageEncoder.h"
+#include "velmora/native/runner/OptionHooks.h"
+#include "velmora/native/runner/RunEnd.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace native::runner {
 

@@ -11,7 +11,7 @@
 #include <iosfwd>
 #include <memory>
 
-#include "native/runner/RunnerOptions.h"
+#include "velmora/native/runner/RunnerOptions.h"
 
 namespace native {
 class Class;

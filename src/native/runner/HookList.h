@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/TypeError.h"
+#include "velmora/native/TypeError.h"
 
 namespace native::runner {
 

@@ -1,6 +1,6 @@
-#include "native/runner/OptionHooks.h"
+#include "velmora/native/runner/OptionHooks.h"
 
-#include "native/runner/HookList.h"
+#include "velmora/native/runner/HookList.h"
 
 namespace native::runner {
 

@@ -1,4 +1,4 @@
-#include "native/runner/RunEnd.h"
+#include "velmora/native/runner/RunEnd.h"
 
 #include <atomic>
 

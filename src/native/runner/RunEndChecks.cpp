@@ -1,6 +1,6 @@
-#include "native/runner/RunEndChecks.h"
+#include "velmora/native/runner/RunEndChecks.h"
 
-#include "native/runner/HookList.h"
+#include "velmora/native/runner/HookList.h"
 
 namespace native::runner {
 

@@ -1,4 +1,4 @@
-#include "native/runner/Runner.h"
+#include "velmora/native/runner/Runner.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,21 +7,21 @@
 #include <ostream>
 #include <string>
 
-#include "native/ArgumentError.h"
-#include "native/Class.h"
-#include "native/IllegalOperationError.h"
-#include "native/Number.h"
-#include "native/TypeError.h"
-#include "native/display/BitmapData.h"
-#include "native/display/DisplayObject.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/events/Event.h"
-#include "native/runner/RunEndChecks.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/UncaughtErrors.h"
-#include "native/utils/describeError.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/DisplayObject.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/runner/RunEndChecks.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/UncaughtErrors.h"
+#include "velmora/native/utils/describeError.h"
 
 namespace native::runner {
 

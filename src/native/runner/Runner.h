@@ -26,10 +26,10 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/display/OverlayCompositor.h"
-#include "native/display/StageDriver.h"
-#include "native/runner/WindowInput.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/OverlayCompositor.h"
+#include "velmora/native/display/StageDriver.h"
+#include "velmora/native/runner/WindowInput.h"
 
 namespace native {
 class Class;

@@ -1,11 +1,11 @@
-#include "native/runner/RunnerOptions.h"
+#include "velmora/native/runner/RunnerOptions.h"
 
 #include <limits>
 #include <optional>
 #include <string_view>
 
-#include "native/ArgumentError.h"
-#include "native/display3D/Context3DProfile.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/display3D/Context3DProfile.h"
 
 namespace native::runner {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/display3D/Context3DProfile.h"
+#include "velmora/native/display3D/Context3DProfile.h"
 
 namespace native::runner {
 

@@ -1,4 +1,4 @@
-#include "native/runner/StopSignals.h"
+#include "velmora/native/runner/StopSignals.h"
 
 #include <signal.h>
 

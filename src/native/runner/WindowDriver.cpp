@@ -1,15 +1,15 @@
-#include "native/runner/WindowDriver.h"
+#include "velmora/native/runner/WindowDriver.h"
 
 #include <algorithm>
 
-#include "native/display/Stage.h"
-#include "native/runner/RunEnd.h"
-#include "native/runner/Runner.h"
-#include "native/runner/StopSignals.h"
-#include "native/runner/WindowPlatform.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/ScopeGuard.h"
-#include "native/utils/UncaughtErrors.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/runner/RunEnd.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/StopSignals.h"
+#include "velmora/native/runner/WindowPlatform.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/ScopeGuard.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 
 namespace native::runner {
 

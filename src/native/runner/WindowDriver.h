@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "native/runner/WindowInput.h"
+#include "velmora/native/runner/WindowInput.h"
 
 namespace native::runner {
 

@@ -1,15 +1,15 @@
-#include "native/runner/WindowInput.h"
+#include "velmora/native/runner/WindowInput.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "native/TypeError.h"
-#include "native/desktop/NativeApplication.h"
-#include "native/display/Stage.h"
-#include "native/events/Event.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/events/MouseEvent.h"
-#include "native/events/TouchEvent.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/desktop/NativeApplication.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/events/MouseEvent.h"
+#include "velmora/native/events/TouchEvent.h"
 
 namespace native::runner {
 

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "native/runner/WindowEvent.h"
+#include "velmora/native/runner/WindowEvent.h"
 
 namespace native::display {
 class Stage;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "native/runner/WindowEvent.h"
+#include "velmora/native/runner/WindowEvent.h"
 
 namespace native::runner {
 

@@ -1,9 +1,9 @@
-#include "native/system/Capabilities.h"
+#include "velmora/native/system/Capabilities.h"
 
 #include <utility>
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
 
 namespace native::system {
 

@@ -1,6 +1,6 @@
-#include "native/system/HostFeatures.h"
+#include "velmora/native/system/HostFeatures.h"
 
-#include "native/ClassState.h"
+#include "velmora/native/ClassState.h"
 
 namespace native::system {
 

@@ -1,8 +1,8 @@
-#include "native/system/NestingGuard.h"
+#include "velmora/native/system/NestingGuard.h"
 
 #include <string>
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native::system {
 

@@ -14,7 +14,7 @@
 // A level costs an increment and a compare of a thread-local.
 #pragma once
 
-#include "native/system/StackSegment.h"
+#include "velmora/native/system/StackSegment.h"
 
 namespace native::system {
 

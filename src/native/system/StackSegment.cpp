@@ -1,4 +1,4 @@
-#include "native/system/StackSegment.h"
+#include "velmora/native/system/StackSegment.h"
 
 #include <pthread.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "native/system/System.h"
+#include "velmora/native/system/System.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "native/ClassState.h"
+#include "velmora/native/ClassState.h"
 
 namespace native::system {
 

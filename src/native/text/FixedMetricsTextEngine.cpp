@@ -1,10 +1,10 @@
-#include "native/text/FixedMetricsTextEngine.h"
+#include "velmora/native/text/FixedMetricsTextEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "native/text/validUtf8.h"
+#include "velmora/native/text/validUtf8.h"
 
 namespace native::text {
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "native/text/TextEngine.h"
+#include "velmora/native/text/TextEngine.h"
 
 namespace native::text {
 

@@ -1,4 +1,4 @@
-#include "native/text/HtmlTextParser.h"
+#include "velmora/native/text/HtmlTextParser.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "native/text/validUtf8.h"
+#include "velmora/native/text/validUtf8.h"
 
 namespace native::text {
 

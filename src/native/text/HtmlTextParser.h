@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/text/StyledText.h"
+#include "velmora/native/text/StyledText.h"
 
 namespace native::text {
 

@@ -1,4 +1,4 @@
-#include "native/text/PangoTextEngine.h"
+#include "velmora/native/text/PangoTextEngine.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/Lasting.h"
-#include "native/utils/ScopeGuard.h"
-#include "native/utils/UncaughtErrors.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/utils/ScopeGuard.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 
 namespace native::text {
 

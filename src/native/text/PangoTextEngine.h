@@ -31,7 +31,7 @@
 
 #include <memory>
 
-#include "native/text/TextEngine.h"
+#include "velmora/native/text/TextEngine.h"
 
 namespace native::text {
 

@@ -1,4 +1,4 @@
-#include "native/text/StyledText.h"
+#include "velmora/native/text/StyledText.h"
 
 namespace native::text {
 

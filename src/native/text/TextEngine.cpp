@@ -1,9 +1,9 @@
-#include "native/text/TextEngine.h"
+#include "velmora/native/text/TextEngine.h"
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/display/nextRevision.h"
-#include "native/text/PangoTextEngine.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/display/nextRevision.h"
+#include "velmora/native/text/PangoTextEngine.h"
 
 namespace native::text {
 

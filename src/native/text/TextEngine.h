@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "native/display/PixelCanvas.h"
-#include "native/geom/Matrix.h"
-#include "native/text/StyledText.h"
+#include "velmora/native/display/PixelCanvas.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/text/StyledText.h"
 
 namespace native::text {
 

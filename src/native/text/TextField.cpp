@@ -1,14 +1,14 @@
-#include "native/text/TextField.h"
+#include "velmora/native/text/TextField.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "native/ArgumentError.h"
-#include "native/Number.h"
-#include "native/text/HtmlTextParser.h"
-#include "native/text/TextFieldAutoSize.h"
-#include "native/text/TextFormatAlign.h"
-#include "native/text/validUtf8.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/text/HtmlTextParser.h"
+#include "velmora/native/text/TextFieldAutoSize.h"
+#include "velmora/native/text/TextFormatAlign.h"
+#include "velmora/native/text/validUtf8.h"
 
 namespace native::text {
 

@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "native/display/DisplayObject.h"
-#include "native/filters/BitmapFilter.h"
-#include "native/text/StyledText.h"
-#include "native/text/TextEngine.h"
-#include "native/text/TextFormat.h"
+#include "velmora/native/display/DisplayObject.h"
+#include "velmora/native/filters/BitmapFilter.h"
+#include "velmora/native/text/StyledText.h"
+#include "velmora/native/text/TextEngine.h"
+#include "velmora/native/text/TextFormat.h"
 
 namespace native::text {
 

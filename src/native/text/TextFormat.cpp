@@ -1,7 +1,7 @@
-#include "native/text/TextFormat.h"
+#include "velmora/native/text/TextFormat.h"
 
-#include "native/ArgumentError.h"
-#include "native/text/TextFormatAlign.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/text/TextFormatAlign.h"
 
 namespace native::text {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "native/NullableString.h"
+#include "velmora/native/NullableString.h"
 
 namespace native::text {
 

@@ -1,4 +1,4 @@
-#include "native/text/validUtf8.h"
+#include "velmora/native/text/validUtf8.h"
 
 #include <cstdint>
 

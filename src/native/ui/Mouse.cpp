@@ -1,9 +1,9 @@
-#include "native/ui/Mouse.h"
+#include "velmora/native/ui/Mouse.h"
 
-#include "native/ArgumentError.h"
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/ui/MouseCursor.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/ui/MouseCursor.h"
 
 namespace native::ui {
 

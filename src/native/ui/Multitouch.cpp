@@ -1,9 +1,9 @@
-#include "native/ui/Multitouch.h"
+#include "velmora/native/ui/Multitouch.h"
 
-#include "native/ArgumentError.h"
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/ui/MultitouchInputMode.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/ui/MultitouchInputMode.h"
 
 namespace native::ui {
 

@@ -1,4 +1,4 @@
-#include "native/utils/ByteArray.h"
+#include "velmora/native/utils/ByteArray.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,11 +6,11 @@
 
 #include <zlib.h>
 
-#include "native/ArgumentError.h"
-#include "native/EOFError.h"
-#include "native/IOError.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/EOFError.h"
+#include "velmora/native/IOError.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
 
 namespace native::utils {
 

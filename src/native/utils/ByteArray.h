@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "native/Object.h"
+#include "velmora/native/Object.h"
 
 namespace native::utils {
 

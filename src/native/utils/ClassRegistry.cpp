@@ -1,12 +1,12 @@
-#include "native/utils/ClassRegistry.h"
+#include "velmora/native/utils/ClassRegistry.h"
 
 #include <map>
 #include <string>
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/TypeError.h"
-#include "native/desktop/NativeApplication.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/desktop/NativeApplication.h"
 
 namespace native::utils {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "native/Class.h"
+#include "velmora/native/Class.h"
 
 namespace native::utils {
 

@@ -1,16 +1,16 @@
-#include "native/utils/EventLoop.h"
+#include "velmora/native/utils/EventLoop.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
 
-#include "native/ClassState.h"
-#include "native/IllegalOperationError.h"
-#include "native/Lasting.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
-#include "native/Value.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
 
 namespace native::utils {
 

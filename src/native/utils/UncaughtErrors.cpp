@@ -1,9 +1,9 @@
-#include "native/utils/UncaughtErrors.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/Log.h"
-#include "native/utils/describeError.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/utils/describeError.h"
 
 namespace native::utils {
 

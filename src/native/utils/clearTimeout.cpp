@@ -1,6 +1,6 @@
-#include "native/utils/clearTimeout.h"
+#include "velmora/native/utils/clearTimeout.h"
 
-#include "native/utils/EventLoop.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace native::utils {
 

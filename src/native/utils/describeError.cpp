@@ -1,4 +1,4 @@
-#include "native/utils/describeError.h"
+#include "velmora/native/utils/describeError.h"
 
 #include <cxxabi.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native::utils {
 

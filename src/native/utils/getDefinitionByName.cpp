@@ -1,7 +1,7 @@
-#include "native/utils/getDefinitionByName.h"
+#include "velmora/native/utils/getDefinitionByName.h"
 
-#include "native/ReferenceError.h"
-#include "native/utils/ClassRegistry.h"
+#include "velmora/native/ReferenceError.h"
+#include "velmora/native/utils/ClassRegistry.h"
 
 namespace native::utils {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "native/Class.h"
+#include "velmora/native/Class.h"
 
 namespace native::utils {
 

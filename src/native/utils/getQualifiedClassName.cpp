@@ -1,11 +1,11 @@
-#include "native/utils/getQualifiedClassName.h"
+#include "velmora/native/utils/getQualifiedClassName.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "native/Class.h"
+#include "velmora/native/Class.h"
 
 namespace native::utils {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "native/Value.h"
+#include "velmora/native/Value.h"
 
 namespace native::utils {
 

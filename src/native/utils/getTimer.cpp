@@ -1,9 +1,9 @@
-#include "native/utils/getTimer.h"
+#include "velmora/native/utils/getTimer.h"
 
 #include <cmath>
 
-#include "native/Number.h"
-#include "native/utils/EventLoop.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace native::utils {
 

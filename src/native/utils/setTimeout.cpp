@@ -1,8 +1,8 @@
-#include "native/utils/setTimeout.h"
+#include "velmora/native/utils/setTimeout.h"
 
 #include <utility>
 
-#include "native/utils/EventLoop.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace native::utils {
 

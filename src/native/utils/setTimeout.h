@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace native::utils {
 

@@ -1,4 +1,4 @@
-#include "native/xml/XML.h"
+#include "velmora/native/xml/XML.h"
 
 #include <pugixml.hpp>
 
@@ -7,7 +7,7 @@
 #include <tuple>
 #include <utility>
 
-#include "native/TypeError.h"
+#include "velmora/native/TypeError.h"
 
 namespace native::xml {
 

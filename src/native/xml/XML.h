@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "native/Object.h"
-#include "native/xml/XMLList.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/xml/XMLList.h"
 
 namespace native::xml {
 

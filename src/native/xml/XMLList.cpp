@@ -1,7 +1,7 @@
-#include "native/xml/XMLList.h"
+#include "velmora/native/xml/XMLList.h"
 
-#include "native/RangeError.h"
-#include "native/xml/XML.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/xml/XML.h"
 
 namespace native::xml {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/TypeError.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/animation/Pool.h"
 #include "velmora/animation/callWithArgs.h"
 #include "velmora/animation/maxCyclesPerAdvance.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/utils/AllSteps.h"
 
 namespace velmora::animation {

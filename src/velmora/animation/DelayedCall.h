@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "native/Value.h"
 #include "velmora/animation/IAnimatable.h"
 #include "velmora/animation/JugglerDispatcher.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::animation {
 

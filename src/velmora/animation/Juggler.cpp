@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "native/ArgumentError.h"
-#include "native/Value.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace velmora::animation {
 

@@ -25,12 +25,12 @@
 #include <utility>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Value.h"
 #include "velmora/animation/DelayedCall.h"
 #include "velmora/animation/IAnimatable.h"
 #include "velmora/animation/Tween.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::events {
 class EventDispatcher;

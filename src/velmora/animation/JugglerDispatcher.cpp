@@ -4,9 +4,9 @@
 #include <array>
 #include <span>
 
-#include "native/TypeError.h"
-#include "native/Value.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/utils/AllSteps.h"
 
 namespace velmora::animation {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Function.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/native/Function.h"
 
 namespace velmora::animation {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "native/Object.h"
+#include "velmora/native/Object.h"
 
 namespace velmora::animation {
 

@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/Number.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite3D.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/Number.h"
 
 namespace velmora::animation {
 

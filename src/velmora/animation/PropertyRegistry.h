@@ -18,8 +18,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "native/Object.h"
 #include "velmora/animation/PropertyAccessor.h"
+#include "velmora/native/Object.h"
 
 namespace velmora::animation {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/Value.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::animation {
 

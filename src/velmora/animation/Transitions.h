@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace velmora::animation {
 

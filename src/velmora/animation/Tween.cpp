@@ -6,16 +6,16 @@
 #include <numbers>
 #include <span>
 
-#include "native/ArgumentError.h"
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/Log.h"
-#include "native/TypeError.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/animation/Pool.h"
 #include "velmora/animation/PropertyRegistry.h"
 #include "velmora/animation/callWithArgs.h"
 #include "velmora/animation/maxCyclesPerAdvance.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/utils/AllSteps.h"
 #include "velmora/utils/quietly.h"
 

@@ -23,11 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Value.h"
 #include "velmora/animation/IAnimatable.h"
 #include "velmora/animation/JugglerDispatcher.h"
 #include "velmora/animation/PropertyAccessor.h"
 #include "velmora/animation/Transitions.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::animation {
 

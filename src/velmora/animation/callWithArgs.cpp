@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace velmora::animation {
 

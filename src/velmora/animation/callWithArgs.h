@@ -6,7 +6,7 @@
 //   callWithArgs(onComplete, onCompleteArgs);
 #pragma once
 
-#include "native/Value.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::animation {
 

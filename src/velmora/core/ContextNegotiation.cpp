@@ -2,17 +2,17 @@
 
 #include <utility>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/Function.h"
-#include "native/TypeError.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/display3D/Context3DRenderMode.h"
-#include "native/events/ErrorEvent.h"
-#include "native/events/Event.h"
-#include "native/utils/clearTimeout.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/display3D/Context3DRenderMode.h"
+#include "velmora/native/events/ErrorEvent.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/utils/clearTimeout.h"
+#include "velmora/native/utils/setTimeout.h"
 #include "velmora/utils/execute.h"
 
 namespace velmora::core {

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "native/Value.h"
+#include "velmora/native/Value.h"
 
 namespace native::display {
 class Stage3D;

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "native/Function.h"
 #include "velmora/core/FrameGiveBack.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/ResizeEvent.h"
+#include "velmora/native/Function.h"
 
 namespace velmora::core {
 

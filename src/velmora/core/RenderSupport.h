@@ -26,15 +26,15 @@
 #include <string_view>
 #include <vector>
 
-#include "native/NullableString.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Matrix3D.h"
-#include "native/geom/Rectangle.h"
-#include "native/geom/Vector3D.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Matrix4x4.h"
 #include "velmora/geom/Rect2D.h"
+#include "velmora/native/NullableString.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix3D.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/geom/Vector3D.h"
 
 namespace native::display3D {
 class Context3D;

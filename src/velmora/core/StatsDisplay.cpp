@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cmath>
 
-#include "native/Function.h"
-#include "native/system/System.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/Quad.h"
 #include "velmora/events/EnterFrameEvent.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/system/System.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/text/TextField.h"
 #include "velmora/utils/HAlign.h"

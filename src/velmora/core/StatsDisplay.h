@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "native/NullableString.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/NullableString.h"
 
 namespace velmora::display {
 class Quad;

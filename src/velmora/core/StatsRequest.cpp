@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "native/Function.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace velmora::core {
 

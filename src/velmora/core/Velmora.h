@@ -31,11 +31,11 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Value.h"
-#include "native/geom/Rectangle.h"
 #include "velmora/core/ContextData.h"
 #include "velmora/core/VelmoraVersion.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace native {
 class Class;

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "native/ClassState.h"
-#include "native/IllegalOperationError.h"
-#include "native/Lasting.h"
-#include "native/display3D/Context3D.h"
-#include "native/runner/OptionHooks.h"
-#include "native/runner/RunnerOptions.h"
-#include "native/ui/Multitouch.h"
-#include "native/ui/MultitouchInputMode.h"
 #include "velmora/core/VelmoraClassWide.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/runner/OptionHooks.h"
+#include "velmora/native/runner/RunnerOptions.h"
+#include "velmora/native/ui/Multitouch.h"
+#include "velmora/native/ui/MultitouchInputMode.h"
 
 namespace velmora::core {
 

@@ -6,15 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "native/IllegalOperationError.h"
-#include "native/Number.h"
-#include "native/TypeError.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/system/HostFeatures.h"
-#include "native/utils/getTimer.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/FrameGiveBack.h"
 #include "velmora/core/FrameMark.h"
@@ -24,6 +15,15 @@
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/system/HostFeatures.h"
+#include "velmora/native/utils/getTimer.h"
 #include "velmora/utils/SystemUtil.h"
 #include "velmora/utils/execute.h"
 

@@ -4,14 +4,6 @@
 
 #include <string>
 
-#include "native/Function.h"
-#include "native/TypeError.h"
-#include "native/display/Stage.h"
-#include "native/events/Event.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/events/MouseEvent.h"
-#include "native/events/TouchEvent.h"
-#include "native/ui/Mouse.h"
 #include "velmora/core/FrameGiveBack.h"
 #include "velmora/core/PendingResize.h"
 #include "velmora/display/Stage.h"
@@ -19,6 +11,14 @@
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/TouchPhase.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/events/MouseEvent.h"
+#include "velmora/native/events/TouchEvent.h"
+#include "velmora/native/ui/Mouse.h"
 
 namespace velmora::core {
 

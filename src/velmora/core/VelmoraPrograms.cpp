@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "native/TypeError.h"
-#include "native/display3D/Context3D.h"
-#include "native/display3D/Program3D.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/display3D/Program3D.h"
 
 namespace velmora::core {
 

@@ -3,11 +3,11 @@
 
 #include <utility>
 
-#include "native/Error.h"
-#include "native/TypeError.h"
-#include "native/display3D/Context3D.h"
 #include "velmora/core/VelmoraClassWide.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display3D/Context3D.h"
 
 namespace velmora::core {
 

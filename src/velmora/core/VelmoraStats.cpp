@@ -1,12 +1,12 @@
 // Velmora: the placement of the statistics display.
 #include "velmora/core/Velmora.h"
 
-#include "native/Function.h"
-#include "native/Number.h"
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/core/StatsRequest.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Number.h"
 #include "velmora/utils/HAlign.h"
 #include "velmora/utils/VAlign.h"
 

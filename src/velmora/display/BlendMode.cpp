@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/ClassState.h"
-#include "native/RangeError.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/RangeError.h"
 
 namespace velmora::display {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/display3D/Context3DBlendFactor.h"
+#include "velmora/native/display3D/Context3DBlendFactor.h"
 
 namespace velmora::display {
 

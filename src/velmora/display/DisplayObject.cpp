@@ -7,15 +7,15 @@
 #include <typeinfo>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/IllegalOperationError.h"
-#include "native/TypeError.h"
-#include "native/system/NestingGuard.h"
-#include "native/utils/ScopeGuard.h"
-#include "native/utils/getQualifiedClassName.h"
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Stage.h"
 #include "velmora/filters/FragmentFilter.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/system/NestingGuard.h"
+#include "velmora/native/utils/ScopeGuard.h"
+#include "velmora/native/utils/getQualifiedClassName.h"
 #include "velmora/utils/AbstractMethodError.h"
 #include "velmora/utils/AllSteps.h"
 #include "velmora/utils/HAlign.h"

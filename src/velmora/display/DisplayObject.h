@@ -34,14 +34,6 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Value.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Matrix3D.h"
-#include "native/geom/Point.h"
-#include "native/geom/Rectangle.h"
-#include "native/geom/Vector3D.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/DisplayObjectRef.h"
 #include "velmora/events/Event.h"
@@ -49,6 +41,14 @@
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Point2D.h"
 #include "velmora/geom/Rect2D.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix3D.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/geom/Vector3D.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace velmora::core {
 class RenderSupport;  // the frame's render state; comes with the render path

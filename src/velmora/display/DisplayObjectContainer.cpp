@@ -7,13 +7,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/ClassState.h"
-#include "native/Error.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
-#include "native/system/NestingGuard.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/core/BlendModeScope.h"
 #include "velmora/core/MaskScope.h"
 #include "velmora/core/MatrixScope.h"
@@ -22,6 +15,13 @@
 #include "velmora/display/Sprite3D.h"
 #include "velmora/events/Event.h"
 #include "velmora/filters/FragmentFilter.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/system/NestingGuard.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/utils/AllSteps.h"
 #include "velmora/utils/MatrixUtil.h"
 

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Value.h"
 #include "velmora/display/DisplayObject.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::display {
 

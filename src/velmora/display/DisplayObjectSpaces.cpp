@@ -5,10 +5,10 @@
 #include <memory>
 #include <numbers>
 
-#include "native/ArgumentError.h"
-#include "native/IllegalOperationError.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/IllegalOperationError.h"
 #include "velmora/utils/MathUtil.h"
 #include "velmora/utils/MatrixUtil.h"
 

@@ -1,8 +1,8 @@
 #include "velmora/display/Image.h"
 
-#include "native/ArgumentError.h"
-#include "native/TypeError.h"
 #include "velmora/core/RenderSupport.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/TypeError.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/textures/TextureSmoothing.h"
 

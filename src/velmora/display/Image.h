@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "native/NullableString.h"
 #include "velmora/display/Quad.h"
+#include "velmora/native/NullableString.h"
 #include "velmora/utils/VertexData.h"
 
 namespace native::display {

@@ -1,8 +1,8 @@
 #include "velmora/display/Quad.h"
 
-#include "native/ArgumentError.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/ArgumentError.h"
 #include "velmora/utils/RectangleUtil.h"
 
 namespace velmora::display {

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "native/NullableString.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Quad.h"
+#include "velmora/native/NullableString.h"
 #include "velmora/utils/VertexData.h"
 
 namespace native::display {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "native/Number.h"
-#include "native/RangeError.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/RangeError.h"
 
 namespace velmora::display {
 

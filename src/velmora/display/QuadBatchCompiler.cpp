@@ -1,10 +1,5 @@
 #include "velmora/display/QuadBatchCompiler.h"
 
-#include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/Log.h"
-#include "native/TypeError.h"
-#include "native/system/NestingGuard.h"
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
@@ -13,6 +8,11 @@
 #include "velmora/display/Sprite3D.h"
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/filters/FragmentFilterMode.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/system/NestingGuard.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/MatrixUtil.h"
 

@@ -4,8 +4,6 @@
 #include <cfloat>
 #include <utility>
 
-#include "native/geom/Matrix3D.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/core/ClipRectScope.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/BlendMode.h"
@@ -13,6 +11,8 @@
 #include "velmora/display/Stage.h"
 #include "velmora/display/checkTextureNotDisposed.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/geom/Matrix3D.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/RectangleUtil.h"
 #include "velmora/utils/quietly.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "native/IllegalOperationError.h"
-#include "native/TypeError.h"
-#include "native/display/BitmapData.h"
-#include "native/display3D/Context3D.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/core/FrameMark.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/utils/MatrixUtil.h"
 
 namespace velmora::display {

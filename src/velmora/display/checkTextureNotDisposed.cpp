@@ -3,10 +3,10 @@
 #include <string>
 #include <typeinfo>
 
-#include "native/IllegalOperationError.h"
-#include "native/display3D/textures/TextureBase.h"
-#include "native/utils/getQualifiedClassName.h"
 #include "velmora/display/DisplayObject.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/display3D/textures/TextureBase.h"
+#include "velmora/native/utils/getQualifiedClassName.h"
 #include "velmora/textures/Texture.h"
 
 namespace velmora::display {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/TypeError.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/TypeError.h"
 
 namespace velmora::events {
 

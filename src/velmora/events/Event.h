@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "native/Object.h"
-#include "native/Value.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::events {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <span>
 
-#include "native/ClassState.h"
-#include "native/IllegalOperationError.h"
-#include "native/Lasting.h"
-#include "native/TypeError.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace velmora::events {
 

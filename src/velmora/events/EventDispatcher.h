@@ -18,10 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Object.h"
-#include "native/Value.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::events {
 

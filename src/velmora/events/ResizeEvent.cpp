@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "native/Number.h"
-#include "native/TypeError.h"
-#include "native/geom/Point.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/geom/Point.h"
 
 namespace velmora::events {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "native/TypeError.h"
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/events/TouchEvent.h"
 #include "velmora/events/TouchPhase.h"
+#include "velmora/native/TypeError.h"
 #include "velmora/utils/formatString.h"
 
 namespace velmora::events {

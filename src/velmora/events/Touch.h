@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "native/Object.h"
-#include "native/geom/Point.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/geom/Point.h"
 
 namespace velmora::events {
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "native/ClassState.h"
-#include "native/Lasting.h"
-#include "native/TypeError.h"
-#include "native/ui/Mouse.h"
-#include "native/ui/MouseCursor.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/events/EventDispatcher.h"
 #include "velmora/events/TouchPhase.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/ui/Mouse.h"
+#include "velmora/native/ui/MouseCursor.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace velmora::events {
 

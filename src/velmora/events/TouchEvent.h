@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Value.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/Touch.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::events {
 

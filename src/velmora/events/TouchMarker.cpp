@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "native/Number.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Shape.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Image.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Shape.h"
 #include "velmora/textures/Texture.h"
 
 namespace velmora::events {

@@ -15,8 +15,8 @@
 
 #include <memory>
 
-#include "native/geom/Point.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/geom/Point.h"
 
 namespace native::display {
 class BitmapData;

@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "native/ArgumentError.h"
-#include "native/TypeError.h"
-#include "native/events/Event.h"
-#include "native/geom/Point.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/TouchPhase.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/utils/nativeApplication.h"
 
 namespace velmora::events {

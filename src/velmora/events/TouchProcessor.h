@@ -21,15 +21,15 @@
 #include <string_view>
 #include <vector>
 
-#include "native/Object.h"
-#include "native/Value.h"
-#include "native/events/EventDispatcher.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/Touch.h"
 #include "velmora/events/TouchEvent.h"
 #include "velmora/events/TouchMarker.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/events/EventDispatcher.h"
 
 namespace velmora::events {
 

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "native/Error.h"
-#include "native/Number.h"
-#include "native/TypeError.h"
-#include "native/display/Stage3D.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/BlendMode.h"
 #include "velmora/display/Image.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/textures/RenderTexture.h"
 #include "velmora/utils/quietly.h"
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "native/Function.h"
 #include "velmora/display/DisplayObjectContainer.h"
+#include "velmora/native/Function.h"
 
 namespace native::display {
 class Stage3D;

@@ -11,7 +11,7 @@
 // and usually deactivate. Filters are made through create, which runs
 // createPrograms once the subclass is complete:
 //
-//   #include "native/display3D/Context3D.h"   // the context's calls in activate
+//   #include "velmora/native/display3D/Context3D.h"   // the context's calls in activate
 //   #include "velmora/filters/FragmentFilter.h"
 //
 //   // Inverts the colours: with premultiplied alpha each channel becomes alpha - c.
@@ -41,10 +41,10 @@
 #include <utility>
 #include <vector>
 
-#include "native/NullableString.h"
-#include "native/Object.h"
-#include "native/geom/Matrix3D.h"
 #include "velmora/geom/Rect2D.h"
+#include "velmora/native/NullableString.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/geom/Matrix3D.h"
 #include "velmora/utils/VertexData.h"
 
 namespace native::display {

@@ -11,7 +11,7 @@
 //   m.copyTo(hostMatrix);               // at the API edge
 #pragma once
 
-#include "native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix.h"
 
 namespace velmora::geom {
 

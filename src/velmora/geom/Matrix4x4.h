@@ -15,7 +15,7 @@
 #include <array>
 #include <cstddef>
 
-#include "native/geom/Matrix3D.h"
+#include "velmora/native/geom/Matrix3D.h"
 
 namespace velmora::geom {
 

@@ -8,7 +8,7 @@
 //   q.copyTo(hostResult);
 #pragma once
 
-#include "native/geom/Point.h"
+#include "velmora/native/geom/Point.h"
 
 namespace velmora::geom {
 

@@ -8,8 +8,8 @@
 //   r.copyTo(hostRectangle);
 #pragma once
 
-#include "native/geom/Rectangle.h"
 #include "velmora/geom/Point2D.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace velmora::geom {
 

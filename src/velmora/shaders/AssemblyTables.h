@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "native/display3D/ShaderFormat.h"
+#include "velmora/native/display3D/ShaderFormat.h"
 
 namespace velmora::shaders {
 

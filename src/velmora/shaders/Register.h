@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "native/Object.h"
+#include "velmora/native/Object.h"
 
 namespace velmora::shaders {
 

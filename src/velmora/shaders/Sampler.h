@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "native/Object.h"
+#include "velmora/native/Object.h"
 
 namespace velmora::shaders {
 

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "native/Log.h"
-#include "native/Number.h"
-#include "native/TypeError.h"
-#include "native/display3D/Context3D.h"
-#include "native/display3D/Program3D.h"
-#include "native/utils/ByteArray.h"
-#include "native/utils/getTimer.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/display3D/Program3D.h"
+#include "velmora/native/utils/ByteArray.h"
+#include "velmora/native/utils/getTimer.h"
 #include "velmora/shaders/AssemblyPatterns.h"
 #include "velmora/shaders/AssemblyTables.h"
 #include "velmora/shaders/OpCode.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "native/NullableString.h"
-#include "native/Object.h"
-#include "native/display3D/ShaderFormat.h"
+#include "velmora/native/NullableString.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/display3D/ShaderFormat.h"
 
 namespace native::display3D {
 class Context3D;

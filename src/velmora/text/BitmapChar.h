@@ -11,7 +11,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "native/Object.h"
+#include "velmora/native/Object.h"
 
 namespace velmora::textures {
 class Texture;

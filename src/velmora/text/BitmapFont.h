@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "native/Object.h"
-#include "native/Value.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/Value.h"
 #include "velmora/text/CharLocation.h"
 
 namespace native::xml {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "native/ClassState.h"
+#include "velmora/native/ClassState.h"
 #include "velmora/text/BitmapChar.h"
 
 namespace velmora::text {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "native/Function.h"
-#include "native/IOError.h"
-#include "native/utils/ByteArray.h"
-#include "native/xml/XML.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/IOError.h"
+#include "velmora/native/utils/ByteArray.h"
+#include "velmora/native/xml/XML.h"
 #include "velmora/textures/ConcreteTexture.h"
 #include "velmora/textures/Texture.h"
 

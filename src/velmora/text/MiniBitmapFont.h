@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "native/display/BitmapData.h"
+#include "velmora/native/display/BitmapData.h"
 
 namespace native::xml {
 class XML;

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "native/NullableString.h"
 #include "velmora/display/DisplayObjectContainer.h"
+#include "velmora/native/NullableString.h"
 
 namespace native::display {
 class BitmapData;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/Number.h"
-#include "native/TypeError.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/ByteArray.h"
 
 namespace velmora::textures {
 

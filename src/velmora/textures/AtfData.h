@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "native/Object.h"
+#include "velmora/native/Object.h"
 
 namespace native::utils {
 class ByteArray;

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "native/Function.h"
-#include "native/Value.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Value.h"
 #include "velmora/textures/Texture.h"
 
 namespace velmora::core {

@@ -1,7 +1,7 @@
 #include "velmora/textures/ConcreteVideoTexture.h"
 
-#include "native/ArgumentError.h"
-#include "native/display3D/textures/TextureBase.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/display3D/textures/TextureBase.h"
 
 namespace velmora::textures {
 

@@ -23,9 +23,9 @@
 #include <memory>
 #include <string>
 
-#include "native/Function.h"
-#include "native/geom/Matrix.h"
 #include "velmora/display/DisplayObjectRef.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/geom/Matrix.h"
 #include "velmora/textures/SubTexture.h"
 
 namespace velmora::core {

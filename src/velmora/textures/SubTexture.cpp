@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <numbers>
 
-#include "native/ArgumentError.h"
-#include "native/Log.h"
-#include "native/Number.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
 #include "velmora/geom/Matrix2D.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/RectangleUtil.h"
 #include "velmora/utils/VertexData.h"

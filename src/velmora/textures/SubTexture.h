@@ -17,8 +17,8 @@
 #include <span>
 #include <string>
 
-#include "native/geom/Matrix.h"
-#include "native/geom/Rectangle.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Rectangle.h"
 #include "velmora/textures/Texture.h"
 
 namespace velmora::textures {

@@ -23,10 +23,10 @@
 #include <span>
 #include <string>
 
-#include "native/Function.h"
-#include "native/Object.h"
-#include "native/Value.h"
-#include "native/geom/Rectangle.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace native {
 class Class;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "native/Function.h"
-#include "native/Object.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Object.h"
 
 namespace velmora::textures {
 

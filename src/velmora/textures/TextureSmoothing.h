@@ -3,7 +3,7 @@
 //   velmora::textures::TextureSmoothing::isValid("none") == true
 #pragma once
 
-#include "native/NullableString.h"
+#include "velmora/native/NullableString.h"
 
 namespace velmora::textures {
 

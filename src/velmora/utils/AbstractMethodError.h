@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace velmora::utils {
 

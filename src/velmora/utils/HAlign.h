@@ -3,7 +3,7 @@
 //   velmora::utils::HAlign::isValid("left") == true
 #pragma once
 
-#include "native/NullableString.h"
+#include "velmora/native/NullableString.h"
 
 namespace velmora::utils {
 

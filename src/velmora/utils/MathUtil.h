@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "native/geom/Point.h"
-#include "native/geom/Vector3D.h"
 #include "velmora/geom/Point2D.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Vector3D.h"
 
 namespace velmora::utils {
 

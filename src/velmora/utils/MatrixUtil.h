@@ -16,13 +16,13 @@
 
 #include <memory>
 
-#include "native/geom/Matrix.h"
-#include "native/geom/Matrix3D.h"
-#include "native/geom/Point.h"
-#include "native/geom/Vector3D.h"
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Matrix4x4.h"
 #include "velmora/geom/Point2D.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix3D.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Vector3D.h"
 
 namespace velmora::utils {
 

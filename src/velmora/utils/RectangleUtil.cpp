@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "native/ArgumentError.h"
+#include "velmora/native/ArgumentError.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/ScaleMode.h"
 

@@ -14,11 +14,11 @@
 
 #include <memory>
 
-#include "native/Value.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Rectangle.h"
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Rect2D.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace velmora::utils {
 

@@ -3,7 +3,7 @@
 //   velmora::utils::ScaleMode::isValid("none") == true
 #pragma once
 
-#include "native/NullableString.h"
+#include "velmora/native/NullableString.h"
 
 namespace velmora::utils {
 

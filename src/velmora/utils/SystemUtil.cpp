@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "native/ClassState.h"
-#include "native/Error.h"
-#include "native/Lasting.h"
-#include "native/TypeError.h"
-#include "native/events/Event.h"
-#include "native/system/Capabilities.h"
-#include "native/system/HostFeatures.h"
-#include "native/xml/XML.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Lasting.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/system/Capabilities.h"
+#include "velmora/native/system/HostFeatures.h"
+#include "velmora/native/xml/XML.h"
 #include "velmora/utils/nativeApplication.h"
 
 namespace velmora::utils {

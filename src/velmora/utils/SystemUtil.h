@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace velmora::utils {
 

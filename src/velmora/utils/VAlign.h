@@ -3,7 +3,7 @@
 //   velmora::utils::VAlign::isValid("top") == true
 #pragma once
 
-#include "native/NullableString.h"
+#include "velmora/native/NullableString.h"
 
 namespace velmora::utils {
 

@@ -9,9 +9,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "native/ArgumentError.h"
-#include "native/Number.h"
-#include "native/RangeError.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/RangeError.h"
 #include "velmora/utils/MathUtil.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/appendFixed.h"

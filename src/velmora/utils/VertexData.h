@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "native/Object.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Matrix3D.h"
-#include "native/geom/Point.h"
-#include "native/geom/Rectangle.h"
-#include "native/geom/Vector3D.h"
 #include "velmora/geom/Matrix2D.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix3D.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/geom/Vector3D.h"
 
 namespace velmora::utils {
 

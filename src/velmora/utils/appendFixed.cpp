@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "native/Number.h"
+#include "velmora/native/Number.h"
 
 namespace velmora::utils {
 

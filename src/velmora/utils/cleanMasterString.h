@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "native/NullableString.h"
+#include "velmora/native/NullableString.h"
 
 namespace velmora::utils {
 

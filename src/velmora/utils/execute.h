@@ -9,7 +9,7 @@
 #include <array>
 #include <span>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace velmora::utils {
 

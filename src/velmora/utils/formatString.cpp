@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/TypeError.h"
+#include "velmora/native/TypeError.h"
 
 namespace velmora::utils {
 

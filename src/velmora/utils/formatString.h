@@ -12,7 +12,7 @@
 #include <array>
 #include <span>
 
-#include "native/Value.h"
+#include "velmora/native/Value.h"
 
 namespace velmora::utils {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "native/Number.h"
-#include "native/RangeError.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/RangeError.h"
 
 namespace velmora::utils {
 

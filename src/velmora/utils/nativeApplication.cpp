@@ -1,8 +1,8 @@
 #include "velmora/utils/nativeApplication.h"
 
-#include "native/Error.h"
-#include "native/Value.h"
-#include "native/utils/getDefinitionByName.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/utils/getDefinitionByName.h"
 
 namespace velmora::utils {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "native/desktop/NativeApplication.h"
+#include "velmora/native/desktop/NativeApplication.h"
 
 namespace velmora::utils {
 

@@ -7,13 +7,13 @@
 #include <iostream>
 #include <memory>
 
-#include "native/Class.h"
-#include "native/Error.h"
-#include "native/Function.h"
-#include "native/display/Sprite.h"
-#include "native/events/Event.h"
-#include "native/runner/sdl/runApplication.h"
 #include "velmora/core/Velmora.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/runner/sdl/runApplication.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "native/Class.h"
-#include "native/Function.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/events/Event.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/runner/sdl/runApplication.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
     const auto mainClass = std::make_shared<native::Class>("Keys", [] {

@@ -9,14 +9,14 @@
 
 #include "app/Main.h"
 #include "app/installApplicationDescriptor.h"
-#include "native/Function.h"
-#include "native/runner/HeadlessDriver.h"
-#include "native/runner/Runner.h"
-#include "native/runner/WindowInput.h"
-#include "native/utils/EventLoop.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/TouchEvent.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/runner/HeadlessDriver.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/WindowInput.h"
+#include "velmora/native/utils/EventLoop.h"
 
 int main(int argc, char** argv) {
     const bool exitInPass = argc == 2 && std::strcmp(argv[1], "exit") == 0;

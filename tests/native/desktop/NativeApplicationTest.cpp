@@ -1,4 +1,4 @@
-#include "native/desktop/NativeApplication.h"
+#include "velmora/native/desktop/NativeApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <cctype>
 #include <string>
 
-#include "native/Function.h"
-#include "native/IllegalOperationError.h"
-#include "native/ReferenceError.h"
-#include "native/TypeError.h"
-#include "native/utils/ClassRegistry.h"
-#include "native/utils/getDefinitionByName.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/ReferenceError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/ClassRegistry.h"
+#include "velmora/native/utils/getDefinitionByName.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "native/display/BitmapData.h"
+#include "velmora/native/display/BitmapData.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/TypeError.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/TypeError.h"
 
 namespace {
 

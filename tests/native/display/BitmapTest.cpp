@@ -1,10 +1,10 @@
-#include "native/display/Bitmap.h"
+#include "velmora/native/display/Bitmap.h"
 
 #include <gtest/gtest.h>
 
-#include "native/ArgumentError.h"
-#include "native/display/ImageDecoderFixtures.h"
-#include "native/utils/ClassRegistry.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/display/ImageDecoderFixtures.h"
+#include "velmora/native/utils/ClassRegistry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Pixel tests of BitmapData::draw through the CPU renderer. Tolerances are
 // stated per check; anti-aliased edges are compared with their covered area.
-#include "native/display/DisplayListRenderer.h"
+#include "velmora/native/display/DisplayListRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,21 @@
 #include <utility>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/TypeError.h"
-#include "native/display/Bitmap.h"
-#include "native/display/BitmapData.h"
-#include "native/display/PixelTestSupport.h"
-#include "native/display/Shape.h"
-#include "native/display/Sprite.h"
-#include "native/display/StepFilter.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Rectangle.h"
-#include "native/text/FixedMetricsTextEngine.h"
-#include "native/text/TextEngine.h"
-#include "native/text/TextField.h"
-#include "native/text/TextFieldAutoSize.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Bitmap.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/PixelTestSupport.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/StepFilter.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/text/FixedMetricsTextEngine.h"
+#include "velmora/native/text/TextEngine.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/text/TextFieldAutoSize.h"
 
 namespace {
 

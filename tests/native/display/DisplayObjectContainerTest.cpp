@@ -1,4 +1,4 @@
-#include "native/display/DisplayObjectContainer.h"
+#include "velmora/native/display/DisplayObjectContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "native/ArgumentError.h"
-#include "native/Function.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
-#include "native/display/Shape.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/events/Event.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/Event.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "native/display/Graphics.h"
+#include "velmora/native/display/Graphics.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "native/display/Shape.h"
+#include "velmora/native/display/Shape.h"
 
 namespace {
 

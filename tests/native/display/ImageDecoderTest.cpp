@@ -1,4 +1,4 @@
-#include "native/display/ImageDecoder.h"
+#include "velmora/native/display/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/display/ImageDecoderFixtures.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display/ImageDecoderFixtures.h"
 
 namespace {
 

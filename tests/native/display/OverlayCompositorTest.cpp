@@ -1,4 +1,4 @@
-#include "native/display/OverlayCompositor.h"
+#include "velmora/native/display/OverlayCompositor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/IllegalOperationError.h"
-#include "native/display/BitmapData.h"
-#include "native/display/ImageDecoder.h"
-#include "native/display/ImageEncoder.h"
-#include "native/display/PixelTestSupport.h"
-#include "native/display/Shape.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/display/StepFilter.h"
-#include "native/text/FixedMetricsTextEngine.h"
-#include "native/text/TextEngine.h"
-#include "native/text/TextField.h"
-#include "native/text/TextFormat.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/ImageDecoder.h"
+#include "velmora/native/display/ImageEncoder.h"
+#include "velmora/native/display/PixelTestSupport.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/StepFilter.h"
+#include "velmora/native/text/FixedMetricsTextEngine.h"
+#include "velmora/native/text/TextEngine.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/text/TextFormat.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace {
 

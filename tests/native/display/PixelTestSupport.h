@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "native/display/BitmapData.h"
+#include "velmora/native/display/BitmapData.h"
 
 namespace pixels {
 

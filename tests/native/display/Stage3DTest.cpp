@@ -1,4 +1,4 @@
-#include "native/display/Stage3D.h"
+#include "velmora/native/display/Stage3D.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Value.h"
-#include "native/events/ErrorEvent.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/events/ErrorEvent.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/setTimeout.h"
 
 namespace {
 

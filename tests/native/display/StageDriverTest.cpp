@@ -1,4 +1,4 @@
-#include "native/display/StageDriver.h"
+#include "velmora/native/display/StageDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/IllegalOperationError.h"
-#include "native/TypeError.h"
-#include "native/Value.h"
-#include "native/events/Event.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/setTimeout.h"
 
 namespace {
 

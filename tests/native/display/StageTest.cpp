@@ -1,4 +1,4 @@
-#include "native/display/Stage.h"
+#include "velmora/native/display/Stage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Value.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage3D.h"
-#include "native/display/StageAlign.h"
-#include "native/display/StageScaleMode.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/events/MouseEvent.h"
-#include "native/events/TouchEvent.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display/StageAlign.h"
+#include "velmora/native/display/StageScaleMode.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/events/MouseEvent.h"
+#include "velmora/native/events/TouchEvent.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "native/filters/BitmapFilter.h"
+#include "velmora/native/filters/BitmapFilter.h"
 
 class StepFilter : public native::filters::BitmapFilter {
 public:

@@ -1,4 +1,4 @@
-#include "native/display3D/Context3D.h"
+#include "velmora/native/display3D/Context3D.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
-#include "native/Error.h"
-#include "native/display/BitmapData.h"
-#include "native/display3D/textures/RectangleTexture.h"
-#include "native/display3D/textures/Texture.h"
-#include "native/geom/Matrix3D.h"
-#include "native/geom/Rectangle.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/textures/RectangleTexture.h"
+#include "velmora/native/display3D/textures/Texture.h"
+#include "velmora/native/geom/Matrix3D.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The context's checks, without a GPU: resources are plain states, and the
 // draw reads a hand-made set of bindings.
-#include "native/display3D/detail/DrawValidator.h"
+#include "velmora/native/display3D/detail/DrawValidator.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/display3D/detail/IndexList.h"
-#include "native/geom/Rectangle.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display3D/detail/IndexList.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "GpuTestSupport.h"
-#include "native/display/BitmapData.h"
-#include "native/display3D/textures/Texture.h"
-#include "native/geom/Matrix3D.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/textures/Texture.h"
+#include "velmora/native/geom/Matrix3D.h"
 
 namespace {
 

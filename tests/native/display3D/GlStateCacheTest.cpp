@@ -3,7 +3,7 @@
 // log. Each step starts from the state the steps before it left. GL names
 // are plain numbers here: the cache tells objects apart by their serials,
 // so a name freed and handed out again for a new object must be bound anew.
-#include "native/display3D/detail/GlStateCache.h"
+#include "velmora/native/display3D/detail/GlStateCache.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
-#include "native/display3D/detail/GlProgram.h"
-#include "native/display3D/detail/GpuDevice.h"
-#include "native/display3D/detail/ProgramCache.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/display3D/detail/GlProgram.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
+#include "velmora/native/display3D/detail/ProgramCache.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace {
 

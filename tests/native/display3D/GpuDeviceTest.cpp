@@ -1,13 +1,13 @@
 // The test plays a window library that makes its own EGL context current on
 // the same thread, so it calls EGL and GL itself.
-#include "native/display3D/detail/GpuDevice.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include "GpuTestSupport.h"
-#include "native/utils/ScopeGuard.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "native/display3D/Context3D.h"
-#include "native/display3D/IndexBuffer3D.h"
-#include "native/display3D/Program3D.h"
-#include "native/display3D/VertexBuffer3D.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/display3D/IndexBuffer3D.h"
+#include "velmora/native/display3D/Program3D.h"
+#include "velmora/native/display3D/VertexBuffer3D.h"
+#include "velmora/native/utils/ByteArray.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 namespace gpu_test {

@@ -1,14 +1,14 @@
-#include "native/display3D/Program3D.h"
+#include "velmora/native/display3D/Program3D.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "GpuTestSupport.h"
-#include "native/Error.h"
-#include "native/display/BitmapData.h"
-#include "native/display3D/detail/GlProgram.h"
-#include "native/display3D/textures/Texture.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/detail/GlProgram.h"
+#include "velmora/native/display3D/textures/Texture.h"
 
 namespace {
 

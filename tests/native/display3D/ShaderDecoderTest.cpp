@@ -1,4 +1,4 @@
-#include "native/display3D/detail/ShaderDecoder.h"
+#include "velmora/native/display3D/detail/ShaderDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
-#include "native/Error.h"
-#include "native/display3D/detail/ShaderTranslator.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display3D/detail/ShaderTranslator.h"
 
 namespace {
 

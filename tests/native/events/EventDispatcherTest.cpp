@@ -1,4 +1,4 @@
-#include "native/events/EventDispatcher.h"
+#include "velmora/native/events/EventDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "native/Value.h"
-#include "native/events/KeyboardEvent.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/events/KeyboardEvent.h"
 
 namespace {
 

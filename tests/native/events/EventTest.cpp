@@ -1,11 +1,11 @@
-#include "native/events/Event.h"
+#include "velmora/native/events/Event.h"
 
 #include <gtest/gtest.h>
 
-#include "native/events/ErrorEvent.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/events/MouseEvent.h"
-#include "native/events/TouchEvent.h"
+#include "velmora/native/events/ErrorEvent.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/events/MouseEvent.h"
+#include "velmora/native/events/TouchEvent.h"
 
 namespace {
 

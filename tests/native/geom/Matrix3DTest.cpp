@@ -1,4 +1,4 @@
-#include "native/geom/Matrix3D.h"
+#include "velmora/native/geom/Matrix3D.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/RangeError.h"
-#include "native/geom/Matrix.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/geom/Matrix.h"
 
 namespace {
 

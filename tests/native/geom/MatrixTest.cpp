@@ -1,4 +1,4 @@
-#include "native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix.h"
 
 #include <gtest/gtest.h>
 

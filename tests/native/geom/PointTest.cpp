@@ -1,4 +1,4 @@
-#include "native/geom/Point.h"
+#include "velmora/native/geom/Point.h"
 
 #include <gtest/gtest.h>
 

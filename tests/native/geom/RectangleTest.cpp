@@ -1,4 +1,4 @@
-#include "native/geom/Rectangle.h"
+#include "velmora/native/geom/Rectangle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "native/geom/Vector3D.h"
+#include "velmora/native/geom/Vector3D.h"
 
 #include <gtest/gtest.h>
 

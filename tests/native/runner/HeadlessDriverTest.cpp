@@ -1,4 +1,4 @@
-#include "native/runner/HeadlessDriver.h"
+#include "velmora/native/runner/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,18 @@
 
 #include <unistd.h>
 
-#include "native/Class.h"
-#include "native/ClassState.h"
-#include "native/Log.h"
-#include "native/display/BitmapData.h"
-#include "native/display/ImageDecoder.h"
-#include "native/runner/RunEnd.h"
-#include "native/runner/Runner.h"
-#include "native/runner/RunnerOptions.h"
-#include "native/runner/TestScene.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/UncaughtErrors.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/ImageDecoder.h"
+#include "velmora/native/runner/RunEnd.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/RunnerOptions.h"
+#include "velmora/native/runner/TestScene.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/UncaughtErrors.h"
+#include "velmora/native/utils/setTimeout.h"
 
 namespace {
 

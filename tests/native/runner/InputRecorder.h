@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Number.h"
-#include "native/desktop/NativeApplication.h"
-#include "native/display/Stage.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/events/MouseEvent.h"
-#include "native/events/TouchEvent.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/desktop/NativeApplication.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/events/MouseEvent.h"
+#include "velmora/native/events/TouchEvent.h"
 
 namespace runner_test {
 

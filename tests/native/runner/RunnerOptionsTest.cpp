@@ -1,11 +1,11 @@
-#include "native/runner/RunnerOptions.h"
+#include "velmora/native/runner/RunnerOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "native/ArgumentError.h"
+#include "velmora/native/ArgumentError.h"
 
 namespace {
 

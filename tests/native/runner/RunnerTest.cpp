@@ -1,4 +1,4 @@
-#include "native/runner/Runner.h"
+#include "velmora/native/runner/Runner.h"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Class.h"
-#include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/Log.h"
-#include "native/TypeError.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Shape.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/runner/TestScene.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/UncaughtErrors.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/runner/TestScene.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/UncaughtErrors.h"
+#include "velmora/native/utils/setTimeout.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "native/runner/WindowDriver.h"
-#include "native/runner/WindowPlatform.h"
-#include "native/utils/EventLoop.h"
+#include "velmora/native/runner/WindowDriver.h"
+#include "velmora/native/runner/WindowPlatform.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace runner_test {
 

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/Error.h"
-#include "native/display/Shape.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/events/Event.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/UncaughtErrors.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 
 namespace runner_test {
 

@@ -1,4 +1,4 @@
-#include "native/runner/WindowDriver.h"
+#include "velmora/native/runner/WindowDriver.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/ClassState.h"
-#include "native/Error.h"
-#include "native/Log.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/runner/RunEnd.h"
-#include "native/runner/Runner.h"
-#include "native/runner/ScriptedWindow.h"
-#include "native/utils/EventLoop.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/runner/RunEnd.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/ScriptedWindow.h"
+#include "velmora/native/utils/EventLoop.h"
+#include "velmora/native/utils/setTimeout.h"
 
 namespace {
 

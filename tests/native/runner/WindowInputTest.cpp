@@ -1,4 +1,4 @@
-#include "native/runner/WindowInput.h"
+#include "velmora/native/runner/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "native/TypeError.h"
-#include "native/display/Stage.h"
-#include "native/runner/InputRecorder.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/runner/InputRecorder.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "native/system/Capabilities.h"
+#include "velmora/native/system/Capabilities.h"
 
 #include <gtest/gtest.h>
 
-#include "native/ClassState.h"
+#include "velmora/native/ClassState.h"
 
 namespace {
 

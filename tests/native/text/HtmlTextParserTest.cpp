@@ -1,4 +1,4 @@
-#include "native/text/HtmlTextParser.h"
+#include "velmora/native/text/HtmlTextParser.h"
 
 #include <gtest/gtest.h>
 

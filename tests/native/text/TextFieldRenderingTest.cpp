@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "native/display/BitmapData.h"
-#include "native/display/PixelTestSupport.h"
-#include "native/filters/BlurFilter.h"
-#include "native/filters/DropShadowFilter.h"
-#include "native/filters/GlowFilter.h"
-#include "native/geom/Matrix.h"
-#include "native/text/FixedMetricsTextEngine.h"
-#include "native/text/TextField.h"
-#include "native/text/TextFieldAutoSize.h"
-#include "native/text/TextFormatAlign.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/PixelTestSupport.h"
+#include "velmora/native/filters/BlurFilter.h"
+#include "velmora/native/filters/DropShadowFilter.h"
+#include "velmora/native/filters/GlowFilter.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/text/FixedMetricsTextEngine.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/text/TextFieldAutoSize.h"
+#include "velmora/native/text/TextFormatAlign.h"
 
 namespace {
 

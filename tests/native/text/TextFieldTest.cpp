@@ -1,4 +1,4 @@
-#include "native/text/TextField.h"
+#include "velmora/native/text/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/filters/BitmapFilter.h"
-#include "native/text/FixedMetricsTextEngine.h"
-#include "native/text/TextEngine.h"
-#include "native/text/TextFieldAutoSize.h"
-#include "native/text/TextFormatAlign.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/filters/BitmapFilter.h"
+#include "velmora/native/text/FixedMetricsTextEngine.h"
+#include "velmora/native/text/TextEngine.h"
+#include "velmora/native/text/TextFieldAutoSize.h"
+#include "velmora/native/text/TextFormatAlign.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "native/ui/Mouse.h"
+#include "velmora/native/ui/Mouse.h"
 
 #include <gtest/gtest.h>
 
-#include "native/ArgumentError.h"
-#include "native/ClassState.h"
-#include "native/ui/MouseCursor.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/ui/MouseCursor.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "native/ui/Multitouch.h"
+#include "velmora/native/ui/Multitouch.h"
 
 #include <gtest/gtest.h>
 
-#include "native/ArgumentError.h"
-#include "native/ClassState.h"
-#include "native/ui/MultitouchInputMode.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/ui/MultitouchInputMode.h"
 
 namespace {
 

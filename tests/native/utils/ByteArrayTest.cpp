@@ -1,4 +1,4 @@
-#include "native/utils/ByteArray.h"
+#include "velmora/native/utils/ByteArray.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <memory>
 #include <span>
 
-#include "native/ArgumentError.h"
-#include "native/EOFError.h"
-#include "native/IOError.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/EOFError.h"
+#include "velmora/native/IOError.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
 
 namespace {
 

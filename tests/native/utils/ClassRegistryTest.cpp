@@ -1,10 +1,10 @@
-#include "native/utils/ClassRegistry.h"
+#include "velmora/native/utils/ClassRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include "native/ClassState.h"
-#include "native/TypeError.h"
-#include "native/utils/getDefinitionByName.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/getDefinitionByName.h"
 
 namespace {
 

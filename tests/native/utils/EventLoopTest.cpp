@@ -1,4 +1,4 @@
-#include "native/utils/EventLoop.h"
+#include "velmora/native/utils/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "native/ClassState.h"
-#include "native/IllegalOperationError.h"
-#include "native/RangeError.h"
-#include "native/Value.h"
-#include "native/utils/clearTimeout.h"
-#include "native/utils/getTimer.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/utils/clearTimeout.h"
+#include "velmora/native/utils/getTimer.h"
+#include "velmora/native/utils/setTimeout.h"
 
 namespace {
 

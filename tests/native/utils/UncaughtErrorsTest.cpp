@@ -1,4 +1,4 @@
-#include "native/utils/UncaughtErrors.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "native/Log.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
-#include "native/utils/describeError.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/describeError.h"
 
 namespace {
 

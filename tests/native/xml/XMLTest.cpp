@@ -1,10 +1,10 @@
-#include "native/xml/XML.h"
+#include "velmora/native/xml/XML.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "native/TypeError.h"
+#include "velmora/native/TypeError.h"
 
 namespace {
 

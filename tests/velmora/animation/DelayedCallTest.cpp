@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Probe.h"
-#include "native/TypeError.h"
-#include "native/Value.h"
 #include "velmora/animation/maxCyclesPerAdvance.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

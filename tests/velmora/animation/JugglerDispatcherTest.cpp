@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "native/Value.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

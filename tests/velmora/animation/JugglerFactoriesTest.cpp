@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "Probe.h"
-#include "native/ArgumentError.h"
-#include "native/TypeError.h"
-#include "native/Value.h"
 #include "velmora/animation/DelayedCall.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/animation/PropertyRegistry.h"
 #include "velmora/animation/Tween.h"
 #include "velmora/display/Quad.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Object.h"
 #include "velmora/animation/DelayedCall.h"
 #include "velmora/animation/Tween.h"
 #include "velmora/events/EventDispatcher.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Object.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "native/Function.h"
-#include "native/Object.h"
-#include "native/Value.h"
 #include "velmora/animation/PropertyRegistry.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/Object.h"
+#include "velmora/native/Value.h"
 
 namespace animationtest {
 

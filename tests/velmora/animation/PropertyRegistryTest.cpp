@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "native/ClassState.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/ClassState.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <type_traits>
 
-#include "native/Value.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

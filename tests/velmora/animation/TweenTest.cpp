@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "Probe.h"
-#include "native/ArgumentError.h"
-#include "native/Log.h"
-#include "native/TypeError.h"
-#include "native/Value.h"
 #include "velmora/animation/PropertyRegistry.h"
 #include "velmora/animation/maxCyclesPerAdvance.h"
 #include "velmora/display/Quad.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

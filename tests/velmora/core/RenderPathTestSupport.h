@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/DisplayObject.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
 
 namespace coretest {
 

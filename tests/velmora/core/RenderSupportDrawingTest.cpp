@@ -10,12 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/IllegalOperationError.h"
-#include "native/TypeError.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Program3D.h"
-#include "native/geom/Rectangle.h"
 #include "support/RaisedError.h"
 #include "support/RectangleExpectations.h"
 #include "velmora/core/RenderPathTestSupport.h"
@@ -26,6 +20,12 @@
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Program3D.h"
+#include "velmora/native/geom/Rectangle.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/RectangleUtil.h"
 

@@ -8,17 +8,17 @@
 #include <numbers>
 #include <vector>
 
-#include "native/IllegalOperationError.h"
-#include "native/TypeError.h"
-#include "native/display3D/Program3D.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Matrix3D.h"
-#include "native/geom/Vector3D.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Sprite3D.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display3D/Program3D.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix3D.h"
+#include "velmora/native/geom/Vector3D.h"
 #include "velmora/utils/MatrixUtil.h"
 #include "velmora/utils/MissingContextError.h"
 

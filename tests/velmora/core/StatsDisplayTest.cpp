@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "native/system/System.h"
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/system/System.h"
 #include "velmora/text/TextField.h"
 
 namespace {

@@ -10,12 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "native/events/Event.h"
-#include "native/events/KeyboardEvent.h"
-#include "native/events/MouseEvent.h"
-#include "native/events/TouchEvent.h"
-#include "native/geom/Rectangle.h"
-#include "native/ui/Mouse.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
@@ -23,6 +17,12 @@
 #include "velmora/events/ResizeEvent.h"
 #include "velmora/events/TouchMarker.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/events/KeyboardEvent.h"
+#include "velmora/native/events/MouseEvent.h"
+#include "velmora/native/events/TouchEvent.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/ui/Mouse.h"
 
 namespace {
 

@@ -11,23 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/Log.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Graphics.h"
-#include "native/display/ImageDecoder.h"
-#include "native/display/ImageEncoder.h"
-#include "native/display/OverlayCompositor.h"
-#include "native/display/PixelTestSupport.h"
-#include "native/display/Shape.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage3D.h"
-#include "native/events/ErrorEvent.h"
-#include "native/system/Capabilities.h"
-#include "native/text/TextField.h"
-#include "native/utils/UncaughtErrors.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Graphics.h"
+#include "velmora/native/display/ImageDecoder.h"
+#include "velmora/native/display/ImageEncoder.h"
+#include "velmora/native/display/OverlayCompositor.h"
+#include "velmora/native/display/PixelTestSupport.h"
+#include "velmora/native/display/Shape.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/events/ErrorEvent.h"
+#include "velmora/native/system/Capabilities.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 
 namespace {
 

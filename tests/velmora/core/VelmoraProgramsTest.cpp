@@ -3,14 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/TypeError.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Program3D.h"
-#include "native/utils/ByteArray.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/core/VelmoraTestSupport.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Program3D.h"
+#include "velmora/native/utils/ByteArray.h"
 #include "velmora/shaders/ShaderAssembler.h"
 #include "velmora/utils/MissingContextError.h"
 

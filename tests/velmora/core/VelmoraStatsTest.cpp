@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
-#include "native/display3D/Context3D.h"
-#include "native/geom/Point.h"
-#include "native/system/System.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/StatsDisplay.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/system/System.h"
 #include "velmora/text/MiniBitmapFont.h"
 
 namespace {

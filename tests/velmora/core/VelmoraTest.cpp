@@ -9,17 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/Log.h"
-#include "native/TypeError.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage3D.h"
-#include "native/events/Event.h"
-#include "native/geom/Point.h"
-#include "native/geom/Rectangle.h"
-#include "native/ui/Multitouch.h"
 #include "velmora/animation/Juggler.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Quad.h"
@@ -27,6 +16,17 @@
 #include "velmora/events/EventDispatcher.h"
 #include "velmora/events/TouchMarker.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/ui/Multitouch.h"
 
 namespace {
 

@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/Log.h"
-#include "native/Value.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Context3D.h"
-#include "native/utils/EventLoop.h"
 #include "velmora/animation/IAnimatable.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
 #include "velmora/events/TouchProcessor.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Context3D.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace coretest {
 

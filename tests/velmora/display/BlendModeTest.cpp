@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "native/ArgumentError.h"
-#include "native/ClassState.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/ClassState.h"
 
 namespace {
 

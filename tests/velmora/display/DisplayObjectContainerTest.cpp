@@ -19,17 +19,17 @@
 #include <utility>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/RangeError.h"
-#include "native/Value.h"
 #include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/IllegalOperationError.h"
 #include "support/MatrixExpectations.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
 #include "velmora/utils/AbstractMethodError.h"
 
 // The shape that users try first: a class that builds its children in its

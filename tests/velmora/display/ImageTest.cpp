@@ -6,13 +6,13 @@
 #include <set>
 #include <string>
 
-#include "native/ArgumentError.h"
-#include "native/display/Bitmap.h"
-#include "native/display/BitmapData.h"
-#include "native/utils/ByteArray.h"
 #include "support/RaisedError.h"
 #include "velmora/core/ContextData.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/display/Bitmap.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/utils/ByteArray.h"
 #include "velmora/textures/SubTexture.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/textures/TextureTestSupport.h"

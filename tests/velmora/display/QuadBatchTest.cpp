@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
-#include "native/display/Stage3D.h"
-#include "native/display3D/Program3D.h"
-#include "native/display3D/textures/Texture.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Matrix3D.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/Stage3D.h"
+#include "velmora/native/display3D/Program3D.h"
+#include "velmora/native/display3D/textures/Texture.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix3D.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/utils/VertexData.h"
 

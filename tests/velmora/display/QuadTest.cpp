@@ -7,11 +7,11 @@
 #include <numbers>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/RangeError.h"
 #include "support/RectangleExpectations.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/RangeError.h"
 #include "velmora/utils/Color.h"
 
 namespace {

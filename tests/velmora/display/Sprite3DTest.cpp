@@ -13,16 +13,16 @@
 #include <numbers>
 #include <string>
 
-#include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/display/BitmapData.h"
-#include "native/geom/Point.h"
-#include "native/geom/Vector3D.h"
 #include "velmora/animation/Tween.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Vector3D.h"
 #include "velmora/utils/MatrixUtil.h"
 
 namespace {

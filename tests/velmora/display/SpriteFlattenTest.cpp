@@ -7,9 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/geom/Point.h"
-#include "native/geom/Rectangle.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
@@ -18,6 +15,9 @@
 #include "velmora/display/Sprite3D.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/filters/FragmentFilter.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Rectangle.h"
 #include "velmora/textures/RenderTexture.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/textures/TextureTestSupport.h"

@@ -10,17 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/IllegalOperationError.h"
-#include "native/TypeError.h"
-#include "native/Value.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Stage.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/events/EnterFrameEvent.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Stage.h"
 
 namespace {
 

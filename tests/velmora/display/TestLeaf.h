@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "native/Value.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
+#include "velmora/native/Value.h"
 #include "velmora/utils/RectangleUtil.h"
 
 namespace displaytest {

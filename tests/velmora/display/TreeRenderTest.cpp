@@ -11,13 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/Function.h"
-#include "native/display/BitmapData.h"
-#include "native/geom/Rectangle.h"
-#include "native/text/FixedMetricsTextEngine.h"
-#include "native/text/TextEngine.h"
 #include "support/RectangleExpectations.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/RenderSupport.h"
@@ -28,6 +21,13 @@
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/geom/Matrix2D.h"
 #include "velmora/geom/Rect2D.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/text/FixedMetricsTextEngine.h"
+#include "velmora/native/text/TextEngine.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/text/TextField.h"
 #include "velmora/textures/RenderTexture.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "native/IllegalOperationError.h"
-#include "native/TypeError.h"
-#include "native/Value.h"
 #include "velmora/events/Event.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "native/TypeError.h"
-#include "native/geom/Point.h"
 #include "velmora/events/EnterFrameEvent.h"
 #include "velmora/events/EventDispatcher.h"
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/ResizeEvent.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/geom/Point.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "native/TypeError.h"
-#include "native/ui/Mouse.h"
 #include "velmora/events/Touch.h"
 #include "velmora/events/TouchPhase.h"
 #include "velmora/events/TouchTestSupport.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/ui/Mouse.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "native/display/BitmapData.h"
 #include "velmora/events/TouchMarker.h"
+#include "velmora/native/display/BitmapData.h"
 #include "velmora/textures/ConcreteTexture.h"
 #include "velmora/textures/Texture.h"
 #include "velmora/textures/TextureTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "native/geom/Point.h"
+#include "velmora/native/geom/Point.h"
 
 namespace {
 

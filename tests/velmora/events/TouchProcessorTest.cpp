@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Number.h"
-#include "native/TypeError.h"
-#include "native/desktop/NativeApplication.h"
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/TouchMarker.h"
 #include "velmora/events/TouchPhase.h"
 #include "velmora/events/TouchTestSupport.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/desktop/NativeApplication.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "native/TypeError.h"
-#include "native/geom/Point.h"
 #include "velmora/events/TouchEvent.h"
 #include "velmora/events/TouchPhase.h"
 #include "velmora/events/TouchTestSupport.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/geom/Point.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "native/Number.h"
-#include "native/Value.h"
 #include "velmora/display/DisplayObject.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/TouchEvent.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/Value.h"
 
 namespace touchtest {
 

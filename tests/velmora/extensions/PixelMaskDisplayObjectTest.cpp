@@ -10,16 +10,16 @@
 #include <string>
 #include <utility>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/TypeError.h"
-#include "native/display/BitmapData.h"
-#include "native/display3D/textures/TextureBase.h"
-#include "native/geom/Rectangle.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/textures/TextureBase.h"
+#include "velmora/native/geom/Rectangle.h"
 #include "velmora/textures/ConcreteTexture.h"
 #include "velmora/textures/RenderTexture.h"
 #include "velmora/textures/Texture.h"

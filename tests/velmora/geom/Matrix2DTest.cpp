@@ -7,7 +7,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix.h"
 
 namespace {
 

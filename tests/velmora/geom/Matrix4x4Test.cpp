@@ -8,8 +8,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "native/geom/Matrix3D.h"
 #include "velmora/geom/Matrix2D.h"
+#include "velmora/native/geom/Matrix3D.h"
 #include "velmora/utils/MatrixUtil.h"
 
 namespace {

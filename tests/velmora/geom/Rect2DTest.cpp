@@ -5,9 +5,9 @@
 #include <limits>
 #include <type_traits>
 
-#include "native/geom/Point.h"
-#include "native/geom/Rectangle.h"
 #include "velmora/geom/Point2D.h"
+#include "velmora/native/geom/Point.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "native/Log.h"
+#include "velmora/native/Log.h"
 #include "velmora/shaders/ShaderAssembler.h"
 #include "velmora/shaders/ShaderTestSupport.h"
 

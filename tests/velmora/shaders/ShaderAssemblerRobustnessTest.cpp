@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "native/Log.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/utils/ByteArray.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "native/Log.h"
-#include "native/TypeError.h"
-#include "native/utils/EventLoop.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/utils/EventLoop.h"
 #include "velmora/shaders/ShaderTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/utils/ByteArray.h"
+#include "velmora/native/utils/ByteArray.h"
 
 namespace shader_test {
 

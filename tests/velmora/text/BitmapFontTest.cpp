@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/Log.h"
-#include "native/geom/Rectangle.h"
-#include "native/xml/XML.h"
 #include "support/RaisedError.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/xml/XML.h"
 #include "velmora/text/BitmapChar.h"
 #include "velmora/text/CharLocation.h"
 #include "velmora/text/MiniBitmapFont.h"

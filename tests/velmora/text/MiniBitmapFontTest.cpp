@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "native/IOError.h"
-#include "native/display/ImageEncoder.h"
-#include "native/utils/ByteArray.h"
-#include "native/xml/XML.h"
+#include "velmora/native/IOError.h"
+#include "velmora/native/display/ImageEncoder.h"
+#include "velmora/native/utils/ByteArray.h"
+#include "velmora/native/xml/XML.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/TypeError.h"
-#include "native/geom/Rectangle.h"
-#include "native/text/FixedMetricsTextEngine.h"
-#include "native/text/TextEngine.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/text/FixedMetricsTextEngine.h"
+#include "velmora/native/text/TextEngine.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/text/TextFieldAutoSize.h"
 #include "velmora/textures/ConcreteTexture.h"

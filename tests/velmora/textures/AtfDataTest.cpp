@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/utils/ByteArray.h"
 #include "velmora/textures/TextureOptions.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/Log.h"
-#include "native/RangeError.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/RangeError.h"
 #include "velmora/utils/VertexData.h"
 
 namespace {

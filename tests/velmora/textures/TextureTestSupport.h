@@ -11,12 +11,12 @@
 #include <span>
 #include <vector>
 
-#include "native/display/BitmapData.h"
-#include "native/display3D/Context3D.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/Context3D.h"
 #include "velmora/textures/Texture.h"
 
 namespace texturetest {

@@ -4,9 +4,9 @@
 #include <string>
 #include <type_traits>
 
-#include "native/Error.h"
-#include "native/Value.h"
 #include "velmora/filters/FragmentFilterMode.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Value.h"
 #include "velmora/textures/TextureSmoothing.h"
 #include "velmora/utils/AbstractClassError.h"
 #include "velmora/utils/AbstractMethodError.h"

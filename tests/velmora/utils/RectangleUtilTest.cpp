@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/geom/Matrix.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/geom/Matrix.h"
 
 namespace {
 

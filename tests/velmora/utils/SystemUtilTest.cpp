@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "native/ClassState.h"
-#include "native/TypeError.h"
-#include "native/desktop/NativeApplication.h"
-#include "native/system/Capabilities.h"
-#include "native/system/HostFeatures.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/desktop/NativeApplication.h"
+#include "velmora/native/system/Capabilities.h"
+#include "velmora/native/system/HostFeatures.h"
 
 namespace {
 

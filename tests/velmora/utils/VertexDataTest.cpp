@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "native/ArgumentError.h"
-#include "native/RangeError.h"
-#include "native/geom/Matrix.h"
-#include "native/geom/Matrix3D.h"
 #include "support/RectangleExpectations.h"
 #include "velmora/geom/Matrix2D.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/geom/Matrix3D.h"
 #include "velmora/utils/Color.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "native/ArgumentError.h"
+#include "velmora/native/ArgumentError.h"
 
 namespace {
 

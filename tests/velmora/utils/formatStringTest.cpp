@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/Function.h"
+#include "velmora/native/Function.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "native/RangeError.h"
+#include "velmora/native/RangeError.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "native/display3D/detail/BackBuffer.h"
+#include "velmora/native/display3D/detail/BackBuffer.h"
 
 #include <GLES3/gl3.h>
 
-#include "native/display3D/detail/GlStateCache.h"
+#include "velmora/native/display3D/detail/GlStateCache.h"
 
 namespace native::display3D::detail {
 

@@ -1,9 +1,9 @@
-#include "native/display3D/detail/CompressedTextureData.h"
+#include "velmora/native/display3D/detail/CompressedTextureData.h"
 
 #include <algorithm>
 #include <array>
 
-#include "native/ArgumentError.h"
+#include "velmora/native/ArgumentError.h"
 
 namespace native::display3D::detail {
 

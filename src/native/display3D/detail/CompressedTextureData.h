@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "native/display3D/Context3DTextureFormat.h"
+#include "velmora/native/display3D/Context3DTextureFormat.h"
 
 namespace native::display3D::detail {
 

@@ -1,6 +1,6 @@
-#include "native/display3D/detail/ContextCore.h"
+#include "velmora/native/display3D/detail/ContextCore.h"
 
-#include "native/display3D/detail/GpuDevice.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
 
 namespace native::display3D::detail {
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "native/display3D/Context3DCounters.h"
-#include "native/display3D/detail/GlStateCache.h"
-#include "native/display3D/detail/ProgramCache.h"
+#include "velmora/native/display3D/Context3DCounters.h"
+#include "velmora/native/display3D/detail/GlStateCache.h"
+#include "velmora/native/display3D/detail/ProgramCache.h"
 
 namespace native::display3D::detail {
 

@@ -1,11 +1,11 @@
-#include "native/display3D/detail/ContextLink.h"
+#include "velmora/native/display3D/detail/ContextLink.h"
 
 #include <string>
 
-#include "native/IllegalOperationError.h"
-#include "native/display3D/detail/ContextCore.h"
-#include "native/display3D/detail/DrawValidator.h"
-#include "native/display3D/detail/GpuDevice.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/display3D/detail/ContextCore.h"
+#include "velmora/native/display3D/detail/DrawValidator.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
 
 namespace native::display3D::detail {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "native/display3D/detail/ResourceState.h"
+#include "velmora/native/display3D/detail/ResourceState.h"
 
 namespace native::display3D::detail {
 

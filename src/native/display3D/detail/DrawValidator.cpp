@@ -1,16 +1,16 @@
-#include "native/display3D/detail/DrawValidator.h"
+#include "velmora/native/display3D/detail/DrawValidator.h"
 
 #include <bit>
 #include <cmath>
 #include <string>
 
-#include "native/ArgumentError.h"
-#include "native/IllegalOperationError.h"
-#include "native/RangeError.h"
-#include "native/TypeError.h"
-#include "native/display3D/ShaderFormat.h"
-#include "native/display3D/detail/IndexList.h"
-#include "native/geom/Rectangle.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/RangeError.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display3D/ShaderFormat.h"
+#include "velmora/native/display3D/detail/IndexList.h"
+#include "velmora/native/geom/Rectangle.h"
 
 namespace native::display3D::detail {
 

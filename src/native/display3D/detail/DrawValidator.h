@@ -13,11 +13,11 @@
 #include <span>
 #include <string_view>
 
-#include "native/display3D/Context3DProgramType.h"
-#include "native/display3D/Context3DTextureFormat.h"
-#include "native/display3D/Context3DVertexBufferFormat.h"
-#include "native/display3D/ShaderFormat.h"
-#include "native/display3D/detail/ResourceState.h"
+#include "velmora/native/display3D/Context3DProgramType.h"
+#include "velmora/native/display3D/Context3DTextureFormat.h"
+#include "velmora/native/display3D/Context3DVertexBufferFormat.h"
+#include "velmora/native/display3D/ShaderFormat.h"
+#include "velmora/native/display3D/detail/ResourceState.h"
 
 namespace native::geom {
 class Rectangle;

@@ -1,11 +1,11 @@
-#include "native/display3D/detail/GlProgram.h"
+#include "velmora/native/display3D/detail/GlProgram.h"
 
 #include <GLES3/gl3.h>
 
 #include <string>
 
-#include "native/Error.h"
-#include "native/display3D/detail/GpuDevice.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
 
 namespace native::display3D::detail {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "native/display3D/detail/ShaderDecoder.h"
-#include "native/display3D/detail/ShaderTranslator.h"
+#include "velmora/native/display3D/detail/ShaderDecoder.h"
+#include "velmora/native/display3D/detail/ShaderTranslator.h"
 
 namespace native::display3D::detail {
 

@@ -1,4 +1,4 @@
-#include "native/display3D/detail/GlStateCache.h"
+#include "velmora/native/display3D/detail/GlStateCache.h"
 
 #include <GLES3/gl3.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "native/Error.h"
-#include "native/Number.h"
-#include "native/display3D/detail/GlProgram.h"
-#include "native/display3D/detail/GpuDevice.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/display3D/detail/GlProgram.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
 
 namespace native::display3D::detail {
 

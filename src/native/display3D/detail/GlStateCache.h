@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/display3D/Context3DBlendFactor.h"
-#include "native/display3D/Context3DCompareMode.h"
-#include "native/display3D/Context3DStencilAction.h"
-#include "native/display3D/Context3DTriangleFace.h"
-#include "native/display3D/ShaderFormat.h"
-#include "native/display3D/detail/ShaderTranslator.h"
+#include "velmora/native/display3D/Context3DBlendFactor.h"
+#include "velmora/native/display3D/Context3DCompareMode.h"
+#include "velmora/native/display3D/Context3DStencilAction.h"
+#include "velmora/native/display3D/Context3DTriangleFace.h"
+#include "velmora/native/display3D/ShaderFormat.h"
+#include "velmora/native/display3D/detail/ShaderTranslator.h"
 
 namespace native::display3D::detail {
 

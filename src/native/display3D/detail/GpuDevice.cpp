@@ -1,4 +1,4 @@
-#include "native/display3D/detail/GpuDevice.h"
+#include "velmora/native/display3D/detail/GpuDevice.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "native/Error.h"
+#include "velmora/native/Error.h"
 
 namespace native::display3D::detail {
 

@@ -1,4 +1,4 @@
-#include "native/display3D/detail/IndexList.h"
+#include "velmora/native/display3D/detail/IndexList.h"
 
 #include <algorithm>
 

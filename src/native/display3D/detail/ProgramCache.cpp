@@ -1,11 +1,11 @@
-#include "native/display3D/detail/ProgramCache.h"
+#include "velmora/native/display3D/detail/ProgramCache.h"
 
 #include <algorithm>
 
-#include "native/display3D/detail/GlProgram.h"
-#include "native/display3D/detail/GlStateCache.h"
-#include "native/display3D/detail/ShaderDecoder.h"
-#include "native/display3D/detail/ShaderTranslator.h"
+#include "velmora/native/display3D/detail/GlProgram.h"
+#include "velmora/native/display3D/detail/GlStateCache.h"
+#include "velmora/native/display3D/detail/ShaderDecoder.h"
+#include "velmora/native/display3D/detail/ShaderTranslator.h"
 
 namespace native::display3D::detail {
 

@@ -1,10 +1,10 @@
-#include "native/display3D/detail/ShaderDecoder.h"
+#include "velmora/native/display3D/detail/ShaderDecoder.h"
 
 #include <string>
 
-#include "native/Error.h"
-#include "native/Number.h"
-#include "native/display3D/ShaderFormat.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Number.h"
+#include "velmora/native/display3D/ShaderFormat.h"
 
 namespace native::display3D::detail {
 

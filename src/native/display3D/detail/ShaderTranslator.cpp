@@ -1,7 +1,7 @@
-#include "native/display3D/detail/ShaderTranslator.h"
+#include "velmora/native/display3D/detail/ShaderTranslator.h"
 
-#include "native/Error.h"
-#include "native/display3D/ShaderFormat.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display3D/ShaderFormat.h"
 
 namespace native::display3D::detail {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "native/display3D/detail/ShaderDecoder.h"
+#include "velmora/native/display3D/detail/ShaderDecoder.h"
 
 namespace native::display3D::detail {
 

@@ -1,4 +1,4 @@
-#include "native/display3D/textures/RectangleTexture.h"
+#include "velmora/native/display3D/textures/RectangleTexture.h"
 
 namespace native::display3D::textures {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "native/display3D/textures/TextureBase.h"
+#include "velmora/native/display3D/textures/TextureBase.h"
 
 namespace native::display3D::textures {
 

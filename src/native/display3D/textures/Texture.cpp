@@ -1,15 +1,15 @@
-#include "native/display3D/textures/Texture.h"
+#include "velmora/native/display3D/textures/Texture.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "native/TypeError.h"
-#include "native/Value.h"
-#include "native/display3D/detail/CompressedTextureData.h"
-#include "native/display3D/detail/ContextCore.h"
-#include "native/display3D/detail/DrawValidator.h"
-#include "native/events/Event.h"
-#include "native/utils/setTimeout.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/display3D/detail/CompressedTextureData.h"
+#include "velmora/native/display3D/detail/ContextCore.h"
+#include "velmora/native/display3D/detail/DrawValidator.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/utils/setTimeout.h"
 
 namespace native::display3D::textures {
 

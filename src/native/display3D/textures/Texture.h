@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "native/display3D/textures/TextureBase.h"
-#include "native/utils/ByteArray.h"
+#include "velmora/native/display3D/textures/TextureBase.h"
+#include "velmora/native/utils/ByteArray.h"
 
 namespace native::display3D::textures {
 

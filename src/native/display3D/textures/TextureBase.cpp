@@ -1,14 +1,14 @@
-#include "native/display3D/textures/TextureBase.h"
+#include "velmora/native/display3D/textures/TextureBase.h"
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <bit>
 
-#include "native/TypeError.h"
-#include "native/display/BitmapData.h"
-#include "native/display3D/detail/ContextCore.h"
-#include "native/display3D/detail/DrawValidator.h"
+#include "velmora/native/TypeError.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/detail/ContextCore.h"
+#include "velmora/native/display3D/detail/DrawValidator.h"
 
 namespace native::display3D::textures {
 

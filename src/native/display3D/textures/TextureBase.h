@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "native/display3D/Context3DTextureFormat.h"
-#include "native/display3D/detail/ContextLink.h"
-#include "native/events/EventDispatcher.h"
+#include "velmora/native/display3D/Context3DTextureFormat.h"
+#include "velmora/native/display3D/detail/ContextLink.h"
+#include "velmora/native/events/EventDispatcher.h"
 
 namespace native::display {
 class BitmapData;

@@ -1,4 +1,4 @@
-#include "native/runner/sdl/SdlWindow.h"
+#include "velmora/native/runner/sdl/SdlWindow.h"
 
 #include <SDL.h>
 
@@ -8,10 +8,10 @@
 #include <tuple>
 #include <utility>
 
-#include "native/ArgumentError.h"
-#include "native/Error.h"
-#include "native/display3D/Context3DProfile.h"
-#include "native/display3D/toFloat32.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/display3D/Context3DProfile.h"
+#include "velmora/native/display3D/toFloat32.h"
 
 namespace native::runner {
 

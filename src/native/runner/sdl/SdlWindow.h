@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "native/runner/WindowPlatform.h"
+#include "velmora/native/runner/WindowPlatform.h"
 
 struct SDL_Surface;
 struct SDL_Window;

@@ -1,25 +1,25 @@
-#include "native/runner/sdl/runApplication.h"
+#include "velmora/native/runner/sdl/runApplication.h"
 
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/ClassState.h"
-#include "native/Error.h"
-#include "native/desktop/NativeApplication.h"
-#include "native/runner/HeadlessDriver.h"
-#include "native/runner/OptionHooks.h"
-#include "native/runner/RunEnd.h"
-#include "native/runner/Runner.h"
-#include "native/runner/RunnerOptions.h"
-#include "native/runner/StopSignals.h"
-#include "native/runner/WindowDriver.h"
-#include "native/runner/sdl/SdlWindow.h"
-#include "native/utils/describeError.h"
-#include "native/xml/XML.h"
-#include "native/xml/XMLList.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/ClassState.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/desktop/NativeApplication.h"
+#include "velmora/native/runner/HeadlessDriver.h"
+#include "velmora/native/runner/OptionHooks.h"
+#include "velmora/native/runner/RunEnd.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/RunnerOptions.h"
+#include "velmora/native/runner/StopSignals.h"
+#include "velmora/native/runner/WindowDriver.h"
+#include "velmora/native/runner/sdl/SdlWindow.h"
+#include "velmora/native/utils/describeError.h"
+#include "velmora/native/xml/XML.h"
+#include "velmora/native/xml/XMLList.h"
 
 namespace native::runner {
 

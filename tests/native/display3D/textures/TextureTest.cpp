@@ -1,17 +1,17 @@
-#include "native/display3D/textures/Texture.h"
+#include "velmora/native/display3D/textures/Texture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "native/ArgumentError.h"
-#include "native/Value.h"
-#include "native/display/BitmapData.h"
-#include "native/display3D/GpuTestSupport.h"
-#include "native/display3D/textures/RectangleTexture.h"
-#include "native/events/Event.h"
-#include "native/geom/Rectangle.h"
-#include "native/utils/EventLoop.h"
+#include "velmora/native/ArgumentError.h"
+#include "velmora/native/Value.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display3D/GpuTestSupport.h"
+#include "velmora/native/display3D/textures/RectangleTexture.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/geom/Rectangle.h"
+#include "velmora/native/utils/EventLoop.h"
 
 namespace {
 

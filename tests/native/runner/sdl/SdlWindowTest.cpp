@@ -1,4 +1,4 @@
-#include "native/runner/sdl/SdlWindow.h"
+#include "velmora/native/runner/sdl/SdlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "native/Class.h"
-#include "native/Error.h"
-#include "native/Log.h"
-#include "native/display/Sprite.h"
-#include "native/display/Stage.h"
-#include "native/runner/InputRecorder.h"
-#include "native/runner/RunEnd.h"
-#include "native/runner/Runner.h"
-#include "native/runner/TestScene.h"
-#include "native/runner/WindowDriver.h"
-#include "native/runner/sdl/XvfbServer.h"
-#include "native/ui/Mouse.h"
-#include "native/utils/ScopeGuard.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
@@ -30,6 +17,19 @@
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/Touch.h"
 #include "velmora/events/TouchEvent.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Log.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/display/Stage.h"
+#include "velmora/native/runner/InputRecorder.h"
+#include "velmora/native/runner/RunEnd.h"
+#include "velmora/native/runner/Runner.h"
+#include "velmora/native/runner/TestScene.h"
+#include "velmora/native/runner/WindowDriver.h"
+#include "velmora/native/runner/sdl/XvfbServer.h"
+#include "velmora/native/ui/Mouse.h"
+#include "velmora/native/utils/ScopeGuard.h"
 
 namespace {
 

@@ -19,20 +19,20 @@
 #include <memory>
 #include <string>
 
-#include "native/Class.h"
-#include "native/Error.h"
-#include "native/Function.h"
-#include "native/display/BitmapData.h"
-#include "native/display/Sprite.h"
-#include "native/events/Event.h"
-#include "native/geom/Matrix.h"
-#include "native/runner/HeadlessDriver.h"
-#include "native/runner/RunnerOptions.h"
-#include "native/text/TextField.h"
-#include "native/utils/UncaughtErrors.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/native/Class.h"
+#include "velmora/native/Error.h"
+#include "velmora/native/Function.h"
+#include "velmora/native/display/BitmapData.h"
+#include "velmora/native/display/Sprite.h"
+#include "velmora/native/events/Event.h"
+#include "velmora/native/geom/Matrix.h"
+#include "velmora/native/runner/HeadlessDriver.h"
+#include "velmora/native/runner/RunnerOptions.h"
+#include "velmora/native/text/TextField.h"
+#include "velmora/native/utils/UncaughtErrors.h"
 #include "velmora/text/TextField.h"
 
 namespace {
