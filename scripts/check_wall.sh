@@ -78,8 +78,12 @@ while IFS= read -r hit; do
     esac
 done < <(grep -nHE "$HOST_DETAIL" "${files[@]}" || true)
 
+# Tests include their own helpers below tests/native/ as "native/...".
 while IFS= read -r hit; do
-    report "$hit" "a header of the host included outside Velmora's include root (velmora/native/...)"
+    case "$hit" in
+        tests/*) ;;
+        *) report "$hit" "a header of the host included outside Velmora's include root (velmora/native/...)" ;;
+    esac
 done < <(grep -nHE "$OUTSIDE_ROOT" "${files[@]}" || true)
 
 if ((failures > 0)); then

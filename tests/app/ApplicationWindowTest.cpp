@@ -7,13 +7,13 @@
 #include "app/ExpectedFrame.h"
 #include "app/Main.h"
 #include "app/installApplicationDescriptor.h"
+#include "native/runner/sdl/XvfbServer.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/native/Function.h"
 #include "velmora/native/display/Stage.h"
 #include "velmora/native/runner/Runner.h"
 #include "velmora/native/runner/WindowDriver.h"
 #include "velmora/native/runner/sdl/SdlWindow.h"
-#include "velmora/native/runner/sdl/XvfbServer.h"
 #include "velmora/native/utils/UncaughtErrors.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "app/DisplayRelay.h"
 #include "app/ExpectedFrame.h"
 #include "app/WindowUser.h"
-#include "velmora/native/runner/sdl/XvfbServer.h"
+#include "native/runner/sdl/XvfbServer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "native/display/ImageDecoderFixtures.h"
 #include "velmora/native/ArgumentError.h"
-#include "velmora/native/display/ImageDecoderFixtures.h"
 #include "velmora/native/utils/ClassRegistry.h"
 
 namespace {

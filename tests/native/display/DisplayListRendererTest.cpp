@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "native/display/PixelTestSupport.h"
+#include "native/display/StepFilter.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/Error.h"
 #include "velmora/native/TypeError.h"
 #include "velmora/native/display/Bitmap.h"
 #include "velmora/native/display/BitmapData.h"
-#include "velmora/native/display/PixelTestSupport.h"
 #include "velmora/native/display/Shape.h"
 #include "velmora/native/display/Sprite.h"
-#include "velmora/native/display/StepFilter.h"
 #include "velmora/native/geom/Matrix.h"
 #include "velmora/native/geom/Rectangle.h"
 #include "velmora/native/text/FixedMetricsTextEngine.h"

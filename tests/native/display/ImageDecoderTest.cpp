@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "native/display/ImageDecoderFixtures.h"
 #include "velmora/native/Error.h"
-#include "velmora/native/display/ImageDecoderFixtures.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "native/display/PixelTestSupport.h"
+#include "native/display/StepFilter.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/IllegalOperationError.h"
 #include "velmora/native/display/BitmapData.h"
 #include "velmora/native/display/ImageDecoder.h"
 #include "velmora/native/display/ImageEncoder.h"
-#include "velmora/native/display/PixelTestSupport.h"
 #include "velmora/native/display/Shape.h"
 #include "velmora/native/display/Sprite.h"
 #include "velmora/native/display/Stage.h"
-#include "velmora/native/display/StepFilter.h"
 #include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/native/text/TextField.h"

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "native/runner/TestScene.h"
 #include "velmora/native/Class.h"
 #include "velmora/native/ClassState.h"
 #include "velmora/native/Log.h"
@@ -22,7 +23,6 @@
 #include "velmora/native/runner/RunEnd.h"
 #include "velmora/native/runner/Runner.h"
 #include "velmora/native/runner/RunnerOptions.h"
-#include "velmora/native/runner/TestScene.h"
 #include "velmora/native/utils/EventLoop.h"
 #include "velmora/native/utils/UncaughtErrors.h"
 #include "velmora/native/utils/setTimeout.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "native/runner/TestScene.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/Class.h"
 #include "velmora/native/Error.h"
@@ -19,7 +20,6 @@
 #include "velmora/native/display/Stage.h"
 #include "velmora/native/display/Stage3D.h"
 #include "velmora/native/display3D/Context3D.h"
-#include "velmora/native/runner/TestScene.h"
 #include "velmora/native/utils/EventLoop.h"
 #include "velmora/native/utils/UncaughtErrors.h"
 #include "velmora/native/utils/setTimeout.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "native/runner/ScriptedWindow.h"
 #include "velmora/native/Class.h"
 #include "velmora/native/ClassState.h"
 #include "velmora/native/Error.h"
@@ -17,7 +18,6 @@
 #include "velmora/native/events/KeyboardEvent.h"
 #include "velmora/native/runner/RunEnd.h"
 #include "velmora/native/runner/Runner.h"
-#include "velmora/native/runner/ScriptedWindow.h"
 #include "velmora/native/utils/EventLoop.h"
 #include "velmora/native/utils/setTimeout.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "native/runner/InputRecorder.h"
 #include "velmora/native/TypeError.h"
 #include "velmora/native/display/Stage.h"
-#include "velmora/native/runner/InputRecorder.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/ChildProcess.h"
+#include "native/display/PixelTestSupport.h"
 #include "velmora/native/display/BitmapData.h"
 #include "velmora/native/display/ImageDecoder.h"
-#include "velmora/native/display/PixelTestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "native/display/PixelTestSupport.h"
 #include "velmora/native/display/BitmapData.h"
-#include "velmora/native/display/PixelTestSupport.h"
 #include "velmora/native/filters/BlurFilter.h"
 #include "velmora/native/filters/DropShadowFilter.h"
 #include "velmora/native/filters/GlowFilter.h"

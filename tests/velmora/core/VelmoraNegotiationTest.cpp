@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "native/display/PixelTestSupport.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Stage.h"
 #include "velmora/native/Error.h"
@@ -20,7 +21,6 @@
 #include "velmora/native/display/ImageDecoder.h"
 #include "velmora/native/display/ImageEncoder.h"
 #include "velmora/native/display/OverlayCompositor.h"
-#include "velmora/native/display/PixelTestSupport.h"
 #include "velmora/native/display/Shape.h"
 #include "velmora/native/display/Sprite.h"
 #include "velmora/native/display/Stage3D.h"

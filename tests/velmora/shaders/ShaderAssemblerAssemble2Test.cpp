@@ -1,9 +1,9 @@
 // Assembling both programs straight onto a GPU context.
 #include <gtest/gtest.h>
 
+#include "native/display3D/GpuTestSupport.h"
 #include "velmora/native/Error.h"
 #include "velmora/native/TypeError.h"
-#include "velmora/native/display3D/GpuTestSupport.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 namespace {

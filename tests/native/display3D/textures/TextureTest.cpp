@@ -4,10 +4,10 @@
 
 #include <functional>
 
+#include "native/display3D/GpuTestSupport.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/Value.h"
 #include "velmora/native/display/BitmapData.h"
-#include "velmora/native/display3D/GpuTestSupport.h"
 #include "velmora/native/display3D/textures/RectangleTexture.h"
 #include "velmora/native/events/Event.h"
 #include "velmora/native/geom/Rectangle.h"

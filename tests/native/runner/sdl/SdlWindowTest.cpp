@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "native/runner/InputRecorder.h"
+#include "native/runner/TestScene.h"
+#include "native/runner/sdl/XvfbServer.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
@@ -22,12 +25,9 @@
 #include "velmora/native/Log.h"
 #include "velmora/native/display/Sprite.h"
 #include "velmora/native/display/Stage.h"
-#include "velmora/native/runner/InputRecorder.h"
 #include "velmora/native/runner/RunEnd.h"
 #include "velmora/native/runner/Runner.h"
-#include "velmora/native/runner/TestScene.h"
 #include "velmora/native/runner/WindowDriver.h"
-#include "velmora/native/runner/sdl/XvfbServer.h"
 #include "velmora/native/ui/Mouse.h"
 #include "velmora/native/utils/ScopeGuard.h"
 
