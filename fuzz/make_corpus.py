@@ -200,7 +200,7 @@ class Calls(Provider):
         DEEP_TREE = range(10)
     # The routes of fuzz/api_sequence/Nested.cpp, by value.
     ADVANCE_ROUTE, KEY_ROUTE, RESIZE_ROUTE, NEW_CONTEXT_ROUTE, LOST_CONTEXT_ROUTE, \
-        NEW_INSTANCE_ROUTE, TURN_ROUTE = range(7)
+        NEW_INSTANCE_ROUTE, TURN_ROUTE, FRAME_ROUTE, TOUCH_ROUTE = range(9)
     # A destructor of a deep tree: its stack in 64 KB steps past the first,
     # the rounding mode it sets (upward, downward, toward zero) and the
     # signal it blocks (SIGUSR1, SIGUSR2), as fuzz/api_sequence/DeepTree.cpp
@@ -284,6 +284,14 @@ class Calls(Provider):
         for first, second in pieces:
             self.act(*first).act(*second)
         return self.act(*on_render)
+
+    def nested_run(self, pieces, route):
+        """pieces as for nested_frame; route: (instance, route) run outside any frame."""
+        self.op(27)
+        for first, second in pieces:
+            self.act(*first).act(*second)
+        instance, which = route
+        return self.u8(instance + 3 * which)
 
     def filters(self, *filters):
         """Host bitmap filters, each (action, margin)."""
@@ -708,6 +716,17 @@ def sequences():
         c().nested_frame([(c.nested(1, c.ADVANCE_ROUTE), (c.NOTHING, 0)),
                           ((c.RAISE, 0), (c.NOTHING, 0)), ((c.NOTHING, 0), (c.NOTHING, 0))],
                          c.nested(0, c.ADVANCE_ROUTE)).bytes())
+    # Outside any frame, a native frame of the first nested instance: its
+    # first delayed call advances the second one, whose key's code raises,
+    # and runs the third one's frame; its second delayed call, its own code
+    # again, draws. A touch on the third one advances the second.
+    seeds["nested_advance_outside_frame"] = (
+        c().nested_run([(c.nested(1, c.ADVANCE_ROUTE), (c.RENDER, 0)),
+                        ((c.RAISE, 0), c.nested(2, c.FRAME_ROUTE)),
+                        (c.nested(1, c.KEY_ROUTE), (c.NOTHING, 0))], (0, c.FRAME_ROUTE))
+        .nested_run([((c.NOTHING, 0), (c.NOTHING, 0)), ((c.NOTHING, 0), (c.NOTHING, 0)),
+                     (c.nested(1, c.ADVANCE_ROUTE), (c.NOTHING, 0))], (2, c.TOUCH_ROUTE))
+        .bytes())
     # A drawing of the instance makes a nested instance lose its context and
     # turns the event loop; its new context's code advances a second one,
     # whose code makes a third one anew; a key and a resize on a nested

@@ -919,7 +919,7 @@ void measureCall(FuzzedDataProvider& input) {
 }  // namespace
 
 void call(FuzzedDataProvider& input) {
-    const int which = input.ConsumeIntegralInRange<int>(0, 26);
+    const int which = input.ConsumeIntegralInRange<int>(0, 27);
     if (tracing()) std::fprintf(stderr, "call %d", which);
     switch (which) {
         case 0:
@@ -1006,8 +1006,11 @@ void call(FuzzedDataProvider& input) {
         case 25:
             measureCall(input);
             break;
-        default:
+        case 26:
             nestedFrame(input);
+            break;
+        default:
+            nestedRun(input);
             break;
     }
 }

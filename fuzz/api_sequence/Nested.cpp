@@ -14,6 +14,9 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/display/Stage.h"
 #include "velmora/events/Event.h"
+#include "velmora/events/TouchEvent.h"
+#include "velmora/events/TouchPhase.h"
+#include "velmora/events/TouchProcessor.h"
 #include "velmora/native/Class.h"
 #include "velmora/native/display/Stage.h"
 #include "velmora/native/display/Stage3D.h"
@@ -35,6 +38,10 @@ enum Route : std::uint8_t {
     LOST_CONTEXT,
     NEW_INSTANCE,
     TURN,
+    // A native frame of the instance (nextFrame): two delayed calls.
+    FRAME,
+    // A touch on its stage, which its advance delivers.
+    TOUCH,
     ROUTES
 };
 
@@ -49,6 +56,8 @@ struct Nested {
     int made = 0;
     // Inside a frame begun by the calls (Framing).
     int framing = 0;
+    // Pieces of nested instances' code under way.
+    int running = 0;
 };
 
 Nested& nested() {
@@ -68,8 +77,13 @@ void piece(const std::weak_ptr<Velmora>& owner, std::size_t index, int which) {
     if (!world().armed) return;
     if (tracing()) std::fprintf(stderr, " [piece %zu.%d]", index, which);
     const auto self = owner.lock();
-    if (n.framing > 0 && listed(self) && Velmora::current() != self)
-        fault("an instance's code ran inside a frame with another instance current");
+    if ((n.framing > 0 || n.running > 0) && listed(self) && Velmora::current() != self)
+        fault("an instance's code ran inside other code with another instance current");
+    ++n.running;
+    struct Leave {
+        Nested& n;
+        ~Leave() { --n.running; }
+    } leave{n};
     act(n.pieces[index][which]);
 }
 
@@ -86,6 +100,7 @@ void listenTo(const std::shared_ptr<Velmora>& velmora, std::size_t index) {
     if (const auto& stage = velmora->stage()) {
         stage->addEventListener("keyDown", pieceOf(owner, index, 0));
         stage->addEventListener(velmora::events::Event::RESIZE, pieceOf(owner, index, 1));
+        stage->addEventListener(velmora::events::TouchEvent::TOUCH, pieceOf(owner, index, 0));
     }
 }
 
@@ -152,9 +167,26 @@ void run(const std::shared_ptr<Velmora>& velmora, std::size_t index, Route route
         case NEW_INSTANCE:
             replace(index);
             return;
-        default:
+        case TURN:
             native::utils::EventLoop::advance(1);
             return;
+        case FRAME: {
+            const std::weak_ptr<Velmora> owner = velmora;
+            velmora->juggler()->delayCall(pieceOf(owner, index, 0), 0);
+            velmora->juggler()->delayCall(pieceOf(owner, index, 1), 0);
+            velmora->start();
+            const auto stage = velmora->nativeStage();
+            stage->dispatchEvent(std::make_shared<native::events::Event>("enterFrame"));
+            return;
+        }
+        default: {
+            // Every touch ends, so none is left for the next input.
+            const auto processor = velmora->touchProcessor();
+            processor->enqueue(0, velmora::events::TouchPhase::BEGAN, 1, 1);
+            processor->enqueue(0, velmora::events::TouchPhase::ENDED, 1, 1);
+            velmora->advanceTime(0.1);
+            return;
+        }
     }
 }
 
@@ -190,20 +222,34 @@ void nestedRoute(std::uint8_t slot) {
     if (!listed(velmora)) return;
     if (tracing()) std::fprintf(stderr, " [nested %zu route %d]", index, route);
     const auto before = Velmora::current();
-    const bool framing = n.framing > 0;
+    const bool enclosed = n.framing > 0 || n.running > 0;
     const bool raised = fuzz::refused([&] { run(velmora, index, route); });
     if (tracing() && raised) std::fprintf(stderr, " [nested route raised]");
-    if (framing && listed(before) && Velmora::current() != before)
+    if (enclosed && listed(before) && Velmora::current() != before)
         fault(
-            "after another instance's code inside a frame, the instance before it is not current");
+            "after another instance's code inside an instance's code or a frame, the instance "
+            "before it is not current");
 }
 
-void nestedFrame(FuzzedDataProvider& input) {
-    Nested& n = nested();
-    for (auto& pieces : n.pieces) {
+namespace {
+
+void readPieces(FuzzedDataProvider& input) {
+    for (auto& pieces : nested().pieces) {
         for (auto& p : pieces)
             p = action(input);
     }
+}
+
+}  // namespace
+
+void nestedRun(FuzzedDataProvider& input) {
+    readPieces(input);
+    const auto slot = input.ConsumeIntegral<std::uint8_t>();
+    nestedRoute(slot);
+}
+
+void nestedFrame(FuzzedDataProvider& input) {
+    readPieces(input);
     const Action onRender = action(input);
     const auto velmora = sharedInstance();
     const std::weak_ptr<Velmora> frameOf = velmora;

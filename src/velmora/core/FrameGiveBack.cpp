@@ -7,23 +7,42 @@
 
 namespace velmora::core {
 
-FrameGiveBack::FrameGiveBack() : mBefore(VelmoraClassWide::get().current) {}
+FrameGiveBack::FrameGiveBack(const Velmora& instance) noexcept : FrameGiveBack() {
+    mInstance = std::static_pointer_cast<const Velmora>(instance.weak_from_this().lock());
+}
+
+FrameGiveBack::FrameGiveBack() noexcept
+    : mBefore(VelmoraClassWide::get().current),
+      mOuter(VelmoraClassWide::get().route),
+      mNested(mOuter != nullptr || VelmoraClassWide::get().rendering != nullptr) {
+    VelmoraClassWide::get().route = this;
+}
 
 FrameGiveBack::~FrameGiveBack() {
     VelmoraClassWide& state = VelmoraClassWide::get();
-    if (!state.rendering) return;
-    const auto listed = [&state](const std::shared_ptr<Velmora>& instance) {
-        return instance &&
-               std::find(state.all.begin(), state.all.end(), instance) != state.all.end();
+    state.route = mOuter;
+    if (!mNested) return;
+    // The listed instance at this address, or none.
+    const auto listed = [&state](const Velmora* instance) -> const std::shared_ptr<Velmora>* {
+        const auto entry =
+            std::find_if(state.all.begin(), state.all.end(),
+                         [instance](const auto& one) { return one.get() == instance; });
+        return instance && entry != state.all.end() ? &*entry : nullptr;
     };
-    if (auto before = mBefore.lock(); listed(before)) {
-        state.current = std::move(before);
+    if (const auto* before = listed(mBefore.lock().get())) {
+        state.current = *before;
         return;
     }
-    // The frame holds its instance until it ends; one disposed meanwhile
-    // (no longer listed) draws nothing more and is not made current again.
-    auto frame = std::static_pointer_cast<Velmora>(state.rendering->weak_from_this().lock());
-    if (listed(frame)) state.current = std::move(frame);
+    // The enclosing code holds its instance while it runs; one disposed
+    // meanwhile (no longer listed) draws nothing more and is not made
+    // current again.
+    for (const FrameGiveBack* outer = mOuter; outer; outer = outer->mOuter) {
+        if (const auto* instance = listed(outer->mInstance.lock().get())) {
+            state.current = *instance;
+            return;
+        }
+    }
+    if (const auto* frame = listed(state.rendering)) state.current = *frame;
 }
 
 }  // namespace velmora::core

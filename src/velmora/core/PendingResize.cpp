@@ -17,7 +17,7 @@ PendingResize::PendingResize(std::weak_ptr<Velmora> owner, std::int32_t width, s
 void PendingResize::dispatch() {
     const auto owner = mOwner.lock();
     if (!owner) return;
-    const FrameGiveBack giveBack;
+    const FrameGiveBack giveBack(*owner);
     owner->makeCurrent();
     owner->removeEventListener(events::Event::CONTEXT3D_CREATE,
                                native::Function::bind(this, &PendingResize::dispatch));

@@ -67,9 +67,9 @@ std::shared_ptr<Velmora> Velmora::create(std::shared_ptr<native::Class> rootClas
     }
     utils::SystemUtil::initialize();
 
-    // Made inside another instance's frame (from a listener or a drawing),
-    // the new instance does not stay current: the rest of that frame draws
-    // through current().
+    // Made inside another instance's code (a listener, a delayed call or a
+    // drawing), the new instance does not stay current: the rest of that
+    // code reaches its context through current().
     const FrameGiveBack giveBack;
     // What a failed construction puts back.
     VelmoraClassWide& state = VelmoraClassWide::get();

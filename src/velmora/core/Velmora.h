@@ -126,8 +126,10 @@ public:
     // instance is being rendered (see render).
     void nextFrame();
     // Touches, stage and juggler, by passedTime seconds; nothing without a
-    // valid context. Allowed inside a frame; inside another instance's frame
-    // that instance is current again when it returns.
+    // valid context. Allowed inside a frame. Run from inside another
+    // instance's code (its delayed call, listener or frame), the instance
+    // current before is current again when it returns, also by an error; at
+    // the top level this instance stays current. So with render and nextFrame.
     void advanceTime(double passedTime);
     // Draws one frame when the context is valid: viewport, "render" event,
     // projection, clear to the stage colour (only with a context of its own),

@@ -22,6 +22,7 @@ class Stage3D;
 
 namespace velmora::core {
 
+class FrameGiveBack;
 class Velmora;
 
 struct VelmoraClassWide {
@@ -32,6 +33,10 @@ struct VelmoraClassWide {
     // begin meanwhile, and code of another instance run there makes it
     // current again (FrameGiveBack). Set and cleared by a FrameMark.
     Velmora* rendering = nullptr;
+    // The innermost route of an instance's code that is running, if any:
+    // code of another instance run inside it gives the current instance back
+    // (FrameGiveBack, which sets and clears it).
+    const FrameGiveBack* route = nullptr;
     // Keyed weakly: an entry whose layer is gone is dropped at the next construction.
     std::map<std::weak_ptr<native::display::Stage3D>, std::shared_ptr<ContextData>,
              std::owner_less<>>

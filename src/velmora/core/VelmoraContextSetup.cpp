@@ -109,7 +109,7 @@ void Velmora::initialize() {
     // Held: a listener below may dispose the instance and let go of it.
     const auto keep = weak_from_this().lock();
     mStartUpTimer = 0;
-    const FrameGiveBack giveBack;
+    const FrameGiveBack giveBack(*this);
     makeCurrent();
     initializeGraphicsAPI();
     // A listener of the new context or of the root that raises stops none of

@@ -105,7 +105,7 @@ void Velmora::advanceTime(double passedTime) {
     if (!contextValid()) return;
     // Held for the call: a listener or an animation may let go of the instance.
     const auto keep = weak_from_this().lock();
-    const FrameGiveBack giveBack;
+    const FrameGiveBack giveBack(*this);
     makeCurrent();
     processor()->advanceTime(passedTime);
     mStage->advanceTime(passedTime);
@@ -118,6 +118,9 @@ void Velmora::render() {
     mEverRun = true;
     // Held for the frame: a listener or a drawing may let go of the instance.
     const auto keep = weak_from_this().lock();
+    // Drawn from inside another instance's code (its delayed call, say), the
+    // frame leaves that instance current for the rest of its code.
+    const FrameGiveBack giveBack(*this);
     const FrameMark frame(*this);
     makeCurrent();
     updateViewPort(false);

@@ -125,7 +125,7 @@ void Velmora::onKey(std::shared_ptr<native::events::KeyboardEvent> event) {
     auto keyEvent = std::make_shared<events::KeyboardEvent>(
         event->type(), event->charCode(), event->keyCode(), event->keyLocation(), event->ctrlKey(),
         event->altKey(), event->shiftKey());
-    const FrameGiveBack giveBack;
+    const FrameGiveBack giveBack(*this);
     makeCurrent();
     mStage->broadcastEvent(keyEvent);
     if (keyEvent->isDefaultPrevented()) event->preventDefault();

@@ -13,9 +13,12 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "velmora/animation/Juggler.h"
+#include "velmora/animation/Tween.h"
 #include "velmora/core/RenderSupport.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/DisplayTestSupport.h"
@@ -28,6 +31,7 @@
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/events/Touch.h"
 #include "velmora/events/TouchEvent.h"
+#include "velmora/events/TouchPhase.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/Class.h"
 #include "velmora/native/Error.h"
@@ -488,6 +492,8 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         bool refused;
         bool caught;
         bool advances;
+        // B's delayed calls ran: the current instance each of them found.
+        bool recordsCurrents;
     };
     std::shared_ptr<Velmora> made;
     const auto render = [](Velmora& v) { v.render(); };
@@ -532,22 +538,26 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         v.advanceTime(0.25);
     };
     const Case cases[] = {
-        {"nextFrame, from a render listener", Via::renderListener, nextFrame, true, false, false},
-        {"nextFrame, from a render listener that catches", Via::renderListener, nextFrame, true,
-         true, false},
-        {"render, from a drawing", Via::drawing, render, true, false, false},
-        {"render, from a drawing that catches", Via::drawing, render, true, true, false},
-        {"nextFrame, from a drawing that catches", Via::drawing, nextFrame, true, true, false},
-        {"advanceTime, from a drawing", Via::drawing, advance, false, false, true},
-        {"advanceTime, from a render listener", Via::renderListener, advance, false, false, true},
-        {"advanceTime, from a drawing, whose delayed calls advance C and then make B an image",
-         Via::drawing, advanceNesting, false, false, true},
-        {"a key on B's stage, from a drawing", Via::drawing, key, false, false, false},
-        {"a resize of B's stage, from a drawing", Via::drawing, resize, false, false, false},
-        {"a new context of B, from a drawing", Via::drawing, newContext, false, false, false},
-        {"a new instance, from a drawing", Via::drawing, newInstance, false, false, false},
-        {"a new instance, from a render listener", Via::renderListener, newInstance, false, false,
+        {"nextFrame, from a render listener", Via::renderListener, nextFrame, true, false, false,
          false},
+        {"nextFrame, from a render listener that catches", Via::renderListener, nextFrame, true,
+         true, false, false},
+        {"render, from a drawing", Via::drawing, render, true, false, false, false},
+        {"render, from a drawing that catches", Via::drawing, render, true, true, false, false},
+        {"nextFrame, from a drawing that catches", Via::drawing, nextFrame, true, true, false,
+         false},
+        {"advanceTime, from a drawing", Via::drawing, advance, false, false, true, false},
+        {"advanceTime, from a render listener", Via::renderListener, advance, false, false, true,
+         false},
+        {"advanceTime, from a drawing, whose delayed calls advance C and then make B an image",
+         Via::drawing, advanceNesting, false, false, true, true},
+        {"a key on B's stage, from a drawing", Via::drawing, key, false, false, false, false},
+        {"a resize of B's stage, from a drawing", Via::drawing, resize, false, false, false, false},
+        {"a new context of B, from a drawing", Via::drawing, newContext, false, false, false,
+         false},
+        {"a new instance, from a drawing", Via::drawing, newInstance, false, false, false, false},
+        {"a new instance, from a render listener", Via::renderListener, newInstance, false, false,
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -571,7 +581,7 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
             EXPECT_EQ(pixel(*b->context(), 4, 4) & 0xFFFFFF, 0xFFFF00u);
             EXPECT_EQ(pixel(*b->context(), 40, 40) & 0xFFFFFF, 0x0000FFu);
             // B's image, where B's code made one: white at (16, 16) to (24, 24).
-            const std::uint32_t imageArea = currents.empty() ? 0x0000FFu : 0xFFFFFFu;
+            const std::uint32_t imageArea = c.recordsCurrents ? 0xFFFFFFu : 0x0000FFu;
             EXPECT_EQ(pixel(*b->context(), 20, 20) & 0xFFFFFF, imageArea);
         };
         b->render();
@@ -599,7 +609,8 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         EXPECT_EQ(times->times, c.advances ? std::vector<double>{0.25} : std::vector<double>{});
         EXPECT_EQ(Velmora::current(), a);
         // Code of B that runs after C's gets B back, not A.
-        if (!currents.empty()) {
+        ASSERT_EQ(currents.size(), c.recordsCurrents ? 2u : 0u);
+        if (c.recordsCurrents) {
             EXPECT_EQ(currents, (std::vector<Velmora*>{b.get(), b.get()}));
         }
 
@@ -620,6 +631,157 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         b->dispose();
         a->dispose();
         times->times.clear();
+    }
+}
+
+// Code of A that runs B's advance, frame or input finds A current again
+// afterwards, also when B's code raised, whichever route of A runs it: A's
+// code after it (a second delayed call, the next listener, the rest of the
+// same one) makes its texture in A's context, and A's later frames show the
+// image. A route at the top level leaves A current, as an advance does.
+TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThatInstanceBack) {
+    using Code = std::function<void()>;
+    struct Route {
+        const char* name;
+        // Runs `first` and then `then` as A's code, once.
+        std::function<void(Velmora&, Code, Code)> run;
+    };
+    const auto once = [](Code code) {
+        return native::Function::of([code, armed = std::make_shared<bool>(true)] {
+            if (!std::exchange(*armed, false)) return;
+            code();
+        });
+    };
+    const auto both = [](Code first, Code then) {
+        return [first, then] {
+            first();
+            then();
+        };
+    };
+    const Route outers[] = {
+        {"two delayed calls of A's advance",
+         [](Velmora& a, Code first, Code then) {
+             a.juggler()->delayCall(native::Function::of(first), 0.1);
+             a.juggler()->delayCall(native::Function::of(then), 0.2);
+             a.advanceTime(0.25);
+         }},
+        {"two delayed calls, through A's native frame",
+         [this](Velmora& a, Code first, Code then) {
+             a.juggler()->delayCall(native::Function::of(first), 0.001);
+             a.juggler()->delayCall(native::Function::of(then), 0.002);
+             a.start();
+             run(16);
+             frame();
+         }},
+        {"two enter-frame listeners of A's stage",
+         [&](Velmora& a, Code first, Code then) {
+             a.stage()->addEventListener("enterFrame", once(first));
+             a.stage()->addEventListener("enterFrame", once(then));
+             a.advanceTime(0.25);
+         }},
+        {"a tween of A",
+         [&](Velmora& a, Code first, Code then) {
+             auto tween = std::make_shared<velmora::animation::Tween>(a.stage(), 1.0);
+             tween->setOnUpdate(once(both(first, then)));
+             a.juggler()->add(tween);
+             a.advanceTime(0.25);
+         }},
+        {"a touch on A's stage",
+         [&](Velmora& a, Code first, Code then) {
+             a.stage()->addEventListener(velmora::events::TouchEvent::TOUCH,
+                                         once(both(first, then)));
+             a.touchProcessor()->enqueue(0, velmora::events::TouchPhase::BEGAN, 40, 40);
+             a.advanceTime(0.25);
+         }},
+        {"a key on A's stage",
+         [&](Velmora& a, Code first, Code then) {
+             a.start();
+             a.stage()->addEventListener("keyDown", once(both(first, then)));
+             a.nativeStage()->dispatchEvent(
+                 std::make_shared<native::events::KeyboardEvent>("keyDown"));
+         }},
+        {"a resize of A's stage",
+         [&](Velmora& a, Code first, Code then) {
+             a.stage()->addEventListener("resize", once(both(first, then)));
+             a.nativeStage()->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+         }},
+        {"A's new context",
+         [&](Velmora& a, Code first, Code then) {
+             a.addEventListener("context3DCreate", once(both(first, then)));
+             a.stage3D()->simulateDeviceLoss();
+             settle();
+         }},
+    };
+    std::shared_ptr<Velmora> made;
+    const Route nesteds[] = {
+        {"B's advance", [](Velmora& b, Code, Code) { b.advanceTime(0.25); }},
+        {"B's advance, whose delayed call raises",
+         [](Velmora& b, Code, Code) {
+             b.juggler()->delayCall(
+                 native::Function::of([] { throw native::Error("B's code failed"); }), 0.1);
+             EXPECT_THROW(b.advanceTime(0.25), native::Error);
+         }},
+        {"B's frame", [](Velmora& b, Code, Code) { b.nextFrame(); }},
+        {"B's drawing", [](Velmora& b, Code, Code) { b.render(); }},
+        {"a key on B's stage",
+         [](Velmora& b, Code, Code) {
+             b.start();
+             b.nativeStage()->dispatchEvent(
+                 std::make_shared<native::events::KeyboardEvent>("keyDown"));
+         }},
+        {"a resize of B's stage",
+         [](Velmora& b, Code, Code) {
+             b.nativeStage()->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+         }},
+        {"B's new context",
+         [](Velmora& b, Code, Code) {
+             b.stage3D()->simulateDeviceLoss();
+             settle();
+         }},
+        {"a new instance",
+         [&made](Velmora&, Code, Code) {
+             made = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+         }},
+    };
+    for (const Route& outer : outers) {
+        for (const Route& nested : nesteds) {
+            SCOPED_TRACE(std::string(nested.name) + ", run by " + outer.name);
+            auto aStage = nativeStage;
+            auto a = ready();
+            a->stage()->setColor(0x000000);
+            nativeStage = std::make_shared<native::display::Stage>(32, 32);
+            auto b = ready();
+            b->stage()->setColor(0x0000FF);
+            nativeStage = aStage;
+            std::shared_ptr<Velmora> seen;
+            const Code first = [&] { nested.run(*b, nullptr, nullptr); };
+            // A's own code: an image for A's stage, white at (16, 16) to (24, 24).
+            const Code then = [&] {
+                seen = Velmora::current();
+                auto image = std::make_shared<velmora::display::Image>(
+                    velmora::textures::Texture::fromColor(8, 8, 0xFFFFFFFF));
+                image->setX(16);
+                image->setY(16);
+                a->stage()->addChild(image);
+            };
+            outer.run(*a, first, then);
+            EXPECT_EQ(seen, a);
+            // A's new context comes with a turn of the event loop, which then
+            // sets up an instance made meanwhile, at the top level.
+            const bool setsUpMade = made && std::string_view(outer.name) == "A's new context";
+            EXPECT_EQ(Velmora::current(), setsUpMade ? made : a);
+
+            ASSERT_NO_THROW(a->render());
+            EXPECT_EQ(pixel(*a->context(), 20, 20) & 0xFFFFFF, 0xFFFFFFu);
+            EXPECT_EQ(pixel(*a->context(), 40, 40) & 0xFFFFFF, 0u);
+            ASSERT_NO_THROW(b->render());
+            EXPECT_EQ(pixel(*b->context(), 20, 20) & 0xFFFFFF, 0x0000FFu);
+            if (made) made->dispose();
+            made.reset();
+            b->dispose();
+            a->dispose();
+            nativeStage = std::make_shared<native::display::Stage>(64, 48);
+        }
     }
 }
 
@@ -715,6 +877,21 @@ TEST_F(VelmoraFrameLoopTest, ARunWhoseInstanceWasNeverStartedSaysSoAndFails) {
          },
          0, ""},
         {"rendering without advancing", 1, [](Velmora& v) { v.stop(false); }, 0, ""},
+        // An instance that shares another's context runs no frames of its
+        // own: its owner draws it.
+        {"started, with one sharing its context that is never started", 1,
+         [](Velmora& v) {
+             v.start();
+             v.addEventListener("context3DCreate",
+                                native::Function::of([&v, armed = std::make_shared<bool>(true)] {
+                                    if (!std::exchange(*armed, false)) return;
+                                    const auto sharing =
+                                        Velmora::create(nullptr, v.nativeStage(), nullptr,
+                                                        v.stage3D(), "auto", v.profile());
+                                    EXPECT_TRUE(sharing->shareContext());
+                                }));
+         },
+         0, ""},
         {"disposed", 1, [](Velmora& v) { v.dispose(); }, 0, ""},
     };
     for (const Case& c : cases) {
