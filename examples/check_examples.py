@@ -34,7 +34,7 @@
                                           against the Velmora installed in
                                           PREFIX as CHECK says: version,
                                           components, scope, shared-library,
-                                          old-consumer
+                                          old-consumer, two-plugins
   check_examples.py configurations EXAMPLE BUILD DEBUG_BUILD JOBS FOLDER
                                           installs BUILD and the Debug build
                                           DEBUG_BUILD into one prefix; each
@@ -44,7 +44,8 @@
                                           only Velmora's own build writes
                                           compile_commands.json
   check_examples.py symbols ARCHIVE...    every global symbol that the archives
-                                          define is in Velmora's namespaces
+                                          define is in Velmora's namespaces, and
+                                          hidden where it names them
 """
 import os
 import re
@@ -507,6 +508,35 @@ def package_shared_library(consumer, prefix, folder):
     run(os.path.join(build, "run_minimal_scene"), os.path.join(folder, "minimal.png"))
 
 
+def package_two_plugins(consumer, prefix, folder):
+    """Two plugins of the project's, each a shared library that links its
+    own copy of Velmora and keeps a scene (a red quad, a blue one), loaded
+    into one program with RTLD_LOCAL: each frame shows its own plugin's
+    quad. Neither plugin exports a symbol of Velmora's."""
+    folder = fresh_folder(folder)
+    build = os.path.join(folder, "build")
+    done = configure_consumer(consumer, prefix, build)
+    if done.returncode != 0:
+        sys.exit(f"the package consumer did not configure:\n{done.stderr[-4000:]}")
+    command("cmake", "--build", build, "--target", "quad_plugin_red", "quad_plugin_blue",
+            "run_two_plugins", "-j", "2")
+    plugins = [os.path.join(build, f"libquad_plugin_{colour}.so") for colour in ("red", "blue")]
+    failures = []
+    for plugin in plugins:
+        exported = command("nm", "-D", "-C", "--defined-only", plugin)
+        failures += [f"{os.path.basename(plugin)} exports {line.split(' ', 2)[2]}"
+                     for line in exported.splitlines()
+                     if len(line.split(" ", 2)) == 3 and
+                     re.search(r"(native|velmora|app)::", line.split(" ", 2)[2])]
+    done = subprocess.run([os.path.join(build, "run_two_plugins"), *plugins],
+                          capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        failures.append(f"the program that loads both ended with status {done.returncode}:\n"
+                        f"{done.stderr[-4000:]}")
+    if failures:
+        sys.exit("two plugins that link Velmora, in one process:\n  " + "\n  ".join(failures))
+
+
 def configurations(example, velmora_build, debug_build, jobs, folder):
     """A release build and a Debug build of Velmora installed into one
     prefix: each configuration of a project links its own libraries (a
@@ -668,11 +698,32 @@ def symbols(archives):
     if failures:
         sys.exit("global symbols outside Velmora's namespaces (put them in one, or give them "
                  "internal linkage):\n  " + "\n  ".join(failures))
+    # Hidden, every one that names Velmora's types stays inside the program
+    # or shared library that links the archives (an enumeration takes no
+    # visibility from the build: wrap it in a class before a container of
+    # the standard library holds it).
+    for archive in archives:
+        listed = command("readelf", "-sW", "-C", archive)
+        member = archive
+        for line in listed.splitlines():
+            if line.startswith("File: "):
+                member = line[len("File: "):]
+                continue
+            fields = line.split(None, 7)
+            if len(fields) != 8 or not fields[0].endswith(":"):
+                continue
+            bind, visibility, section, symbol = fields[4], fields[5], fields[6], fields[7]
+            if bind != "LOCAL" and section != "UND" and visibility != "HIDDEN" and \
+                    re.search(r"(native|velmora|app)::", symbol):
+                failures.append(f"{os.path.basename(member)}: {bind} {visibility} {symbol}")
+    if failures:
+        sys.exit("symbols of Velmora's that a shared library linking it would export (build "
+                 "the libraries with hidden visibility):\n  " + "\n  ".join(failures))
 
 
 PACKAGE_CHECKS = {"version": package_version, "components": package_components,
                   "scope": package_scope, "shared-library": package_shared_library,
-                  "old-consumer": package_old_consumer}
+                  "old-consumer": package_old_consumer, "two-plugins": package_two_plugins}
 
 if __name__ == "__main__":
     if len(sys.argv) >= 4 and sys.argv[1] == "run":

@@ -33,7 +33,7 @@ void Stage3D::requestContext3D(const std::string& context3DRenderMode,
     if (!profile) throw ArgumentError("Invalid profile: null");
     display3D::Context3DProfile::parse(*profile);
     const auto failure = mFailures.find(*profile);
-    if (failure != mFailures.end() && failure->second == Failure::THROW) {
+    if (failure != mFailures.end() && failure->second.failure == Failure::THROW) {
         throw Error(refusal(*profile), NO_CONTEXT_ID);
     }
     schedule(*profile);
@@ -51,7 +51,7 @@ void Stage3D::schedule(const std::string& profile) {
 void Stage3D::answer(std::uint64_t request, const std::string& profile) {
     if (request != mRequest) return;
     const auto failure = mFailures.find(profile);
-    if (failure != mFailures.end() && failure->second != Failure::NONE) {
+    if (failure != mFailures.end() && failure->second.failure != Failure::NONE) {
         fail(NO_CONTEXT_ID, refusal(profile));
         return;
     }
@@ -80,7 +80,7 @@ void Stage3D::fail(std::int32_t errorID, const std::string& why) {
 }
 
 void Stage3D::simulateFailure(const std::string& profile, Failure failure) {
-    mFailures[profile] = failure;
+    mFailures[profile].failure = failure;
 }
 
 void Stage3D::simulateDeviceLoss() {

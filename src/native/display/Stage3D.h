@@ -77,7 +77,13 @@ private:
     std::shared_ptr<display3D::Context3D> mContext;
     double mX = 0;
     double mY = 0;
-    std::unordered_map<std::string, Failure> mFailures;
+    // An enumeration takes no visibility from the build, so a map over it
+    // would export its code from a shared library that links Velmora; this
+    // class does (hidden, as all of Velmora's).
+    struct SimulatedFailure {
+        Failure failure = Failure::NONE;
+    };
+    std::unordered_map<std::string, SimulatedFailure> mFailures;
     display3D::Context3D::Driver mDriver = display3D::Context3D::Driver::ACTUAL;
     // The number of the latest request; only its answer is delivered.
     std::uint64_t mRequest = 0;

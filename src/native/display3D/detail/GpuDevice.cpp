@@ -142,27 +142,45 @@ GpuDevice::~GpuDevice() {
 // Whether this device's context is current is asked of the current GL
 // context, not remembered: any other code on this thread (a window library,
 // a test) may have made its own context current since. Each device writes a
-// tag of its own into a piece of GL state that nothing here uses (the polygon
-// offset factor; polygon offset stays off) and reads it back, which costs a
-// few nanoseconds; asking EGL costs over a hundred, as its dispatch library
-// makes a system call on every entry point. With no context current the
-// read changes nothing and finds no tag. A driver that does not keep the
+// tag of its own into a piece of GL state that nothing here uses (the blend
+// colour; no blend factor of a context reads it) and reads it back, which
+// costs a few nanoseconds; asking EGL costs over a hundred, as its dispatch
+// library makes a system call on every entry point. With no context current
+// the read changes nothing and finds no tag. A driver that does not keep the
 // tag exactly leaves the device asking EGL.
+//
+// The tag must tell this device from every other live one in the process,
+// including the devices of another copy of this code (a plugin that links
+// it, loaded beside another): a count kept by each copy would repeat. The
+// device's address does not, so the tag holds all of it, with a serial of
+// this copy's beside it for a device at the address of an earlier one whose
+// context another thread still holds. Each colour channel carries 23 bits
+// as the mantissa of a value in [0.5, 1), which survives clamping.
 void GpuDevice::tag() {
-    static std::uint32_t devices = 0;
-    ++devices;
-    // Huge finite values that no drawing code would choose, one per device.
-    const float tag = std::bit_cast<float>(0x7E800000u | (devices & 0x7FFFFFu));
-    glPolygonOffset(tag, 0);
-    GLfloat stored = 0;
-    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &stored);
-    mTag = stored == tag ? tag : 0;
+    static std::uint32_t serial = 0;
+    ++serial;
+    const auto address = reinterpret_cast<std::uintptr_t>(this);
+    static_assert(sizeof address <= 8, "the tag carries 64 bits of the address");
+    const std::uint64_t low = address, high = serial;
+    const std::uint32_t bits[4] = {
+        static_cast<std::uint32_t>(low),
+        static_cast<std::uint32_t>(low >> 23),
+        static_cast<std::uint32_t>(low >> 46 | high << 18),
+        static_cast<std::uint32_t>(high >> 5),
+    };
+    for (int i = 0; i < 4; ++i) {
+        mTag[i] = std::bit_cast<float>(0x3F000000u | (bits[i] & 0x7FFFFFu));
+    }
+    glBlendColor(mTag[0], mTag[1], mTag[2], mTag[3]);
+    std::array<GLfloat, 4> stored{};
+    glGetFloatv(GL_BLEND_COLOR, stored.data());
+    mTagged = stored == mTag;
 }
 
 bool GpuDevice::isCurrent() const {
-    if (mTag != 0) {
-        GLfloat current = 0;
-        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &current);
+    if (mTagged) {
+        std::array<GLfloat, 4> current{};
+        glGetFloatv(GL_BLEND_COLOR, current.data());
         return current == mTag;
     }
     return eglGetCurrentContext() == static_cast<EGLContext>(mContext) &&

@@ -9,6 +9,7 @@
 //   device->release();       // destroys the context and every GL object in it
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -49,8 +50,10 @@ private:
     std::string mRenderer;
     bool mSoftware = false;
     int mMaxTextureSize = 0;
-    // What the current GL context holds when it is this device's; 0: ask EGL.
-    float mTag = 0;
+    // What the current GL context holds when it is this device's, unique
+    // in the process; unless mTagged, EGL is asked instead.
+    std::array<float, 4> mTag{};
+    bool mTagged = false;
 };
 
 }  // namespace native::display3D::detail
