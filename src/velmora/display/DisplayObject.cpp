@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -74,24 +73,31 @@ DisplayObject::~DisplayObject() {
 
 namespace {
 
-// Objects whose release could not nest (no stack segment to be had): the
-// list of the outermost release under way on this thread, which lets them
-// go. A plain pointer to that release's own list, so that a tree released
-// while the thread's other thread-locals are destroyed finds no list that
-// is gone.
-thread_local std::vector<std::shared_ptr<DisplayObject>>* tPutOff = nullptr;
+// Objects whose release could not nest (no stack segment to be had), first
+// to last: the list of the outermost release under way on this thread, which
+// lets them go. It runs when memory is short, so it takes none: the objects
+// are linked through themselves. A plain pointer to that release's own list,
+// so that a tree released while the thread's other thread-locals are
+// destroyed finds no list that is gone.
+struct PutOffList {
+    std::shared_ptr<DisplayObject> first;
+    DisplayObject* last = nullptr;
+};
+thread_local PutOffList* tPutOff = nullptr;
 
 }  // namespace
 
-void DisplayObject::releaseNested(std::shared_ptr<DisplayObject>* objects,
-                                  std::size_t count) noexcept {
-    // Empty, it costs nothing: only the outermost release uses its own.
-    std::vector<std::shared_ptr<DisplayObject>> putOff;
+void DisplayObject::releaseNested(std::shared_ptr<DisplayObject>* objects, std::size_t count,
+                                  std::shared_ptr<DisplayObject>* more,
+                                  std::size_t moreCount) noexcept {
+    PutOffList putOff;
     const bool outermost = tPutOff == nullptr;
     if (outermost) tPutOff = &putOff;
-    const bool nested = native::system::NestingGuard::nest([objects, count] {
+    const bool nested = native::system::NestingGuard::nest([=] {
         for (std::size_t i = 0; i < count; ++i)
             objects[i].reset();
+        for (std::size_t i = 0; i < moreCount; ++i)
+            more[i].reset();
     });
     // No segment could be had (no memory, or none on this architecture): the
     // objects are put off, and the outermost release on this thread lets
@@ -100,13 +106,32 @@ void DisplayObject::releaseNested(std::shared_ptr<DisplayObject>* objects,
     // child's parent link is null already), and the stack stays bounded at
     // any depth.
     if (!nested) {
-        tPutOff->insert(tPutOff->end(), std::make_move_iterator(objects),
-                        std::make_move_iterator(objects + count));
+        const auto putOffOne = [](std::shared_ptr<DisplayObject>& object) {
+            if (!object) return;
+            // Put off already (a mask of two objects): the list holds it, so
+            // this is not its last owner.
+            if (object->mPutOff) {
+                object.reset();
+                return;
+            }
+            object->mPutOff = true;
+            DisplayObject* const added = object.get();
+            (tPutOff->last ? tPutOff->last->mPutOffNext : tPutOff->first) = std::move(object);
+            tPutOff->last = added;
+        };
+        for (std::size_t i = 0; i < count; ++i)
+            putOffOne(objects[i]);
+        for (std::size_t i = 0; i < moreCount; ++i)
+            putOffOne(more[i]);
     }
     if (outermost) {
-        // Still the list meanwhile: what these put off lands here too.
-        for (std::size_t i = 0; i < putOff.size(); ++i) {
-            const std::shared_ptr<DisplayObject> object = std::move(putOff[i]);
+        // Still the list meanwhile: what these put off lands at its end.
+        while (putOff.first) {
+            std::shared_ptr<DisplayObject> object = std::move(putOff.first);
+            putOff.first = std::move(object->mPutOffNext);
+            if (!putOff.first) putOff.last = nullptr;
+            object->mPutOff = false;
+            object.reset();
         }
         tPutOff = nullptr;
     }

@@ -275,7 +275,10 @@ public:
 protected:
     // Lets objects that this one owned (its children, its masks) go first to
     // last, one level deeper: a release nests once per level of ownership.
-    static void releaseNested(std::shared_ptr<DisplayObject>* objects, std::size_t count) noexcept;
+    // The more objects follow the first count ones.
+    static void releaseNested(std::shared_ptr<DisplayObject>* objects, std::size_t count,
+                              std::shared_ptr<DisplayObject>* more = nullptr,
+                              std::size_t moreCount = 0) noexcept;
 
     DisplayObject();
     // setBlendMode for a name whose id is known, without a lookup.
@@ -363,6 +366,11 @@ private:
     std::uint64_t mSearchMark = 0;
     // Set while drawAsMask draws this object.
     bool mDrawingAsMask = false;
+    // Set while a put-off release holds this object (see releaseNested).
+    bool mPutOff = false;
+    // The object put off after this one: the put-off release links its
+    // objects through themselves, so it needs no memory of its own.
+    std::shared_ptr<DisplayObject> mPutOffNext;
 };
 
 }  // namespace velmora::display

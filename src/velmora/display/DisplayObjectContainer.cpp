@@ -81,16 +81,19 @@ DisplayObjectContainer::~DisplayObjectContainer() {
     // through a raw pointer in its destructor. That nests one destructor per
     // level of containers with children; NestingGuard carries the deep ones
     // on stack segments, so a deep tree keeps that order without overflowing
-    // the thread's stack. Moved, not copied: a flat tree allocates nothing
-    // here.
+    // the thread's stack. Moved out, so that a child's destructor finds this
+    // container empty, and not joined: nothing is allocated here, as a
+    // release may run when memory is short.
     std::vector<Child> releasing = std::move(mChildren);
-    releasing.insert(releasing.end(), std::make_move_iterator(mHeldWhileRendering.begin()),
-                     std::make_move_iterator(mHeldWhileRendering.end()));
-    if (releasing.empty()) return;
+    std::vector<Child> held = std::move(mHeldWhileRendering);
+    if (releasing.empty() && held.empty()) return;
     for (const Child& child : releasing) {
         if (child->mParent == this) child->mParent = nullptr;
     }
-    releaseNested(releasing.data(), releasing.size());
+    for (const Child& child : held) {
+        if (child->mParent == this) child->mParent = nullptr;
+    }
+    releaseNested(releasing.data(), releasing.size(), held.data(), held.size());
 }
 
 // Adding and removing -----------------------------------------------------------
@@ -102,6 +105,10 @@ DisplayObjectContainer::Child DisplayObjectContainer::addChild(DisplayObjectRef 
 void DisplayObjectContainer::checkNewChild(DisplayObject& child) {
     child.checkParent(this);
     refuseMaskCycleFrom(&child);
+    // Below a 3D sprite (or leaving one) the child's subtree is marked (or
+    // unmarked) by a walk that raises where no stack segment can be had; it
+    // is refused here, before anything changes, rather than half done.
+    if (is3D() || child.is3D()) Sprite3D::recursivelySetIs3D(child, true, false);
 }
 
 DisplayObjectContainer::Child DisplayObjectContainer::addChildAt(DisplayObjectRef child,
@@ -168,6 +175,8 @@ DisplayObjectContainer::Child DisplayObjectContainer::removeChildAt(int index, b
     if (index < 0 || index >= numChildren()) throw native::RangeError(INVALID_INDEX);
     const auto self = weak_from_this().lock();
     const Child child = mChildren[static_cast<std::size_t>(index)];
+    // As in checkNewChild: an unmark that the walk would refuse is refused first.
+    if (child->is3D()) Sprite3D::recursivelySetIs3D(*child, false, false);
     child->dispatchEventWith(events::Event::REMOVED, true);
     // A child that "removed" listeners already took away (or moved) is not
     // told that it left this stage, and its new place is left as it is.

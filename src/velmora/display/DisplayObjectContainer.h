@@ -106,7 +106,7 @@ private:
 
     // Refuses, with the error of the check that fails, a child whose link to
     // this container would close a cycle through parents, or through children
-    // and masks.
+    // and masks, or whose 3D mark (or unmark) would be too deep to walk.
     void checkNewChild(DisplayObject& child);
     // Removes up to deleteCount entries from startIndex on (negative: from the
     // end) and inserts insertee there when given.

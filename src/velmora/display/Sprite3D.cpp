@@ -215,7 +215,7 @@ void Sprite3D::onRemovedChild(std::shared_ptr<events::Event> event) {
     }
 }
 
-void Sprite3D::recursivelySetIs3D(DisplayObject& object, bool value) {
+void Sprite3D::recursivelySetIs3D(DisplayObject& object, bool value, bool change) {
     // A 3D sprite keeps its own mark and manages the subtree below it.
     if (dynamic_cast<Sprite3D*>(&object)) return;
     if (auto* container = dynamic_cast<DisplayObjectContainer*>(&object)) {
@@ -223,11 +223,11 @@ void Sprite3D::recursivelySetIs3D(DisplayObject& object, bool value) {
         for (int i = 0; i < count; ++i) {
             const auto child = container->getChildAt(i);
             if (!child) continue;
-            native::system::NestingGuard::nestOrRaise([&] { recursivelySetIs3D(*child, value); },
-                                                      "mark a display tree as 3D");
+            native::system::NestingGuard::nestOrRaise(
+                [&] { recursivelySetIs3D(*child, value, change); }, "mark a display tree as 3D");
         }
     }
-    object.setIs3D(value);
+    if (change) object.setIs3D(value);
 }
 
 }  // namespace velmora::display

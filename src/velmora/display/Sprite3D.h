@@ -85,7 +85,12 @@ private:
     // 3D sprites and their subtrees to themselves.
     void onAddedChild(std::shared_ptr<events::Event> event);
     void onRemovedChild(std::shared_ptr<events::Event> event);
-    static void recursivelySetIs3D(DisplayObject& object, bool value);
+    // Walks as the mark does but changes nothing when change is false, so a
+    // mark that the walk would refuse for the depth is refused before the
+    // change that it follows.
+    static void recursivelySetIs3D(DisplayObject& object, bool value, bool change = true);
+
+    friend class DisplayObjectContainer;
 
     double mRotationX = 0;
     double mRotationY = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/display/Sprite3D.h"
 #include "velmora/display/Stage.h"
 #include "velmora/display/TestLeaf.h"
 #include "velmora/events/Event.h"
@@ -30,6 +32,7 @@
 #include "velmora/native/IllegalOperationError.h"
 #include "velmora/native/RangeError.h"
 #include "velmora/native/Value.h"
+#include "velmora/native/system/NestingGuard.h"
 
 namespace {
 
@@ -46,6 +49,7 @@ using native::geom::Rectangle;
 using velmora::display::DisplayObject;
 using velmora::display::DisplayObjectContainer;
 using velmora::display::Sprite;
+using velmora::display::Sprite3D;
 using velmora::display::Stage;
 using velmora::geom::Rect2D;
 using Child = DisplayObjectContainer::Child;
@@ -1671,6 +1675,141 @@ TEST(DisplayObjectContainerTest, AContainerDroppedByUserCodeMidwayIsNotUsedAgain
         EXPECT_EQ(a->parent(), nullptr);
         EXPECT_EQ(b->parent(), nullptr);
         EXPECT_EQ(log, c.expected);
+    }
+}
+
+// Calls work where the nesting guard can nest no further: nested through it
+// until no stack segment can be had (with the address space limited).
+void atTheNestingLimit(const std::function<void()>& work) {
+    if (!native::system::NestingGuard::nest([&work] { atTheNestingLimit(work); })) work();
+}
+
+// Runs work in a forked child on a thread of its own with an 8 MiB stack
+// (mapped before work limits the address space, and segments as large as it
+// cannot be had with less to spare) and expects the child to exit with 0.
+// The thread allocates from the main heap: one of its own would reserve
+// address space ahead, which the limit would not count.
+void expectInLimitedChild(const std::function<int()>& work) {
+    const auto run = [&work] {
+        mallopt(M_ARENA_MAX, 1);
+        int result = 1;
+        onThreadWithStack(std::size_t{8} << 20, [&] { result = work(); });
+        return result;
+    };
+    EXPECT_EXIT(_exit(run()), ::testing::ExitedWithCode(0), "");
+}
+
+// A sprite that records its index when it goes, negated when its parent
+// link still stood then.
+class RecordingSprite : public Sprite {
+public:
+    RecordingSprite(int index, std::vector<int>& order) : mIndex(index), mOrder(order) {}
+    ~RecordingSprite() override { mOrder.push_back(parent() == nullptr ? mIndex : -1 - mIndex); }
+
+private:
+    int mIndex;
+    std::vector<int>& mOrder;
+};
+
+TEST(DisplayObjectContainerTest, AReleaseThatCannotNestPutsItsChildrenOffInOrderWithoutMemory) {
+    // Released where no segment can be had, a container's children are put
+    // off: they go after it, first to last, with their parent links null, and
+    // putting them off takes no memory (400,000 of them would need over 6 MiB
+    // listed beside them; 4 MiB are to spare).
+    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the address space cannot be limited under ASan";
+    struct Case {
+        const char* label;
+        int width;
+    };
+    const Case cases[] = {{"three children", 3}, {"400,000 children", 400000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        expectInLimitedChild([&c] {
+            std::vector<int> order;
+            order.reserve(static_cast<std::size_t>(c.width) + 1);
+            auto container = std::make_shared<RecordingSprite>(c.width, order);
+            for (int i = 0; i < c.width; ++i)
+                container->addChild(std::make_shared<RecordingSprite>(i, order));
+            // The container first, then its children in order.
+            std::vector<int> expected{c.width};
+            for (int i = 0; i < c.width; ++i)
+                expected.push_back(i);
+            limitAddressSpace(std::size_t{4} << 20);
+            atTheNestingLimit([&container] { container.reset(); });
+            return order == expected ? 0 : 1;
+        });
+    }
+}
+
+TEST(DisplayObjectContainerTest, AThreeDMarkTooDeepToWalkChangesNothing) {
+    // Where the walk that marks a subtree 3D (or unmarks it) cannot nest, the
+    // change that needs it is refused whole: the child keeps its parent, index,
+    // stage and mark, and hears no event.
+    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the address space cannot be limited under ASan";
+    struct Case {
+        const char* label;
+        bool homeIs3D;
+        // Changes the subject's place; home is its parent, elsewhere another
+        // container on the stage (a 3D sprite when home is not).
+        std::function<void(DisplayObjectContainer& home, DisplayObjectContainer& elsewhere,
+                           const std::shared_ptr<Sprite>& subject)>
+            act;
+    };
+    const Case cases[] = {
+        {"added to a 3D sprite", false,
+         [](DisplayObjectContainer&, DisplayObjectContainer& elsewhere,
+            const std::shared_ptr<Sprite>& subject) { elsewhere.addChild(subject); }},
+        {"added at an index to a sprite in a 3D sprite", false,
+         [](DisplayObjectContainer&, DisplayObjectContainer& elsewhere,
+            const std::shared_ptr<Sprite>& subject) {
+             std::dynamic_pointer_cast<Sprite>(elsewhere.getChildAt(0))->addChildAt(subject, 0);
+         }},
+        {"moved out of a 3D sprite", true,
+         [](DisplayObjectContainer&, DisplayObjectContainer& elsewhere,
+            const std::shared_ptr<Sprite>& subject) { elsewhere.addChild(subject); }},
+        {"removed from a 3D sprite", true,
+         [](DisplayObjectContainer& home, DisplayObjectContainer&,
+            const std::shared_ptr<Sprite>& subject) { home.removeChild(subject); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        expectInLimitedChild([&c] {
+            auto stage = std::make_shared<Stage>(100, 100);
+            std::shared_ptr<DisplayObjectContainer> home = std::make_shared<Sprite>();
+            std::shared_ptr<DisplayObjectContainer> elsewhere = std::make_shared<Sprite>();
+            (c.homeIs3D ? home : elsewhere) = std::make_shared<Sprite3D>();
+            elsewhere->addChild(std::make_shared<Sprite>());
+            stage->addChild(home);
+            stage->addChild(elsewhere);
+            const auto subject = std::make_shared<Sprite>();
+            const auto inner = std::make_shared<Sprite>();
+            subject->addChild(inner);
+            inner->addChild(quadAt(0, 0, 1, 1, 0xFF0000));
+            home->addChild(std::make_shared<Sprite>());
+            home->addChild(subject);
+            home->addChild(std::make_shared<Sprite>());
+            Log log;
+            for (const char* type :
+                 {velmora::events::Event::ADDED, velmora::events::Event::ADDED_TO_STAGE,
+                  velmora::events::Event::REMOVED, velmora::events::Event::REMOVED_FROM_STAGE})
+                subject->addEventListener(type, note(log, type));
+            log.reserve(8);
+            limitAddressSpace(std::size_t{4} << 20);
+            std::string message;
+            atTheNestingLimit([&] {
+                try {
+                    c.act(*home, *elsewhere, subject);
+                } catch (const native::Error& error) {
+                    message = error.what();
+                }
+            });
+            const bool refused = message.find("Cannot mark a display tree as 3D") == 0;
+            const bool inPlace = subject->parent() == home.get() &&
+                                 home->getChildIndex(subject) == 1 &&
+                                 subject->stage() == stage.get();
+            const bool marks = subject->is3D() == c.homeIs3D && inner->is3D() == c.homeIs3D;
+            return refused && inPlace && marks && log.empty() ? 0 : 1;
+        });
     }
 }
 

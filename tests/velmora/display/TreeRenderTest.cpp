@@ -549,8 +549,8 @@ TEST_F(TreeRenderTest, ATreeFarDeeperThanAThreadStackIsMeasuredHitTestedAndDrawn
 
 TEST_F(TreeRenderTest, AChainOfMasksFarDeeperThanAThreadStackIsHitTested) {
     // Each quad masked by the next: a hit test follows the whole chain, one
-    // nested test per mask, as do disposing and releasing it. Linked front to back, each new mask
-    // has none yet, so building stays linear.
+    // nested test per mask, as does disposing it. Linked front to back, each
+    // new mask has none yet, so building stays linear.
     start(20, 8);
     const auto first = quadAt(0, 0, 10, 10, 0xFF0000);
     auto last = first;
@@ -566,6 +566,23 @@ TEST_F(TreeRenderTest, AChainOfMasksFarDeeperThanAThreadStackIsHitTested) {
     // Disposing and releasing follow the chain as well.
     first->dispose();
     EXPECT_EQ(first->mask(), nullptr);
+}
+
+TEST_F(TreeRenderTest, AChainOfMasksFarDeeperThanAThreadStackIsReleasedWithoutDisposal) {
+    // dispose() unlinks every mask first; without it each object lets its
+    // mask go one level deeper, and 200,000 levels of that need far more than
+    // an 8 MiB stack.
+    auto first = quadAt(0, 0, 10, 10, 0xFF0000);
+    auto last = first;
+    for (int i = 0; i < 200000; ++i) {
+        const auto next = quadAt(0, 0, 10, 10, 0xFF0000);
+        last->setMask(next);
+        last = next;
+    }
+    const std::weak_ptr<DisplayObject> lastMask = last;
+    last.reset();
+    first.reset();
+    EXPECT_TRUE(lastMask.expired());
 }
 
 }  // namespace
