@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -114,8 +115,13 @@ TEST(NestingGuardTest, EveryLevelHasTheMarginOnAStackOfAnySize) {
         {"an 8 MiB thread stack", std::size_t{8} << 20, false},
         {"a signal handler on a 64 KiB alternate stack", std::size_t{64} << 10, true},
     };
+    std::string untested;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.stack < smallest) {
+            untested += std::string(" \"") + c.name + "\"";
+            continue;
+        }
         // Frames of a kilobyte and more: three times the largest stack involved.
         const int depth =
             static_cast<int>(3 * std::max(c.stack, StackSegment::SMALLEST_SIZE) / 1024);
@@ -127,6 +133,8 @@ TEST(NestingGuardTest, EveryLevelHasTheMarginOnAStackOfAnySize) {
         }
         EXPECT_EQ(result, depth);
     }
+    if (!untested.empty())
+        GTEST_SKIP() << "the system's smallest thread stack is larger than" << untested;
 }
 
 }  // namespace
