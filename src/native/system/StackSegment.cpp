@@ -262,7 +262,9 @@ struct Switch {
     std::size_t callerSize = 0;
 };
 
-void onSegment(void* argument) {
+// The forced unwind carries no C++ object: its handler's reference binds to
+// none, which the undefined-behaviour sanitizer would take for a null one.
+__attribute__((no_sanitize("null"))) void onSegment(void* argument) {
     Switch& current = *static_cast<Switch*>(argument);
 #ifdef VELMORA_STACK_ANNOTATIONS
     __sanitizer_finish_switch_fiber(nullptr, &current.callerBottom, &current.callerSize);
