@@ -2,13 +2,17 @@
 // 256 levels after which the release goes on in stack segments: (a) a chain
 // of depth D whose last sprite holds 10,000 childless sprites, (b) chains of
 // depth D under one root, 100,000 objects in all. The per-object time should
-// stay about the same at every depth.
+// stay about the same at every depth. And the walks that nest once per
+// level (bounds, hit test, broadcast) over chains of 2,000, 20,000 and
+// 100,000 levels, per level: past the thread's stack they go on in stack
+// segments, which are kept and reused from walk to walk.
 //
 //   build/release/bench/tree_release_bench
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
 
 namespace {
@@ -81,6 +85,56 @@ void BM_ReleaseManyChains(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ReleaseManyChains)->Apply(depths);
+
+// Chains far past the thread's stack.
+void walkDepths(benchmark::internal::Benchmark* benchmark) {
+    for (const int depth : {2000, 20000, 100000})
+        benchmark->Arg(depth);
+    benchmark->Unit(benchmark::kMicrosecond);
+}
+
+// A chain of depth sprites over a quad, walked by walk (timed) again and
+// again; the time per level is the time per item.
+template <typename Walk>
+void walks(benchmark::State& state, Walk walk) {
+    const int depth = static_cast<int>(state.range(0));
+    Sprite* bottom = nullptr;
+    auto root = chain(depth, bottom);
+    bottom->addChild(std::make_shared<velmora::display::Quad>(4, 4));
+    for (auto _ : state)
+        walk(*root);
+    state.SetItemsProcessed(state.iterations() * depth);
+}
+
+void BM_Bounds(benchmark::State& state) {
+    walks(state, [](Sprite& root) { benchmark::DoNotOptimize(root.boundsIn(nullptr)); });
+}
+BENCHMARK(BM_Bounds)->Apply(walkDepths);
+
+void BM_HitTest(benchmark::State& state) {
+    walks(state, [](Sprite& root) { benchmark::DoNotOptimize(root.hitTestAt({1, 1}, false)); });
+}
+BENCHMARK(BM_HitTest)->Apply(walkDepths);
+
+void BM_Broadcast(benchmark::State& state) {
+    walks(state, [](Sprite& root) { root.broadcastEventWith("ping"); });
+}
+BENCHMARK(BM_Broadcast)->Apply(walkDepths);
+
+// Releases (timed) a chain of depth sprites over a quad, built untimed.
+void BM_ReleaseChain(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sprite* bottom = nullptr;
+        auto root = chain(depth, bottom);
+        bottom->addChild(std::make_shared<velmora::display::Quad>(4, 4));
+        state.ResumeTiming();
+        root.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * depth);
+}
+BENCHMARK(BM_ReleaseChain)->Apply(walkDepths);
 
 }  // namespace
 

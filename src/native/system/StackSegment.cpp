@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -36,9 +38,11 @@
 // the compiler takes every caller-saved register (vector registers and flags
 // included) as clobbered, the function called keeps the callee-saved ones,
 // and nothing else of the thread (signal mask, floating-point environment)
-// is saved or restored. No exception may leave function: the unwinder is
-// not meant to cross this frame. A local symbol of this file, so that no
-// program that links Velmora meets the name.
+// is saved or restored. Its frame is described by the frame pointer, which
+// holds the caller's stack pointer, so an unwinder crosses it to the
+// caller's stack: the forced unwind that ends the thread does. Ordinary
+// exceptions are carried across by hand instead (onSegment). A local symbol
+// of this file, so that no program that links Velmora meets the name.
 extern "C" void velmora_call_on_stack(void* argument, void (*function)(void*), void* top);
 
 #if defined(__x86_64__)
@@ -140,10 +144,15 @@ std::size_t threadStackSize() {
 struct Segment {
     char* memory = nullptr;
     std::size_t mapped = 0;
+    // Taken since its memory was last given back.
+    bool touched = false;
 
     char* bottom() const { return memory + pageSize(); }
     std::size_t size() const { return mapped - pageSize(); }
 };
+
+// The segment that the thread's innermost call runs on; empty on none.
+thread_local StackSegment::Bounds tSegment;
 
 // Set when the thread's pool is destroyed at thread exit: a tree that a
 // later thread-local releases then maps its segments itself.
@@ -152,10 +161,7 @@ thread_local bool tPoolGone = false;
 // The thread's ended segments, kept for its next calls.
 class Pool {
 public:
-    // Ended segments kept per thread: enough for a tree 2,000 levels deep
-    // (one per 256 levels) to be walked again without mapping; only the
-    // pages once touched take memory.
-    static constexpr std::size_t KEPT = 8;
+    static constexpr std::size_t KEPT = StackSegment::KEPT;
 
     Pool() : mSize(threadStackSize()) {}
     ~Pool() {
@@ -170,7 +176,28 @@ public:
 
     // A segment, or one with no memory when the system gives none.
     Segment take() {
-        if (mFree > 0) return mSegments[--mFree];
+        Segment segment = mFree > 0 ? mSegments[--mFree] : mapped();
+        if (!segment.memory) return {};
+        segment.touched = true;
+        ++mTaken;
+        return segment;
+    }
+
+    void giveBack(const Segment& segment) {
+        if (mFree < KEPT) {
+            mSegments[mFree++] = segment;
+        } else {
+            munmap(segment.memory, segment.mapped);
+        }
+        // The thread's outermost call has ended: its segments give back
+        // what it touched below their tops. Calls nested in it reuse the
+        // pages meanwhile, so a deep walk that enters and leaves the same
+        // segments many times faults them in once.
+        if (--mTaken == 0) trim();
+    }
+
+private:
+    Segment mapped() const {
         const std::size_t mapped = pageSize() + mSize;
         void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
@@ -183,19 +210,41 @@ public:
         return {static_cast<char*>(memory), mapped};
     }
 
-    void giveBack(const Segment& segment) {
-        if (mFree < KEPT) {
-            mSegments[mFree++] = segment;
-        } else {
-            munmap(segment.memory, segment.mapped);
+    void trim() {
+        const std::size_t kept = roundedToPages(StackSegment::KEPT_RESIDENT);
+        for (std::size_t i = 0; i < mFree; ++i) {
+            Segment& segment = mSegments[i];
+            if (!segment.touched || segment.size() <= kept) continue;
+            // Pages given back read as zeros when touched again; a failure
+            // only leaves the memory held.
+            madvise(segment.bottom(), segment.size() - kept, MADV_DONTNEED);
+            segment.touched = false;
         }
     }
 
-private:
     std::size_t mSize;
     std::array<Segment, KEPT> mSegments{};
     std::size_t mFree = 0;
+    // Segments taken and not yet given back.
+    std::size_t mTaken = 0;
 };
+
+// The calling thread's own stack, or empty bounds when it cannot be found.
+StackSegment::Bounds ownStack() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    const int found = pthread_attr_getstack(&attributes, &lowest, &size);
+    pthread_attr_destroy(&attributes);
+    if (found != 0) return {};
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(lowest) + size;
+    // The main thread's size is worked out from its stack limit, and wraps
+    // round to a huge one when the limit is below what the stack holds.
+    if (const std::optional<std::size_t> limit = threadLimit(); limit && size > *limit)
+        size = *limit;
+    return {end - size, end};
+}
 
 Pool& pool() {
     thread_local Pool p;
@@ -213,13 +262,23 @@ struct Switch {
     std::size_t callerSize = 0;
 };
 
-void onSegment(void* argument) {
+// The forced unwind carries no C++ object: its handler's reference binds to
+// none, which the undefined-behaviour sanitizer would take for a null one.
+__attribute__((no_sanitize("null"))) void onSegment(void* argument) {
     Switch& current = *static_cast<Switch*>(argument);
 #ifdef VELMORA_STACK_ANNOTATIONS
     __sanitizer_finish_switch_fiber(nullptr, &current.callerBottom, &current.callerSize);
 #endif
     try {
         current.entry(current.target);
+    } catch (abi::__forced_unwind&) {
+        // pthread_exit or a cancellation: the thread ends, as from a plain
+        // call. The unwinder crosses the switch to the caller's stack, where
+        // runOn's cleanup finishes the switch that starts here.
+#ifdef VELMORA_STACK_ANNOTATIONS
+        __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
+#endif
+        throw;
     } catch (...) {
         current.error = std::current_exception();
     }
@@ -228,12 +287,51 @@ void onSegment(void* argument) {
     __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
 #endif
 }
+
+// A segment in use by runOn: when the call ends, by return or by the forced
+// unwind that ends the thread, the thread is back on its stack and the
+// segment goes back to the pool.
+class InUse {
+public:
+    InUse(Pool& pool, const Segment& segment) : mPool(pool), mSegment(segment), mOuter(tSegment) {
+        const auto bottom = reinterpret_cast<std::uintptr_t>(segment.bottom());
+        tSegment = {bottom, bottom + segment.size()};
+#ifdef VELMORA_STACK_ANNOTATIONS
+        __sanitizer_start_switch_fiber(&mFakeStack, segment.bottom(), segment.size());
+#endif
+    }
+    ~InUse() {
+#ifdef VELMORA_STACK_ANNOTATIONS
+        __sanitizer_finish_switch_fiber(mFakeStack, nullptr, nullptr);
+#endif
+        tSegment = mOuter;
+        mPool.giveBack(mSegment);
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+private:
+    Pool& mPool;
+    Segment mSegment;
+    StackSegment::Bounds mOuter;
+#ifdef VELMORA_STACK_ANNOTATIONS
+    void* mFakeStack = nullptr;
+#endif
+};
 #endif
 
 }  // namespace
 
 std::size_t StackSegment::size() {
     return tPoolGone ? threadStackSize() : pool().size();
+}
+
+StackSegment::Bounds StackSegment::stackHolding(std::uintptr_t address) {
+    if (tSegment.holds(address)) return tSegment;
+    // Found once: the main thread's is the stack limit's extent below the
+    // stack's top as the thread started (a limit set later is not seen).
+    thread_local const Bounds own = ownStack();
+    return own.holds(address) ? own : Bounds{};
 }
 
 bool StackSegment::runOn(void (*entry)(void*), void* target) {
@@ -243,15 +341,10 @@ bool StackSegment::runOn(void (*entry)(void*), void* target) {
     const Segment segment = segments.take();
     if (!segment.memory) return false;
     Switch current{entry, target, {}};
-#ifdef VELMORA_STACK_ANNOTATIONS
-    void* fakeStack = nullptr;
-    __sanitizer_start_switch_fiber(&fakeStack, segment.bottom(), segment.size());
-#endif
-    velmora_call_on_stack(&current, onSegment, segment.bottom() + segment.size());
-#ifdef VELMORA_STACK_ANNOTATIONS
-    __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
-#endif
-    segments.giveBack(segment);
+    {
+        const InUse inUse(segments, segment);
+        velmora_call_on_stack(&current, onSegment, segment.bottom() + segment.size());
+    }
     if (current.error) std::rethrow_exception(current.error);
     return true;
 #else

@@ -5,7 +5,9 @@
 // its thread-locals, the current GL context, its signal mask and its
 // floating-point environment (what the call changes there stays changed, as
 // after a plain call). An exception that leaves the call is caught on the
-// segment and raised again to the caller.
+// segment and raised again to the caller; the forced unwind of pthread_exit
+// or of a cancellation passes through to the caller's stack and ends the
+// thread, as it would from a plain call.
 //
 //   if (!native::system::StackSegment::run([&] { child.reset(); }))
 //       ...;  // no segment: the caller decides what to do instead
@@ -14,13 +16,17 @@
 // RLIMIT_STACK soft limit; others: their attributes; UNLIMITED_SIZE when the
 // limit is unlimited or past a tebibyte; SMALLEST_SIZE at least), with an
 // inaccessible page below it. Only the pages a call touches take memory.
-// Each thread keeps a few ended segments for the next calls (nested calls
-// take distinct ones) and unmaps the rest, and all of them when it ends.
+// Each thread keeps up to KEPT ended segments for the next calls (nested
+// calls take distinct ones) and unmaps the rest, and all of them when it
+// ends. When the thread's outermost call ends, the kept segments give back
+// the memory they touched below their top KEPT_RESIDENT bytes, so a thread
+// holds about what the same work on its own stack would have left it.
 // Segments exist on x86_64 and aarch64 only; elsewhere run always answers
 // false.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 namespace native::system {
@@ -30,8 +36,23 @@ public:
     // A segment's size for a thread whose stack has no limit: address space
     // only, since untouched pages take no memory.
     static constexpr std::size_t UNLIMITED_SIZE = std::size_t{64} << 20;
-    // The smallest segment, whatever the thread's limit.
-    static constexpr std::size_t SMALLEST_SIZE = std::size_t{1} << 20;
+    // The smallest segment, whatever the thread's limit: many levels of a
+    // walk fit above the stack that NestingGuard keeps free below each.
+    static constexpr std::size_t SMALLEST_SIZE = std::size_t{4} << 20;
+    // Ended segments a thread keeps: a walk far deeper than a usual tree
+    // maps none of them again.
+    static constexpr std::size_t KEPT = 32;
+    // What a kept segment holds on to of the memory it touched: its top.
+    static constexpr std::size_t KEPT_RESIDENT = std::size_t{64} << 10;
+
+    // A stack's addresses: from lowest (its guard page lies below) up to,
+    // not including, end.
+    struct Bounds {
+        std::uintptr_t lowest = 0;
+        std::uintptr_t end = 0;
+
+        bool holds(std::uintptr_t address) const { return address - lowest < end - lowest; }
+    };
 
     // Calls call() on a segment and answers true, or answers false without
     // calling it when no segment can be had (no memory for one, or none on
@@ -45,6 +66,12 @@ public:
 
     // The size of this thread's segments.
     static std::size_t size();
+
+    // The stack that holds address, as far as this thread knows it: the
+    // segment that the thread's innermost call runs on, or the thread's own
+    // stack (found once per thread). Empty bounds when it is on neither (a
+    // signal handler's alternate stack, a stack that other code switched to).
+    static Bounds stackHolding(std::uintptr_t address);
 
 private:
     static bool runOn(void (*entry)(void*), void* target);

@@ -1,14 +1,18 @@
 #include "velmora/native/system/StackSegment.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,6 +130,81 @@ TEST(StackSegmentTest, ASegmentHoldsACallWhateverTheStackLimit) {
     }
     GTEST_FLAG_SET(death_test_style, style);
     if (!untested.empty()) GTEST_SKIP() << "the hard stack limit is below the limit of" << untested;
+}
+
+// Touches five megabytes of stack, a page at a time from the top.
+[[gnu::noinline]] void useFiveMegabytesOfStack() {
+    volatile char block[5 << 20];
+    for (std::size_t at = sizeof(block); at >= 4096; at -= 4096)
+        block[at - 1] = 1;
+}
+
+// Uses five megabytes of stack on each of count nested segments, noting
+// each segment's bounds.
+void useOnSegments(int count, std::vector<StackSegment::Bounds>& segments) {
+    if (count == 0) return;
+    const bool ran = StackSegment::run([&] {
+        segments.push_back(StackSegment::stackHolding(
+            reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))));
+        useFiveMegabytesOfStack();
+        useOnSegments(count - 1, segments);
+    });
+    ASSERT_TRUE(ran);
+}
+
+// The bytes of a stack that take memory.
+std::size_t residentBytes(const StackSegment::Bounds& stack) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((stack.end - stack.lowest) / page);
+    if (mincore(reinterpret_cast<void*>(stack.lowest), stack.end - stack.lowest, pages.data()) != 0)
+        return SIZE_MAX;
+    std::size_t resident = 0;
+    for (const unsigned char flags : pages)
+        resident += (flags & 1) * page;
+    return resident;
+}
+
+TEST(StackSegmentTest, KeptSegmentsGiveBackWhatTheThreadsOutermostCallTouched) {
+    // Three segments of 8 MiB, nested in an outer one, take five megabytes
+    // each; they keep it while the outer call goes on (a walk that enters
+    // them again reuses the pages), and once the thread's outermost call has
+    // ended each holds only its top, as the thread's own stack would have
+    // held the five megabytes once.
+    constexpr int NESTED = 3;
+    std::vector<StackSegment::Bounds> segments;
+    std::vector<std::size_t> whileNested, after;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{8} << 20), 0);
+    pthread_t thread;
+    struct Work {
+        std::vector<StackSegment::Bounds>* segments;
+        std::vector<std::size_t>* whileNested;
+        std::vector<std::size_t>* after;
+    } work{&segments, &whileNested, &after};
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* argument) -> void* {
+                      auto& work = *static_cast<Work*>(argument);
+                      (void)StackSegment::run([&] {
+                          useOnSegments(NESTED, *work.segments);
+                          for (const auto& segment : *work.segments)
+                              work.whileNested->push_back(residentBytes(segment));
+                      });
+                      for (const auto& segment : *work.segments)
+                          work.after->push_back(residentBytes(segment));
+                      return nullptr;
+                  },
+                  &work),
+              0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    ASSERT_EQ(segments.size(), std::size_t{NESTED});
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(whileNested[i], std::size_t{5} << 20);
+        EXPECT_LE(after[i], StackSegment::KEPT_RESIDENT);
+    }
 }
 
 }  // namespace

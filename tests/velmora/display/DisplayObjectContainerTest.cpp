@@ -1,9 +1,11 @@
 #include "velmora/display/DisplayObjectContainer.h"
 
+#include <alloca.h>
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -46,6 +50,7 @@ using displaytest::TestLeaf;
 using native::Function;
 using native::geom::Point;
 using native::geom::Rectangle;
+using native::system::NestingGuard;
 using velmora::display::DisplayObject;
 using velmora::display::DisplayObjectContainer;
 using velmora::display::Sprite;
@@ -1015,11 +1020,26 @@ constexpr bool ADDRESS_SANITIZER = false;
 constexpr bool ADDRESS_SANITIZER = false;
 #endif
 
+// A stack of its own for a new thread: the system would hand out an ended
+// thread's larger stack for a size asked of it.
+struct OwnStack {
+    explicit OwnStack(std::size_t size)
+        : memory(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)),
+          size(size) {}
+    ~OwnStack() { munmap(memory, size); }
+    OwnStack(const OwnStack&) = delete;
+    OwnStack& operator=(const OwnStack&) = delete;
+    void* memory;
+    std::size_t size;
+};
+
 // Runs work on a new thread with a stack of stackSize bytes and waits for it.
 void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work) {
+    const OwnStack stack(stackSize);
+    ASSERT_NE(stack.memory, MAP_FAILED);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, stackSize);
+    pthread_attr_setstack(&attributes, stack.memory, stackSize);
     pthread_t thread;
     const int created = pthread_create(
         &thread, &attributes,
@@ -1033,13 +1053,26 @@ void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work)
     pthread_join(thread, nullptr);
 }
 
-// Leaves the process spare bytes of address space beyond what it maps now.
-void limitAddressSpace(std::size_t spare) {
+// Leaves the process spare bytes of address space beyond what it maps now:
+// the soft limit only, which the process may raise back to the hard one.
+// False when the hard limit does not allow it.
+bool limitAddressSpace(std::size_t spare) {
     std::size_t pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const auto size = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + spare;
-    const rlimit limit{size, size};
-    setrlimit(RLIMIT_AS, &limit);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
+    limit.rlim_cur = size;
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Gives the process its address space back, up to the hard limit; false
+// when it could not.
+bool unlimitAddressSpace() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmentCanBeHad) {
@@ -1049,15 +1082,18 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
     struct Case {
         const char* label;
         int depth;
-        std::size_t threadStack;  // 0: the test's own thread
-        bool limited;             // a mebibyte of address space to spare
+        std::size_t threadStack;
+        bool limited;  // a mebibyte of address space to spare
         Then then;
     };
+    // On threads of their own: a thread's stack is mapped whole as it
+    // starts, while the main thread's grows into address space that the
+    // limit leaves to nothing else (a plain recursion stops there too).
     const Case cases[] = {
-        {"released, address space limited", 70000, 0, true, Then::RELEASE},
+        {"released on an 8 MiB stack, address space limited", 70000, 8 << 20, true, Then::RELEASE},
         {"released on a 2 MiB stack, address space limited", 20000, 2 << 20, true, Then::RELEASE},
         {"released on a 2 MiB stack", 20000, 2 << 20, false, Then::RELEASE},
-        {"measured, address space limited", 70000, 0, true, Then::MEASURE},
+        {"measured on an 8 MiB stack, address space limited", 70000, 8 << 20, true, Then::MEASURE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -1070,7 +1106,10 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
                 auto root = displaytest::deepChain(
                     c.depth, [&] { return std::make_shared<CountingSprite>(destroyed); }, bottom);
                 bottom->addChild(quadAt(1, 2, 3, 4, 0xFF0000));
-                if (c.limited) limitAddressSpace(std::size_t{1} << 20);
+                if (c.limited && !limitAddressSpace(std::size_t{1} << 20)) {
+                    std::fputs("the address space could not be limited\n", stderr);
+                    ++failures;
+                }
                 if (c.then == Then::MEASURE) {
                     try {
                         root->bounds();
@@ -1079,18 +1118,15 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
                         if (std::string(error.what()).find("Cannot measure a display tree") != 0)
                             ++failures;
                     }
-                    if (c.limited) {
-                        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-                        setrlimit(RLIMIT_AS, &unlimited);
+                    // The release that follows has its segments again.
+                    if (c.limited && !unlimitAddressSpace()) {
+                        std::fputs("the address space could not be given back\n", stderr);
+                        ++failures;
                     }
                 }
                 root.reset();
             };
-            if (c.threadStack == 0) {
-                work();
-            } else {
-                onThreadWithStack(c.threadStack, work);
-            }
+            onThreadWithStack(c.threadStack, work);
             return destroyed == c.depth && failures == 0 ? 0 : 1;
         };
         if (!c.limited) {
@@ -1102,21 +1138,39 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
     if (ADDRESS_SANITIZER) GTEST_SKIP() << "the address space cannot be limited under ASan";
 }
 
-// Touches five megabytes of stack, a page at a time from the top.
-[[gnu::noinline]] void useFiveMegabytesOfStack() {
-    volatile char block[5 << 20];
-    for (std::size_t at = sizeof(block); at >= 4096; at -= 4096)
+// Touches bytes of stack below the caller, a page at a time from the top, as
+// a destructor with large locals does.
+[[gnu::noinline]] void useStack(std::size_t bytes) {
+    auto* block = static_cast<volatile char*>(alloca(bytes));
+    for (std::size_t at = bytes; at >= 4096; at -= 4096)
         block[at - 1] = 1;
+    block[0] = 1;
 }
 
-TEST(DisplayObjectContainerTest, ADestructorDeepInATreeRunsAsItWouldAtTheTop) {
-    // Released at level 300, past the first stack segment, a destructor
-    // leaves the thread's rounding mode and signal mask as it set them, has
-    // the stack the thread has, and may measure a deep tree of its own.
-    rlimit stackLimit{};
-    getrlimit(RLIMIT_STACK, &stackLimit);
-    const bool stackForFiveMegabytes =
-        stackLimit.rlim_cur == RLIM_INFINITY || stackLimit.rlim_cur >= (std::size_t{6} << 20);
+// Whether the caller runs outside its thread's own stack (on a segment).
+bool offTheThreadsStack() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return false;
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    pthread_attr_getstack(&attributes, &lowest, &size);
+    pthread_attr_destroy(&attributes);
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return here - reinterpret_cast<std::uintptr_t>(lowest) >= size;
+}
+
+// A thread stack smaller than the nesting guard's margin: every nested level
+// on such a thread runs on a stack segment.
+std::size_t stackBelowTheMargin() {
+    return std::max(NestingGuard::MARGIN / 2,
+                    static_cast<std::size_t>(sysconf(_SC_THREAD_STACK_MIN)));
+}
+
+TEST(DisplayObjectContainerTest, ADestructorOnAStackSegmentRunsAsItWouldAtTheTop) {
+    // Released on a thread whose nested levels all run on stack segments, a
+    // destructor leaves the thread's rounding mode and signal mask as it set
+    // them, has the stack that the nesting guard keeps for a level (more
+    // than the thread's own), and may measure a deep tree of its own.
     struct Case {
         const char* label;
         std::function<void()> destructor;
@@ -1146,9 +1200,10 @@ TEST(DisplayObjectContainerTest, ADestructorDeepInATreeRunsAsItWouldAtTheTop) {
              sigaddset(&set, SIGUSR1);
              pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
          }},
-        {"uses five megabytes of stack",
+        // The margin less room for the destructor's own frames.
+        {"uses the stack kept for a level",
          [&] {
-             if (stackForFiveMegabytes) useFiveMegabytesOfStack();
+             useStack(NestingGuard::MARGIN - (std::size_t{16} << 10));
              ran = true;
          },
          [&] { return ran; }, [] {}},
@@ -1176,11 +1231,132 @@ TEST(DisplayObjectContainerTest, ADestructorDeepInATreeRunsAsItWouldAtTheTop) {
         SCOPED_TRACE(c.label);
         Sprite* bottom = nullptr;
         auto root = displaytest::deepChain(
-            299, [] { return sprite(); }, bottom);
-        bottom->addChild(std::make_shared<ActingSprite>(c.destructor));
-        root.reset();
-        EXPECT_TRUE(c.holds());
-        c.restore();
+            2, [] { return sprite(); }, bottom);
+        bool onSegment = false;
+        bottom->addChild(std::make_shared<ActingSprite>([&] {
+            onSegment = offTheThreadsStack();
+            c.destructor();
+        }));
+        bool held = false;
+        onThreadWithStack(stackBelowTheMargin(), [&] {
+            root.reset();
+            held = c.holds();
+            c.restore();
+        });
+        EXPECT_TRUE(onSegment);
+        EXPECT_TRUE(held);
+    }
+}
+
+TEST(DisplayObjectContainerTest, ADeepTreeIsWalkedAndReleasedOnAThreadOfAnyStack) {
+    // Measured, hit-tested, broadcast to and released on a thread whose
+    // stack holds a few hundred levels at most, or none: each sprite one
+    // unit right of the one above, a quad at the bottom.
+    struct Case {
+        const char* label;
+        std::size_t stack;
+        int depth;
+    };
+    const Case cases[] = {
+        {"the smallest thread stack", static_cast<std::size_t>(sysconf(_SC_THREAD_STACK_MIN)),
+         3000},
+        {"a 64 KiB thread stack", std::size_t{64} << 10, 3000},
+        {"a 256 KiB thread stack", std::size_t{256} << 10, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int destroyed = 0;
+        Sprite* bottom = nullptr;
+        auto root = displaytest::deepChain(
+            c.depth,
+            [&destroyed] {
+                auto next = std::make_shared<CountingSprite>(destroyed);
+                next->setX(1);
+                return next;
+            },
+            bottom);
+        const auto quad = quadAt(1, 2, 3, 4, 0xFF0000);
+        int heard = 0;
+        quad->addEventListener("ping", Function::of([&heard] { ++heard; }));
+        bottom->addChild(quad);
+        Rect2D bounds;
+        DisplayObject* hit = nullptr;
+        DisplayObject* missed = nullptr;
+        // The quad's left edge in the root's space, and in its parent's.
+        const double left = c.depth;
+        // Only what the tree does runs on the thread, the checks after.
+        onThreadWithStack(c.stack, [&] {
+            bounds = root->boundsIn(nullptr);
+            hit = root->hitTestAt({left + 1, 3}, false);
+            missed = root->hitTestAt({left - 1, 3}, false);
+            root->broadcastEventWith("ping");
+            root.reset();
+        });
+        EXPECT_EQ(bounds, (Rect2D{left + 1, 2, 3, 4}));
+        EXPECT_EQ(hit, quad.get());
+        EXPECT_EQ(missed, nullptr);
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(destroyed, c.depth);
+    }
+}
+
+TEST(DisplayObjectContainerTest, AThreadThatEndsItselfInAWalkOnASegmentEndsAlone) {
+    // A hit test on a worker reaches an override on a stack segment that ends
+    // the thread: by pthread_exit, or by a cancellation at a cancellation
+    // point. The thread ends as it would from a plain call, and the process
+    // goes on.
+    class Ending : public velmora::display::Quad {
+    public:
+        explicit Ending(bool cancel) : Quad(4, 4, 0xFF0000), mCancel(cancel) {}
+        DisplayObject* hitTestAt(Point2D localPoint, bool forTouch) override {
+            if (!armed) return Quad::hitTestAt(localPoint, forTouch);
+            onSegment = offTheThreadsStack();
+            if (mCancel) {
+                pthread_cancel(pthread_self());
+                pthread_testcancel();
+            } else {
+                pthread_exit(this);
+            }
+            return nullptr;
+        }
+        bool armed = true;
+        bool onSegment = false;
+
+    private:
+        bool mCancel;
+    };
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "AddressSanitizer stops on its own check as the forced unwind leaves a "
+                        "stack segment (an open fault)";
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "pthread_exit");
+        Sprite* bottom = nullptr;
+        auto root = displaytest::deepChain(
+            3, [] { return sprite(); }, bottom);
+        const auto ending = std::make_shared<Ending>(cancel);
+        bottom->addChild(ending);
+        const OwnStack stack(stackBelowTheMargin());
+        ASSERT_NE(stack.memory, MAP_FAILED);
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        ASSERT_EQ(pthread_attr_setstack(&attributes, stack.memory, stack.size), 0);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(
+                      &thread, &attributes,
+                      [](void* argument) -> void* {
+                          static_cast<Sprite*>(argument)->hitTestAt({1, 1}, false);
+                          return nullptr;
+                      },
+                      root.get()),
+                  0);
+        pthread_attr_destroy(&attributes);
+        void* result = nullptr;
+        ASSERT_EQ(pthread_join(thread, &result), 0);
+        EXPECT_EQ(result, cancel ? PTHREAD_CANCELED : ending.get());
+        EXPECT_TRUE(ending->onSegment);
+        // The tree and this thread's segments serve on.
+        ending->armed = false;
+        EXPECT_EQ(root->hitTestAt({1, 1}, false), ending.get());
     }
 }
 
