@@ -9,6 +9,7 @@
 //
 //   build/release/bench/tree_release_bench
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -32,6 +33,13 @@ std::shared_ptr<Sprite> chain(int depth, Sprite*& bottom) {
     Sprite* upperBottom = bottom;
     upperBottom->addChild(chain(depth - depth / 2, bottom));
     return root;
+}
+
+// Minor page faults of the calling thread so far.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 constexpr int WIDE = 10000;
@@ -101,9 +109,14 @@ void walks(benchmark::State& state, Walk walk) {
     Sprite* bottom = nullptr;
     auto root = chain(depth, bottom);
     bottom->addChild(std::make_shared<velmora::display::Quad>(4, 4));
+    const long faultsBefore = pageFaults();
     for (auto _ : state)
         walk(*root);
     state.SetItemsProcessed(state.iterations() * depth);
+    // Pages faulted in per walk: the memory given back between walks, which
+    // load does not change as it does the times.
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(pageFaults() - faultsBefore) /
+                                                  static_cast<double>(state.iterations()));
 }
 
 void BM_Bounds(benchmark::State& state) {

@@ -751,7 +751,26 @@ def sequences():
     seeds["deep_chain"] = (
         c().chain(0, 500).add(c.ROOT, 0).frame().remove_from_parent(0)
         .op(16).u8(0).ranged(2, 0).u8(0).frame().bytes())
+    # The same deep trees with the thread's stack nearly used up: their
+    # walks, drawing and release go on in stack segments.
+    seeds["deep_chain_low_on_stack"] = low_on_stack(
+        c().chain(0, 500).add(c.ROOT, 0).frame().remove_from_parent(0).drop(0))
+    seeds["deep_tree_thread_state_low_on_stack"] = low_on_stack(
+        c().deep_tree(0, 600, (100, 3, c.DOWNWARD, 0), (250, 6, c.UPWARD, 1)).add(c.ROOT, 0)
+        .frame().drop(0))
     return seeds
+
+
+def low_on_stack(calls):
+    """The calls, run with the thread's stack nearly used up: the target runs
+    an input so when its length is 3 modulo 4. Frames of 2 and 3 bytes pad
+    the sequence to such a length."""
+    while len(calls.bytes()) % 4 != 3:
+        if len(calls.bytes()) % 4 == 1:
+            calls.frame()
+        else:
+            calls.frame(0.016)
+    return calls.bytes()
 
 
 def corpora():

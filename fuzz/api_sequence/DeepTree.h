@@ -1,5 +1,5 @@
-// Deep trees of api_sequence_fuzz: chains of nested sprites deeper than the
-// nesting past which a release goes on in stack segments, a few of whose
+// Deep trees of api_sequence_fuzz: chains of nested sprites, deep enough to
+// go on in stack segments when the input runs low on stack, a few of whose
 // sprites, in their destructors, use a few hundred KB of stack and then
 // change the thread's state (the floating-point rounding mode, a blocked
 // signal), as a destructor that hands back a numeric or signal set-up does.
@@ -18,7 +18,8 @@ class DisplayObject;
 
 namespace api_sequence {
 
-// Levels of one deep tree: well past 256, and past 512.
+// Levels of one deep tree: many stack segments deep when the input runs low
+// on stack, and several times the nesting guard's margin otherwise.
 constexpr int MAX_DEEP_LEVELS = 640;
 
 // A chain of the input's depth (within the input's share of chain sprites)

@@ -184,11 +184,15 @@ public:
     }
 
     void giveBack(const Segment& segment) {
-        if (mFree < KEPT) {
-            mSegments[mFree++] = segment;
-        } else {
-            munmap(segment.memory, segment.mapped);
+        // The segment given back last is taken first: a walk's outermost
+        // segment comes back last and is the next walk's first. A full pool
+        // lets go of the one that the next calls would take last.
+        if (mFree == KEPT) {
+            munmap(mSegments[0].memory, mSegments[0].mapped);
+            std::move(mSegments.begin() + 1, mSegments.end(), mSegments.begin());
+            --mFree;
         }
+        mSegments[mFree++] = segment;
         // The thread's outermost call has ended: its segments give back
         // what it touched below their tops. Calls nested in it reuse the
         // pages meanwhile, so a deep walk that enters and leaves the same
@@ -210,14 +214,19 @@ private:
         return {static_cast<char*>(memory), mapped};
     }
 
+    // What the thread holds on to: the segment its next call takes first
+    // keeps all it touched, as the thread's own stack keeps the pages a
+    // recursive walk touched; the others keep only their tops. A walk up to
+    // twice as deep as the thread's stack holds then faults in nothing from
+    // walk to walk, and a thread holds at most a stack's worth more.
     void trim() {
-        const std::size_t kept = roundedToPages(StackSegment::KEPT_RESIDENT);
-        for (std::size_t i = 0; i < mFree; ++i) {
+        const std::size_t top = roundedToPages(StackSegment::KEPT_RESIDENT);
+        for (std::size_t i = 0; i + 1 < mFree; ++i) {
             Segment& segment = mSegments[i];
-            if (!segment.touched || segment.size() <= kept) continue;
+            if (!segment.touched || segment.size() <= top) continue;
             // Pages given back read as zeros when touched again; a failure
             // only leaves the memory held.
-            madvise(segment.bottom(), segment.size() - kept, MADV_DONTNEED);
+            madvise(segment.bottom(), segment.size() - top, MADV_DONTNEED);
             segment.touched = false;
         }
     }

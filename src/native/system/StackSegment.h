@@ -18,9 +18,12 @@
 // inaccessible page below it. Only the pages a call touches take memory.
 // Each thread keeps up to KEPT ended segments for the next calls (nested
 // calls take distinct ones) and unmaps the rest, and all of them when it
-// ends. When the thread's outermost call ends, the kept segments give back
-// the memory they touched below their top KEPT_RESIDENT bytes, so a thread
-// holds about what the same work on its own stack would have left it.
+// ends. When the thread's outermost call ends, the segment that its next
+// call takes first keeps the memory it touched (as the thread's own stack
+// keeps what a walk touched) and the others give back theirs below their top
+// KEPT_RESIDENT bytes: a thread holds at most about a stack's worth more
+// than the same work on its own stack would have left it, and a walk up to
+// twice as deep as its stack holds faults in no page from walk to walk.
 // Segments exist on x86_64 and aarch64 only; elsewhere run always answers
 // false.
 #pragma once
@@ -42,7 +45,8 @@ public:
     // Ended segments a thread keeps: a walk far deeper than a usual tree
     // maps none of them again.
     static constexpr std::size_t KEPT = 32;
-    // What a kept segment holds on to of the memory it touched: its top.
+    // What a kept segment other than the next call's first holds on to of
+    // the memory it touched: its top.
     static constexpr std::size_t KEPT_RESIDENT = std::size_t{64} << 10;
 
     // A stack's addresses: from lowest (its guard page lies below) up to,

@@ -140,14 +140,15 @@ TEST(StackSegmentTest, ASegmentHoldsACallWhateverTheStackLimit) {
 }
 
 // Uses five megabytes of stack on each of count nested segments, noting
-// each segment's bounds.
-void useOnSegments(int count, std::vector<StackSegment::Bounds>& segments) {
-    if (count == 0) return;
+// each segment's bounds, and calls atBottom on the innermost.
+template <typename AtBottom>
+void useOnSegments(int count, std::vector<StackSegment::Bounds>& segments, AtBottom& atBottom) {
+    if (count == 0) return atBottom();
     const bool ran = StackSegment::run([&] {
         segments.push_back(StackSegment::stackHolding(
             reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))));
         useFiveMegabytesOfStack();
-        useOnSegments(count - 1, segments);
+        useOnSegments(count - 1, segments, atBottom);
     });
     ASSERT_TRUE(ran);
 }
@@ -165,14 +166,16 @@ std::size_t residentBytes(const StackSegment::Bounds& stack) {
 }
 
 TEST(StackSegmentTest, KeptSegmentsGiveBackWhatTheThreadsOutermostCallTouched) {
-    // Three segments of 8 MiB, nested in an outer one, take five megabytes
+    // An outer segment and three nested in it, of 8 MiB, take five megabytes
     // each; they keep it while the outer call goes on (a walk that enters
-    // them again reuses the pages), and once the thread's outermost call has
-    // ended each holds only its top, as the thread's own stack would have
-    // held the five megabytes once.
+    // them again reuses the pages). Once the thread's outermost call has
+    // ended, the outer segment, which the next call takes first, keeps its
+    // five megabytes, as the thread's own stack would have; the nested ones
+    // hold only their tops.
     constexpr int NESTED = 3;
     std::vector<StackSegment::Bounds> segments;
     std::vector<std::size_t> whileNested, after;
+    StackSegment::Bounds nextFirst;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{8} << 20), 0);
@@ -181,29 +184,38 @@ TEST(StackSegmentTest, KeptSegmentsGiveBackWhatTheThreadsOutermostCallTouched) {
         std::vector<StackSegment::Bounds>* segments;
         std::vector<std::size_t>* whileNested;
         std::vector<std::size_t>* after;
-    } work{&segments, &whileNested, &after};
+        StackSegment::Bounds* nextFirst;
+    } work{&segments, &whileNested, &after, &nextFirst};
     ASSERT_EQ(pthread_create(
                   &thread, &attributes,
                   [](void* argument) -> void* {
                       auto& work = *static_cast<Work*>(argument);
-                      (void)StackSegment::run([&] {
-                          useOnSegments(NESTED, *work.segments);
+                      auto atBottom = [&] {
                           for (const auto& segment : *work.segments)
                               work.whileNested->push_back(residentBytes(segment));
-                      });
+                      };
+                      useOnSegments(NESTED + 1, *work.segments, atBottom);
                       for (const auto& segment : *work.segments)
                           work.after->push_back(residentBytes(segment));
+                      (void)StackSegment::run([&] {
+                          *work.nextFirst = StackSegment::stackHolding(
+                              reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+                      });
                       return nullptr;
                   },
                   &work),
               0);
     pthread_attr_destroy(&attributes);
     pthread_join(thread, nullptr);
-    ASSERT_EQ(segments.size(), std::size_t{NESTED});
+    ASSERT_EQ(segments.size(), std::size_t{NESTED + 1});
+    EXPECT_EQ(nextFirst.lowest, segments[0].lowest) << "the next call takes the outer one first";
+    EXPECT_GE(after[0], std::size_t{5} << 20) << "the outer segment keeps what it touched";
     for (std::size_t i = 0; i < segments.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GE(whileNested[i], std::size_t{5} << 20);
-        EXPECT_LE(after[i], StackSegment::KEPT_RESIDENT);
+        if (i > 0) {
+            EXPECT_LE(after[i], StackSegment::KEPT_RESIDENT);
+        }
     }
 }
 
