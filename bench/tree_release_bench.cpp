@@ -9,38 +9,17 @@
 //
 //   build/release/bench/tree_release_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <memory>
 
-#include "velmora/display/Quad.h"
+#include "support/DeepChain.h"
 #include "velmora/display/Sprite.h"
 
 namespace {
 
+using bench_support::chain;
+using bench_support::chainOverQuad;
 using velmora::display::Sprite;
-
-// A chain of depth sprites; bottom is set to the last one. Halves are
-// chained on their own and then joined, so the chain takes depth ×
-// log(depth) steps to build where one add at a time takes depth².
-std::shared_ptr<Sprite> chain(int depth, Sprite*& bottom) {
-    if (depth <= 1) {
-        auto root = std::make_shared<Sprite>();
-        bottom = root.get();
-        return root;
-    }
-    auto root = chain(depth / 2, bottom);
-    Sprite* upperBottom = bottom;
-    upperBottom->addChild(chain(depth - depth / 2, bottom));
-    return root;
-}
-
-// Minor page faults of the calling thread so far.
-long pageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
 
 constexpr int WIDE = 10000;
 constexpr int OBJECTS = 100000;
@@ -94,60 +73,49 @@ void BM_ReleaseManyChains(benchmark::State& state) {
 }
 BENCHMARK(BM_ReleaseManyChains)->Apply(depths);
 
-// Chains far past the thread's stack.
-void walkDepths(benchmark::internal::Benchmark* benchmark) {
-    for (const int depth : {2000, 20000, 100000})
-        benchmark->Arg(depth);
-    benchmark->Unit(benchmark::kMicrosecond);
-}
-
 // A chain of depth sprites over a quad, walked by walk (timed) again and
 // again; the time per level is the time per item.
 template <typename Walk>
 void walks(benchmark::State& state, Walk walk) {
     const int depth = static_cast<int>(state.range(0));
-    Sprite* bottom = nullptr;
-    auto root = chain(depth, bottom);
-    bottom->addChild(std::make_shared<velmora::display::Quad>(4, 4));
-    const long faultsBefore = pageFaults();
+    auto root = chainOverQuad(depth);
+    const long faultsBefore = bench_support::pageFaults();
     for (auto _ : state)
         walk(*root);
     state.SetItemsProcessed(state.iterations() * depth);
-    // Pages faulted in per walk: the memory given back between walks, which
-    // load does not change as it does the times.
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(pageFaults() - faultsBefore) /
-                                                  static_cast<double>(state.iterations()));
+    // Pages faulted in per walk (see bench_support::pageFaults).
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(bench_support::pageFaults() - faultsBefore) /
+                           static_cast<double>(state.iterations()));
 }
 
 void BM_Bounds(benchmark::State& state) {
     walks(state, [](Sprite& root) { benchmark::DoNotOptimize(root.boundsIn(nullptr)); });
 }
-BENCHMARK(BM_Bounds)->Apply(walkDepths);
+BENCHMARK(BM_Bounds)->Apply(bench_support::walkDepths);
 
 void BM_HitTest(benchmark::State& state) {
     walks(state, [](Sprite& root) { benchmark::DoNotOptimize(root.hitTestAt({1, 1}, false)); });
 }
-BENCHMARK(BM_HitTest)->Apply(walkDepths);
+BENCHMARK(BM_HitTest)->Apply(bench_support::walkDepths);
 
 void BM_Broadcast(benchmark::State& state) {
     walks(state, [](Sprite& root) { root.broadcastEventWith("ping"); });
 }
-BENCHMARK(BM_Broadcast)->Apply(walkDepths);
+BENCHMARK(BM_Broadcast)->Apply(bench_support::walkDepths);
 
 // Releases (timed) a chain of depth sprites over a quad, built untimed.
 void BM_ReleaseChain(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        Sprite* bottom = nullptr;
-        auto root = chain(depth, bottom);
-        bottom->addChild(std::make_shared<velmora::display::Quad>(4, 4));
+        auto root = chainOverQuad(depth);
         state.ResumeTiming();
         root.reset();
     }
     state.SetItemsProcessed(state.iterations() * depth);
 }
-BENCHMARK(BM_ReleaseChain)->Apply(walkDepths);
+BENCHMARK(BM_ReleaseChain)->Apply(bench_support::walkDepths);
 
 }  // namespace
 
