@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cxxabi.h>
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
@@ -265,8 +266,17 @@ __attribute__((no_sanitize("null"))) void onSegment(void* argument) {
         // pthread_exit or a cancellation: the thread ends, as from a plain
         // call. The unwinder crosses the switch to the caller's stack, where
         // runOn's cleanup finishes the switch that starts here.
-        if constexpr (ANNOTATED)
+        if constexpr (ANNOTATED) {
+            // The frames that the unwind ended below here are gone. A
+            // cancellation point may return, so the sanitizer was not told
+            // of them and their redzones are still marked; it clears a
+            // thread's own stack as the thread ends, but not the segment,
+            // whose memory the thread unmaps for others.
+            const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+            __asan_unpoison_memory_region(reinterpret_cast<void*>(tSegment.lowest),
+                                          here - tSegment.lowest);
             __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
+        }
         throw;
     } catch (...) {
         current.error = std::current_exception();
