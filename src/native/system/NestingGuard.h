@@ -31,17 +31,8 @@ public:
     // framework's frames of a level, a driver's or a text layout's calls
     // made there, a destructor or listener of the program's own). The
     // sanitized builds take several times the stack per frame.
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr std::size_t MARGIN = std::size_t{1} << 20;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    static constexpr std::size_t MARGIN = std::size_t{1} << 20;
-#else
-    static constexpr std::size_t MARGIN = std::size_t{256} << 10;
-#endif
-#else
-    static constexpr std::size_t MARGIN = std::size_t{256} << 10;
-#endif
+    static constexpr std::size_t MARGIN =
+        StackSegment::ADDRESS_SANITIZED ? std::size_t{1} << 20 : std::size_t{256} << 10;
     static_assert(StackSegment::SMALLEST_SIZE >= 4 * MARGIN,
                   "a segment holds many levels above its margin");
 

@@ -6,26 +6,13 @@
 #include <unistd.h>
 
 #include <cxxabi.h>
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
-
-// AddressSanitizer keeps a shadow of each stack: it must be told when the
-// thread moves to another stack and back, or it takes the segment's frames
-// for overflows of the thread's stack.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_STACK_ANNOTATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_STACK_ANNOTATIONS 1
-#endif
-#endif
-
-#ifdef VELMORA_STACK_ANNOTATIONS
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 #if defined(__x86_64__) || defined(__aarch64__)
 #define VELMORA_STACK_SEGMENTS 1
@@ -261,6 +248,11 @@ Pool& pool() {
 }
 
 #ifdef VELMORA_STACK_SEGMENTS
+// AddressSanitizer keeps a shadow of each stack: it must be told when the
+// thread moves to another stack and back, or it takes the segment's frames
+// for overflows of the thread's stack.
+constexpr bool ANNOTATED = StackSegment::ADDRESS_SANITIZED;
+
 // What the call on the segment needs, on the caller's stack.
 struct Switch {
     void (*entry)(void*);
@@ -275,26 +267,32 @@ struct Switch {
 // none, which the undefined-behaviour sanitizer would take for a null one.
 __attribute__((no_sanitize("null"))) void onSegment(void* argument) {
     Switch& current = *static_cast<Switch*>(argument);
-#ifdef VELMORA_STACK_ANNOTATIONS
-    __sanitizer_finish_switch_fiber(nullptr, &current.callerBottom, &current.callerSize);
-#endif
+    if constexpr (ANNOTATED)
+        __sanitizer_finish_switch_fiber(nullptr, &current.callerBottom, &current.callerSize);
     try {
         current.entry(current.target);
     } catch (abi::__forced_unwind&) {
         // pthread_exit or a cancellation: the thread ends, as from a plain
         // call. The unwinder crosses the switch to the caller's stack, where
         // runOn's cleanup finishes the switch that starts here.
-#ifdef VELMORA_STACK_ANNOTATIONS
-        __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
-#endif
+        if constexpr (ANNOTATED) {
+            // The frames that the unwind ended below here are gone. A
+            // cancellation point may return, so the sanitizer was not told
+            // of them and their redzones are still marked; it clears a
+            // thread's own stack as the thread ends, but not the segment,
+            // whose memory the thread unmaps for others.
+            const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+            __asan_unpoison_memory_region(reinterpret_cast<void*>(tSegment.lowest),
+                                          here - tSegment.lowest);
+            __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
+        }
         throw;
     } catch (...) {
         current.error = std::current_exception();
     }
-#ifdef VELMORA_STACK_ANNOTATIONS
     // nullptr: this call's frames on the segment end here for good.
-    __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
-#endif
+    if constexpr (ANNOTATED)
+        __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
 }
 
 // A segment in use by runOn: when the call ends, by return or by the forced
@@ -305,14 +303,11 @@ public:
     InUse(Pool& pool, const Segment& segment) : mPool(pool), mSegment(segment), mOuter(tSegment) {
         const auto bottom = reinterpret_cast<std::uintptr_t>(segment.bottom());
         tSegment = {bottom, bottom + segment.size()};
-#ifdef VELMORA_STACK_ANNOTATIONS
-        __sanitizer_start_switch_fiber(&mFakeStack, segment.bottom(), segment.size());
-#endif
+        if constexpr (ANNOTATED)
+            __sanitizer_start_switch_fiber(&mFakeStack, segment.bottom(), segment.size());
     }
     ~InUse() {
-#ifdef VELMORA_STACK_ANNOTATIONS
-        __sanitizer_finish_switch_fiber(mFakeStack, nullptr, nullptr);
-#endif
+        if constexpr (ANNOTATED) __sanitizer_finish_switch_fiber(mFakeStack, nullptr, nullptr);
         tSegment = mOuter;
         mPool.giveBack(mSegment);
     }
@@ -323,9 +318,9 @@ private:
     Pool& mPool;
     Segment mSegment;
     StackSegment::Bounds mOuter;
-#ifdef VELMORA_STACK_ANNOTATIONS
+    // The caller's fake stack (AddressSanitizer's, for locals that a
+    // returned frame's address may still reach), kept while on the segment.
     void* mFakeStack = nullptr;
-#endif
 };
 #endif
 

@@ -36,6 +36,21 @@ namespace native::system {
 
 class StackSegment {
 public:
+    // Whether this code is built with AddressSanitizer, which is told of
+    // every switch to a segment and back, and whose frames take several
+    // times the stack of a plain build's.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool ADDRESS_SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool ADDRESS_SANITIZED = true;
+#else
+    static constexpr bool ADDRESS_SANITIZED = false;
+#endif
+#else
+    static constexpr bool ADDRESS_SANITIZED = false;
+#endif
+
     // A segment's size for a thread whose stack has no limit: address space
     // only, since untouched pages take no memory.
     static constexpr std::size_t UNLIMITED_SIZE = std::size_t{64} << 20;

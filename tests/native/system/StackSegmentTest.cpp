@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -62,6 +63,68 @@ TEST(StackSegmentTest, AnExceptionReachesTheCallerAndTheCallerGoesOn) {
         EXPECT_TRUE(StackSegment::run([&] { ++after; }));
     }
     EXPECT_EQ(after, 3);
+}
+
+// Levels of a kilobyte's frame each, the last at a cancellation point with
+// the thread's cancellation pending.
+[[gnu::noinline]] void cancelledBelow(int levels) {
+    std::array<volatile char, 1024> frame{};
+    frame[0] = 1;
+    if (levels > 1) {
+        cancelledBelow(levels - 1);
+    } else {
+        pthread_cancel(pthread_self());
+        pthread_testcancel();
+    }
+    frame[1] = frame[0];
+}
+
+// Unmarked stack above those levels: the sanitizer's own call at the first
+// cleanup of the unwind puts a local there, checks it, and would stop on a
+// level's marks.
+[[gnu::noinline, gnu::no_sanitize_address]] void cancelledBelowSpace(int levels) {
+    std::array<volatile char, 1024> space{};
+    cancelledBelow(levels);
+    space[0] = 1;
+}
+
+TEST(StackSegmentTest, AThreadCancelledOnASegmentLeavesItsMemoryUnmarked) {
+    // AddressSanitizer marks a frame's redzones as the frame begins and
+    // clears them as it returns, or as a throw or pthread_exit abandons it.
+    // A cancellation point may return, so it is not told of the frames that
+    // the cancellation's unwind ends, and their marks would stay on the
+    // segment, unmapped as the thread ends, for whatever maps that memory
+    // next (the sanitizer clears a thread's own stack itself).
+    if constexpr (!StackSegment::ADDRESS_SANITIZED) {
+        GTEST_SKIP() << "only AddressSanitizer marks a stack's memory";
+    } else {
+        StackSegment::Bounds segment;
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(
+                      &thread, nullptr,
+                      [](void* argument) -> void* {
+                          auto& bounds = *static_cast<StackSegment::Bounds*>(argument);
+                          (void)StackSegment::run([&bounds] {
+                              bounds = StackSegment::stackHolding(
+                                  reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+                              // A cleanup: where the sanitizer first hears
+                              // of the unwind, 20 KiB of frames above the
+                              // cancellation point.
+                              const std::string held(100, 'x');
+                              cancelledBelowSpace(20);
+                          });
+                          return nullptr;
+                      },
+                      &segment),
+                  0);
+        void* result = nullptr;
+        ASSERT_EQ(pthread_join(thread, &result), 0);
+        EXPECT_EQ(result, PTHREAD_CANCELED);
+        ASSERT_GT(segment.end, segment.lowest);
+        EXPECT_EQ(__asan_region_is_poisoned(reinterpret_cast<void*>(segment.lowest),
+                                            segment.end - segment.lowest),
+                  nullptr);
+    }
 }
 
 // Built before the thread's pool, so destroyed after it at thread exit: its

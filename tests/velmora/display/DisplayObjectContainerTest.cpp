@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -1313,6 +1314,13 @@ TEST(DisplayObjectContainerTest, AThreadThatEndsItselfInAWalkOnASegmentEndsAlone
             onSegment = offTheThreadsStack();
             if (mCancel) {
                 pthread_cancel(pthread_self());
+                // The compiler tells AddressSanitizer before a call that never
+                // returns (pthread_exit), so that it clears the frames the
+                // unwind abandons. A cancellation point may return, so it is
+                // not told, and the sanitizer's runtime (GCC 12's) then stops
+                // on those frames' redzones in its own call at the unwind's
+                // first cleanup, on any stack, segment or not.
+                if constexpr (ADDRESS_SANITIZER) __asan_handle_no_return();
                 pthread_testcancel();
             } else {
                 pthread_exit(this);
@@ -1325,9 +1333,6 @@ TEST(DisplayObjectContainerTest, AThreadThatEndsItselfInAWalkOnASegmentEndsAlone
     private:
         bool mCancel;
     };
-    if (ADDRESS_SANITIZER)
-        GTEST_SKIP() << "AddressSanitizer stops on its own check as the forced unwind leaves a "
-                        "stack segment (an open fault)";
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "pthread_exit");
         Sprite* bottom = nullptr;
