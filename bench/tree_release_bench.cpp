@@ -1,10 +1,10 @@
-// Cost per object of releasing a deep tree, at depths below and past the
-// 256 levels after which the release goes on in stack segments: (a) a chain
-// of depth D whose last sprite holds 10,000 childless sprites, (b) chains of
-// depth D under one root, 100,000 objects in all. The per-object time should
-// stay about the same at every depth. And the walks that nest once per
-// level (bounds, hit test, broadcast) over chains of 2,000, 20,000 and
-// 100,000 levels, per level: past the thread's stack they go on in stack
+// Cost per object of releasing a deep tree, at depths from 200 to 2,000:
+// (a) a chain of depth D whose last sprite holds 10,000 childless sprites,
+// (b) chains of depth D under one root, 100,000 objects in all. The
+// per-object time should stay about the same at every depth. And the walks
+// that nest once per level (bounds, hit test, broadcast, release) over
+// chains of 2,000, 20,000 and 100,000 levels, per level, with the pages
+// faulted in per walk: past the thread's stack they go on in stack
 // segments, which are kept and reused from walk to walk.
 //
 //   build/release/bench/tree_release_bench
@@ -24,7 +24,7 @@ using velmora::display::Sprite;
 constexpr int WIDE = 10000;
 constexpr int OBJECTS = 100000;
 
-// Below and past 256, and far past.
+// The depths of the release figures in docs/performance.md.
 void depths(benchmark::internal::Benchmark* benchmark) {
     for (const int depth : {200, 256, 300, 512, 2000})
         benchmark->Arg(depth);
