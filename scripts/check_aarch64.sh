@@ -26,8 +26,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 OUT=build/aarch64
-mkdir -p "$OUT"
-FLAGS=(-std=c++20 -O2 -g -Wall -Wextra -Werror -pthread -Isrc -I"$GTEST/include" -I"$GTEST")
+# The headers' include root, velmora/native/..., as the build tree lays it out.
+mkdir -p "$OUT/include/velmora"
+ln -sfn "$(pwd)/src/native" "$OUT/include/velmora/native"
+FLAGS=(-std=c++20 -O2 -g -Wall -Wextra -Werror -pthread -I"$OUT/include" -Itests -I"$GTEST/include"
+  -I"$GTEST")
 
 # GoogleTest once; the classes and tests every time.
 if [ ! -f "$OUT/gtest.o" ]; then
