@@ -102,6 +102,14 @@ TEST(GameWindowTest, KeysOfAnotherLayoutReachTheProgramWithTheirCharacters) {
     WindowUser user;
     ASSERT_TRUE(user.connected());
     ASSERT_TRUE(user.findWindow("Keys", PATIENCE)) << child.ending() << "\n" << child.errors();
+    // Keys typed before the program has shown its first frame were seen
+    // lost on a loaded machine: the user types at a window that shows
+    // something.
+    const auto end = std::chrono::steady_clock::now() + PATIENCE;
+    while (child.output() != "ready\n" && !child.wait(50ms) &&
+           std::chrono::steady_clock::now() < end) {
+    }
+    ASSERT_EQ(child.output(), "ready\n") << child.ending() << "\n" << child.errors();
     const unsigned int SHIFT = 1;
     user.pressKey("odiaeresis");
     user.pressKey("7", SHIFT);
@@ -111,6 +119,7 @@ TEST(GameWindowTest, KeysOfAnotherLayoutReachTheProgramWithTheirCharacters) {
     ASSERT_TRUE(child.wait(PATIENCE)) << child.ending();
     EXPECT_EQ(child.ending(), "exited with 0") << child.errors();
     EXPECT_EQ(child.output(),
+              "ready\n"
               "keyDown 186 246\n"
               "keyDown 55 47\n"
               "keyDown 90 122\n"

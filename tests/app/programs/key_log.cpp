@@ -1,6 +1,8 @@
-// A program on the runner that writes each key that goes down on its stage
-// to standard output as "keyDown <keyCode> <charCode>", one line each, as
-// it comes. Its window is named "Keys".
+// A program on the runner that writes "ready" to standard output once it
+// listens to its stage's keys and has shown its first frame, then each key
+// that goes down there as
+// "keyDown <keyCode> <charCode>", one line each, as it comes. Its window is
+// named "Keys".
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +25,15 @@ int main(int argc, char** argv) {
                         std::printf("keyDown %u %u\n", e->keyCode(), e->charCode());
                         std::fflush(stdout);
                     }));
+                // Ready once its first frame is on the screen, as the
+                // second begins: a user types at a window that shows
+                // something.
+                main->stage()->addEventListener(native::events::Event::ENTER_FRAME,
+                                                native::Function::of([frames = 0]() mutable {
+                                                    if (++frames != 2) return;
+                                                    std::printf("ready\n");
+                                                    std::fflush(stdout);
+                                                }));
             }));
         return main;
     });
