@@ -3,7 +3,9 @@
 // diagnostics, unless a sink (a LogCapture in tests) takes them.
 //
 //   native::trace("[Velmora] Display Driver:", info);
-//   native::LogCapture log;  ...  EXPECT_EQ(log.entries()[0], "...");
+//   native::LogCapture log;
+//   ...
+//   log.entries();   // what was logged since, one entry per call
 #pragma once
 
 #include <functional>

@@ -2,7 +2,7 @@
 // since its creation and since its last present().
 //
 //   const auto& frame = context->frameCounters();
-//   trace(frame.drawCalls, frame.triangles);
+//   native::trace(frame.drawCalls, frame.triangles);
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 // once per process; a class-state reset keeps them.
 //
 //   static const bool registered = native::runner::OptionHooks::add(
-//       [](const native::runner::RunnerOptions& options) { if (options.showStats) ... });
+//       [](const native::runner::RunnerOptions& options) { if (options.showStats) { ... } });
 //   native::runner::OptionHooks::apply(options);   // what the drivers do
 #pragma once
 

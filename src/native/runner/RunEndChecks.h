@@ -9,7 +9,7 @@
 //
 //   static const bool registered = native::runner::RunEndChecks::add(
 //       [](std::string_view picture) -> std::string { return ""; });   // nothing wrong
-//   for (const std::string& line : native::runner::RunEndChecks::findings("the window")) ...
+//   for (const std::string& line : native::runner::RunEndChecks::findings("the window")) { ... }
 #pragma once
 
 #include <functional>

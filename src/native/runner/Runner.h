@@ -15,7 +15,7 @@
 //   native::runner::WindowEvent key;
 //   key.kind = native::runner::WindowEvent::Kind::KEY_DOWN, key.keyCode = 37;
 //   runner.deliver(key);              // the listeners hear it at once
-//   return runner.finish(std::cerr, "the test's frames");   // 0 when all went well
+//   int status = runner.finish(std::cerr, "the test's frames");   // 0 when all went well
 #pragma once
 
 #include <cstdint>

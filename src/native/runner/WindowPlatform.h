@@ -1,7 +1,9 @@
 // What WindowDriver needs of a window: its events, and a place to show each
 // picture. SdlWindow is the real one; tests script one.
 //
-//   class ScriptedWindow : public native::runner::WindowPlatform { ... };
+//   class ScriptedWindow : public native::runner::WindowPlatform {
+//       // ... waitEvent, closeRequested, present ...
+//   };
 //   native::runner::WindowDriver(runner, window).run();
 #pragma once
 

@@ -8,7 +8,7 @@
 //
 //   native::utils::UncaughtErrors::guard([&] { stage->dispatchEvent(event); });
 //   native::utils::UncaughtErrors::reportFatal("Context3D not available!");
-//   if (auto message = native::utils::UncaughtErrors::fatalError()) ...
+//   if (auto message = native::utils::UncaughtErrors::fatalError()) { ... }
 #pragma once
 
 #include <cstdint>

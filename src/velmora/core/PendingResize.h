@@ -5,7 +5,7 @@
 // and leaves the listeners.
 //
 //   auto pending = std::make_shared<PendingResize>(instance, 1024, 768);
-//   instance->addEventListener(events::Event::CONTEXT3D_CREATE,
+//   instance->addEventListener(velmora::events::Event::CONTEXT3D_CREATE,
 //                              native::Function::bind(pending, &PendingResize::dispatch));
 #pragma once
 

@@ -4,7 +4,7 @@
 //
 //   auto mini = std::make_shared<BitmapFont>();             // the built-in mini font
 //   auto font = std::make_shared<BitmapFont>(atlas, native::xml::XML::parse(text));
-//   font->fillQuadBatch(batch, 200, 40, "Hello", BitmapFont::NATIVE_SIZE);
+//   font->fillQuadBatch(*batch, 200, 40, "Hello", BitmapFont::NATIVE_SIZE);
 //   font->dispose();                                        // disposes atlas
 #pragma once
 
