@@ -21,12 +21,9 @@ else()
   set(VELMORA_HEADERS_LEFT_OUT PATTERN sdl EXCLUDE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/velmora DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/native
-        DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}/velmora
         FILES_MATCHING PATTERN "*.h" ${VELMORA_HEADERS_LEFT_OUT})
 install(FILES ${VELMORA_VERSION_HEADER} DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}/velmora/core)
-# A newer 2.x serves a project that asks for an older 2.x; another major
+# A newer 3.x serves a project that asks for an older 3.x; another major
 # version does not (its interface may have changed).
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/VelmoraConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)

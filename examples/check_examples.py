@@ -669,8 +669,8 @@ def qualified_name(symbol):
 
 
 def symbols(archives):
-    """Every global symbol that the archives define is named in native::,
-    velmora:: or app::; the standard library's templates instantiated for
+    """Every global symbol that the archives define is named in velmora::
+    (the host layer's in velmora::native::) or, for the application, app::; the standard library's templates instantiated for
     them (weak, shared by every user) are the compiler's."""
     failures = []
     for archive in archives:
@@ -685,7 +685,7 @@ def symbols(archives):
                 continue
             kind, symbol = parts[1], parts[2]
             name = qualified_name(symbol)
-            if re.match(r"(native|velmora|app)::", name):
+            if re.match(r"(velmora|app)::", name):
                 continue
             # Weak, the same in every user: the standard library's templates,
             # the type information of a function type (for std::function),

@@ -26,11 +26,11 @@ constexpr int SIDE = 64;
 constexpr std::uint32_t BACKGROUND = 0x808080;
 
 struct Scene {
-    std::shared_ptr<native::display::Stage> nativeStage =
-        std::make_shared<native::display::Stage>(SIDE, SIDE);
+    std::shared_ptr<velmora::native::display::Stage> nativeStage =
+        std::make_shared<velmora::native::display::Stage>(SIDE, SIDE);
     std::shared_ptr<velmora::core::Velmora> velmora;
-    std::shared_ptr<native::display::BitmapData> frame =
-        std::make_shared<native::display::BitmapData>(SIDE, SIDE, false, 0);
+    std::shared_ptr<velmora::native::display::BitmapData> frame =
+        std::make_shared<velmora::native::display::BitmapData>(SIDE, SIDE, false, 0);
 };
 
 // An error from the plugin's side, said on stderr: no exception leaves a plugin.
@@ -51,8 +51,8 @@ bool guarded(const char* what, Work work) {
 PLUGIN_EXPORT void* quad_plugin_open() {
     auto scene = std::make_unique<Scene>();
     const bool opened = guarded("opening", [&] {
-        native::utils::EventLoop::useManualClock();
-        auto root = std::make_shared<native::Class>("Root", [] {
+        velmora::native::utils::EventLoop::useManualClock();
+        auto root = std::make_shared<velmora::native::Class>("Root", [] {
             auto sprite = std::make_shared<velmora::display::Sprite>();
             auto quad = std::make_shared<velmora::display::Quad>(SIDE / 2, SIDE / 2, QUAD_COLOUR);
             quad->setX(SIDE / 4);
@@ -61,7 +61,7 @@ PLUGIN_EXPORT void* quad_plugin_open() {
             return sprite;
         });
         scene->velmora = velmora::core::Velmora::create(root, scene->nativeStage);
-        native::utils::EventLoop::advance(1);  // the context arrives
+        velmora::native::utils::EventLoop::advance(1);  // the context arrives
         scene->velmora->stage()->setColor(BACKGROUND);
         scene->velmora->start();
     });
