@@ -50,10 +50,13 @@ set(_velmora_pc_head "prefix=${_velmora_pc_prefix}
 includedir=\${prefix}/${VELMORA_INSTALL_INCLUDEDIR}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
 ")
+# A shared library that links the archives keeps their symbols to itself,
+# as the CMake targets have it (-Wl,--exclude-libs, see CMakeLists.txt).
+set(_velmora_pc_link
+    " -Wl,--exclude-libs,$<TARGET_FILE_NAME:velmora>:$<TARGET_FILE_NAME:velmora_native>")
 # The sanitized libraries need the sanitizers' runtime in the program's link.
-set(_velmora_pc_link)
 if(VELMORA_SANITIZE)
-  set(_velmora_pc_link " -fsanitize=address,undefined")
+  string(APPEND _velmora_pc_link " -fsanitize=address,undefined")
 endif()
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora.pc CONTENT
 "${_velmora_pc_head}
@@ -73,7 +76,7 @@ Name: Velmora window
 Description: The runner's window of Velmora, on SDL2
 Version: ${PROJECT_VERSION}
 Requires: velmora = ${PROJECT_VERSION} sdl2
-Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:velmora_window>
+Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:velmora_window> -Wl,--exclude-libs,$<TARGET_FILE_NAME:velmora_window>
 ")
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora-window.pc
           DESTINATION ${VELMORA_PKGCONFIG_DIR})

@@ -2,7 +2,9 @@
 // and keeps a scene of its own, a quad of the colour it is built with
 // (QUAD_COLOUR) in the middle of a small headless stage, with its own
 // instance and GPU context. A host program loads it with dlopen and reaches
-// it through the three functions below, the only names it exports.
+// it through the four functions below, the only names of its own that it
+// exports; unloaded with dlclose, it leaves the process, and loaded again
+// it starts afresh.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -24,6 +26,8 @@ namespace {
 
 constexpr int SIDE = 64;
 constexpr std::uint32_t BACKGROUND = 0x808080;
+// The scenes that this copy of the plugin has opened since it was loaded.
+int scenesOpened = 0;
 
 struct Scene {
     std::shared_ptr<velmora::native::display::Stage> nativeStage =
@@ -65,7 +69,15 @@ PLUGIN_EXPORT void* quad_plugin_open() {
         scene->velmora->stage()->setColor(BACKGROUND);
         scene->velmora->start();
     });
-    return opened ? scene.release() : nullptr;
+    if (!opened) return nullptr;
+    ++scenesOpened;
+    return scene.release();
+}
+
+// How many scenes this copy has opened: 1 after the first open of a fresh
+// load, more when the plugin was never unloaded.
+PLUGIN_EXPORT int quad_plugin_scenes_opened() {
+    return scenesOpened;
 }
 
 // Draws a frame of the scene and gives the colours (0xRRGGBB) of its middle
