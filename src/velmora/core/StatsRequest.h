@@ -3,6 +3,7 @@
 // class, whose root never comes, when it announces its context), and then
 // leaves the instance's listeners.
 //
+//   using namespace velmora;
 //   auto request = std::make_shared<StatsRequest>(instance, "right", "bottom", 1);
 //   instance->addEventListener(velmora::events::Event::ROOT_CREATED,
 //                              native::Function::bind(request, &StatsRequest::run));

@@ -3,6 +3,7 @@
 // quad keeps a tint flag, so that batching knows without a scan whether its
 // colours change a picture at all (untinted: white and opaque everywhere).
 //
+//   using namespace velmora;
 //   auto quad = std::make_shared<Quad>(100, 50, velmora::utils::Color::RED);
 //   quad->setVertexColor(3, velmora::utils::Color::BLUE);   // a gradient towards one corner
 //   quad->setVertexAlpha(0, 0.5);

@@ -5,6 +5,7 @@
 // touches (an array of Touch values), with the state of the shift and control
 // keys. Listeners select the touches that concern them.
 //
+//   using namespace velmora;
 //   object->addEventListener(TouchEvent::TOUCH, native::Function::of(
 //       [self = object.get()](std::shared_ptr<TouchEvent> e) {
 //           if (auto touch = e->getTouch(self, TouchPhase::BEGAN)) { ... }

@@ -1,6 +1,7 @@
 // The host's plain error: a message, an error id (0 by default) and the
 // host's class name. Every error that the system raises derives from it.
 //
+//   using namespace velmora;
 //   try {
 //       throw native::Error("Invalid root class", 0);
 //   } catch (const native::Error& e) {

@@ -2,6 +2,7 @@
 // (`length`) and has an identity, so that it can be registered and removed
 // as a listener. Arguments and results are Values (native/Value.h, included).
 //
+//   using namespace velmora;
 //   auto f = native::Function::of([](int a, const std::string& b) { ... });   // f.length() == 2
 //   auto g = native::Function::bind(foo, &Foo::onEvent);   // equal to any other binding of
 //                                                          // the same method on the same object

@@ -2,6 +2,7 @@
 // joined by a blank; entries go to standard error, with the program's other
 // diagnostics, unless a sink (a LogCapture in tests) takes them.
 //
+//   using namespace velmora;
 //   native::trace("[Velmora] Display Driver:", info);
 //   native::LogCapture log;
 //   ...

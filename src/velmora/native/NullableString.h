@@ -1,6 +1,7 @@
 // A string parameter where the host gives null a meaning: std::nullopt stands
 // for null. Everywhere else a string cannot be null and is a std::string.
 //
+//   using namespace velmora;
 //   bool isValid(const native::NullableString& name);   isValid(std::nullopt), isValid("left");
 #pragma once
 

@@ -4,6 +4,7 @@
 // land in the texture instead of on the screen. Images show it like any
 // texture; its base and root follow the GPU texture drawn into last.
 //
+//   using namespace velmora;
 //   auto canvas = std::make_shared<RenderTexture>(256, 128, true);
 //   canvas->draw(brush);                                        // one pass
 //   canvas->drawBundled(native::Function::of([&] {               // one pass for many

@@ -5,6 +5,7 @@
 // only the visible part. Sub-textures nest; texture coordinates map through
 // each parent down to the concrete root.
 //
+//   using namespace velmora;
 //   auto region = std::make_shared<native::geom::Rectangle>(32, 16, 64, 32);
 //   auto glyph = std::make_shared<SubTexture>(atlas, region);
 //   glyph->adjustVertexData(vertexData, 0, 4);   // coordinates into the atlas

@@ -1,6 +1,7 @@
 // What a GPU context has done, counted by kind. A context keeps two sets:
 // since its creation and since its last present().
 //
+//   using namespace velmora;
 //   const auto& frame = context->frameCounters();
 //   native::trace(frame.drawCalls, frame.triangles);
 #pragma once

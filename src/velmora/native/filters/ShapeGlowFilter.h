@@ -4,6 +4,7 @@
 // over the pixels; knockout leaves the pixels themselves out. The subclasses
 // say where the copy goes.
 //
+//   using namespace velmora;
 //   class Halo : public native::filters::ShapeGlowFilter {
 //       // ... property, clone, margins, apply ...
 //   };

@@ -5,6 +5,7 @@
 // the frames begin ends the run before the first. Each run takes the request
 // that ended it, so the next one starts afresh.
 //
+//   using namespace velmora;
 //   using native::events::KeyboardEvent;
 //   stage->addEventListener(KeyboardEvent::KEY_DOWN,
 //                           native::Function::of([](std::shared_ptr<KeyboardEvent> event) {

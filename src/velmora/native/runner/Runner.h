@@ -8,6 +8,7 @@
 // drive it as well: they send input as the window does and end as a run
 // ends.
 //
+//   using namespace velmora;
 //   native::runner::Runner runner(800, 600);
 //   runner.start(mainClass);          // the main object is on the stage
 //   runner.runFrame();                // "enterFrame", then the due timers

@@ -8,6 +8,7 @@
 // which registered for it (OptionHooks): the runner itself draws nothing for
 // it. "--help" or "-h" asks for the usage.
 //
+//   using namespace velmora;
 //   const std::vector<std::string> arguments{"--headless", "--frames", "3", "--png", "out.png"};
 //   auto options = native::runner::RunnerOptions::parse(arguments);
 //   options.headless;   // true; options.frames == 3, options.width == 800

@@ -1,6 +1,7 @@
 // What WindowDriver needs of a window: its events, and a place to show each
 // picture. SdlWindow is the real one; tests script one.
 //
+//   using namespace velmora;
 //   class ScriptedWindow : public native::runner::WindowPlatform {
 //       // ... waitEvent, closeRequested, present ...
 //   };

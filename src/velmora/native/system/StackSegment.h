@@ -9,6 +9,7 @@
 // or of a cancellation passes through to the caller's stack and ends the
 // thread, as it would from a plain call.
 //
+//   using namespace velmora;
 //   if (!native::system::StackSegment::run([&] { child.reset(); })) {
 //       ...  // no segment: the caller decides what to do instead
 //   }

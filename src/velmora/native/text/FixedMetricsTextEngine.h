@@ -7,6 +7,7 @@
 // at a break take no room), and a word too long for a line is cut into lines
 // of as many characters as fit, at least one. It draws nothing.
 //
+//   using namespace velmora;
 //   native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
 #pragma once
 

@@ -3,6 +3,7 @@
 // fixed metrics for tests that pin exact numbers. One engine is current for
 // the whole process; ClassState::resetAll makes the default current again.
 //
+//   using namespace velmora;
 //   native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
 //   auto laidOut = native::text::TextEngine::current()->layout(styled, 96);
 //   laidOut->width();   // the widest line, in pixels

@@ -2,6 +2,7 @@
 // native::Error, the C++ type for another std::exception, and "exception of
 // unknown type" for anything else (a null pointer included).
 //
+//   using namespace velmora;
 //   try {
 //       run();
 //   } catch (...) {

@@ -2,6 +2,7 @@
 // after `delay` milliseconds, from the event loop (EventLoop::runDueTimers),
 // never inside the caller's own call stack. Returns an id for clearTimeout.
 //
+//   using namespace velmora;
 //   native::utils::setTimeout(native::Function::bind(main, &Main::initialize), 1);
 #pragma once
 

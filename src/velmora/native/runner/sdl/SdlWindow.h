@@ -32,6 +32,7 @@
 // it makes anyway are dropped), since WindowInput makes the primary finger's
 // mouse events itself.
 //
+//   using namespace velmora;
 //   native::runner::SdlWindow window("Velmora", 800, 600);
 //   native::runner::WindowDriver(runner, window).run();
 #pragma once
