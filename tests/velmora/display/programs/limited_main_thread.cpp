@@ -34,7 +34,7 @@ namespace {
 std::string outcome(const std::function<void()>& call, const char* done) {
     try {
         call();
-    } catch (const native::Error& error) {
+    } catch (const velmora::native::Error& error) {
         return std::string("refused: ") + error.what();
     }
     return done;
