@@ -9,6 +9,7 @@
 
 #include "native/display/PixelTestSupport.h"
 #include "native/display/StepFilter.h"
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/IllegalOperationError.h"
 #include "velmora/native/display/BitmapData.h"
@@ -17,7 +18,6 @@
 #include "velmora/native/display/Shape.h"
 #include "velmora/native/display/Sprite.h"
 #include "velmora/native/display/Stage.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/native/text/TextField.h"
 #include "velmora/native/text/TextFormat.h"
@@ -128,7 +128,7 @@ TEST(OverlayCompositorTest, AnUnchangedOverlayIsNotDrawnAgain) {
     compositor.compose(*overlay.stage, frame, W, H);
     EXPECT_EQ(compositor.redraws(), 3u);
     // Another text engine changes how the text looks: drawn anew too.
-    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     const auto restoreEngine =
         native::utils::ScopeGuard([] { native::text::TextEngine::use(nullptr); });
     compositor.compose(*overlay.stage, frame, W, H);

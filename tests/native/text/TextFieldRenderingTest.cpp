@@ -9,12 +9,12 @@
 #include <string>
 
 #include "native/display/PixelTestSupport.h"
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/native/display/BitmapData.h"
 #include "velmora/native/filters/BlurFilter.h"
 #include "velmora/native/filters/DropShadowFilter.h"
 #include "velmora/native/filters/GlowFilter.h"
 #include "velmora/native/geom/Matrix.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextField.h"
 #include "velmora/native/text/TextFieldAutoSize.h"
 #include "velmora/native/text/TextFormatAlign.h"
@@ -133,7 +133,7 @@ TEST(TextFieldRenderingTest, EmbeddedFontsGiveEmptyText) {
 }
 
 TEST(TextFieldRenderingTest, TheTestEngineGivesItsExactNumbersAndDrawsNothing) {
-    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     auto f = field("abcd", 12);
     EXPECT_EQ(f->textWidth(), 24.0);
     EXPECT_EQ(f->textHeight(), 15.0);

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/filters/BitmapFilter.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/native/text/TextFieldAutoSize.h"
 #include "velmora/native/text/TextFormatAlign.h"
@@ -31,7 +31,7 @@ using native::text::TextFormat;
 class FixedMetricsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+        native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     }
 };
 
@@ -268,7 +268,7 @@ public:
     std::shared_ptr<std::vector<std::string>> given = std::make_shared<std::vector<std::string>>();
 
 private:
-    native::text::FixedMetricsTextEngine mFixed;
+    testsupport::FixedMetricsTextEngine mFixed;
 };
 
 // The engine is user code: it may make another engine current (dropping
@@ -284,8 +284,7 @@ TEST(TextFieldTest, AnEngineMayChangeTheCurrentEngineOrTheTextWhileItLaysOut) {
     const Case cases[] = {
         {"another engine made current",
          [](TextField&) {
-             native::text::TextEngine::use(
-                 std::make_shared<native::text::FixedMetricsTextEngine>());
+             native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
          },
          120, 120},
         {"the field's text set", [](TextField& f) { f.setText("ab"); }, 120, 12},
