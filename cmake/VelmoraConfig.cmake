@@ -1,10 +1,10 @@
 # Velmora's package configuration, installed with its libraries and headers:
 #
-#   find_package(Velmora 2.0 CONFIG REQUIRED)
+#   find_package(Velmora 3.0 CONFIG REQUIRED)
 #   target_link_libraries(my_program PRIVATE Velmora::velmora Velmora::velmora_window)
 #
-#   find_package(Velmora 2.0 CONFIG REQUIRED COMPONENTS velmora)   # headless: no SDL2
-#   find_package(Velmora 2.0 CONFIG REQUIRED COMPONENTS velmora
+#   find_package(Velmora 3.0 CONFIG REQUIRED COMPONENTS velmora)   # headless: no SDL2
+#   find_package(Velmora 3.0 CONFIG REQUIRED COMPONENTS velmora
 #                OPTIONAL_COMPONENTS velmora_window)   # the window where SDL2 is
 #
 # Velmora::velmora is the framework (with the host layer), Velmora::velmora_window
@@ -18,7 +18,8 @@
 # under names of Velmora's own.
 # The version rule (VelmoraConfigVersion.cmake): an install serves a request
 # for its own major version and an older or equal minor one, and a version
-# range only when both ends are of its major version (2.0...<3, not 1.0...<3).
+# range only when both its ends are of that major version (3.0...<4 for a
+# 3.x, not 2.0...<4).
 # The lookups leave nothing in the project's cache but Velmora_DIR (the
 # targets hold what they found), so that its cache holds its own settings.
 get_property(_velmora_cached GLOBAL PROPERTY CACHE_VARIABLES)

@@ -8,7 +8,8 @@
 // and a word too long for a line is cut into lines of as many characters as
 // fit, at least one. It draws nothing.
 //
-//   native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
+//   velmora::native::text::TextEngine::use(
+//       std::make_shared<testsupport::FixedMetricsTextEngine>());
 #pragma once
 
 #include <memory>
@@ -17,10 +18,10 @@
 
 namespace testsupport {
 
-class FixedMetricsTextEngine : public native::text::TextEngine {
+class FixedMetricsTextEngine : public velmora::native::text::TextEngine {
 public:
-    std::unique_ptr<native::text::TextLayout> layout(const native::text::StyledText& text,
-                                                     double wrapWidth) override;
+    std::unique_ptr<velmora::native::text::TextLayout> layout(
+        const velmora::native::text::StyledText& text, double wrapWidth) override;
 };
 
 }  // namespace testsupport
