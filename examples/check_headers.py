@@ -408,7 +408,10 @@ GIVEN = {
         "",
         "const native::text::StyledText& styled"),
     "velmora/native/text/TextEngine.h": (
-        "",
+        "struct MyTextEngine : native::text::TextEngine {\n"
+        "    std::unique_ptr<native::text::TextLayout> layout(\n"
+        "        const native::text::StyledText& text, double wrapWidth) override;\n"
+        "};",
         "const native::text::StyledText& styled"),
     "velmora/native/text/TextFieldAutoSize.h": (
         "",
