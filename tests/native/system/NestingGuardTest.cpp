@@ -13,10 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "support/ThreadWithStack.h"
+
 namespace {
 
 using native::system::NestingGuard;
 using native::system::StackSegment;
+using testsupport::onThreadWithStack;
 
 // Touches bytes of stack below the caller, a page at a time from the top, as
 // code with large locals does.
@@ -53,24 +56,6 @@ int nestUsing(int depth) {
     const bool mine =
         frame[0] == static_cast<char>(depth) && frame[frame.size() - 1] == static_cast<char>(depth);
     return intact + (mine ? 1 : 0);
-}
-
-// Runs work on a new thread with a stack of stackSize bytes and waits for it.
-void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
-    pthread_t thread;
-    const int created = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-            (*static_cast<const std::function<void()>*>(argument))();
-            return nullptr;
-        },
-        const_cast<std::function<void()>*>(&work));
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(created, 0);
-    pthread_join(thread, nullptr);
 }
 
 int tHandlerDepth = 0;

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ThreadWithStack.h"
 #include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
@@ -1041,17 +1042,8 @@ void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work)
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstack(&attributes, stack.memory, stackSize);
-    pthread_t thread;
-    const int created = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-            (*static_cast<const std::function<void()>*>(argument))();
-            return nullptr;
-        },
-        const_cast<std::function<void()>*>(&work));
+    testsupport::onThread(attributes, work);
     pthread_attr_destroy(&attributes);
-    ASSERT_EQ(created, 0);
-    pthread_join(thread, nullptr);
 }
 
 // Leaves the process spare bytes of address space beyond what it maps now:
