@@ -47,8 +47,10 @@ fi
 
 # The stack limit test runs each case in a new process by executing the
 # program again, which qemu-user cannot do without the host's binfmt
-# registration: it is left out unless the filter names it.
-FILTER=(--gtest_filter='-StackSegmentTest.ASegmentHoldsACallWhateverTheStackLimit')
+# registration; and qemu-user answers success to the lazy give-back
+# (MADV_FREE) but keeps the pages, so the test of what a thread holds after a
+# deep walk would fail there. Both are left out unless the filter names them.
+FILTER=(--gtest_filter='-StackSegmentTest.ASegmentHoldsACallWhateverTheStackLimit:StackSegmentTest.KeptSegmentsGiveBackLazilyWhatTheThreadsOutermostCallTouched')
 for argument in "$@"; do
     case "$argument" in --gtest_filter=*) FILTER=() ;; esac
 done
