@@ -37,20 +37,12 @@ namespace velmora::native::system {
 
 class StackSegment {
 public:
-    // Whether this code is built with AddressSanitizer, which is told of
-    // every switch to a segment and back, and whose frames take several
-    // times the stack of a plain build's.
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr bool ADDRESS_SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    static constexpr bool ADDRESS_SANITIZED = true;
-#else
-    static constexpr bool ADDRESS_SANITIZED = false;
-#endif
-#else
-    static constexpr bool ADDRESS_SANITIZED = false;
-#endif
+    // Whether AddressSanitizer's runtime is in the process (found at run
+    // time, so that a sanitized program that links an unsanitized Velmora
+    // counts too): it is told of every switch to a segment and back, and
+    // the sanitized code's frames take several times the stack of a plain
+    // build's.
+    static bool addressSanitized();
 
     // A segment's size for a thread whose stack has no limit: address space
     // only, since untouched pages take no memory.
@@ -89,8 +81,10 @@ public:
 
     // The stack that holds address, as far as this thread knows it: the
     // segment that the thread's innermost call runs on, or the thread's own
-    // stack (found once per thread). Empty bounds when it is on neither (a
-    // signal handler's alternate stack, a stack that other code switched to).
+    // stack (found once per thread; the main thread's is only the part it
+    // has mapped when its address space is limited, since growing it then
+    // may fail). Empty bounds when it is on neither (a signal handler's
+    // alternate stack, a stack that other code switched to).
     static Bounds stackHolding(std::uintptr_t address);
 
 private:

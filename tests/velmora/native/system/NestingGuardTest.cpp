@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/ThreadWithStack.h"
+#include "velmora/native/system/StackSegment.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using velmora::native::system::StackSegment;
 
 // What a level of nestUsing may use below its start, its own kilobyte frame
 // and calls included: the guard's margin less room for those frames.
-constexpr std::size_t LEVEL_USE = NestingGuard::MARGIN - (std::size_t{16} << 10);
+const std::size_t LEVEL_USE = NestingGuard::margin() - (std::size_t{16} << 10);
 
 int nestUsing(int depth);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/ChildProcess.h"
+#include "support/AddressSanitizer.h"
 #include "support/ThreadWithStack.h"
 
 namespace {
@@ -101,7 +104,7 @@ TEST(StackSegmentTest, AThreadCancelledOnASegmentLeavesItsMemoryUnmarked) {
     // the cancellation's unwind ends, and their marks would stay on the
     // segment, unmapped as the thread ends, for whatever maps that memory
     // next (the sanitizer clears a thread's own stack itself).
-    if constexpr (!StackSegment::ADDRESS_SANITIZED) {
+    if constexpr (!testsupport::ADDRESS_SANITIZER) {
         GTEST_SKIP() << "only AddressSanitizer marks a stack's memory";
     } else {
         StackSegment::Bounds segment;
@@ -130,6 +133,22 @@ TEST(StackSegmentTest, AThreadCancelledOnASegmentLeavesItsMemoryUnmarked) {
         EXPECT_EQ(__asan_region_is_poisoned(reinterpret_cast<void*>(segment.lowest),
                                             segment.end - segment.lowest),
                   nullptr);
+    }
+}
+
+TEST(StackSegmentTest, AddressSanitizersRuntimeIsToldOfEverySwitchWhateverWasSanitized) {
+    // A program whose process has the sanitizer's runtime: this build's
+    // Velmora, sanitized or not, with the runtime linked in. Told of the
+    // switches, the runtime takes a throw or a fork on a segment for what
+    // it is; untold, it warns that false reports may follow. Its code takes
+    // the sanitized margin.
+    for (const char* what : {"throw", "fork"}) {
+        SCOPED_TRACE(what);
+        app_test::ChildProcess child({SEGMENT_SANITIZER_RUNTIME_PROGRAM, what});
+        ASSERT_TRUE(child.wait(std::chrono::seconds(60))) << child.ending();
+        EXPECT_EQ(child.ending(), "exited with 0");
+        EXPECT_EQ(child.output(), "margin 1048576\ndone\n");
+        EXPECT_EQ(child.errors(), "");
     }
 }
 
