@@ -49,9 +49,11 @@ fi
 
 # The stack limit test runs each case in a new process by executing the
 # program again, which qemu-user cannot do without the host's binfmt
-# registration: it is left out unless the filter names it, as is the test
-# of the sanitized program.
-FILTER=(--gtest_filter='-StackSegmentTest.ASegmentHoldsACallWhateverTheStackLimit:StackSegmentTest.AddressSanitizersRuntimeIsToldOfEverySwitchWhateverWasSanitized')
+# registration, and qemu-user answers success to the lazy give-back
+# (MADV_FREE) but keeps the pages, so the test of what a thread holds after a
+# deep walk would fail there: both are left out unless the filter names them,
+# as is the test of the sanitized program.
+FILTER=(--gtest_filter='-StackSegmentTest.ASegmentHoldsACallWhateverTheStackLimit:StackSegmentTest.KeptSegmentsGiveBackLazilyWhatTheThreadsOutermostCallTouched:StackSegmentTest.AddressSanitizersRuntimeIsToldOfEverySwitchWhateverWasSanitized')
 for argument in "$@"; do
     case "$argument" in --gtest_filter=*) FILTER=() ;; esac
 done

@@ -27,6 +27,7 @@
 #include "app/ChildProcess.h"
 #include "support/AddressSanitizer.h"
 #include "support/AddressSpace.h"
+#include "support/ThreadWithStack.h"
 #include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
@@ -1033,17 +1034,8 @@ void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work)
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstack(&attributes, stack.memory, stackSize);
-    pthread_t thread;
-    const int created = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-            (*static_cast<const std::function<void()>*>(argument))();
-            return nullptr;
-        },
-        const_cast<std::function<void()>*>(&work));
+    testsupport::onThread(attributes, work);
     pthread_attr_destroy(&attributes);
-    ASSERT_EQ(created, 0);
-    pthread_join(thread, nullptr);
 }
 
 TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmentCanBeHad) {

@@ -214,19 +214,30 @@ private:
 
     // What the thread holds on to: the segment its next call takes first
     // keeps all it touched, as the thread's own stack keeps the pages a
-    // recursive walk touched; the others keep only their tops. A walk up to
-    // twice as deep as the thread's stack holds then faults in nothing from
-    // walk to walk, and a thread holds at most a stack's worth more.
+    // recursive walk touched; the others keep their tops and give the rest
+    // back lazily. A thread then holds at most a stack's worth more than
+    // the same work on its own stack would have left it, and a walk that
+    // comes again before the system needed the memory faults in nothing.
     void trim() {
         const std::size_t top = roundedToPages(StackSegment::KEPT_RESIDENT);
         for (std::size_t i = 0; i + 1 < mFree; ++i) {
             Segment& segment = mSegments[i];
             if (!segment.touched || segment.size() <= top) continue;
-            // Pages given back read as zeros when touched again; a failure
-            // only leaves the memory held.
-            madvise(segment.bottom(), segment.size() - top, MADV_DONTNEED);
+            giveBackLazily(segment.bottom(), segment.size() - top);
             segment.touched = false;
         }
+    }
+
+    // Pages that the system takes only when it needs memory: written again
+    // before that, they are the thread's again without a fault; taken, they
+    // read as zeros, which a stack's dead frames may. Where lazy freeing is
+    // refused (an old kernel), they are given back at once; a failure of
+    // both only leaves the memory held.
+    static void giveBackLazily(char* memory, std::size_t size) {
+#ifdef MADV_FREE
+        if (madvise(memory, size, MADV_FREE) == 0) return;
+#endif
+        madvise(memory, size, MADV_DONTNEED);
     }
 
     std::size_t mSize;

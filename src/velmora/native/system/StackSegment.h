@@ -23,9 +23,10 @@
 // ends. When the thread's outermost call ends, the segment that its next
 // call takes first keeps the memory it touched (as the thread's own stack
 // keeps what a walk touched) and the others give back theirs below their top
-// KEPT_RESIDENT bytes: a thread holds at most about a stack's worth more
-// than the same work on its own stack would have left it, and a walk up to
-// twice as deep as its stack holds faults in no page from walk to walk.
+// KEPT_RESIDENT bytes lazily, for the system to take when it runs short: a
+// thread holds at most about a stack's worth more that the system cannot
+// take than the same work on its own stack would have left it, and a walk
+// repeated before the system took the pages faults in none.
 // Segments exist on x86_64 and aarch64 only; elsewhere run always answers
 // false.
 #pragma once
@@ -55,7 +56,7 @@ public:
     // maps none of them again.
     static constexpr std::size_t KEPT = 32;
     // What a kept segment other than the next call's first holds on to of
-    // the memory it touched: its top.
+    // the memory it touched (the rest is given back lazily): its top.
     static constexpr std::size_t KEPT_RESIDENT = std::size_t{64} << 10;
 
     // A stack's addresses: from lowest (its guard page lies below) up to,
