@@ -4,6 +4,7 @@
 // Before its last call it dispatches "removeFromJuggler", so the juggler has
 // dropped it by the time the function runs.
 //
+//   using namespace velmora;
 //   auto call = std::make_shared<DelayedCall>(native::Function::of([] { ... }), 1.5);
 //   call->setRepeatCount(3);
 //   juggler->add(call);      // three calls, 1.5 s apart

@@ -3,6 +3,7 @@
 //
 //   class Spinner : public velmora::animation::IAnimatable {
 //       void advanceTime(double time) override { mAngle += time * mSpeed; }
+//       double mAngle = 0, mSpeed = 1;
 //   };
 #pragma once
 

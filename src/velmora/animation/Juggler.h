@@ -8,6 +8,7 @@
 // It also makes pooled tweens and delayed calls, which go back to their pools
 // by themselves when they finish.
 //
+//   using namespace velmora;
 //   auto juggler = std::make_shared<Juggler>();
 //   juggler->add(spinner);
 //   juggler->advanceTime(1.0 / 60);   // spinner->advanceTime(1.0 / 60)

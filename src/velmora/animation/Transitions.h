@@ -3,6 +3,7 @@
 // (0 at 0 and 1 at 1; the back and elastic families overshoot in between).
 // Seventeen standard transitions are registered; applications add more.
 //
+//   using namespace velmora;
 //   auto easeOut = Transitions::getTransition(Transitions::EASE_OUT);
 //   easeOut(0.5).toNumber();                                   // 0.875
 //   Transitions::register_("steps", native::Function::of([](double r) { return r < 0.5 ? 0.0 : 1.0;

@@ -10,6 +10,7 @@
 // PropertyRegistry. When its last cycle ends, the tween dispatches
 // "removeFromJuggler" and then calls onComplete.
 //
+//   using namespace velmora;
 //   auto tween = std::make_shared<Tween>(quad, 2.0, Transitions::EASE_OUT);
 //   tween->moveTo(100, 50);
 //   tween->animate("rotation#deg", 90);

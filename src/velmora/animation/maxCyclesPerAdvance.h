@@ -7,7 +7,9 @@
 // time demands (1e15 calls for 1e15 s of a 1 s interval), and carrying the
 // time over would only hand the same work to every later frame.
 //
-//   for (int ends = 0; ...) { ...; if (++ends == MAX_CYCLES_PER_ADVANCE) return; }
+//   for (int ends = 0; /* a cycle ends */;) {
+//       if (++ends == MAX_CYCLES_PER_ADVANCE) return;
+//   }
 #pragma once
 
 namespace velmora::animation {

@@ -2,9 +2,9 @@
 // ends, also when it ends by an exception:
 //
 //   BlendModeScope blendMode(support);
-//   for (child : children) {
-//       support.setBlendMode(child.blendMode());
-//       child.render(support, alpha);   // may raise
+//   for (const auto& child : children) {
+//       support.setBlendMode(child->blendMode());
+//       child->render(support, alpha);   // may raise
 //       blendMode.restore();            // for the next child
 //   }
 //

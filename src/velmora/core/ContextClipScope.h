@@ -5,7 +5,7 @@
 // filter's cache) lets the frame go on with its own clip.
 //
 //   ContextClipScope frameClip;
-//   ... a support of its own draws into a texture ...
+//   // ... a support of its own draws into a texture ...
 //   frameClip.restore();   // early, for the normal path
 //
 // restore() hands them back early and ends the scope.

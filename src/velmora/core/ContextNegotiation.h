@@ -6,6 +6,7 @@
 // RETRY_MS later. It holds the layer weakly; the layer's listeners hold it
 // while it runs.
 //
+//   using namespace velmora;
 //   auto negotiation = std::make_shared<ContextNegotiation>(
 //       layer, "auto", ContextNegotiation::profileList("auto"),
 //       [](const native::NullableString& profile) { /* the profile that was granted */ });

@@ -8,8 +8,8 @@
 // that was current before it is current again when it ends, also by an
 // error, nested routes inside nested routes as a stack:
 //
-//   const FrameGiveBack giveBack(*this);   // notes the current instance
-//   makeCurrent();
+//   const FrameGiveBack giveBack(instance);   // notes the current instance
+//   instance.makeCurrent();
 //   ...   // listeners of this instance run here
 //
 // One disposed meanwhile is not made current again: the instance of the

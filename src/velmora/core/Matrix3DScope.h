@@ -3,7 +3,7 @@
 //
 //   Matrix3DScope matrix3D(support);
 //   support.transformMatrix3D(sprite3D);
-//   ... children drawn with the 3D matrix ...
+//   // ... children drawn with the 3D matrix ...
 //
 // pop() ends it early (see StackScope).
 #pragma once

@@ -4,8 +4,9 @@
 // "resize" with the size of its own event over the instance's stage, once,
 // and leaves the listeners.
 //
+//   using namespace velmora;
 //   auto pending = std::make_shared<PendingResize>(instance, 1024, 768);
-//   instance->addEventListener(events::Event::CONTEXT3D_CREATE,
+//   instance->addEventListener(velmora::events::Event::CONTEXT3D_CREATE,
 //                              native::Function::bind(pending, &PendingResize::dispatch));
 #pragma once
 

@@ -11,7 +11,7 @@
 //   support.setProjectionMatrix(0, 0, 400, 300);   // stage units to clip space
 //   support.pushMatrix();
 //   support.transformMatrix(child);                 // child's space to stage units
-//   ... child.render(support, alpha) ...
+//   child.render(support, alpha);
 //   support.popMatrix();
 //   support.finishQuadBatch();
 //

@@ -4,8 +4,8 @@
 //
 //   RenderTargetScope target(support);
 //   support.setRenderTarget(passTexture);
-//   support.setProjectionMatrix(...);   // onto the pass texture
-//   ... draw; may raise ...
+//   support.setProjectionMatrix(0, 0, 256, 256);   // onto the pass texture
+//   // ... draw; may raise ...
 //   target.restore();                   // early, for the normal path
 //
 // restore() puts back the projections, then the target, then the stencil

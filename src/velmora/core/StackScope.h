@@ -5,8 +5,16 @@
 // that depth. Stack is the derived class, which names the stack with two
 // static functions:
 //
-//   static std::int32_t depth(const RenderSupport& support);
-//   static void popEntry(RenderSupport& support);
+//   class MatrixScope : public StackScope<MatrixScope> {
+//   public:
+//       explicit MatrixScope(RenderSupport& support) : StackScope(support) {
+//           support.pushMatrix();
+//       }
+//   private:
+//       friend class StackScope<MatrixScope>;
+//       static std::int32_t depth(const RenderSupport& support);
+//       static void popEntry(RenderSupport& support);
+//   };
 //
 // A push that raises takes its own entry off again (a mask whose drawing
 // fails); entries that a drawing inside the scope left behind are popped by

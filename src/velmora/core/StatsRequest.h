@@ -3,10 +3,11 @@
 // class, whose root never comes, when it announces its context), and then
 // leaves the instance's listeners.
 //
+//   using namespace velmora;
 //   auto request = std::make_shared<StatsRequest>(instance, "right", "bottom", 1);
-//   instance->addEventListener(events::Event::ROOT_CREATED,
+//   instance->addEventListener(velmora::events::Event::ROOT_CREATED,
 //                              native::Function::bind(request, &StatsRequest::run));
-//   instance->addEventListener(events::Event::CONTEXT3D_CREATE,
+//   instance->addEventListener(velmora::events::Event::CONTEXT3D_CREATE,
 //                              native::Function::bind(request, &StatsRequest::runWithoutRoot));
 #pragma once
 

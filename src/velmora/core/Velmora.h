@@ -14,7 +14,7 @@
 //                                  "baselineConstrained");
 //   velmora->setAntiAliasing(0);
 //   velmora->start();               // every native frame now advances and renders
-//   velmora->addEventListener("rootCreated", ...);   // once the context is set up
+//   velmora->addEventListener("rootCreated", onRootCreated);   // once the context is set up
 //   velmora->showStatsAt("right", "bottom");          // frames per second, memory, draws
 //   velmora->dispose();
 //

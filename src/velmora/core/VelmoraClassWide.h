@@ -7,7 +7,7 @@
 // lets the instances go.
 //
 //   VelmoraClassWide& state = VelmoraClassWide::get();
-//   if (state.current) ...
+//   if (state.current) { ... }
 #pragma once
 
 #include <map>

@@ -64,12 +64,14 @@ std::string Velmora::neverStarted(std::string_view picture) {
     });
     if (count == 0) return {};
     if (count == 1) {
-        return "A Velmora instance was created but never started, so " + std::string(picture) +
-               " shows nothing of its stage: call start() on it after Velmora::create";
+        return "A Velmora instance was created but never started, so nothing of its stage shows "
+               "in " +
+               std::string(picture) + ": call start() on it after Velmora::create";
     }
-    return std::to_string(count) + " Velmora instances were created but never started, so " +
-           std::string(picture) +
-           " shows nothing of their stages: call start() on each after Velmora::create";
+    return std::to_string(count) +
+           " Velmora instances were created but never started, so nothing of their stages "
+           "shows in " +
+           std::string(picture) + ": call start() on each after Velmora::create";
 }
 
 void Velmora::stop(bool suspendRendering) {

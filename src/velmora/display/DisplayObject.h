@@ -19,6 +19,7 @@
 // that edge. Subclasses override the value forms: a concrete class supplies
 // boundsIn, and containers override hitTestAt.
 //
+//   using namespace velmora;
 //   auto sprite = std::make_shared<Sprite>();
 //   sprite->setX(100);
 //   sprite->setRotation(std::numbers::pi / 4);

@@ -5,6 +5,7 @@
 // The adjusted vertices are kept in a cache that only a change rebuilds, so
 // a steady image costs one copy of four vertices per frame.
 //
+//   using namespace velmora::textures;
 //   auto image = std::make_shared<Image>(Texture::fromBitmapData(bitmap));
 //   image->setSmoothing(TextureSmoothing::NONE);
 //   image->setTexture(other);          // keeps the size

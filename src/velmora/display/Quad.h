@@ -3,8 +3,9 @@
 // quad keeps a tint flag, so that batching knows without a scan whether its
 // colours change a picture at all (untinted: white and opaque everywhere).
 //
-//   auto quad = std::make_shared<Quad>(100, 50, Color::RED);
-//   quad->setVertexColor(3, Color::BLUE);               // a gradient towards one corner
+//   using namespace velmora;
+//   auto quad = std::make_shared<Quad>(100, 50, velmora::utils::Color::RED);
+//   quad->setVertexColor(3, velmora::utils::Color::BLUE);   // a gradient towards one corner
 //   quad->setVertexAlpha(0, 0.5);
 //   auto bounds = std::make_shared<native::geom::Rectangle>();
 //   quad->getBounds(stage.get(), bounds);               // into bounds: allocates nothing

@@ -7,8 +7,9 @@
 // call of its own. It needs a current Velmora instance when it is made.
 //
 //   auto batch = std::make_shared<QuadBatch>();
-//   if (batch->isStateChange(quad->tinted(), 1.0, nullptr, std::nullopt, "normal"))
-//       ...start another batch...
+//   if (batch->isStateChange(quad->tinted(), 1.0, nullptr, std::nullopt, "normal")) {
+//       // ... start another batch ...
+//   }
 //   batch->addQuad(*quad, 1.0, nullptr, std::nullopt, &modelView);
 //   batch->renderCustom(support.mvpMatrix3D());     // one draw call
 //   batch->reset();                                 // empty again; memory and buffers stay

@@ -7,6 +7,7 @@
 // of its children) until it is flattened again or unflattened. Changes below
 // a flattened sprite show only after the next flatten.
 //
+//   using namespace velmora;
 //   auto sprite = std::make_shared<Sprite>();
 //   sprite->addChild(image);
 //   sprite->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 100, 50));

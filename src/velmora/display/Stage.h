@@ -6,6 +6,7 @@
 // container it must be owned by a shared_ptr to take children and to deliver
 // frames (a broadcast holds its receivers).
 //
+//   using namespace velmora;
 //   auto stage = std::make_shared<Stage>(320, 480, 0x000000);
 //   stage->addChild(root);
 //   stage->advanceTime(0.016);                 // every enter-frame listener on the stage

@@ -2,7 +2,7 @@
 // The stage keeps one and resets it every frame.
 //
 //   auto e = std::make_shared<EnterFrameEvent>(Event::ENTER_FRAME, 0.016);
-//   e->reset(Event::ENTER_FRAME, false, 0.017);   e->passedTime() == 0.017
+//   e->reset(Event::ENTER_FRAME, false, 0.017);   e->passedTime() == 0.017;
 #pragma once
 
 #include <string>

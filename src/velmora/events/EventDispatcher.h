@@ -4,6 +4,7 @@
 // data. A bubbling event sent by a display object travels up its parents.
 // Dispatchers live in std::shared_ptr.
 //
+//   using namespace velmora;
 //   auto d = std::make_shared<EventDispatcher>();
 //   d->addEventListener("ready", native::Function::of([](std::shared_ptr<Event> e) { ... }));
 //   d->dispatchEventWith("ready", false, 42);   // a pooled event, back in the pool afterwards

@@ -2,7 +2,7 @@
 // The data is a point holding the width as x and the height as y.
 //
 //   auto e = std::make_shared<ResizeEvent>(ResizeEvent::RESIZE, 1024, 768);
-//   e->width() == 1024
+//   e->width() == 1024;
 #pragma once
 
 #include <cstdint>

@@ -5,10 +5,10 @@
 // up to the root). The touch processor writes it; listeners read it from a
 // TouchEvent and ask for positions in their own coordinates.
 //
-//   auto touch = event->getTouch(this, TouchPhase::MOVED);
+//   auto touch = event->getTouch(self, TouchPhase::MOVED);   // self: the listening object
 //   if (touch) {
-//       auto delta = touch->getMovement(parent());   // a new point
-//       touch->getLocation(this, mHelperPoint);       // into mHelperPoint: allocates nothing
+//       auto delta = touch->getMovement(parent);   // a new point
+//       touch->getLocation(self, helperPoint);     // into helperPoint: allocates nothing
 //   }
 #pragma once
 

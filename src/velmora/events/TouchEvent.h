@@ -5,10 +5,11 @@
 // touches (an array of Touch values), with the state of the shift and control
 // keys. Listeners select the touches that concern them.
 //
+//   using namespace velmora;
 //   object->addEventListener(TouchEvent::TOUCH, native::Function::of(
-//       [this](std::shared_ptr<TouchEvent> e) {
-//           if (auto touch = e->getTouch(this, TouchPhase::BEGAN)) { ... }
-//           bool over = e->interactsWith(this);   // some touch on this object has not ended
+//       [self = object.get()](std::shared_ptr<TouchEvent> e) {
+//           if (auto touch = e->getTouch(self, TouchPhase::BEGAN)) { ... }
+//           bool over = e->interactsWith(self);   // some touch on this object has not ended
 //       }));
 #pragma once
 

@@ -1,6 +1,6 @@
 // The phase names of a touch.
 //
-//   if (touch->phase() == velmora::events::TouchPhase::BEGAN) ...
+//   if (touch->phase() == velmora::events::TouchPhase::BEGAN) { ... }
 #pragma once
 
 namespace velmora::events {

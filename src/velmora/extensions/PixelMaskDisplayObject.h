@@ -8,7 +8,7 @@
 //
 //   auto masked = std::make_shared<PixelMaskDisplayObject>();
 //   masked->addChild(picture);
-//   masked->setMask(std::make_shared<Quad>(150, 80, 0x000000));   // top-left 150 × 80
+//   masked->setMask(std::make_shared<velmora::display::Quad>(150, 80, 0));   // top-left 150 × 80
 //   stage->addChild(masked);
 //
 // The render textures are sized when a mask is set, when inverted is set and

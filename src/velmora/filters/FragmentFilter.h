@@ -13,7 +13,6 @@
 //
 //   #include "velmora/native/display3D/Context3D.h"   // the context's calls in activate
 //   #include "velmora/filters/FragmentFilter.h"
-//
 //   // Inverts the colours: with premultiplied alpha each channel becomes alpha - c.
 //   class Invert : public velmora::filters::FragmentFilter {
 //   protected:
@@ -26,7 +25,6 @@
 //       void activate(std::int32_t, Context3D& context, velmora::textures::Texture&) override {
 //           context.setProgram(mProgram);
 //       }
-//
 //   private:
 //       std::shared_ptr<Program3D> mProgram;
 //   };

@@ -3,6 +3,7 @@
 // name. The root class of the main class and the classes looked up by name
 // (native::utils::getDefinitionByName) are values of this type.
 //
+//   using namespace velmora;
 //   auto cls = std::make_shared<native::Class>("app::GameScene",
 //       [] { return std::make_shared<GameScene>(); });
 //   std::shared_ptr<native::Object> scene = cls->newInstance();

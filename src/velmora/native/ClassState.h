@@ -2,7 +2,8 @@
 // set up once before first use. Each class that keeps such state registers a
 // reset hook here, so that every test starts from a clean slate.
 //
-//   static bool registered = native::ClassState::addResetHook([] { sPool.clear(); });
+//   using namespace velmora;
+//   static const bool registered = native::ClassState::addResetHook([] { sPool.clear(); });
 //   native::ClassState::resetAll();   // the test runner calls this before each test
 #pragma once
 

@@ -1,5 +1,6 @@
 // A read past the end of the available data (the host's id 2030).
 //
+//   using namespace velmora;
 //   throw native::EOFError::endOfFile();
 #pragma once
 

@@ -1,8 +1,12 @@
 // The host's plain error: a message, an error id (0 by default) and the
 // host's class name. Every error that the system raises derives from it.
 //
-//   throw native::Error("Invalid root class", 0);
-//   catch (const native::Error& e) { e.message(); e.errorID(); e.name(); }
+//   using namespace velmora;
+//   try {
+//       throw native::Error("Invalid root class", 0);
+//   } catch (const native::Error& e) {
+//       e.message(); e.errorID(); e.name();
+//   }
 #pragma once
 
 #include <exception>

@@ -2,8 +2,9 @@
 // (`length`) and has an identity, so that it can be registered and removed
 // as a listener. Arguments and results are Values (native/Value.h, included).
 //
+//   using namespace velmora;
 //   auto f = native::Function::of([](int a, const std::string& b) { ... });   // f.length() == 2
-//   auto g = native::Function::bind(this, &Foo::onEvent);  // equal to any other binding of
+//   auto g = native::Function::bind(foo, &Foo::onEvent);   // equal to any other binding of
 //                                                          // the same method on the same object
 //   auto w = native::Function::bindWeak(sharedFoo, &Foo::onEvent);  // skipped once sharedFoo dies
 //   f.call(args);  // args: std::span<const native::Value>
@@ -76,6 +77,7 @@ public:
     friend bool operator==(const Function& a, const Function& b);
 
     // A lambda or function object with typed parameters; arity from its signature.
+    // A generic lambda is refused at compile time, with a message that says so.
     template <class F>
     static Function of(F&& f);
     // A body over the raw arguments that declares `declaredLength` parameters
@@ -247,9 +249,29 @@ void Function::setMethodKey(detail::FunctionImpl& impl, const void* object, M me
     impl.methodType = &typeid(M);
 }
 
+namespace detail {
+
+// A callable whose one call operator tells the parameters' count and types.
+template <class F>
+concept TypedCallable = requires {
+    &F::operator();
+};
+
+}  // namespace detail
+
 template <class F>
 Function Function::of(F&& f) {
-    return Function(std::make_shared<LambdaImpl<std::decay_t<F>>>(std::forward<F>(f)));
+    using Callable = std::decay_t<F>;
+    if constexpr (detail::TypedCallable<Callable>) {
+        return Function(std::make_shared<LambdaImpl<Callable>>(std::forward<F>(f)));
+    } else {
+        static_assert(detail::TypedCallable<Callable>,
+                      "Function::of needs a lambda or function object with one call operator "
+                      "of typed parameters, such as [](std::shared_ptr<KeyboardEvent> event) "
+                      "{ ... }: a generic lambda (auto parameters) or an overloaded call "
+                      "operator gives no parameter count or types to convert arguments to");
+        return Function();
+    }
 }
 
 template <class T, class R, class... A>

@@ -1,5 +1,6 @@
 // A failure to read or decode data, such as a damaged compressed stream.
 //
+//   using namespace velmora;
 //   throw native::IOError("Error #2058: There was an error decompressing the data.", 2058);
 #pragma once
 

@@ -8,6 +8,7 @@
 // disposed anything. The pointer stays in static storage, so the leak
 // checker sees the object held; ClassState's reset hooks still clear it.
 //
+//   using namespace velmora;
 //   Pool& pool() {
 //       static native::Lasting<Pool> pool;
 //       static const bool registered = native::ClassState::addResetHook([] { pool->clear(); });

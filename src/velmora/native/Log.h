@@ -2,8 +2,11 @@
 // joined by a blank; entries go to standard error, with the program's other
 // diagnostics, unless a sink (a LogCapture in tests) takes them.
 //
+//   using namespace velmora;
 //   native::trace("[Velmora] Display Driver:", info);
-//   native::LogCapture log;  ...  EXPECT_EQ(log.entries()[0], "...");
+//   native::LogCapture log;
+//   ...
+//   log.entries();   // what was logged since, one entry per call
 #pragma once
 
 #include <functional>

@@ -1,8 +1,9 @@
 // The host's number model: Number is a double, int an int32_t, uint a
 // uint32_t. Conversions between them and text follow the host exactly.
 //
+//   using namespace velmora;
 //   native::toInt32(4294967297.0) == 1;     native::numberToString(1e21) == "1e+21";
-//   native::stringToNumber(" 0x1A ") == 26; std::isnan(native::stringToNumber("inf"))
+//   native::stringToNumber(" 0x1A ") == 26; std::isnan(native::stringToNumber("inf"));
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // events, display objects) and framework objects alike. Objects that the
 // system passes by reference live in std::shared_ptr.
 //
+//   using namespace velmora;
 //   class Quad : public native::Object {
 //       std::string qualifiedClassName() const override { return "velmora.display::Quad"; }
 //   };

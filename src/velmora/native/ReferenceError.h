@@ -1,6 +1,7 @@
 // A name that does not resolve, such as a class looked up by a name that no
 // class has (the host's id 1065).
 //
+//   using namespace velmora;
 //   throw native::ReferenceError("Error #1065: Variable app::Missing is not defined.", 1065);
 #pragma once
 

@@ -2,9 +2,10 @@
 // object, function or array, with the host's conversions to text and number.
 // Arrays have reference semantics: copies of a Value share one array.
 //
-//   native::Value v = 3.5;            v.toString() == "3.5"
-//   native::Value n;                  n.isNull() && n.toString() == "null"
-//   auto a = native::Value::array({1, "x"});   a.toString() == "1,x"
+//   using namespace velmora;
+//   native::Value v = 3.5;            v.toString() == "3.5";
+//   native::Value n;                  n.isNull() && n.toString() == "null";
+//   auto a = native::Value::array({1, "x"});   a.toString() == "1,x";
 //   auto obj = v.as<Quad>();          // shared_ptr<Quad> or null
 //
 // Functions (native/Function.h) convert to Values; a header that only passes

@@ -7,8 +7,8 @@
 // ASCII letters. Matches are views into the input.
 //
 //   using velmora::shaders::AssemblyPatterns;
-//   AssemblyPatterns::trimOuterSpaces("  mov op, va0 ") == "mov op, va0"
-//   AssemblyPatterns::mnemonic("mov op, va0") == "mov"
+//   AssemblyPatterns::trimOuterSpaces("  mov op, va0 ") == "mov op, va0";
+//   AssemblyPatterns::mnemonic("mov op, va0") == "mov";
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 //   using velmora::shaders::AssemblyTables;
 //   const auto* m44 = AssemblyTables::findOpcode("m44");         // null for an unknown name
 //   const auto* output = AssemblyTables::findRegisterFile("op");  // an alias: the "vo" row
-//   AssemblyTables::nameOf(*output) == "vo"
+//   AssemblyTables::nameOf(*output) == "vo";
 #pragma once
 
 #include <string_view>

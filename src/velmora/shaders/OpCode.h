@@ -2,7 +2,7 @@
 // opcode number written into the bytecode and its OP_* flags. Read-only.
 //
 //   velmora::shaders::OpCode tex("tex", 3, 0x28, 0x28);
-//   tex.toString() == "[OpCode name=\"tex\", numRegister=3, emitCode=40, flags=40]"
+//   tex.toString() == "[OpCode name=\"tex\", numRegister=3, emitCode=40, flags=40]";
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 //
 //   velmora::shaders::Register vc("vc", "vertex constant", 1, 127, 0x42);
 //   vc.toString() ==
-//       "[Register name=\"vc\", longName=\"vertex constant\", emitCode=1, range=127, flags=66]"
+//       "[Register name=\"vc\", longName=\"vertex constant\", emitCode=1, range=127, flags=66]";
 #pragma once
 
 #include <cstdint>

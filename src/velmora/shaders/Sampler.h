@@ -2,7 +2,7 @@
 // the 4-bit field at bit position `flag` of the sampler word. Read-only.
 //
 //   velmora::shaders::Sampler linear("linear", 28, 1);
-//   linear.toString() == "[Sampler name=\"linear\", flag=\"28\", mask=1]"
+//   linear.toString() == "[Sampler name=\"linear\", flag=\"28\", mask=1]";
 #pragma once
 
 #include <cstdint>

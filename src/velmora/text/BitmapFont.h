@@ -2,9 +2,10 @@
 // of where each glyph lies and how far the pen moves after it. Lays text out
 // in a box and feeds the glyphs to a quad batch or into a sprite.
 //
+//   using namespace velmora;
 //   auto mini = std::make_shared<BitmapFont>();             // the built-in mini font
 //   auto font = std::make_shared<BitmapFont>(atlas, native::xml::XML::parse(text));
-//   font->fillQuadBatch(batch, 200, 40, "Hello", BitmapFont::NATIVE_SIZE);
+//   font->fillQuadBatch(*batch, 200, 40, "Hello", BitmapFont::NATIVE_SIZE);
 //   font->dispose();                                        // disposes atlas
 #pragma once
 

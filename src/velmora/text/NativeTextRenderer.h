@@ -8,8 +8,9 @@
 // friend of TextField) and changes nothing of the field.
 //
 //   NativeTextRenderer renderer(field);
-//   Rect2D textBounds;
-//   auto [bitmap, scale] = renderer.renderFitted(contentScale, Texture::maxSize(), textBounds);
+//   velmora::geom::Rect2D textBounds;
+//   auto [bitmap, scale] =
+//       renderer.renderFitted(contentScale, velmora::textures::Texture::maxSize(), textBounds);
 //   // bitmap: the caller's; at most the limit per side; scale: the one it was drawn at
 //   auto again = renderer.render(scale, textBounds);   // the same text at a given scale
 #pragma once

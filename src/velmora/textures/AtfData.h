@@ -3,7 +3,7 @@
 // factory reads it to know what GPU texture to make; the bytes themselves
 // are uploaded later, unchanged.
 //
-//   if (AtfData::isAtfData(bytes)) {
+//   if (AtfData::isAtfData(bytes.get())) {
 //       AtfData header(bytes);          // leaves bytes' position behind the count byte
 //       header.format();                // "bgra", "compressed" or "compressedAlpha"
 //       header.width(); header.numTextures();

@@ -5,6 +5,7 @@
 // its restore callback (clearing it to transparent when the callback
 // uploaded nothing).
 //
+//   using namespace velmora;
 //   auto base = context->createTexture(64, 64, "bgra", false);
 //   auto texture = std::make_shared<ConcreteTexture>(base, "bgra", 64, 64, true, true);
 //   texture->uploadBitmapData(bitmap);                       // levels 0 to 6

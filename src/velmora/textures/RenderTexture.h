@@ -4,12 +4,13 @@
 // land in the texture instead of on the screen. Images show it like any
 // texture; its base and root follow the GPU texture drawn into last.
 //
+//   using namespace velmora;
 //   auto canvas = std::make_shared<RenderTexture>(256, 128, true);
-//   canvas->draw(*brush);                                       // one pass
+//   canvas->draw(brush);                                        // one pass
 //   canvas->drawBundled(native::Function::of([&] {               // one pass for many
-//       for (auto& stamp : stamps) canvas->draw(*stamp);
+//       for (auto& stamp : stamps) canvas->draw(stamp);
 //   }));
-//   auto shown = std::make_shared<Image>(canvas);
+//   auto shown = std::make_shared<velmora::display::Image>(canvas);
 //
 // A persistent texture keeps its content from pass to pass; a non-persistent
 // one starts each pass from transparent black. Where the GPU wants a target

@@ -5,7 +5,9 @@
 // only the visible part. Sub-textures nest; texture coordinates map through
 // each parent down to the concrete root.
 //
-//   auto glyph = std::make_shared<SubTexture>(atlas, std::make_shared<Rectangle>(32, 16, 64, 32));
+//   using namespace velmora;
+//   auto region = std::make_shared<native::geom::Rectangle>(32, 16, 64, 32);
+//   auto glyph = std::make_shared<SubTexture>(atlas, region);
 //   glyph->adjustVertexData(vertexData, 0, 4);   // coordinates into the atlas
 //
 // The parent is held by shared ownership; ownsParent decides only whether

@@ -2,6 +2,7 @@
 // mipmapping, format, repeat, render-to-texture optimisation and the ready
 // callback of an asynchronous upload.
 //
+//   using namespace velmora;
 //   auto options = std::make_shared<TextureOptions>(2.0, true);
 //   options->setOnReady(native::Function::of([](std::shared_ptr<Texture> t) { ... }));
 //   auto texture = Texture::fromData(bytes, options);

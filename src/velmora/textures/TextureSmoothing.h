@@ -1,6 +1,6 @@
 // Texture filtering names.
 //
-//   velmora::textures::TextureSmoothing::isValid("none") == true
+//   velmora::textures::TextureSmoothing::isValid("none") == true;
 #pragma once
 
 #include "velmora/native/NullableString.h"

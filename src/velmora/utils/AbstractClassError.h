@@ -1,7 +1,7 @@
 // Raised for instantiating an abstract class.
 //
-//   throw velmora::utils::AbstractClassError();   // message "Cannot instantiate abstract class",
-//   id 0
+//   // message "Cannot instantiate abstract class", id 0:
+//   throw velmora::utils::AbstractClassError();
 #pragma once
 
 #include <string>

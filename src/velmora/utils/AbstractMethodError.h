@@ -1,7 +1,7 @@
 // Raised by an operation that a subclass must supply and did not.
 //
-//   throw velmora::utils::AbstractMethodError();   // message "Method needs to be implemented in
-//   subclass", id 0
+//   // message "Method needs to be implemented in subclass", id 0:
+//   throw velmora::utils::AbstractMethodError();
 #pragma once
 
 #include <string>

@@ -3,7 +3,7 @@
 // is skipped for good; the first error passes on once every step has run, and
 // the later ones are dropped, as quietly drops them.
 //
-//   utils::AllSteps steps;
+//   velmora::utils::AllSteps steps;
 //   steps.run([&] { stage->dispose(); });      // may raise in user code
 //   steps.run([&] { context->dispose(); });    // runs all the same
 //   steps.finish();                            // raises the stage's error, if any

@@ -1,7 +1,7 @@
 // Named colours and the byte helpers on packed colours: alpha in bits 24..31,
 // red 16..23, green 8..15, blue 0..7. Colour properties use the lower 24 bits.
 //
-//   Color::rgb(128, 128, 0) == Color::OLIVE;   Color::getAlpha(0x80FF0000) == 128
+//   Color::rgb(128, 128, 0) == Color::OLIVE;   Color::getAlpha(0x80FF0000) == 128;
 #pragma once
 
 #include <cstdint>

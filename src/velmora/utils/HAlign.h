@@ -1,6 +1,6 @@
 // Horizontal alignment names.
 //
-//   velmora::utils::HAlign::isValid("left") == true
+//   velmora::utils::HAlign::isValid("left") == true;
 #pragma once
 
 #include "velmora/native/NullableString.h"

@@ -1,5 +1,6 @@
 // Angle normalisation, the crossing of a 3D line with the plane z = 0, and clamping.
 //
+//   using namespace velmora;
 //   MathUtil::normalizeAngle(3 * std::numbers::pi / 2);   // -π/2
 //   native::geom::Point p;
 //   MathUtil::intersectLineWithXYPlane(camera, pointOnObject, p);

@@ -7,6 +7,7 @@
 // a value) and allocates nothing; the shared_ptr forms write into the given
 // object, or into a new one for null.
 //
+//   using namespace velmora;
 //   native::geom::Point p;
 //   MatrixUtil::transformCoords(matrix, 1, 1, p);            // into p
 //   auto q = MatrixUtil::transformCoords(matrix, 1, 1);      // a new point

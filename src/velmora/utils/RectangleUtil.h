@@ -6,6 +6,7 @@
 // types (velmora::geom), which the display tree and the render support use
 // per frame; both forms compute the same bits.
 //
+//   using namespace velmora;
 //   native::geom::Rectangle clip;
 //   RectangleUtil::intersect(a, b, clip);
 //   auto shown = RectangleUtil::fit(picture, screen, ScaleMode::SHOW_ALL, true);

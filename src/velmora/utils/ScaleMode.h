@@ -1,6 +1,6 @@
 // How a rectangle is fitted into another (RectangleUtil::fit).
 //
-//   velmora::utils::ScaleMode::isValid("none") == true
+//   velmora::utils::ScaleMode::isValid("none") == true;
 #pragma once
 
 #include "velmora/native/NullableString.h"

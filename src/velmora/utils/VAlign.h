@@ -1,6 +1,6 @@
 // Vertical alignment names.
 //
-//   velmora::utils::VAlign::isValid("top") == true
+//   velmora::utils::VAlign::isValid("top") == true;
 #pragma once
 
 #include "velmora/native/NullableString.h"

@@ -4,6 +4,7 @@
 // premultiplied alpha; in premultiplied alpha red, green and blue are kept
 // multiplied by the vertex's alpha. Colours enter and leave as 0xRRGGBB.
 //
+//   using namespace velmora;
 //   VertexData data(4, true);                     // 4 vertices at (0, 0), black, alpha 1
 //   data.setPosition(3, 100, 50);
 //   data.setColorAndAlpha(0, Color::RED, 0.5);    // stores 0.5, 0, 0, 0.5

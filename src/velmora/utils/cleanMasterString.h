@@ -1,7 +1,7 @@
 // A copy of a string that holds its characters on its own; null becomes the
 // text "null", as string concatenation writes it.
 //
-//   cleanMasterString(std::nullopt) == "null";   cleanMasterString("Arial") == "Arial"
+//   cleanMasterString(std::nullopt) == "null";   cleanMasterString("Arial") == "Arial";
 #pragma once
 
 #include <string>

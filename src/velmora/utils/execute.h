@@ -2,6 +2,7 @@
 // ones are null (a defaulted parameter receives null), surplus ones are
 // dropped. A null function is ignored; exceptions pass through unchanged.
 //
+//   using namespace velmora;
 //   execute(onReady, texture);              // onReady may declare 0 or 1 parameter
 //   execute(native::Function(), 1, 2);      // does nothing
 #pragma once

@@ -1,8 +1,8 @@
 // Replaces "{i}" in the format with the text of argument i, for each argument
 // in index order, each pass on the text that the previous one left:
 //
-//   formatString("Touch {0}: phase={1}", 3, "began") == "Touch 3: phase=began"
-//   formatString("{0}", "{1}", 7) == "7"
+//   formatString("Touch {0}: phase={1}", 3, "began") == "Touch 3: phase=began";
+//   formatString("{0}", "{1}", 7) == "7";
 //
 // Argument texts go in literally ("$" means nothing) and a function argument
 // is written as text, never called. A null format gives null without

@@ -3,10 +3,9 @@
 // the one already on its way out (or the normal path's own) is the one to
 // report.
 //
-//   ~Scope() {
-//       quietly([&] { support.popClipRect(); });
-//       quietly([&] { texture->dispose(); });
-//   }
+//   // in a destructor:
+//   quietly([&] { support.popClipRect(); });
+//   quietly([&] { texture->dispose(); });
 #pragma once
 
 namespace velmora::utils {

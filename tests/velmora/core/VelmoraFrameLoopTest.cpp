@@ -874,11 +874,13 @@ TEST_F(VelmoraFrameLoopTest, ARunWhoseInstanceWasNeverStartedSaysSoAndFails) {
         ::testing::TempDir() + "never_started_" + std::to_string(::getpid()) + ".png";
     const Case cases[] = {
         {"never started", 1, [](Velmora&) {}, 1,
-         "A Velmora instance was created but never started, so the frame in " + png +
-             " shows nothing of its stage: call start() on it after Velmora::create\n"},
+         "A Velmora instance was created but never started, so nothing of its stage shows "
+         "in the frame in " +
+             png + ": call start() on it after Velmora::create\n"},
         {"two never started", 2, [](Velmora&) {}, 1,
-         "2 Velmora instances were created but never started, so the frame in " + png +
-             " shows nothing of their stages: call start() on each after Velmora::create\n"},
+         "2 Velmora instances were created but never started, so nothing of their stages "
+         "shows in the frame in " +
+             png + ": call start() on each after Velmora::create\n"},
         {"started", 1, [](Velmora& v) { v.start(); }, 0, ""},
         {"started and stopped", 1,
          [](Velmora& v) {
@@ -954,8 +956,8 @@ TEST_F(VelmoraFrameLoopTest, ARunnerBasedTestSendsInputAsTheWindowDoesAndEndsAsA
          "touch 0 began at 10,12", 1,
          "The run reported 1 uncaught error: the test's frames may not show the scene\n"},
         {"never started", false, WindowEvent::Kind::MOUSE_LEAVE, "", 1,
-         "A Velmora instance was created but never started, so the test's frames shows nothing "
-         "of its stage: call start() on it after Velmora::create\n"},
+         "A Velmora instance was created but never started, so nothing of its stage shows in "
+         "the test's frames: call start() on it after Velmora::create\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

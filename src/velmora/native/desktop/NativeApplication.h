@@ -5,6 +5,7 @@
 // "native.desktop::NativeApplication", whose static property
 // "nativeApplication" is that object.
 //
+//   using namespace velmora;
 //   auto app = native::desktop::NativeApplication::nativeApplication();
 //   app->setApplicationDescriptor(descriptorText);   // once, by the host's start-up
 //   app->addEventListener("deactivate", onDeactivate);

@@ -3,6 +3,7 @@
 // registers such a class by name with the picture's encoded bytes, and each
 // instance that the class makes receives its own copy of the decoded pixels.
 //
+//   using namespace velmora;
 //   auto bitmap = std::make_shared<native::display::Bitmap>(data);
 //   auto picture = native::display::Bitmap::embed("app::Soldier",
 //       [] { return std::make_shared<Soldier>(); }, jpegBytes);

@@ -4,6 +4,7 @@
 // 0xFF, and in a transparent one a pixel of alpha 0 is transparent black
 // (0x00000000), as the host's premultiplied storage shows it.
 //
+//   using namespace velmora;
 //   auto bitmap = std::make_shared<native::display::BitmapData>(16, 8, true, 0);
 //   bitmap->setPixel32(1, 2, 0x80FF0000);
 //   bitmap->fillRect(native::geom::Rectangle(0, 0, 4, 4), 0xFF00FF00);

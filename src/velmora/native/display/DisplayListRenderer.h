@@ -21,6 +21,7 @@
 //   canvas pixels, and then laid down with the field's alpha. The engine
 //   bounds the glyphs' size on the canvas (PangoTextEngine: 1000 pixels).
 //
+//   using namespace velmora;
 //   native::display::DisplayListRenderer renderer;
 //   renderer.render(canvas, *shape, native::geom::Matrix(), nullptr, false);
 #pragma once

@@ -3,6 +3,7 @@
 // stage it is on. Native display objects take no input: pointer and key
 // events go to the stage. The renderer (DisplayListRenderer) draws them.
 //
+//   using namespace velmora;
 //   auto shape = std::make_shared<native::display::Shape>();
 //   shape->setX(10); shape->setScaleX(2); shape->setAlpha(0.5);
 //   overlay->addChild(shape);   // shape->parent() == overlay.get()

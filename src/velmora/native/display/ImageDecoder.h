@@ -4,6 +4,7 @@
 // empty, unknown, corrupt or truncated, or an image of a size that a bitmap
 // cannot have, raises native::Error: a bitmap comes back whole or not at all.
 //
+//   using namespace velmora;
 //   std::shared_ptr<native::display::BitmapData> bitmap =
 //       native::display::ImageDecoder::decode(bytes);   // std::span<const std::uint8_t>
 #pragma once

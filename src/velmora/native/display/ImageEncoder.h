@@ -2,6 +2,7 @@
 // holds it. For the runner's frame dumps and for tests that want to look at
 // a frame; ImageDecoder reads the result back.
 //
+//   using namespace velmora;
 //   std::vector<std::uint8_t> png = native::display::ImageEncoder::encodePng(*bitmap);
 //   native::display::ImageEncoder::writePng(*bitmap, "frame.png");
 #pragma once

@@ -5,6 +5,7 @@
 // within the box of its drawn pixels, without allocating. A stage without
 // children costs nothing.
 //
+//   using namespace velmora;
 //   native::display::OverlayCompositor compositor;
 //   context->setPresenter([&](std::span<const std::uint8_t> rgba, int w, int h) {
 //       frame.assign(rgba.begin(), rgba.end());

@@ -3,6 +3,7 @@
 // rows `stride` pixels apart. The renderer, the text engines and the bitmap
 // filters draw into such views; whoever makes one owns the memory.
 //
+//   using namespace velmora;
 //   std::vector<std::uint32_t> pixels(64 * 32);
 //   native::display::PixelCanvas canvas{pixels.data(), 64, 32, 64};
 #pragma once

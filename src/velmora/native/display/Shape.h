@@ -1,6 +1,7 @@
 // A display object that shows vector drawing: its graphics record the
 // commands, which the renderer (DisplayListRenderer) turns into pixels.
 //
+//   using namespace velmora;
 //   auto background = std::make_shared<native::display::Shape>();
 //   background->graphics().beginFill(0x000000, 0.8);
 #pragma once

@@ -1,6 +1,7 @@
 // The host's plain container, such as the native overlay that lies above the
 // GPU layers and holds the fatal-error panel.
 //
+//   using namespace velmora;
 //   auto overlay = std::make_shared<native::display::Sprite>();
 //   stage->addChild(overlay);
 #pragma once

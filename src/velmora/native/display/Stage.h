@@ -4,6 +4,7 @@
 // and delivers input by dispatching MouseEvent, TouchEvent, KeyboardEvent and
 // "mouseLeave" events on the stage; a StageDriver dispatches "enterFrame".
 //
+//   using namespace velmora;
 //   auto stage = std::make_shared<native::display::Stage>(800, 600);
 //   stage->setScaleMode(native::display::StageScaleMode::NO_SCALE);
 //   stage->addEventListener("resize", native::Function::bind(self, &Main::onResize),

@@ -3,6 +3,7 @@
 // context3D) or by an "error" ErrorEvent (errorID 3702: no context can be
 // had); a refused argument throws at once. A layer lives in a std::shared_ptr.
 //
+//   using namespace velmora;
 //   auto layer = std::make_shared<native::display::Stage3D>();
 //   layer->addEventListener("context3DCreate", onCreated, false, 10, true);
 //   layer->requestContext3D("auto", "baseline");

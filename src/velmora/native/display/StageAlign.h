@@ -1,6 +1,7 @@
 // Where the host aligns the stage's content in its window; the empty string
 // centres it.
 //
+//   using namespace velmora;
 //   stage->setAlign(native::display::StageAlign::TOP_LEFT);
 #pragma once
 

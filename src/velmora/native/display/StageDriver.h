@@ -4,6 +4,7 @@
 // manual clock, waiting for the next frame moves the clock (running the
 // timers due on the way) instead of sleeping.
 //
+//   using namespace velmora;
 //   native::display::StageDriver driver(stage, 60);
 //   driver.runFrame();   // one frame now
 //   driver.run();        // frames every 1/60 s until a listener calls driver.stop()

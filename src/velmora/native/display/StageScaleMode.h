@@ -1,5 +1,6 @@
 // How the host scales the stage's content to its window.
 //
+//   using namespace velmora;
 //   stage->setScaleMode(native::display::StageScaleMode::NO_SCALE);
 #pragma once
 

@@ -11,7 +11,7 @@
 //
 //   WideStroke edge;
 //   if (edge.circle(matrix, 0, 0, radius + half, width, height))
-//       for (const auto& p : edge.outline()) ...
+//       for (const auto& p : edge.outline()) { ... }
 #pragma once
 
 #include <vector>

@@ -3,6 +3,7 @@
 // changes, so a renderer that kept the stamps it drew can tell, without
 // comparing content, whether anything changed since.
 //
+//   using namespace velmora;
 //   mRevision = native::display::nextRevision();
 #pragma once
 

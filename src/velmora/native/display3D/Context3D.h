@@ -3,6 +3,7 @@
 // A GPU layer (native::display::Stage3D) hands contexts out; tests and
 // benchmarks may create one directly.
 //
+//   using namespace velmora;
 //   auto context = native::display3D::Context3D::create("baseline");
 //   context->configureBackBuffer(64, 64, 0, true, false);
 //   context->clear(0, 0, 0, 1);

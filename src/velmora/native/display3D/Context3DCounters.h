@@ -1,8 +1,9 @@
 // What a GPU context has done, counted by kind. A context keeps two sets:
 // since its creation and since its last present().
 //
+//   using namespace velmora;
 //   const auto& frame = context->frameCounters();
-//   trace(frame.drawCalls, frame.triangles);
+//   native::trace(frame.drawCalls, frame.triangles);
 #pragma once
 
 #include <cstdint>

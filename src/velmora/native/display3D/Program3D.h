@@ -2,6 +2,7 @@
 // the shader bytecode format, uploaded together. Made by
 // Context3D.createProgram and set with Context3D.setProgram.
 //
+//   using namespace velmora;
 //   auto program = context->createProgram();
 //   program->upload(vertexBytes, fragmentBytes);   // native::Error for bad bytecode
 //   context->setProgram(program);

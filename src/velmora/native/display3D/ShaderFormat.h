@@ -7,6 +7,7 @@
 // (destination, source, source-or-sampler), zero-filled. Multi-byte fields are
 // little-endian.
 //
+//   using namespace velmora;
 //   using native::display3D::ShaderFormat;
 //   const ShaderFormat::Opcode* op = ShaderFormat::findOpcode(code);   // null: no such opcode
 //   bool needsVersion2 = op != nullptr && (op->flags & ShaderFormat::OP_VERSION2) != 0;

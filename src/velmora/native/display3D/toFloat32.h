@@ -1,6 +1,7 @@
 // A double as the nearest 32-bit float: values beyond the float range become
 // infinities and NaN stays NaN, as IEC 60559 narrowing defines it.
 //
+//   using namespace velmora;
 //   float f = native::display3D::toFloat32(1e300);   // +infinity
 #pragma once
 

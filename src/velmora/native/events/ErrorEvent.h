@@ -1,6 +1,7 @@
 // An error reported by the host as an event, such as a failed GPU context
 // request: an error id and a text.
 //
+//   using namespace velmora;
 //   auto e = std::make_shared<native::events::ErrorEvent>(
 //       native::events::ErrorEvent::ERROR, false, false, "no device", 3702);
 //   layer->dispatchEvent(e);   // listeners read e->errorID() and e->text()

@@ -2,6 +2,7 @@
 // that stop propagation. Subclasses (ErrorEvent, MouseEvent, TouchEvent,
 // KeyboardEvent) add their fields. Events are held by std::shared_ptr.
 //
+//   using namespace velmora;
 //   auto e = std::make_shared<native::events::Event>(native::events::Event::ENTER_FRAME);
 //   stage->dispatchEvent(e);
 #pragma once

@@ -4,6 +4,7 @@
 // stopImmediatePropagation skips the rest. A weak registration holds its
 // bound object weakly and is dropped once the object is gone.
 //
+//   using namespace velmora;
 //   stage->addEventListener("enterFrame", native::Function::bind(self, &Main::onFrame),
 //                           false, 0, true);
 //   stage->dispatchEvent(std::make_shared<native::events::Event>("enterFrame"));

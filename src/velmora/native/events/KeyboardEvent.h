@@ -1,6 +1,7 @@
 // A key pressed or released. Key events are cancelable by default, so that a
 // listener's preventDefault() reaches whoever dispatched the event.
 //
+//   using namespace velmora;
 //   auto e = std::make_shared<native::events::KeyboardEvent>(
 //       native::events::KeyboardEvent::KEY_DOWN, true, true, 'a', 65);
 //   bool proceed = stage->dispatchEvent(e);   // false when a listener prevented it

@@ -1,5 +1,6 @@
 // A mouse action on the native stage, at a position in stage pixels.
 //
+//   using namespace velmora;
 //   auto e = std::make_shared<native::events::MouseEvent>(
 //       native::events::MouseEvent::MOUSE_DOWN, true, false, 100.0, 200.0);
 //   stage->dispatchEvent(e);   // listeners read e->stageX(), e->stageY()

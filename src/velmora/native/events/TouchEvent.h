@@ -3,6 +3,7 @@
 // Pressure and size default to 1, the figures the framework assumes for the
 // mouse, for devices that do not measure them.
 //
+//   using namespace velmora;
 //   auto e = std::make_shared<native::events::TouchEvent>(
 //       native::events::TouchEvent::TOUCH_BEGIN, true, false, 2, false, 100.0, 200.0);
 //   stage->dispatchEvent(e);

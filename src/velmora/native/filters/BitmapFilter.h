@@ -3,6 +3,7 @@
 // field's scale). Filters have public fields, as the host's have properties,
 // and answer their numeric properties by name.
 //
+//   using namespace velmora;
 //   auto glow = std::make_shared<native::filters::GlowFilter>(0xFF0000, 1, 8, 8);
 //   glow->property("blurX");   // 8; a name that the filter lacks gives nullopt
 //   field->setFilters({glow});

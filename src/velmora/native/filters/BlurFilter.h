@@ -3,6 +3,7 @@
 // (1 to 15; 0 blurs nothing), so a higher quality comes closer to a gaussian
 // blur and spreads further (quality x blur / 2 pixels on each side).
 //
+//   using namespace velmora;
 //   field->setFilters({std::make_shared<native::filters::BlurFilter>(6, 6, 2)});
 #pragma once
 

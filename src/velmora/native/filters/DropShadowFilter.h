@@ -4,6 +4,7 @@
 // shape. Knockout leaves the pixels out and keeps the shadow around them;
 // hideObject leaves them out and keeps the whole shadow.
 //
+//   using namespace velmora;
 //   field->setFilters({std::make_shared<native::filters::DropShadowFilter>(4, 45)});
 #pragma once
 

@@ -1,6 +1,7 @@
 // A glow of one colour around the pixels' shape, under the pixels (see
 // ShapeGlowFilter for the fields).
 //
+//   using namespace velmora;
 //   field->setFilters({std::make_shared<native::filters::GlowFilter>(0xFFFF00, 1, 10, 10, 2)});
 #pragma once
 

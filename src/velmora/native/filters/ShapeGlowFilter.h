@@ -4,7 +4,9 @@
 // over the pixels; knockout leaves the pixels themselves out. The subclasses
 // say where the copy goes.
 //
-//   class Halo : public native::filters::ShapeGlowFilter { ... property, clone, margins, apply ...
+//   using namespace velmora;
+//   class Halo : public native::filters::ShapeGlowFilter {
+//       // ... property, clone, margins, apply ...
 //   };
 #pragma once
 

@@ -2,6 +2,7 @@
 // point (x, y) to (a·x + c·y + tx, b·x + d·y + ty). Points are row vectors, so
 // m.concat(n) makes m apply first and n after it. Angles are in radians.
 //
+//   using namespace velmora;
 //   native::geom::Matrix m;            // identity
 //   m.scale(2, 2);
 //   m.rotate(std::numbers::pi / 2);    // scale first, then rotate

@@ -5,6 +5,7 @@
 // Appending M makes M apply after the current transformation (this becomes
 // M · this); prepending makes it apply before (this becomes this · M).
 //
+//   using namespace velmora;
 //   native::geom::Matrix3D m;                                 // identity
 //   m.appendScale(2, 2, 1);
 //   m.appendRotation(90, native::geom::Vector3D::Z_AXIS);     // degrees

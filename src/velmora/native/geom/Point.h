@@ -1,6 +1,7 @@
 // The host's 2D point: two public doubles. A plain value; where an operation
 // hands out a new point (a result object), it lives in std::shared_ptr.
 //
+//   using namespace velmora;
 //   native::geom::Point p(1, 2);
 //   p.setTo(3, 4);   // p.toString() == "(x=3, y=4)"
 #pragma once

@@ -2,6 +2,7 @@
 // with the derived edges. A plain value; operations that hand out a new
 // rectangle return it in std::shared_ptr, as the host's result objects are.
 //
+//   using namespace velmora;
 //   native::geom::Rectangle r(0, 0, 10, 20);
 //   r.containsPoint(native::geom::Point(10, 5));   // false: the right edge is outside
 //   auto cut = r.intersection(native::geom::Rectangle(5, 5, 10, 10));   // (5, 5, 5, 10)

@@ -1,6 +1,7 @@
 // The host's 3D point or direction: x, y, z and the homogeneous w. A plain
 // value; the axis constants are unit vectors.
 //
+//   using namespace velmora;
 //   native::geom::Vector3D v(1, 2, 3);          // w == 0
 //   matrix.appendRotation(90, native::geom::Vector3D::Z_AXIS);
 #pragma once

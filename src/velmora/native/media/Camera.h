@@ -1,6 +1,7 @@
 // A camera, here only so that the video texture factories have their
 // parameter type: this host has no camera, so getCamera() answers null.
 //
+//   using namespace velmora;
 //   std::shared_ptr<native::media::Camera> camera = native::media::Camera::getCamera();
 #pragma once
 

@@ -2,6 +2,7 @@
 // parameter type: this host plays no video, so a stream never has frames.
 // Its `client` is the object that would receive the stream's callbacks.
 //
+//   using namespace velmora;
 //   auto stream = std::make_shared<native::net::NetStream>();
 //   stream->setClient(handler);
 #pragma once

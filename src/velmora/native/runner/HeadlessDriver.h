@@ -2,6 +2,7 @@
 // then the picture of the window (the overlay over the last presented frame)
 // written as PNG. Nothing here touches a window system.
 //
+//   using namespace velmora;
 //   auto options = native::runner::RunnerOptions::parse(arguments);
 //   int status = native::runner::HeadlessDriver::run(options, mainClass, std::cerr);
 #pragma once

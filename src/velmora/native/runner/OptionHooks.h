@@ -6,8 +6,9 @@
 // the framework in any program that the runner starts. Hooks are code, added
 // once per process; a class-state reset keeps them.
 //
+//   using namespace velmora;
 //   static const bool registered = native::runner::OptionHooks::add(
-//       [](const native::runner::RunnerOptions& options) { if (options.showStats) ... });
+//       [](const native::runner::RunnerOptions& options) { if (options.showStats) { ... } });
 //   native::runner::OptionHooks::apply(options);   // what the drivers do
 #pragma once
 

@@ -5,9 +5,12 @@
 // the frames begin ends the run before the first. Each run takes the request
 // that ended it, so the next one starts afresh.
 //
-//   stage->addEventListener(KeyboardEvent::KEY_DOWN, Function::of([](auto event) {
-//       if (event->keyCode() == 27) native::runner::RunEnd::request();
-//   }));
+//   using namespace velmora;
+//   using native::events::KeyboardEvent;
+//   stage->addEventListener(KeyboardEvent::KEY_DOWN,
+//                           native::Function::of([](std::shared_ptr<KeyboardEvent> event) {
+//                               if (event->keyCode() == 27) native::runner::RunEnd::request();
+//                           }));
 #pragma once
 
 namespace velmora::native::runner {

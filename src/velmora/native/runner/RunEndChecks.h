@@ -7,9 +7,10 @@
 // does not show the scene. Checks are code, added once per process; a
 // class-state reset keeps them.
 //
+//   using namespace velmora;
 //   static const bool registered = native::runner::RunEndChecks::add(
 //       [](std::string_view picture) -> std::string { return ""; });   // nothing wrong
-//   for (const std::string& line : native::runner::RunEndChecks::findings("the window")) ...
+//   for (const std::string& line : native::runner::RunEndChecks::findings("the window")) { ... }
 #pragma once
 
 #include <functional>

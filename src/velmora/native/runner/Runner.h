@@ -8,6 +8,7 @@
 // drive it as well: they send input as the window does and end as a run
 // ends.
 //
+//   using namespace velmora;
 //   native::runner::Runner runner(800, 600);
 //   runner.start(mainClass);          // the main object is on the stage
 //   runner.runFrame();                // "enterFrame", then the due timers
@@ -15,7 +16,7 @@
 //   native::runner::WindowEvent key;
 //   key.kind = native::runner::WindowEvent::Kind::KEY_DOWN, key.keyCode = 37;
 //   runner.deliver(key);              // the listeners hear it at once
-//   return runner.finish(std::cerr, "the test's frames");   // 0 when all went well
+//   int status = runner.finish(std::cerr, "the test's frames");   // 0 when all went well
 #pragma once
 
 #include <cstdint>

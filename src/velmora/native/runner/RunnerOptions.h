@@ -8,8 +8,9 @@
 // which registered for it (OptionHooks): the runner itself draws nothing for
 // it. "--help" or "-h" asks for the usage.
 //
-//   auto options = native::runner::RunnerOptions::parse({"--headless", "--frames", "3",
-//                                                        "--png", "out.png"});
+//   using namespace velmora;
+//   const std::vector<std::string> arguments{"--headless", "--frames", "3", "--png", "out.png"};
+//   auto options = native::runner::RunnerOptions::parse(arguments);
 //   options.headless;   // true; options.frames == 3, options.width == 800
 //   std::cout << native::runner::RunnerOptions::usage("velmora_app");
 #pragma once

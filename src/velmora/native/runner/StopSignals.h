@@ -3,6 +3,7 @@
 // once: the run then ends in order and the program returns its status. The handlers that were set
 // before come back when it goes.
 //
+//   using namespace velmora;
 //   const native::runner::StopSignals signals;
 //   while (!signals.received()) runOneFrame();
 #pragma once

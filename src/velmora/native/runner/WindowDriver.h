@@ -12,6 +12,7 @@
 // (WindowPlatform::closeRequested). Errors of listeners and timers are
 // handled (UncaughtErrors) and the loop goes on.
 //
+//   using namespace velmora;
 //   native::runner::Runner runner(800, 600);
 //   native::runner::SdlWindow window("Velmora", 800, 600);
 //   runner.start(mainClass);

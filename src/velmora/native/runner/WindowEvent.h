@@ -3,6 +3,7 @@
 // Keys carry the host's key codes already, and the character that the key
 // typed on the user's layout.
 //
+//   using namespace velmora;
 //   native::runner::WindowEvent e;
 //   e.kind = native::runner::WindowEvent::Kind::FINGER_DOWN;
 //   e.finger = 7, e.x = 0.5, e.y = 0.25;   // a finger at the window's centre column

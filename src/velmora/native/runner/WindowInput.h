@@ -13,6 +13,7 @@
 //   and "deactivate".
 // An exception from a listener passes out of deliver().
 //
+//   using namespace velmora;
 //   native::runner::WindowInput input(stage);
 //   input.deliver(event);
 #pragma once

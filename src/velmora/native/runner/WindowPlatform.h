@@ -1,7 +1,10 @@
 // What WindowDriver needs of a window: its events, and a place to show each
 // picture. SdlWindow is the real one; tests script one.
 //
-//   class ScriptedWindow : public native::runner::WindowPlatform { ... };
+//   using namespace velmora;
+//   class ScriptedWindow : public native::runner::WindowPlatform {
+//       // ... waitEvent, closeRequested, present ...
+//   };
 //   native::runner::WindowDriver(runner, window).run();
 #pragma once
 

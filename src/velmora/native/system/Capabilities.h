@@ -4,6 +4,7 @@
 // debugging build (false by default). Tests set other values to play other
 // hosts; ClassState::resetAll restores the defaults.
 //
+//   using namespace velmora;
 //   if (native::system::Capabilities::playerType() == "Desktop") ...
 //   native::system::Capabilities::setVersion("LNX 14,0,0,179");   // in a test
 #pragma once

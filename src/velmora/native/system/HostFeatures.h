@@ -6,6 +6,7 @@
 // a quality parameter. Tests change the figures to play a host without a
 // feature; ClassState::resetAll restores this host's.
 //
+//   using namespace velmora;
 //   if (native::system::HostFeatures::current().stageContentsScaleFactor) ...
 //   native::system::HostFeatures::current().backBufferBestResolution = false;   // in a test
 #pragma once

@@ -6,6 +6,7 @@
 // share the stack: a walk started inside another (a destructor that measures
 // a tree) nests on.
 //
+//   using namespace velmora;
 //   // Where the nested call can be done without (a release puts it off):
 //   if (!native::system::NestingGuard::nest([&] { child.reset(); })) putOff(child);
 //   // Where it cannot:

@@ -9,8 +9,10 @@
 // or of a cancellation passes through to the caller's stack and ends the
 // thread, as it would from a plain call.
 //
-//   if (!native::system::StackSegment::run([&] { child.reset(); }))
-//       ...;  // no segment: the caller decides what to do instead
+//   using namespace velmora;
+//   if (!native::system::StackSegment::run([&] { child.reset(); })) {
+//       ...  // no segment: the caller decides what to do instead
+//   }
 //
 // A segment is as large as the thread's own stack (the main thread: its
 // RLIMIT_STACK soft limit; others: their attributes; UNLIMITED_SIZE when the

@@ -3,6 +3,7 @@
 // (saturated at 2^32 - 1; 0 when it cannot be read). Tests fix a figure with
 // setTotalMemory; ClassState::resetAll returns to the measured one.
 //
+//   using namespace velmora;
 //   const double megabytes = native::system::System::totalMemory() / 1048576.0;
 #pragma once
 

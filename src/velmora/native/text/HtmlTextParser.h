@@ -19,7 +19,7 @@
 // multiline, <br> and paragraph ends break no line.
 //
 //   auto styled = HtmlTextParser::parse("<b>Hi</b> there", baseStyle, "left", true);
-//   styled.text == "Hi there"; styled.runs.size() == 2
+//   styled.text == "Hi there"; styled.runs.size() == 2;
 #pragma once
 
 #include <string>

@@ -114,11 +114,11 @@ std::int64_t lineWidth(PangoLayoutLine* line) {
     return width;
 }
 
-// The file of a face among the fonts of the system's fontconfig
-// configuration (the first listed where several hold it); "" when the
-// system has no such face. A face of another family or style is never
-// taken for it.
-std::string faceFile(FcConfig* system, const Face& face) {
+// The first file that the system's fontconfig configuration lists of the
+// face's family: of the face itself (its weight, upright, of normal width)
+// when `wholeFace`, else of any face of the family; "" when it lists none. A
+// face of another family or style is never taken for the face.
+std::string listedFile(FcConfig* system, const Face& face, bool wholeFace) {
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
     const utils::ScopeGuard release([&] {
@@ -127,9 +127,9 @@ std::string faceFile(FcConfig* system, const Face& face) {
     });
     if (!pattern || !objects ||
         !FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family)) ||
-        !FcPatternAddInteger(pattern, FC_WEIGHT, face.weight) ||
-        !FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN) ||
-        !FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL)) {
+        (wholeFace && (!FcPatternAddInteger(pattern, FC_WEIGHT, face.weight) ||
+                       !FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN) ||
+                       !FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL)))) {
         throw Error("The text engine could not look up its fonts");
     }
     FcFontSet* found = FcFontList(system, pattern, objects);
@@ -144,12 +144,24 @@ std::string faceFile(FcConfig* system, const Face& face) {
     return file;
 }
 
-// Why a face cannot be had, and what to do.
-std::string notFound(const Face& face) {
-    return std::string("The text engine's font ") + face.name +
-           " was not found: fontconfig lists no such face of the family \"" + face.family +
-           "\". Install the DejaVu fonts (on Debian the package " + FONTS_PACKAGE + "), or put " +
-           face.file + " into a folder that fontconfig reads, such as ~/.local/share/fonts";
+// The file of a face among the system's fonts, "" when it has no such face.
+std::string faceFile(FcConfig* system, const Face& face) {
+    return listedFile(system, face, true);
+}
+
+// Why a face cannot be had, and what to do: the family may be missing, or
+// only this face of it (a bold face beside the regular one, say).
+std::string notFound(FcConfig* system, const Face& face) {
+    const bool familyListed = !listedFile(system, face, false).empty();
+    const std::string why =
+        familyListed
+            ? std::string("fontconfig lists the family \"") + face.family + "\", but not its " +
+                  (face.weight == FC_WEIGHT_BOLD ? "bold" : "regular") + " face"
+            : std::string("fontconfig lists no font of the family \"") + face.family + "\"";
+    return std::string("The text engine's font ") + face.name + " was not found: " + why +
+           ". Install the DejaVu fonts (on Debian the package " + FONTS_PACKAGE +
+           ", which holds all six faces), or put " + face.file +
+           " into a folder that fontconfig reads, such as ~/.local/share/fonts";
 }
 
 }  // namespace
@@ -196,7 +208,7 @@ private:
         const std::string file = faceFile(system, face);
         std::string failure;
         if (file.empty()) {
-            failure = notFound(face);
+            failure = notFound(system, face);
         } else if (!FcConfigAppFontAddFile(config,
                                            reinterpret_cast<const FcChar8*>(file.c_str()))) {
             failure = "The text engine could not read its font " + file +

@@ -26,6 +26,7 @@
 // word of more than 256 characters may break after every 256th where lines
 // wrap.
 //
+//   using namespace velmora;
 //   auto laidOut = native::text::PangoTextEngine::instance()->layout(styled, -1);
 #pragma once
 

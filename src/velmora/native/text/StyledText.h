@@ -2,6 +2,7 @@
 // (runs) and its paragraphs' alignments. A TextField builds it from its text
 // or its htmlText and its default format.
 //
+//   using namespace velmora;
 //   native::text::StyledText styled;
 //   styled.text = "Hello";
 //   styled.runs.push_back({0, {"Verdana", 14, 0xFFFFFF}});

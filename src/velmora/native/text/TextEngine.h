@@ -4,6 +4,7 @@
 // is current for the whole process; ClassState::resetAll makes the default
 // current again.
 //
+//   using namespace velmora;
 //   native::text::TextEngine::use(std::make_shared<MyTextEngine>());
 //   auto laidOut = native::text::TextEngine::current()->layout(styled, 96);
 //   laidOut->width();   // the widest line, in pixels

@@ -12,6 +12,7 @@
 // and sizes, not on the letters). With embedFonts on, the text needs an
 // embedded font, which this host never has: it lays out as empty, 0 x 0.
 //
+//   using namespace velmora;
 //   auto field = std::make_shared<native::text::TextField>();
 //   native::text::TextFormat format("Verdana", 14, 0xFFFFFF);
 //   format.setAlign(native::text::TextFormatAlign::CENTER);

@@ -2,6 +2,7 @@
 // fit it, keeping the left edge, the centre or the right edge in place when
 // the field does not wrap words.
 //
+//   using namespace velmora;
 //   field->setAutoSize(native::text::TextFieldAutoSize::CENTER);
 #pragma once
 

@@ -2,6 +2,7 @@
 // (std::nullopt): a field's default format falls back to the host's default
 // for it (see TextField).
 //
+//   using namespace velmora;
 //   native::text::TextFormat format("Verdana", 14, 0xFFFFFF);
 //   format.setAlign(native::text::TextFormatAlign::CENTER);
 //   field->setDefaultTextFormat(format);

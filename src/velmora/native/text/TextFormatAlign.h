@@ -1,5 +1,6 @@
 // Horizontal alignment of text in a TextFormat.
 //
+//   using namespace velmora;
 //   format.setAlign(native::text::TextFormatAlign::CENTER);
 #pragma once
 

@@ -3,6 +3,7 @@
 // show, one of the MouseCursor names ("auto" by default; any other name is an
 // ArgumentError that keeps the cursor). ClassState::resetAll restores both.
 //
+//   using namespace velmora;
 //   if (native::ui::Mouse::supportsCursor()) ...
 //   native::ui::Mouse::setCursor(native::ui::MouseCursor::BUTTON);
 #pragma once

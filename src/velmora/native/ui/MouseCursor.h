@@ -1,5 +1,6 @@
 // The names of the host's mouse cursors (see Mouse::setCursor).
 //
+//   using namespace velmora;
 //   native::ui::Mouse::setCursor(native::ui::MouseCursor::BUTTON);
 #pragma once
 

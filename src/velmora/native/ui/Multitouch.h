@@ -2,6 +2,7 @@
 // ("gesture" by default). Setting any other name is an ArgumentError that
 // keeps the mode. ClassState::resetAll restores the default.
 //
+//   using namespace velmora;
 //   native::ui::Multitouch::setInputMode(native::ui::MultitouchInputMode::TOUCH_POINT);
 //   bool touchPoints = native::ui::Multitouch::inputMode() == "touchPoint";
 #pragma once

@@ -1,5 +1,6 @@
 // The names of the host's multitouch input modes (see Multitouch).
 //
+//   using namespace velmora;
 //   native::ui::Multitouch::setInputMode(native::ui::MultitouchInputMode::TOUCH_POINT);
 #pragma once
 

@@ -3,6 +3,7 @@
 // buffer, and a read past the end raises EOFError (id 2030) and moves
 // nothing. Multi-byte values follow `endian`.
 //
+//   using namespace velmora;
 //   auto bytes = std::make_shared<native::utils::ByteArray>();
 //   bytes->setEndian(native::utils::Endian::LITTLE);
 //   bytes->writeByte(0xa0); bytes->writeUnsignedInt(1);   // length() == 5

@@ -2,6 +2,7 @@
 // own (the native application) and those that the application registers
 // (its root class, its embedded pictures). getDefinitionByName reads it.
 //
+//   using namespace velmora;
 //   native::utils::ClassRegistry::add(std::make_shared<native::Class>("app::GameScene", make));
 //   native::utils::ClassRegistry::find("app::GameScene");   // the class, or null
 #pragma once

@@ -3,6 +3,7 @@
 // script thread and one loop. The application's main loop calls
 // runDueTimers() once per turn; tests switch to a manual clock and move it.
 //
+//   using namespace velmora;
 //   native::utils::EventLoop::useManualClock();           // the clock reads 0
 //   native::utils::setTimeout(native::Function::of([] { ... }), 10);
 //   native::utils::EventLoop::advance(10);                 // runs the timer at 10 ms

@@ -6,9 +6,10 @@
 // runner ends with it (headless: after writing its picture; in a window: once
 // the window closes).
 //
+//   using namespace velmora;
 //   native::utils::UncaughtErrors::guard([&] { stage->dispatchEvent(event); });
 //   native::utils::UncaughtErrors::reportFatal("Context3D not available!");
-//   if (auto message = native::utils::UncaughtErrors::fatalError()) ...
+//   if (auto message = native::utils::UncaughtErrors::fatalError()) { ... }
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Cancels a timer that setTimeout made and that has not run yet; any other id
 // does nothing.
 //
+//   using namespace velmora;
 //   auto id = native::utils::setTimeout(callback, 100);
 //   native::utils::clearTimeout(id);
 #pragma once

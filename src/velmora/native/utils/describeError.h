@@ -2,7 +2,12 @@
 // native::Error, the C++ type for another std::exception, and "exception of
 // unknown type" for anything else (a null pointer included).
 //
-//   catch (...) { std::cerr << native::utils::describeError(std::current_exception()); }
+//   using namespace velmora;
+//   try {
+//       run();
+//   } catch (...) {
+//       std::cerr << native::utils::describeError(std::current_exception());
+//   }
 #pragma once
 
 #include <exception>

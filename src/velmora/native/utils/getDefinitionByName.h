@@ -2,6 +2,7 @@
 // "native.desktop::NativeApplication". A name without a class raises
 // ReferenceError (id 1065).
 //
+//   using namespace velmora;
 //   std::shared_ptr<native::Class> cls = native::utils::getDefinitionByName("app::GameScene");
 #pragma once
 

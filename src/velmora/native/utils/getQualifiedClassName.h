@@ -6,6 +6,7 @@
 // (velmora::events::TouchEvent gives "velmora.events::TouchEvent"), for a
 // type of which no object is at hand.
 //
+//   using namespace velmora;
 //   native::utils::getQualifiedClassName(native::Value(3.5));           // "Number"
 //   native::utils::getQualifiedClassName(typeid(velmora::display::Quad));
 //   // "velmora.display::Quad"

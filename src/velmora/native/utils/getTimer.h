@@ -1,6 +1,7 @@
 // The host's millisecond clock: whole milliseconds since the program started
 // (or the manual clock's reading in tests, see EventLoop).
 //
+//   using namespace velmora;
 //   const double seconds = native::utils::getTimer() / 1000.0;
 #pragma once
 

@@ -2,7 +2,8 @@
 // after `delay` milliseconds, from the event loop (EventLoop::runDueTimers),
 // never inside the caller's own call stack. Returns an id for clearTimeout.
 //
-//   native::utils::setTimeout(native::Function::bind(this, &Main::initialize), 1);
+//   using namespace velmora;
+//   native::utils::setTimeout(native::Function::bind(main, &Main::initialize), 1);
 #pragma once
 
 #include <cstdint>

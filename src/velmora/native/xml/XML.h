@@ -2,6 +2,7 @@
 // one: its local name, its namespace, its child elements by namespace and
 // name, and its text. Elements keep their document alive.
 //
+//   using namespace velmora;
 //   auto root = native::xml::XML::parse(descriptorText);
 //   auto windows = root->children("initialWindow", root->namespaceURI());
 //   windows.children("depthAndStencil", root->namespaceURI()).text();   // "true", or ""

@@ -1,6 +1,6 @@
 // An ordered list of XML elements, as a query gives it.
 //
-//   XMLList windows = root->children("initialWindow", ns);
+//   XMLList windows = root->children("initialWindow", root->namespaceURI());
 //   windows.length(); windows.at(0); windows.text();
 #pragma once
 

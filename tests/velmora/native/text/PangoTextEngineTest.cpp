@@ -188,14 +188,19 @@ std::vector<std::string> facesFor(const std::set<std::string>& leftOut,
 }
 
 // A face that a text asks for and the configuration lacks is named, once,
-// with the package that carries it; the program's status says so.
-void expectMissingFaceTold(const std::vector<std::string>& fonts, const char* face) {
+// with why (its family missing, or only that face of it) and the package
+// that carries it; the program's status says so.
+void expectMissingFaceTold(const std::vector<std::string>& fonts, const char* face,
+                           const std::string& why) {
     const FontFolder folder(fonts);
     const Outcome run = runHostFonts(folder.configuration());
     EXPECT_EQ(run.ending, "exited with 1");
     EXPECT_EQ(
         occurrences(run.errors, std::string("The text engine's font ") + face + " was not found"),
         1u)
+        << run.errors;
+    EXPECT_NE(run.errors.find(std::string(face) + " was not found: fontconfig lists " + why + "."),
+              std::string::npos)
         << run.errors;
     EXPECT_NE(run.errors.find("fonts-dejavu-core"), std::string::npos) << run.errors;
     EXPECT_EQ(app_test::sanitizerReports(run.errors), "");
@@ -207,18 +212,31 @@ TEST(PangoTextEngineTest, AMissingFaceIsNamedOnceWithThePackageThatCarriesIt) {
         const char* name;
         std::set<std::string> leftOut;
         const char* face;
+        const char* why;  // after "fontconfig lists "
     };
     const Case cases[] = {
-        {"an empty folder", SIX_FILES, "DejaVu Sans"},
-        {"the regular sans left out", {"DejaVuSans.ttf"}, "DejaVu Sans"},
+        {"an empty folder", SIX_FILES, "DejaVu Sans", "no font of the family \"DejaVu Sans\""},
+        {"the regular sans left out",
+         {"DejaVuSans.ttf"},
+         "DejaVu Sans",
+         "the family \"DejaVu Sans\", but not its regular face"},
         {"the mono family left out",
          {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"},
-         "DejaVu Sans Mono"},
-        {"the bold serif left out", {"DejaVuSerif-Bold.ttf"}, "DejaVu Serif Bold"},
+         "DejaVu Sans Mono",
+         "no font of the family \"DejaVu Sans Mono\""},
+        {"the bold serif left out",
+         {"DejaVuSerif-Bold.ttf"},
+         "DejaVu Serif Bold",
+         "the family \"DejaVu Serif\", but not its bold face"},
+        {"the regular sans alone",
+         {"DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf",
+          "DejaVuSerif-Bold.ttf"},
+         "DejaVu Sans Bold",
+         "the family \"DejaVu Sans\", but not its bold face"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectMissingFaceTold(facesFor(c.leftOut, {}), c.face);
+        expectMissingFaceTold(facesFor(c.leftOut, {}), c.face, c.why);
     }
 }
 
@@ -231,16 +249,19 @@ TEST(PangoTextEngineTest, AnotherFaceOfItsFamilyDoesNotStandInForAMissingFace) {
         std::set<std::string> leftOut;
         std::vector<std::string> standIns;
         const char* face;
+        const char* why;  // after "fontconfig lists "
     };
     const Case cases[] = {
         {"the regular sans left out",
          {"DejaVuSans.ttf"},
          {"DejaVuSans-Oblique.ttf", "DejaVuSans-ExtraLight.ttf", "DejaVuSansCondensed.ttf"},
-         "DejaVu Sans"},
+         "DejaVu Sans",
+         "the family \"DejaVu Sans\", but not its regular face"},
         {"the bold serif left out",
          {"DejaVuSerif-Bold.ttf"},
          {"DejaVuSerif-BoldItalic.ttf", "DejaVuSerifCondensed-Bold.ttf"},
-         "DejaVu Serif Bold"},
+         "DejaVu Serif Bold",
+         "the family \"DejaVu Serif\", but not its bold face"},
     };
     std::string absent;
     for (const Case& c : cases) {
@@ -258,7 +279,7 @@ TEST(PangoTextEngineTest, AnotherFaceOfItsFamilyDoesNotStandInForAMissingFace) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectMissingFaceTold(facesFor(c.leftOut, c.standIns), c.face);
+        expectMissingFaceTold(facesFor(c.leftOut, c.standIns), c.face, c.why);
     }
 }
 

@@ -202,6 +202,24 @@ KeyCodes hostKey(const SDL_Keysym& key) {
     }
 }
 
+// Whether a key typed its character through AltGr. Many layouts (German,
+// French, ...) type a key's third character, '€' on E or '@' on Q of a German
+// one, with AltGr held, and the window system reports AltGr as the right Alt.
+// A key that typed a character other than its own (its symbol on the layout,
+// or that letter's capital) with the right Alt held, and neither Ctrl nor the
+// left Alt, typed it through AltGr: it is text, not an Alt shortcut. With
+// Shift held too, only a character outside ASCII tells it, since Shift gives
+// other keys ASCII characters of their own ('@' on 2 of a US layout).
+bool typedThroughAltGr(const SDL_Keysym& key, std::uint32_t typed) {
+    if (typed == 0 || (key.mod & KMOD_RALT) == 0 || (key.mod & (KMOD_LALT | KMOD_CTRL)) != 0) {
+        return false;
+    }
+    const auto own = static_cast<std::uint32_t>(key.sym);
+    if (typed == own) return false;
+    if (own >= 'a' && own <= 'z' && typed == own - 'a' + 'A') return false;
+    return (key.mod & KMOD_SHIFT) == 0 || typed >= 0x80;
+}
+
 // The first character of UTF-8 text, 0 for none (or a broken sequence).
 std::uint32_t firstCharacter(const char* text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -386,7 +404,7 @@ bool SdlWindow::waitEvent(double timeoutMs, WindowEvent& event) {
                 mScale = double(event.width) / std::max(1, sdlEvent.window.data1);
             } else if (event.kind == WindowEvent::Kind::KEY_DOWN ||
                        event.kind == WindowEvent::Kind::KEY_UP) {
-                addTypedCharacter(sdlEvent.key.keysym.scancode, event);
+                addTypedCharacter(sdlEvent.key.keysym, event);
             }
             return true;
         }
@@ -396,12 +414,13 @@ bool SdlWindow::waitEvent(double timeoutMs, WindowEvent& event) {
     }
 }
 
-void SdlWindow::addTypedCharacter(int scancode, WindowEvent& event) {
-    const auto key = static_cast<std::size_t>(scancode);
+void SdlWindow::addTypedCharacter(const SDL_Keysym& keysym, WindowEvent& event) {
+    const auto key = static_cast<std::size_t>(keysym.scancode);
     if (key >= mTyped.size()) return;
     if (event.kind == WindowEvent::Kind::KEY_UP) {
-        // The key-up tells the character that its key-down typed.
-        if (mTyped[key] != 0) event.charCode = mTyped[key];
+        // The key-up tells the character that its key-down typed, and how.
+        if (mTyped[key].character != 0) event.charCode = mTyped[key].character;
+        if (mTyped[key].throughAltGr) event.altKey = false;
         return;
     }
     // The window system queues the text that a key typed right behind the
@@ -414,7 +433,9 @@ void SdlWindow::addTypedCharacter(int scancode, WindowEvent& event) {
             event.charCode = typed;
         }
     }
-    mTyped[key] = event.charCode;
+    const bool throughAltGr = typedThroughAltGr(keysym, event.charCode);
+    if (throughAltGr) event.altKey = false;
+    mTyped[key] = {event.charCode, throughAltGr};
 }
 
 bool SdlWindow::closeRequested() {
@@ -508,7 +529,8 @@ void SdlWindow::injectFinger(FingerPhase phase, std::int64_t finger, double x, d
     push(event);
 }
 
-void SdlWindow::injectKey(bool down, const std::string& name, bool shift, const std::string& text) {
+void SdlWindow::injectKey(bool down, const std::string& name, unsigned modifiers,
+                          const std::string& text) {
     const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
     if (key == SDLK_UNKNOWN) throw ArgumentError("Unknown key name \"" + name + "\"");
     SDL_Event event{};
@@ -517,7 +539,9 @@ void SdlWindow::injectKey(bool down, const std::string& name, bool shift, const 
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = key;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+    event.key.keysym.mod = static_cast<Uint16>(((modifiers & SHIFT) ? KMOD_LSHIFT : 0) |
+                                               ((modifiers & LEFT_ALT) ? KMOD_LALT : 0) |
+                                               ((modifiers & RIGHT_ALT) ? KMOD_RALT : 0));
     push(event);
     if (!down || text.empty()) return;
     SDL_Event typed{};

@@ -14,6 +14,15 @@
 // takes the code of the key in its place on a US layout, and one that has no
 // such place 0.
 //
+// AltGr, which the window system reports as the right Alt key, holds no Alt
+// for the keys that type through it: a key that typed a character other than
+// its own with the right Alt held ('€' from AltGr+E, '@' from AltGr+Q and '{'
+// from AltGr+7 on a German layout) comes without altKey, as text, so a
+// program that leaves keys with Alt held to its shortcuts still hears it. The
+// AltGr key itself comes as the right Alt (keyCode 18, keyLocation 2, altKey),
+// and the right Alt of a layout without AltGr (US) keeps altKey with the keys
+// it is held with, whose own characters it types.
+//
 // A window wider or taller than the largest back buffer of every GPU
 // profile (2048) makes a stage held at that size, the sides in proportion:
 // its resize, the mouse's positions and the pictures are in the stage's
@@ -23,6 +32,7 @@
 // it makes anyway are dropped), since WindowInput makes the primary finger's
 // mouse events itself.
 //
+//   using namespace velmora;
 //   native::runner::SdlWindow window("Velmora", 800, 600);
 //   native::runner::WindowDriver(runner, window).run();
 #pragma once
@@ -38,6 +48,7 @@
 struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
+struct SDL_Keysym;
 
 namespace velmora::native::runner {
 
@@ -76,10 +87,11 @@ public:
     void injectFinger(FingerPhase phase, std::int64_t finger, double x, double y,
                       double pressure = 1);
     // A key by the window system's name for it ("A", "Right", "Keypad 5",
-    // "Left Shift", "Escape"), with or without Shift held, and on the way
-    // down the text that it typed (UTF-8; none when empty). An unknown name
-    // is an ArgumentError.
-    void injectKey(bool down, const std::string& name, bool shift = false,
+    // "Left Shift", "Escape"), with the modifiers held (a sum of those below),
+    // and on the way down the text that it typed (UTF-8; none when empty). An
+    // unknown name is an ArgumentError.
+    enum Modifier : unsigned { SHIFT = 1, LEFT_ALT = 2, RIGHT_ALT = 4 };
+    void injectKey(bool down, const std::string& name, unsigned modifiers = 0,
                    const std::string& text = "");
     // Shows or hides the window, as the window system would.
     void setShown(bool shown);
@@ -90,15 +102,21 @@ public:
     std::uint32_t surfacePixel(std::int32_t x, std::int32_t y) const;
 
 private:
-    // Fills in the character that a key typed (see above).
-    void addTypedCharacter(int scancode, WindowEvent& event);
+    // Fills in the character that a key typed, and leaves out the Alt of
+    // AltGr (see above).
+    void addTypedCharacter(const SDL_Keysym& keysym, WindowEvent& event);
 
     SDL_Window* mWindow = nullptr;
     std::vector<SDL_Event> mQueued;  // scratch for closeRequested
     SDL_Surface* mScaled = nullptr;  // the picture before scaling, past the largest stage
     double mScale = 1;               // stage pixels per window pixel
-    // The character that each key (by scancode) typed when it went down.
-    std::array<std::uint32_t, 512> mTyped{};
+    // What each key (by scancode) typed when it went down, and whether
+    // through AltGr.
+    struct Typed {
+        std::uint32_t character = 0;
+        bool throughAltGr = false;
+    };
+    std::array<Typed, 512> mTyped{};
 };
 
 }  // namespace velmora::native::runner

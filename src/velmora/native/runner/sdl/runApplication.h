@@ -20,6 +20,7 @@
 // class-wide state (ClassState::resetAll), so what it held, the framework's
 // instances among it, goes while everything it uses still stands.
 //
+//   using namespace velmora;
 //   int main(int argc, char** argv) {
 //       return native::runner::runApplication(argc, argv, mainClass);
 //   }

@@ -38,6 +38,8 @@ using velmora::native::runner::SdlWindow;
 using velmora::native::runner::WindowDriver;
 using namespace runner_test;
 using Finger = SdlWindow::FingerPhase;
+constexpr unsigned SHIFT = SdlWindow::SHIFT, LEFT_ALT = SdlWindow::LEFT_ALT,
+                   RIGHT_ALT = SdlWindow::RIGHT_ALT;
 
 constexpr int W = 160, H = 120;
 
@@ -62,25 +64,36 @@ TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
 
     struct Key {
         const char* name;
-        bool shift;
+        unsigned modifiers;  // SdlWindow::Modifier
         const char* text;
         const char* line;
     };
     const Key keys[] = {
-        {"A", false, "a", "keyDown 65 char 97 at 0"},
-        {"A", true, "A", "keyDown 65 char 65 at 0 shift"},
-        {"2", true, "@", "keyDown 50 char 64 at 0 shift"},
-        {"2", false, "\xC3\xA9", "keyDown 50 char 233 at 0"},
-        {"7", true, "/", "keyDown 55 char 47 at 0 shift"},
-        {"E", false, "\xE2\x82\xAC", "keyDown 69 char 8364 at 0"},
-        {"Right", false, "", "keyDown 39 char 0 at 0"},
-        {"Return", false, "", "keyDown 13 char 13 at 0"},
-        {"Escape", false, "", "keyDown 27 char 27 at 0"},
-        {"Keypad 5", false, "5", "keyDown 101 char 53 at 3"},
-        {"Left Shift", false, "", "keyDown 16 char 0 at 1"},
-        {"Right Ctrl", false, "", "keyDown 17 char 0 at 2"},
-        {";", false, ";", "keyDown 186 char 59 at 0"},
-        {"F5", false, "", "keyDown 116 char 0 at 0"},
+        {"A", 0, "a", "keyDown 65 char 97 at 0"},
+        {"A", SHIFT, "A", "keyDown 65 char 65 at 0 shift"},
+        {"2", SHIFT, "@", "keyDown 50 char 64 at 0 shift"},
+        {"2", 0, "\xC3\xA9", "keyDown 50 char 233 at 0"},
+        {"7", SHIFT, "/", "keyDown 55 char 47 at 0 shift"},
+        {"E", 0, "\xE2\x82\xAC", "keyDown 69 char 8364 at 0"},
+        // AltGr, reported as the right Alt: a key that typed its third
+        // character through it holds no Alt; the key itself, a key that
+        // typed its own character (a US layout's right Alt), the left Alt,
+        // and with Shift too an ASCII character (which Shift alone may give)
+        // do.
+        {"Right Alt", RIGHT_ALT, "", "keyDown 18 char 0 at 2 alt"},
+        {"E", RIGHT_ALT, "e", "keyDown 69 char 101 at 0 alt"},
+        {"E", LEFT_ALT, "e", "keyDown 69 char 101 at 0 alt"},
+        {"Q", RIGHT_ALT, "@", "keyDown 81 char 64 at 0"},
+        {"7", RIGHT_ALT | SHIFT, "/", "keyDown 55 char 47 at 0 alt shift"},
+        {"E", RIGHT_ALT, "\xE2\x82\xAC", "keyDown 69 char 8364 at 0"},
+        {"Right", 0, "", "keyDown 39 char 0 at 0"},
+        {"Return", 0, "", "keyDown 13 char 13 at 0"},
+        {"Escape", 0, "", "keyDown 27 char 27 at 0"},
+        {"Keypad 5", 0, "5", "keyDown 101 char 53 at 3"},
+        {"Left Shift", 0, "", "keyDown 16 char 0 at 1"},
+        {"Right Ctrl", 0, "", "keyDown 17 char 0 at 2"},
+        {";", 0, ";", "keyDown 186 char 59 at 0"},
+        {"F5", 0, "", "keyDown 116 char 0 at 0"},
     };
     int frame = 0;
     std::vector<std::uint32_t> surface;
@@ -102,8 +115,9 @@ TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
                 window.injectFinger(Finger::UP, 8, 0.25, 0.25);
                 window.injectFinger(Finger::UP, 7, 0.5, 0.5);
                 for (const Key& key : keys)
-                    window.injectKey(true, key.name, key.shift, key.text);
+                    window.injectKey(true, key.name, key.modifiers, key.text);
                 window.injectKey(false, "A");
+                window.injectKey(false, "E", RIGHT_ALT);
             } else if (frame == 20) {
                 // The window shows the picture of the frame before this one.
                 expectedRed = record->drawn;
@@ -136,8 +150,9 @@ TEST(SdlWindowTest, RunsTheApplicationWithTheWindowsInput) {
     };
     for (const Key& key : keys)
         expected.push_back(key.line);
-    // The last key-down of A typed 'A'.
+    // The last key-down of A typed 'A'; that of E typed '€' through AltGr.
     expected.push_back("keyUp 65 char 65 at 0");
+    expected.push_back("keyUp 69 char 8364 at 0");
     EXPECT_EQ(input.lines, expected);
 
     EXPECT_EQ(log.entries(), std::vector<std::string>{"Uncaught Error: Scene failure"});
