@@ -53,6 +53,7 @@ void refuseNestedFrame(const Velmora& instance) {
 }  // namespace
 
 void Velmora::start() {
+    refuseOtherThread();
     mStarted = mRendering = mEverRun = true;
     mLastFrameTimestamp = timerSeconds();
 }
@@ -73,6 +74,7 @@ std::string Velmora::neverStarted(std::string_view picture) {
 }
 
 void Velmora::stop(bool suspendRendering) {
+    refuseOtherThread();
     mStarted = false;
     mRendering = !suspendRendering;
 }
@@ -89,6 +91,7 @@ void Velmora::onEnterFrame() {
 }
 
 void Velmora::nextFrame() {
+    refuseOtherThread();
     // Refused before anything advances: half a frame would be worse.
     refuseNestedFrame(*this);
     // Held for the frame: user code in either step may dispose the instance
@@ -102,6 +105,7 @@ void Velmora::nextFrame() {
 }
 
 void Velmora::advanceTime(double passedTime) {
+    refuseOtherThread();
     if (!contextValid()) return;
     // Held for the call: a listener or an animation may let go of the instance.
     const auto keep = weak_from_this().lock();
@@ -113,6 +117,7 @@ void Velmora::advanceTime(double passedTime) {
 }
 
 void Velmora::render() {
+    refuseOtherThread();
     if (!contextValid()) return;
     refuseNestedFrame(*this);
     mEverRun = true;
