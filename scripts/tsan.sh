@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the framework's test program with ThreadSanitizer in build/tsan and
-# runs the tests of what threads may do at once (their names hold "Thread").
+# runs the tests of what threads may do at once (the suites named "...Threads").
 # Beside CI, not in scripts/test.sh: a third full build of the libraries takes
 # longer than the tests it serves. Any report of a data race fails the run.
 #
 #   bash scripts/tsan.sh                  # the thread tests
-#   bash scripts/tsan.sh '*Threads*:-X*'  # another gtest filter
+#   bash scripts/tsan.sh 'VelmoraThreads.*'  # another gtest filter
+#
+# Only those: the deep-tree tests switch stacks and squeeze threads into
+# small stacks, which the sanitizer's own bookkeeping cannot follow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-FILTER=${1:-'*Thread*'}
+FILTER=${1:-'*Threads.*'}
 
 # Warnings are not errors here: the instrumented optimiser warns about
 # library code (a string in an optional "may be used uninitialised") that the

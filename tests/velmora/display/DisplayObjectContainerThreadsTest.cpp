@@ -15,6 +15,7 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/events/Event.h"
 #include "velmora/native/Function.h"
+#include "velmora/native/geom/Point.h"
 #include "velmora/native/geom/Rectangle.h"
 
 namespace {
@@ -85,6 +86,13 @@ std::string buildWalkAndRelease() {
     if (bounds->x != 0 || bounds->y != 0 || bounds->width != 50 || bounds->height != 70) {
         return "bounds " + bounds->toString();
     }
+
+    // (15, 25) lies in the second branch's second quad, at x 10 to 20 and y 20 to 30.
+    if (root->hitTest(native::geom::Point(15, 25)) != branches[1]->getChildAt(1).get()) {
+        return "hit test";
+    }
+    const auto global = branches[2]->getChildAt(3)->localToGlobal(native::geom::Point(5, 5));
+    if (global->x != 35 || global->y != 45) return "local to global " + global->toString();
 
     // Each quad's bubbling ping reaches its branch and the root.
     for (const auto& quad : leaves)
