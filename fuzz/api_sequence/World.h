@@ -25,16 +25,16 @@
 
 #include "velmora/native/Function.h"
 
-namespace native {
+namespace velmora::native {
 class Class;
 }
-namespace native::display {
+namespace velmora::native::display {
 class BitmapData;
 }
-namespace native::text {
+namespace velmora::native::text {
 class TextField;
 }
-namespace native::utils {
+namespace velmora::native::utils {
 class ByteArray;
 }
 namespace velmora::animation {

@@ -25,7 +25,7 @@ std::string errorOnAnotherThread(const std::function<void()>& call) {
     std::thread([&] {
         try {
             call();
-        } catch (const native::IllegalOperationError& e) {
+        } catch (const velmora::native::IllegalOperationError& e) {
             error = e.what();
         } catch (...) {
             error = "another error";
@@ -55,7 +55,8 @@ TEST_F(VelmoraThreads, AnotherThreadIsRefusedAndTheInstanceRunsOn) {
         {"stop", [&] { velmora->stop(); }, DRIVEN},
         {"dispose", [&] { velmora->dispose(); }, DRIVEN},
         {"create",
-         [&] { Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8)); }, MADE},
+         [&] { Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8)); },
+         MADE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +71,8 @@ TEST_F(VelmoraThreads, AnotherThreadIsRefusedAndTheInstanceRunsOn) {
 
     // None is live: another thread makes, runs and disposes one of its own.
     const std::string onWorker = errorOnAnotherThread([this] {
-        auto own = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+        auto own =
+            Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
         settle();
         if (!own->contextValid()) throw std::runtime_error("no context");
         own->nextFrame();

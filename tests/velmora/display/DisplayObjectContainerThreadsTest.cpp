@@ -20,11 +20,11 @@
 
 namespace {
 
-using native::Function;
 using velmora::display::DisplayObject;
 using velmora::display::Quad;
 using velmora::display::Sprite;
 using velmora::events::Event;
+using velmora::native::Function;
 
 constexpr int THREADS = 8;
 constexpr int ROUNDS = 150;
@@ -88,10 +88,11 @@ std::string buildWalkAndRelease() {
     }
 
     // (15, 25) lies in the second branch's second quad, at x 10 to 20 and y 20 to 30.
-    if (root->hitTest(native::geom::Point(15, 25)) != branches[1]->getChildAt(1).get()) {
+    if (root->hitTest(velmora::native::geom::Point(15, 25)) != branches[1]->getChildAt(1).get()) {
         return "hit test";
     }
-    const auto global = branches[2]->getChildAt(3)->localToGlobal(native::geom::Point(5, 5));
+    const auto global =
+        branches[2]->getChildAt(3)->localToGlobal(velmora::native::geom::Point(5, 5));
     if (global->x != 35 || global->y != 45) return "local to global " + global->toString();
 
     // Each quad's bubbling ping reaches its branch and the root.
