@@ -8,9 +8,16 @@
 // calling thread's object and the kept ones; another thread's own it cannot
 // reach, so a reset runs only while no other thread uses the framework.
 //
+// The thread's end is heard through a thread-specific key, not a thread-local
+// object with a destructor: the loader never unloads a shared library while a
+// thread holds such an object of it, and a plugin that links Velmora unloads.
+// Unloaded (or at exit), the key goes; what threads then hold stays.
+//
 //   struct Pool { std::vector<Item> free; };
 //   Pool& pool = velmora::native::PerThread<Pool>::get();    // one load once made
 #pragma once
+
+#include <pthread.h>
 
 #include <mutex>
 #include <utility>
@@ -33,19 +40,6 @@ public:
     }
 
 private:
-    // Gives the thread's object back for reuse when the thread ends.
-    struct Keeper {
-        constexpr Keeper() = default;
-        Keeper(const Keeper&) = delete;
-        Keeper& operator=(const Keeper&) = delete;
-        ~Keeper() {
-            T* const object = std::exchange(tObject, nullptr);
-            if (!object) return;
-            const std::lock_guard lock(kept().mutex);
-            kept().objects.push_back(object);
-        }
-    };
-
     struct Kept {
         std::mutex mutex;
         std::vector<T*> objects;
@@ -57,9 +51,30 @@ private:
         return *k;
     }
 
+    // Called by the thread's end with its object: kept for the next thread.
+    static void giveBack(void* value) {
+        tObject = nullptr;
+        const std::lock_guard lock(kept().mutex);
+        kept().objects.push_back(static_cast<T*>(value));
+    }
+
+    // The key whose value each thread's end hands to giveBack.
+    struct Key {
+        pthread_key_t key{};
+        bool made = pthread_key_create(&key, &giveBack) == 0;
+        Key() = default;
+        Key(const Key&) = delete;
+        Key& operator=(const Key&) = delete;
+        ~Key() {
+            if (made) pthread_key_delete(key);
+            sKeyGone = true;
+        }
+    };
+
     static T& take() {
         static const bool registered = ClassState::addResetHook(&reset);
         (void)registered;
+        static Key key;
         T* object = nullptr;
         {
             const std::lock_guard lock(kept().mutex);
@@ -71,8 +86,9 @@ private:
         }
         if (!object) object = new T();
         tObject = object;
-        // Touching it registers its end with the thread (the first time only).
-        (void)&tKeeper;
+        // Without a key (none to be had, or gone with the library at its
+        // unload or exit) the object stays with the thread.
+        if (!sKeyGone && key.made) pthread_setspecific(key.key, object);
         return *object;
     }
 
@@ -96,7 +112,7 @@ private:
     }
 
     static inline thread_local constinit T* tObject = nullptr;
-    static inline thread_local Keeper tKeeper;
+    static inline constinit bool sKeyGone = false;
 };
 
 }  // namespace velmora::native
