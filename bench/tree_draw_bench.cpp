@@ -1,6 +1,8 @@
 // The walks that nest once per level and need a GPU context, over chains of
 // 2,000, 20,000 and 100,000 sprites over a 4 x 4 quad, per level (the time
-// per item): past the thread's stack they go on in stack segments.
+// per item): on the main thread, past its stack, they go on in stack
+// segments; the reference is the same walk on a thread whose stack holds it
+// whole.
 // - DrawChain: a whole frame of the main class with the chain on its stage
 //   (the stage's render down the chain, one quad drawn, presented), then a
 //   read-back of one pixel, which waits for the GPU as in textures_bench and
@@ -37,27 +39,29 @@ using velmora::display::Sprite;
 
 // A main-class instance with a chain of depth sprites over a quad on its
 // stage; step (timed) runs again and again with the chain's top sprite.
+// The whole instance lives on the thread that the benchmark's arguments
+// choose, since a GPU context is current on one thread.
 template <typename Step>
 void onStage(benchmark::State& state, Step step) {
-    const int depth = static_cast<int>(state.range(0));
-    bench_support::HeadlessInstance instance(64, 64);
-    const auto top = bench_support::chainOverQuad(depth);
-    instance.velmora->stage()->addChild(top);
-    const auto pixel = std::make_shared<velmora::native::display::BitmapData>(1, 1, false, 0);
-    const auto frame = [&instance, &pixel] {
-        instance.velmora->render();
-        instance.velmora->context()->drawToBitmapData(pixel);
-    };
-    // Untimed: the first frame builds the GPU programs, and the first deep
-    // walk maps the stack segments that later walks reuse.
-    step(*top, frame);
-    const long faultsBefore = bench_support::pageFaults();
-    for (auto _ : state)
+    bench_support::onChosenStack(state, [&state, &step] {
+        const int depth = static_cast<int>(state.range(0));
+        bench_support::HeadlessInstance instance(64, 64);
+        const auto top = bench_support::chainOverQuad(depth);
+        instance.velmora->stage()->addChild(top);
+        const auto pixel = std::make_shared<velmora::native::display::BitmapData>(1, 1, false, 0);
+        const auto frame = [&instance, &pixel] {
+            instance.velmora->render();
+            instance.velmora->context()->drawToBitmapData(pixel);
+        };
+        // Untimed: the first frame builds the GPU programs, and the first
+        // deep walk maps the stack segments that later walks reuse.
         step(*top, frame);
-    state.SetItemsProcessed(state.iterations() * depth);
-    state.counters["faults"] =
-        benchmark::Counter(static_cast<double>(bench_support::pageFaults() - faultsBefore) /
-                           static_cast<double>(state.iterations()));
+        const long faultsBefore = bench_support::pageFaults();
+        for (auto _ : state)
+            step(*top, frame);
+        state.SetItemsProcessed(state.iterations() * depth);
+        bench_support::countFaults(state, bench_support::pageFaults() - faultsBefore);
+    });
 }
 
 void BM_DrawChain(benchmark::State& state) {

@@ -4,8 +4,9 @@
 // per-object time should stay about the same at every depth. And the walks
 // that nest once per level (bounds, hit test, broadcast, release) over
 // chains of 2,000, 20,000 and 100,000 levels, per level, with the pages
-// faulted in per walk: past the thread's stack they go on in stack
-// segments, which are kept and reused from walk to walk.
+// faulted in per walk: on the main thread, past its stack, they go on in
+// stack segments, which are kept and reused from walk to walk; the
+// reference is the same walk on a thread whose stack holds it whole.
 //
 //   build/release/bench/tree_release_bench
 #include <benchmark/benchmark.h>
@@ -74,19 +75,20 @@ void BM_ReleaseManyChains(benchmark::State& state) {
 BENCHMARK(BM_ReleaseManyChains)->Apply(depths);
 
 // A chain of depth sprites over a quad, walked by walk (timed) again and
-// again; the time per level is the time per item.
+// again after an untimed first walk; the time per level is the time per
+// item.
 template <typename Walk>
 void walks(benchmark::State& state, Walk walk) {
-    const int depth = static_cast<int>(state.range(0));
-    auto root = chainOverQuad(depth);
-    const long faultsBefore = bench_support::pageFaults();
-    for (auto _ : state)
+    bench_support::onChosenStack(state, [&state, &walk] {
+        const int depth = static_cast<int>(state.range(0));
+        auto root = chainOverQuad(depth);
         walk(*root);
-    state.SetItemsProcessed(state.iterations() * depth);
-    // Pages faulted in per walk (see bench_support::pageFaults).
-    state.counters["faults"] =
-        benchmark::Counter(static_cast<double>(bench_support::pageFaults() - faultsBefore) /
-                           static_cast<double>(state.iterations()));
+        const long faultsBefore = bench_support::pageFaults();
+        for (auto _ : state)
+            walk(*root);
+        state.SetItemsProcessed(state.iterations() * depth);
+        bench_support::countFaults(state, bench_support::pageFaults() - faultsBefore);
+    });
 }
 
 void BM_Bounds(benchmark::State& state) {
@@ -104,16 +106,24 @@ void BM_Broadcast(benchmark::State& state) {
 }
 BENCHMARK(BM_Broadcast)->Apply(bench_support::walkDepths);
 
-// Releases (timed) a chain of depth sprites over a quad, built untimed.
+// Releases (timed) a chain of depth sprites over a quad, built untimed,
+// after an untimed first release.
 void BM_ReleaseChain(benchmark::State& state) {
-    const int depth = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto root = chainOverQuad(depth);
-        state.ResumeTiming();
-        root.reset();
-    }
-    state.SetItemsProcessed(state.iterations() * depth);
+    bench_support::onChosenStack(state, [&state] {
+        const int depth = static_cast<int>(state.range(0));
+        chainOverQuad(depth).reset();
+        long faults = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            auto root = chainOverQuad(depth);
+            state.ResumeTiming();
+            const long before = bench_support::pageFaults();
+            root.reset();
+            faults += bench_support::pageFaults() - before;
+        }
+        state.SetItemsProcessed(state.iterations() * depth);
+        bench_support::countFaults(state, faults);
+    });
 }
 BENCHMARK(BM_ReleaseChain)->Apply(bench_support::walkDepths);
 

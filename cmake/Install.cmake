@@ -39,7 +39,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/VelmoraConfig.cmake
 # links a program. The paths are relative to the .pc file, so the prefix may
 # move; the library names carry the installed configuration's postfix (a
 # Debug and a release install in one prefix: the last one's modules stand).
+# No -std in Cflags: a program's own standard (C++20 or later) must stand,
+# and a build may put the modules' flags after its own.
 set(VELMORA_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(_velmora_pc_installed \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VELMORA_PKGCONFIG_DIR})
+if(IS_ABSOLUTE "${VELMORA_PKGCONFIG_DIR}")
+  set(_velmora_pc_installed \$ENV{DESTDIR}${VELMORA_PKGCONFIG_DIR})
+endif()
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(_velmora_pc_prefix ${CMAKE_INSTALL_PREFIX})
 else()
@@ -64,11 +70,10 @@ Name: Velmora
 Description: Velmora, a framework that draws a 2D display tree through the GPU, with its host layer
 Version: ${PROJECT_VERSION}
 Requires: egl glesv2 libturbojpeg libpng zlib cairo pangocairo pangofc fontconfig pugixml
-Cflags: -std=c++20 -I\${includedir}
+Cflags: -I\${includedir}
 Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:velmora> -l$<TARGET_FILE_BASE_NAME:velmora_native>${_velmora_pc_link}
 ")
-install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora.pc
-        DESTINATION ${VELMORA_PKGCONFIG_DIR})
+set(_velmora_pc_modules velmora.pc)
 if(VELMORA_WINDOW)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora-window.pc CONTENT
 "${_velmora_pc_head}
@@ -78,9 +83,20 @@ Version: ${PROJECT_VERSION}
 Requires: velmora = ${PROJECT_VERSION} sdl2
 Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:velmora_window> -Wl,--exclude-libs,$<TARGET_FILE_NAME:velmora_window>
 ")
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora-window.pc
-          DESTINATION ${VELMORA_PKGCONFIG_DIR})
+  list(APPEND _velmora_pc_modules velmora-window.pc)
 endif()
+# Every configuration's modules are written when the build is configured
+# (all at once by a multi-configuration generator), and an install takes a
+# file of the same time as the installed one for up to date: the installed
+# modules go first, so that those of the configuration installed last stand.
+foreach(_velmora_pc_module IN LISTS _velmora_pc_modules)
+  install(CODE "file(REMOVE \"${_velmora_pc_installed}/${_velmora_pc_module}\")")
+endforeach()
+list(TRANSFORM _velmora_pc_modules PREPEND ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/)
+install(FILES ${_velmora_pc_modules} DESTINATION ${VELMORA_PKGCONFIG_DIR})
 unset(_velmora_pc_prefix)
+unset(_velmora_pc_installed)
+unset(_velmora_pc_modules)
+unset(_velmora_pc_module)
 unset(_velmora_pc_head)
 unset(_velmora_pc_link)

@@ -16,8 +16,13 @@
 # false) and the rest is found. Each target carries its include folder and the
 # system libraries it links, found here as Velmora's own build found them,
 # under names of Velmora's own.
-# The version rule (VelmoraConfigVersion.cmake): a 1.x install serves a
-# request for the same major version and an older or equal minor one.
+# The version rule (VelmoraConfigVersion.cmake): an install serves a request
+# for its own major version and an older or equal minor one, and a version
+# range only when both its ends are of that major version (3.0...<4 for a
+# 3.x, not 2.0...<4).
+# The lookups leave nothing in the project's cache but Velmora_DIR (the
+# targets hold what they found), so that its cache holds its own settings.
+get_property(_velmora_cached GLOBAL PROPERTY CACHE_VARIABLES)
 include(CMakeFindDependencyMacro)
 # Every library links zlib and finds the others through pkg-config.
 find_dependency(PkgConfig)
@@ -66,6 +71,22 @@ else()
   endif()
   include(${CMAKE_CURRENT_LIST_DIR}/VelmoraDependencies.cmake)
 endif()
+# What find_dependency's modules cached (zlib's paths, pkg-config's program)
+# stays a variable of this configure only, as the project's scope saw it; a
+# lookup of the project's own caches its own.
+get_property(_velmora_cache GLOBAL PROPERTY CACHE_VARIABLES)
+list(REMOVE_ITEM _velmora_cache ${_velmora_cached})
+foreach(_velmora_entry IN LISTS _velmora_cache)
+  get_property(_velmora_value CACHE ${_velmora_entry} PROPERTY VALUE)
+  unset(${_velmora_entry} CACHE)
+  if(NOT DEFINED ${_velmora_entry})
+    set(${_velmora_entry} "${_velmora_value}")
+  endif()
+endforeach()
+unset(_velmora_cached)
+unset(_velmora_cache)
+unset(_velmora_entry)
+unset(_velmora_value)
 
 if(_velmora_missing)
   list(JOIN _velmora_missing ", " _velmora_missing)

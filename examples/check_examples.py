@@ -17,14 +17,16 @@
                                           CTest and the program
   check_examples.py installed EXAMPLE BUILD JOBS PREFIX
                                           installs Velmora's build BUILD into
-                                          PREFIX and builds a copy of the
-                                          example against it; runs it
+                                          PREFIX (without what serves its
+                                          tests alone) and builds a copy of
+                                          the example against it; runs it
   check_examples.py pkg-config EXAMPLE CONSUMER PREFIX FOLDER
                                           builds the example with the flags of
                                           the pkg-config modules installed in
                                           PREFIX alone, and runs it; links
                                           CONSUMER's plugin so and checks what
-                                          it exports
+                                          it exports; a C++23 build keeps its
+                                          standard
   check_examples.py sanitized-link EXAMPLE VELMORA FOLDER
                                           configures the example with
                                           VELMORA's source tree sanitized: its
@@ -42,6 +44,14 @@
                                           DEBUG_BUILD into one prefix; each
                                           configuration of the example links
                                           its own libraries
+  check_examples.py multi-config VELMORA BUILD DEBUG_BUILD FOLDER
+                                          configures VELMORA with a
+                                          multi-configuration generator and
+                                          installs its Debug, Release and Debug
+                                          again into one prefix (with the
+                                          archives of BUILD and DEBUG_BUILD):
+                                          the pkg-config modules name the last
+                                          one's libraries
   check_examples.py compile-commands OWN_BUILD SUBDIRECTORY_BUILD
                                           only Velmora's own build writes
                                           compile_commands.json
@@ -270,12 +280,13 @@ def sanitized_link(example, velmora, folder):
 
 def installed(example, velmora_build, jobs, prefix):
     """Velmora's libraries, as this build made them, installed into PREFIX
-    (left there for the package tests); the example, given a native/ folder
-    of its own, found them there with find_package, compiling only its own
-    source."""
+    (left there for the package tests), without what serves its tests
+    alone; the example, given a native/ folder of its own, found them there
+    with find_package, compiling only its own source."""
     prefix = fresh_folder(prefix)
     command("cmake", "--install", velmora_build, "--prefix", prefix)
     check_installed_headers(os.path.join(prefix, "include"))
+    check_no_test_support(prefix)
     with tempfile.TemporaryDirectory(prefix="velmora_installed_") as folder:
         source, build = copy_example(example, folder)
         with_own_native_folder(source, os.path.join(os.path.dirname(example), ".."))
@@ -286,16 +297,18 @@ def installed(example, velmora_build, jobs, prefix):
 
 
 def pkg_config_build(example, consumer, prefix, folder):
-    """Without CMake: the example compiled and linked with the flags of the
-    installed pkg-config module velmora-window alone, run headless; the
-    package consumer's plugin linked with those of velmora keeps what
-    Velmora's archives brought to itself; and the consumer's version check
-    compiled with those of velmora, whose version is the package's."""
+    """Without CMake: the example compiled and linked as the README says,
+    with -std=c++20 and the flags of the installed pkg-config module
+    velmora-window alone, run headless; the package consumer's plugin
+    linked with those of velmora keeps what Velmora's archives brought to
+    itself. A build of C++23 that puts the flags of velmora after its own
+    compiles as C++23 (the modules set no standard), and the consumer's
+    version check compiled so finds the package's version."""
     folder = fresh_folder(folder)
     env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
     flags = command("pkg-config", "--cflags", "--libs", "velmora-window", env=env).split()
     program = os.path.join(folder, "minimal")
-    command("c++", os.path.join(example, "main.cpp"), "-o", program, *flags)
+    command("c++", "-std=c++20", os.path.join(example, "main.cpp"), "-o", program, *flags)
     run(program, os.path.join(folder, "minimal.png"))
     # A plugin of the project's, its own code built without GNU unique
     # symbols, linked with the module velmora's flags: nothing that Velmora's
@@ -303,9 +316,9 @@ def pkg_config_build(example, consumer, prefix, folder):
     cflags = command("pkg-config", "--cflags", "velmora", env=env).split()
     own = os.path.join(folder, "quad_plugin.o")
     unique_off = [] if "clang" in command("c++", "--version") else ["-fno-gnu-unique"]
-    command("c++", "-c", "-fPIC", "-fvisibility=hidden", "-fvisibility-inlines-hidden",
-            *unique_off, "-DQUAD_COLOUR=0xFF0000", os.path.join(consumer, "quad_plugin.cpp"),
-            "-o", own, *cflags)
+    command("c++", "-std=c++20", "-c", "-fPIC", "-fvisibility=hidden",
+            "-fvisibility-inlines-hidden", *unique_off, "-DQUAD_COLOUR=0xFF0000",
+            os.path.join(consumer, "quad_plugin.cpp"), "-o", own, *cflags)
     plugin = os.path.join(folder, "libquad_plugin.so")
     command("c++", "-shared", own, "-o", plugin,
             *command("pkg-config", "--libs", "velmora", env=env).split())
@@ -314,9 +327,14 @@ def pkg_config_build(example, consumer, prefix, folder):
         sys.exit("a plugin linked with the flags of pkg-config's module velmora:\n  " +
                  "\n  ".join(faults))
     version = command("pkg-config", "--modversion", "velmora", env=env).strip()
-    flags = command("pkg-config", "--cflags", "velmora", env=env).split()
-    command("c++", "-fsyntax-only", f'-DPACKAGE_VERSION="{version}"',
-            os.path.join(consumer, "version.cpp"), *flags)
+    flags = command("pkg-config", "--cflags", "--libs", "velmora", env=env).split()
+    standard = os.path.join(folder, "standard.cpp")
+    with open(standard, "w", encoding="utf-8") as f:
+        f.write('#include "velmora/core/Velmora.h"\n'
+                'static_assert(__cplusplus > 202002L, "compiled as C++20, not as C++23");\n')
+    for source in (standard, os.path.join(consumer, "version.cpp")):
+        command("c++", "-std=c++23", f'-DPACKAGE_VERSION="{version}"', source, "-fsyntax-only",
+                *flags)
 
 
 def configure_consumer(consumer, prefix, build, *options, env=None):
@@ -372,15 +390,21 @@ def velmora_version():
 
 def package_version(consumer, prefix, folder):
     """The installed version (major.minor) serves a request for itself or an
-    older minor version of the same major one, and refuses a newer or
-    another major version; its Velmora::VERSION is the package's."""
+    older minor version of the same major one, and a range within its major
+    version; it refuses a newer or another major version, and a range that
+    reaches into another; its Velmora::VERSION is the package's."""
     folder = fresh_folder(folder)
     build = os.path.join(folder, "build")
     major, minor = velmora_version()
     version = f"{major}.{minor}"
     failures = []
+    # A range is served only when both its ends are of the installed major
+    # version.
     for asked, served in ((version, True), (f"{major}.0", True), (f"{major}.{minor + 1}", False),
-                          (f"{major + 1}.0", False), (f"{major - 1}.9", False)):
+                          (f"{major + 1}.0", False), (f"{major - 1}.9", False),
+                          (f"{major}.0...<{major + 1}", True),
+                          (f"{major - 1}.0...<{major + 1}", False),
+                          (f"{major}.0...<{major + 2}", False)):
         done = configure_consumer(consumer, prefix, build, f"-DVERSION_ASKED={asked}")
         if served and done.returncode != 0:
             failures.append(f"{asked} asked: refused\n{done.stderr[-2000:]}")
@@ -460,26 +484,26 @@ def package_components(consumer, prefix, folder):
 def package_scope(consumer, prefix, folder):
     """Found, the package leaves only targets of Velmora's own names (and
     ZLIB::ZLIB, which find_dependency(ZLIB) makes as the project's own
-    find_package(ZLIB) would), no command of its lookups, no cache entry of
-    its lookups, and the project's own PkgConfig::PNG is what the project
+    find_package(ZLIB) would), no command of its lookups, no cache entry but
+    Velmora_DIR, and the project's own PkgConfig::PNG is what the project
     asked for."""
     folder = fresh_folder(folder)
     build = os.path.join(folder, "build")
     done = configure_consumer(consumer, prefix, build)
     if done.returncode != 0:
         sys.exit(f"the package consumer did not configure:\n{done.stderr[-4000:]}")
-    # Its lookups leave no entry in the project's cache but where the
-    # package is.
-    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
-        cached = re.findall(r"^([^#/\s][^:=]*Velmora[^:=]*):", f.read(), re.MULTILINE)
-    cached = [name for name in cached if name != "Velmora_DIR"]
+    # Its lookups, those of zlib and pkg-config among them, leave no entry in
+    # the project's cache but where the package is.
+    cached = consumer_says(done, "cached")
     failures = [f"imported target {target}"
                 for target in (consumer_says(done, "imported") or "").split(";")
                 if not re.match(r"(Velmora::|PkgConfig::Velmora_|ZLIB::ZLIB$)", target)]
     if consumer_says(done, "the command velmora_find_modules") is not None:
         failures.append("the command velmora_find_modules")
-    if cached:
-        failures.append(f"{len(cached)} cache entries: {', '.join(cached[:5])}, ...")
+    if cached is None or "Velmora_DIR" not in cached.split(";"):
+        failures.append(f"cache entries {cached}, without Velmora_DIR")
+    elif cached != "Velmora_DIR":
+        failures.append(f"cache entries {cached.replace(';', ', ')}, not Velmora_DIR alone")
     links = consumer_says(done, "its own PkgConfig::PNG links") or ""
     if not re.search(r"libz\.", links):
         failures.append(f"the project's own PkgConfig::PNG links {links}, without zlib")
@@ -637,6 +661,60 @@ def configurations(example, velmora_build, debug_build, jobs, folder):
         sys.exit("Debug and release libraries in one prefix:\n  " + "\n  ".join(failures))
 
 
+def pkg_config_libraries(prefix):
+    """The libraries that the installed pkg-config module velmora-window
+    names, as (name, postfix) pairs, with those of them that the prefix lacks."""
+    env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
+    named = re.findall(r"-l(velmora(?:_native|_window)?d?)\b",
+                       command("pkg-config", "--libs", "velmora-window", env=env))
+    missing = [name for name in named
+               if not os.path.exists(os.path.join(prefix, "lib", f"lib{name}.a"))]
+    return sorted((name.removesuffix("d"), "d" if name.endswith("d") else "")
+                  for name in named), missing
+
+
+def archives_of(build, ninja_file="build.ninja"):
+    """The archives of Velmora's libraries that the Ninja build BUILD makes,
+    by file name."""
+    targets = command("ninja", "-C", build, "-f", ninja_file, "-t", "targets", "all")
+    return {os.path.basename(archive): os.path.join(build, archive) for archive in
+            re.findall(r"^(\S*libvelmora(?:_native|_window)?d?\.a): (?!phony)", targets,
+                       re.MULTILINE)}
+
+
+def multi_config(velmora, velmora_build, debug_build, folder):
+    """Velmora configured with a multi-configuration generator, its
+    configurations installed one after the other into one prefix: its
+    pkg-config modules name the libraries of the configuration installed
+    last (Debug then Release: the release ones; then Debug again: the Debug
+    ones), and the prefix holds them. The generator writes both
+    configurations' modules at once. The archives of the builds BUILD and
+    DEBUG_BUILD stand in for those of its configurations, which are not
+    built: what is checked is the install."""
+    folder = fresh_folder(folder)
+    build = os.path.join(folder, "build")
+    command("cmake", "-S", velmora, "-B", build, "-G", "Ninja Multi-Config",
+            "-DCMAKE_CONFIGURATION_TYPES=Debug;Release", "-DVELMORA_BUILD_TESTS=OFF",
+            *WITHOUT_TEST_TOOLS)
+    made = {**archives_of(velmora_build), **archives_of(debug_build)}
+    for config in ("Debug", "Release"):
+        for name, archive in archives_of(build, f"build-{config}.ninja").items():
+            os.makedirs(os.path.dirname(archive), exist_ok=True)
+            shutil.copy(made[name], archive)
+    prefix = os.path.join(folder, "prefix")
+    failures = []
+    for config, postfix in (("Debug", "d"), ("Release", ""), ("Debug", "d")):
+        command("cmake", "--install", build, "--config", config, "--prefix", prefix)
+        named, missing = pkg_config_libraries(prefix)
+        want = sorted((name, postfix) for name in ("velmora", "velmora_native", "velmora_window"))
+        if named != want or missing:
+            failures.append(f"{config} installed last: the modules name {named}, not {want}"
+                            f"{f'; the prefix lacks {missing}' if missing else ''}")
+    if failures:
+        sys.exit("a multi-configuration build's configurations installed into one prefix:\n  " +
+                 "\n  ".join(failures))
+
+
 def compile_commands(own_build, subdirectory_build):
     """Velmora writes compile_commands.json in its own build only, not in
     the build of a project that adds it as a subdirectory."""
@@ -674,6 +752,27 @@ def check_installed_headers(include):
     if missing:
         sys.exit("installed headers include headers that are not installed:\n  " +
                  "\n  ".join(missing))
+
+
+# What serves Velmora's own tests alone: neither its header nor its code is
+# installed.
+TEST_SUPPORT = [("the fixed-metrics text engine", "FixedMetricsTextEngine")]
+
+
+def check_no_test_support(prefix):
+    """The install in PREFIX holds none of TEST_SUPPORT: no header of its
+    name, no symbol of it in the archives."""
+    library = os.path.join(prefix, "lib")
+    defined = "".join(command("nm", "-C", "--defined-only", os.path.join(library, name))
+                      for name in os.listdir(library) if name.endswith(".a"))
+    headers = [name for _, _, names in os.walk(os.path.join(prefix, "include")) for name in names]
+    failures = [f"{what}: {where}" for what, name in TEST_SUPPORT
+                for where, found in (("a header", f"{name}.h" in headers),
+                                     ("code in the archives", f"{name}::" in defined))
+                if found]
+    if failures:
+        sys.exit("the install holds what serves Velmora's tests alone:\n  " +
+                 "\n  ".join(failures))
 
 
 def default_build_type(velmora):
@@ -811,6 +910,8 @@ if __name__ == "__main__":
         PACKAGE_CHECKS[sys.argv[2]](*sys.argv[3:])
     elif len(sys.argv) == 7 and sys.argv[1] == "configurations":
         configurations(*sys.argv[2:])
+    elif len(sys.argv) == 6 and sys.argv[1] == "multi-config":
+        multi_config(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "compile-commands":
         compile_commands(*sys.argv[2:])
     elif len(sys.argv) >= 3 and sys.argv[1] == "symbols":

@@ -63,7 +63,7 @@ std::uintptr_t stackPointer() {
                                      std::size_t spare) {
     const std::uintptr_t here = stackPointer();
     const auto stack = velmora::native::system::StackSegment::stackHolding(here);
-    const std::size_t keep = velmora::native::system::NestingGuard::MARGIN + spare;
+    const std::size_t keep = velmora::native::system::NestingGuard::margin() + spare;
     const std::size_t left = stack.holds(here) ? here - stack.lowest : 0;
     const std::size_t used = left > keep ? left - keep : 0;
     auto* const filler = static_cast<volatile char*>(__builtin_alloca(used + 1));

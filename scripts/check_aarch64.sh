@@ -35,18 +35,25 @@ if [ ! -f "$OUT/gtest.o" ]; then
     "$CXX" "${FLAGS[@]}" -Wno-error -c "$GTEST/src/gtest-all.cc" -o "$OUT/gtest.o"
     "$CXX" "${FLAGS[@]}" -Wno-error -c "$GTEST/src/gtest_main.cc" -o "$OUT/gtest_main.o"
 fi
+# The sanitized program that a test starts is not cross-built (no
+# sanitizer runtime for aarch64 here): its test is left out below.
 "$CXX" "${FLAGS[@]}" -static -o "$OUT/segment_tests" \
+    -DSEGMENT_SANITIZER_RUNTIME_PROGRAM='"segment_sanitizer_runtime"' \
     src/velmora/native/Error.cpp \
     src/velmora/native/system/StackSegment.cpp \
     src/velmora/native/system/NestingGuard.cpp \
     tests/velmora/native/system/StackSegmentTest.cpp \
     tests/velmora/native/system/NestingGuardTest.cpp \
+    tests/app/ChildProcess.cpp \
     "$OUT/gtest.o" "$OUT/gtest_main.o"
 
 # The stack limit test runs each case in a new process by executing the
 # program again, which qemu-user cannot do without the host's binfmt
-# registration: it is left out unless the filter names it.
-FILTER=(--gtest_filter='-StackSegmentTest.ASegmentHoldsACallWhateverTheStackLimit')
+# registration, and qemu-user answers success to the lazy give-back
+# (MADV_FREE) but keeps the pages, so the test of what a thread holds after a
+# deep walk would fail there: both are left out unless the filter names them,
+# as is the test of the sanitized program.
+FILTER=(--gtest_filter='-StackSegmentTest.ASegmentHoldsACallWhateverTheStackLimit:StackSegmentTest.KeptSegmentsGiveBackLazilyWhatTheThreadsOutermostCallTouched:StackSegmentTest.AddressSanitizersRuntimeIsToldOfEverySwitchWhateverWasSanitized')
 for argument in "$@"; do
     case "$argument" in --gtest_filter=*) FILTER=() ;; esac
 done

@@ -7,17 +7,16 @@
 #include <pthread.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -25,6 +24,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/ChildProcess.h"
+#include "support/AddressSanitizer.h"
+#include "support/AddressSpace.h"
+#include "support/ThreadWithStack.h"
 #include "velmora/display/DisplayTestSupport.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
@@ -1009,17 +1012,7 @@ private:
 
 // Under AddressSanitizer, whose shadow memory needs far more address space
 // than any limit a test could set.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ADDRESS_SANITIZER = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ADDRESS_SANITIZER = true;
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
+using testsupport::ADDRESS_SANITIZER;
 
 // A stack of its own for a new thread: the system would hand out an ended
 // thread's larger stack for a size asked of it.
@@ -1041,39 +1034,8 @@ void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work)
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstack(&attributes, stack.memory, stackSize);
-    pthread_t thread;
-    const int created = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-            (*static_cast<const std::function<void()>*>(argument))();
-            return nullptr;
-        },
-        const_cast<std::function<void()>*>(&work));
+    testsupport::onThread(attributes, work);
     pthread_attr_destroy(&attributes);
-    ASSERT_EQ(created, 0);
-    pthread_join(thread, nullptr);
-}
-
-// Leaves the process spare bytes of address space beyond what it maps now:
-// the soft limit only, which the process may raise back to the hard one.
-// False when the hard limit does not allow it.
-bool limitAddressSpace(std::size_t spare) {
-    std::size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const auto size = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + spare;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
-    limit.rlim_cur = size;
-    return setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
-// Gives the process its address space back, up to the hard limit; false
-// when it could not.
-bool unlimitAddressSpace() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
-    limit.rlim_cur = limit.rlim_max;
-    return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmentCanBeHad) {
@@ -1087,9 +1049,8 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
         bool limited;  // a mebibyte of address space to spare
         Then then;
     };
-    // On threads of their own: a thread's stack is mapped whole as it
-    // starts, while the main thread's grows into address space that the
-    // limit leaves to nothing else (a plain recursion stops there too).
+    // On threads of their own (the main thread's case has a process of its
+    // own, below).
     const Case cases[] = {
         {"released on an 8 MiB stack, address space limited", 70000, 8 << 20, true, Then::RELEASE},
         {"released on a 2 MiB stack, address space limited", 20000, 2 << 20, true, Then::RELEASE},
@@ -1107,7 +1068,7 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
                 auto root = displaytest::deepChain(
                     c.depth, [&] { return std::make_shared<CountingSprite>(destroyed); }, bottom);
                 bottom->addChild(quadAt(1, 2, 3, 4, 0xFF0000));
-                if (c.limited && !limitAddressSpace(std::size_t{1} << 20)) {
+                if (c.limited && !testsupport::limitAddressSpace(std::size_t{1} << 20)) {
                     std::fputs("the address space could not be limited\n", stderr);
                     ++failures;
                 }
@@ -1120,7 +1081,7 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
                             ++failures;
                     }
                     // The release that follows has its segments again.
-                    if (c.limited && !unlimitAddressSpace()) {
+                    if (c.limited && !testsupport::unlimitAddressSpace()) {
                         std::fputs("the address space could not be given back\n", stderr);
                         ++failures;
                     }
@@ -1137,6 +1098,35 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
         }
     }
     if (ADDRESS_SANITIZER) GTEST_SKIP() << "the address space cannot be limited under ASan";
+}
+
+TEST(DisplayObjectContainerTest, OnTheMainThreadADeepTreeIsReleasedOrRefusedCleanlyWithoutMemory) {
+    // A program's main thread, its address space limited to 2 MiB beyond
+    // what it maps: its stack cannot grow by much, and no segment can be
+    // had. A release still puts its objects off, first to last, and a walk
+    // raises.
+    struct Case {
+        const char* what;
+        const char* depth;
+        std::string expected;
+    };
+    const std::string noSegment =
+        " this deep: no memory for another stack segment. Make the tree shallower or give the "
+        "process more memory.";
+    const Case cases[] = {
+        {"release", "70000", "released 70000 of 70000, in order\n"},
+        {"release", "200000", "released 200000 of 200000, in order\n"},
+        {"measure", "70000", "refused: Cannot measure a display tree" + noSegment + "\n"},
+        {"mark", "200000",
+         "refused: Cannot mark a display tree as 3D" + noSegment + "\nunchanged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.depth);
+        app_test::ChildProcess child({LIMITED_MAIN_THREAD_PROGRAM, c.what, c.depth});
+        ASSERT_TRUE(child.wait(std::chrono::minutes(2))) << child.ending();
+        EXPECT_EQ(child.ending(), "exited with 0") << child.errors();
+        EXPECT_EQ(child.output(), c.expected);
+    }
 }
 
 // Touches bytes of stack below the caller, a page at a time from the top, as
@@ -1163,7 +1153,7 @@ bool offTheThreadsStack() {
 // A thread stack smaller than the nesting guard's margin: every nested level
 // on such a thread runs on a stack segment.
 std::size_t stackBelowTheMargin() {
-    return std::max(NestingGuard::MARGIN / 2,
+    return std::max(NestingGuard::margin() / 2,
                     static_cast<std::size_t>(sysconf(_SC_THREAD_STACK_MIN)));
 }
 
@@ -1204,7 +1194,7 @@ TEST(DisplayObjectContainerTest, ADestructorOnAStackSegmentRunsAsItWouldAtTheTop
         // The margin less room for the destructor's own frames.
         {"uses the stack kept for a level",
          [&] {
-             useStack(NestingGuard::MARGIN - (std::size_t{16} << 10));
+             useStack(NestingGuard::margin() - (std::size_t{16} << 10));
              ran = true;
          },
          [&] { return ran; }, [] {}},
@@ -1880,18 +1870,6 @@ void expectInLimitedChild(const std::function<int()>& work) {
     EXPECT_EXIT(_exit(run()), ::testing::ExitedWithCode(0), "");
 }
 
-// A sprite that records its index when it goes, negated when its parent
-// link still stood then.
-class RecordingSprite : public Sprite {
-public:
-    RecordingSprite(int index, std::vector<int>& order) : mIndex(index), mOrder(order) {}
-    ~RecordingSprite() override { mOrder.push_back(parent() == nullptr ? mIndex : -1 - mIndex); }
-
-private:
-    int mIndex;
-    std::vector<int>& mOrder;
-};
-
 TEST(DisplayObjectContainerTest, AReleaseThatCannotNestPutsItsChildrenOffInOrderWithoutMemory) {
     // Released where no segment can be had, a container's children are put
     // off: they go after it, first to last, with their parent links null, and
@@ -1908,14 +1886,17 @@ TEST(DisplayObjectContainerTest, AReleaseThatCannotNestPutsItsChildrenOffInOrder
         expectInLimitedChild([&c] {
             std::vector<int> order;
             order.reserve(static_cast<std::size_t>(c.width) + 1);
-            auto container = std::make_shared<RecordingSprite>(c.width, order);
+            auto container = std::make_shared<displaytest::RecordingSprite>(c.width, order);
             for (int i = 0; i < c.width; ++i)
-                container->addChild(std::make_shared<RecordingSprite>(i, order));
+                container->addChild(std::make_shared<displaytest::RecordingSprite>(i, order));
             // The container first, then its children in order.
             std::vector<int> expected{c.width};
             for (int i = 0; i < c.width; ++i)
                 expected.push_back(i);
-            limitAddressSpace(std::size_t{4} << 20);
+            if (!testsupport::limitAddressSpace(std::size_t{4} << 20)) {
+                std::fputs("the address space could not be limited\n", stderr);
+                return 1;
+            }
             atTheNestingLimit([&container] { container.reset(); });
             return order == expected ? 0 : 1;
         });
@@ -1975,7 +1956,10 @@ TEST(DisplayObjectContainerTest, AThreeDMarkTooDeepToWalkChangesNothing) {
                   velmora::events::Event::REMOVED, velmora::events::Event::REMOVED_FROM_STAGE})
                 subject->addEventListener(type, note(log, type));
             log.reserve(8);
-            limitAddressSpace(std::size_t{4} << 20);
+            if (!testsupport::limitAddressSpace(std::size_t{4} << 20)) {
+                std::fputs("the address space could not be limited\n", stderr);
+                return 1;
+            }
             std::string message;
             atTheNestingLimit([&] {
                 try {

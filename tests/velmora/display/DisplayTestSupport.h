@@ -1,5 +1,5 @@
-// Display objects that the drawing tests place on their stages, and deep
-// chains of sprites.
+// Display objects that the drawing tests place on their stages, deep chains
+// of sprites, and sprites that record the order in which they go.
 //
 //   sprite->addChild(displaytest::quadAt(10, 20, 4, 4, 0xFF0000));
 //   Sprite* bottom = nullptr;
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
@@ -50,5 +51,17 @@ inline std::shared_ptr<velmora::display::Sprite> deepChain(
     upperBottom->addChild(lower);
     return root;
 }
+
+// A sprite that records its index when it goes, negated when its parent
+// link still stood then.
+class RecordingSprite : public velmora::display::Sprite {
+public:
+    RecordingSprite(int index, std::vector<int>& order) : mIndex(index), mOrder(order) {}
+    ~RecordingSprite() override { mOrder.push_back(parent() == nullptr ? mIndex : -1 - mIndex); }
+
+private:
+    int mIndex;
+    std::vector<int>& mOrder;
+};
 
 }  // namespace displaytest

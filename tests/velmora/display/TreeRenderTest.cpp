@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/FixedMetricsTextEngine.h"
 #include "support/RectangleExpectations.h"
 #include "velmora/core/RenderPathTestSupport.h"
 #include "velmora/core/RenderSupport.h"
@@ -26,7 +27,6 @@
 #include "velmora/native/Function.h"
 #include "velmora/native/display/BitmapData.h"
 #include "velmora/native/geom/Rectangle.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/text/TextField.h"
@@ -307,8 +307,7 @@ TEST_F(TreeRenderTest, ALabelThatLeavesItsPanelDuringItsRedrawIsHeldWhileMeasure
     // panel is measured; its own "added" listener (a part of it joins it) or
     // its formatText hook takes it out of the panel.
     start(32, 8);
-    velmora::native::text::TextEngine::use(
-        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     struct Case {
         const char* label;
         // The hook runs for a font of the host only.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/QuadBatch.h"
 #include "velmora/display/Stage.h"
@@ -15,7 +16,6 @@
 #include "velmora/native/filters/DropShadowFilter.h"
 #include "velmora/native/filters/GlowFilter.h"
 #include "velmora/native/geom/Rectangle.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/PangoTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/native/text/TextField.h"
@@ -71,7 +71,7 @@ private:
                   const velmora::native::geom::Matrix&, double, double) const override {}
         double w;
     };
-    velmora::native::text::FixedMetricsTextEngine mFixed;
+    testsupport::FixedMetricsTextEngine mFixed;
 };
 
 // The host's engine, keeping the first size of every layout of text.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/display/Image.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/QuadBatch.h"
@@ -17,7 +18,6 @@
 #include "velmora/native/Error.h"
 #include "velmora/native/TypeError.h"
 #include "velmora/native/geom/Rectangle.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/text/BitmapFont.h"
 #include "velmora/text/TextFieldAutoSize.h"
@@ -477,8 +477,7 @@ std::string childrenOf(TextField& field) {
 }
 
 TEST_F(TextFieldTest, ListenersThatCallBackMeanwhileLeaveOneContentAndOneBorder) {
-    velmora::native::text::TextEngine::use(
-        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     using Step = std::function<void(TextField&)>;
     const Step none = [](TextField&) {};
     const Step draw = [](TextField& f) { f.redraw(); };
@@ -581,8 +580,7 @@ TEST_F(TextFieldTest, AFormatHookThatRedrawsDuringARestoreLeavesTheRedrawsConten
     // A host-font field's texture is rendered again when the context comes
     // back; its formatText hook switches to the mini font and redraws. That
     // redraw's glyphs and bounds stand, and the restore gives up quietly.
-    velmora::native::text::TextEngine::use(
-        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     const auto field = std::make_shared<HookedField>(100, 20, "a", "Verdana");
     field->setAutoSize(velmora::text::TextFieldAutoSize::HORIZONTAL);
     field->redraw();
@@ -607,8 +605,7 @@ TEST_F(TextFieldTest, AFormatHookThatRedrawsDuringARestoreLeavesTheRedrawsConten
 // A call whose redraw runs a formatText hook that drops the field's last
 // other owner finishes on the field it began with.
 TEST_F(TextFieldTest, ACallWhoseUserCodeDropsTheFieldFinishesOnIt) {
-    velmora::native::text::TextEngine::use(
-        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     using Call = std::function<void(TextField&)>;
     struct Case {
         const char* what;
@@ -640,8 +637,7 @@ TEST_F(TextFieldTest, ACallWhoseUserCodeDropsTheFieldFinishesOnIt) {
 // the tree that alone held it. Measured: the field, or a clipped sprite
 // holding it (whose clip box is measured after its children).
 TEST_F(TextFieldTest, MeasuringAgainstTheParentHoldsIt) {
-    velmora::native::text::TextEngine::use(
-        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     using velmora::display::Sprite;
     using Measure = std::function<double(DisplayObject&)>;
     struct Case {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "velmora/native/Error.h"
+#include "velmora/native/system/StackSegment.h"
 
 namespace velmora::native::system {
 
@@ -28,13 +29,23 @@ private:
     std::uintptr_t mKeptRoom;
 };
 
+constexpr std::size_t PLAIN_MARGIN = std::size_t{256} << 10;
+constexpr std::size_t SANITIZED_MARGIN = std::size_t{1} << 20;
+static_assert(StackSegment::SMALLEST_SIZE >= 4 * SANITIZED_MARGIN,
+              "a segment holds many levels above its margin");
+
 }  // namespace
+
+std::size_t NestingGuard::margin() {
+    return StackSegment::addressSanitized() ? SANITIZED_MARGIN : PLAIN_MARGIN;
+}
 
 bool NestingGuard::nestElsewhere(void (*entry)(void*), void* target) {
     const std::uintptr_t here = stackPointer();
     const StackSegment::Bounds stack = StackSegment::stackHolding(here);
-    if (stack.end - stack.lowest > MARGIN) {
-        const std::uintptr_t lowest = stack.lowest + MARGIN;
+    const std::size_t margin = NestingGuard::margin();
+    if (stack.end - stack.lowest > margin) {
+        const std::uintptr_t lowest = stack.lowest + margin;
         if (here - lowest < stack.end - lowest) {
             // A stack not seen last (the thread's first level, the first
             // after a segment): its range serves the next levels.

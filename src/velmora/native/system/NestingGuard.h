@@ -1,6 +1,6 @@
 // Bounds the stack that work nesting once per tree level takes (a release,
 // a measure, a hit test, a drawing, a broadcast): each level begins only with
-// at least MARGIN bytes of stack left below it, and when less is left the
+// at least margin() bytes of stack left below it, and when less is left the
 // nested call goes on in a StackSegment, so a tree of any depth nests without
 // overflowing the thread's stack, whatever that stack's size. All such walks
 // share the stack: a walk started inside another (a destructor that measures
@@ -20,8 +20,6 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "velmora/native/system/StackSegment.h"
-
 namespace velmora::native::system {
 
 class NestingGuard {
@@ -29,12 +27,11 @@ public:
     // Stack left below the start of every level: what one level's own work
     // may take before the next level's check, with room to spare (the
     // framework's frames of a level, a driver's or a text layout's calls
-    // made there, a destructor or listener of the program's own). The
-    // sanitized builds take several times the stack per frame.
-    static constexpr std::size_t MARGIN =
-        StackSegment::ADDRESS_SANITIZED ? std::size_t{1} << 20 : std::size_t{256} << 10;
-    static_assert(StackSegment::SMALLEST_SIZE >= 4 * MARGIN,
-                  "a segment holds many levels above its margin");
+    // made there, a destructor or listener of the program's own). 256 KiB;
+    // 1 MiB where AddressSanitizer's runtime is in the process, since
+    // sanitized code (Velmora's or the program's) takes several times the
+    // stack per frame.
+    static std::size_t margin();
 
     // Calls call() one level deeper and answers true; answers false without
     // calling it when it must go on in a segment and none can be had.
@@ -76,7 +73,7 @@ private:
     [[noreturn]] static void raiseNoSegment(const char* doing);
 
     // Where a level may begin on the current stack: from tLowest (the
-    // stack's lowest address plus MARGIN) up tRoom bytes. Empty until the
+    // stack's lowest address plus the margin) up tRoom bytes. Empty until the
     // thread's first level.
     static inline thread_local constinit std::uintptr_t tLowest = 0;
     static inline thread_local constinit std::uintptr_t tRoom = 0;

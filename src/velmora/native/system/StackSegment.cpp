@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cxxabi.h>
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +15,19 @@
 #if defined(__x86_64__) || defined(__aarch64__)
 #define VELMORA_STACK_SEGMENTS 1
 #endif
+
+// AddressSanitizer's interface, bound when its runtime is in the process and
+// null otherwise: whether this file was compiled with the sanitizer says
+// nothing of the program that links it. Visible by default, so that a
+// runtime in another module (the program, a shared library) binds them.
+extern "C" {
+__attribute__((weak, visibility("default"))) void __sanitizer_start_switch_fiber(
+    void** fakeStackSave, const void* bottom, std::size_t size);
+__attribute__((weak, visibility("default"))) void __sanitizer_finish_switch_fiber(
+    void* fakeStackSave, const void** bottomOld, std::size_t* sizeOld);
+__attribute__((weak, visibility("default"))) void __asan_unpoison_memory_region(
+    const volatile void* address, std::size_t size);
+}
 
 #ifdef VELMORA_STACK_SEGMENTS
 // velmora_call_on_stack(argument, function, top): calls function(argument)
@@ -203,19 +214,30 @@ private:
 
     // What the thread holds on to: the segment its next call takes first
     // keeps all it touched, as the thread's own stack keeps the pages a
-    // recursive walk touched; the others keep only their tops. A walk up to
-    // twice as deep as the thread's stack holds then faults in nothing from
-    // walk to walk, and a thread holds at most a stack's worth more.
+    // recursive walk touched; the others keep their tops and give the rest
+    // back lazily. A thread then holds at most a stack's worth more than
+    // the same work on its own stack would have left it, and a walk that
+    // comes again before the system needed the memory faults in nothing.
     void trim() {
         const std::size_t top = roundedToPages(StackSegment::KEPT_RESIDENT);
         for (std::size_t i = 0; i + 1 < mFree; ++i) {
             Segment& segment = mSegments[i];
             if (!segment.touched || segment.size() <= top) continue;
-            // Pages given back read as zeros when touched again; a failure
-            // only leaves the memory held.
-            madvise(segment.bottom(), segment.size() - top, MADV_DONTNEED);
+            giveBackLazily(segment.bottom(), segment.size() - top);
             segment.touched = false;
         }
+    }
+
+    // Pages that the system takes only when it needs memory: written again
+    // before that, they are the thread's again without a fault; taken, they
+    // read as zeros, which a stack's dead frames may. Where lazy freeing is
+    // refused (an old kernel), they are given back at once; a failure of
+    // both only leaves the memory held.
+    static void giveBackLazily(char* memory, std::size_t size) {
+#ifdef MADV_FREE
+        if (madvise(memory, size, MADV_FREE) == 0) return;
+#endif
+        madvise(memory, size, MADV_DONTNEED);
     }
 
     std::size_t mSize;
@@ -224,6 +246,28 @@ private:
     // Segments taken and not yet given back.
     std::size_t mTaken = 0;
 };
+
+// Whether the page at address is mapped.
+bool mapped(std::uintptr_t address) {
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(address), 1, &resident) == 0;
+}
+
+// The lowest address of the main thread's stack mapping, which ends at end
+// and grows down towards lowest: the pages from it up to end are mapped, and
+// those between lowest and it are not. lowest when all are mapped.
+std::uintptr_t mappedFrom(std::uintptr_t lowest, std::uintptr_t end) {
+    const std::uintptr_t page = pageSize();
+    std::uintptr_t below = lowest / page * page;
+    std::uintptr_t from = (end - 1) / page * page;
+    if (mapped(below)) return lowest;
+    // below is not mapped, from is: halve the pages between.
+    while (from - below > page) {
+        const std::uintptr_t middle = below + (from - below) / page / 2 * page;
+        (mapped(middle) ? from : below) = middle;
+    }
+    return from;
+}
 
 // The calling thread's own stack, or empty bounds when it cannot be found.
 StackSegment::Bounds ownStack() {
@@ -239,6 +283,16 @@ StackSegment::Bounds ownStack() {
     // round to a huge one when the limit is below what the stack holds.
     if (const std::optional<std::size_t> limit = threadLimit(); limit && size > *limit)
         size = *limit;
+    // The main thread's stack grows as it is touched, into address space
+    // that a limit on it may have left to nothing else: the thread faults
+    // there, where no check can see it coming. Under such a limit only the
+    // part mapped already counts, and deeper levels go on in segments,
+    // whose mapping fails cleanly. (A thread's stack is mapped whole.)
+    if (getpid() == gettid()) {
+        rlimit space{};
+        if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+            return {mappedFrom(end - size, end), end};
+    }
     return {end - size, end};
 }
 
@@ -250,8 +304,11 @@ Pool& pool() {
 #ifdef VELMORA_STACK_SEGMENTS
 // AddressSanitizer keeps a shadow of each stack: it must be told when the
 // thread moves to another stack and back, or it takes the segment's frames
-// for overflows of the thread's stack.
-constexpr bool ANNOTATED = StackSegment::ADDRESS_SANITIZED;
+// for overflows of the thread's stack, and warns of false reports to come
+// at every throw and fork there.
+bool annotated() {
+    return StackSegment::addressSanitized();
+}
 
 // What the call on the segment needs, on the caller's stack.
 struct Switch {
@@ -267,7 +324,7 @@ struct Switch {
 // none, which the undefined-behaviour sanitizer would take for a null one.
 __attribute__((no_sanitize("null"))) void onSegment(void* argument) {
     Switch& current = *static_cast<Switch*>(argument);
-    if constexpr (ANNOTATED)
+    if (annotated())
         __sanitizer_finish_switch_fiber(nullptr, &current.callerBottom, &current.callerSize);
     try {
         current.entry(current.target);
@@ -275,7 +332,7 @@ __attribute__((no_sanitize("null"))) void onSegment(void* argument) {
         // pthread_exit or a cancellation: the thread ends, as from a plain
         // call. The unwinder crosses the switch to the caller's stack, where
         // runOn's cleanup finishes the switch that starts here.
-        if constexpr (ANNOTATED) {
+        if (annotated()) {
             // The frames that the unwind ended below here are gone. A
             // cancellation point may return, so the sanitizer was not told
             // of them and their redzones are still marked; it clears a
@@ -291,7 +348,7 @@ __attribute__((no_sanitize("null"))) void onSegment(void* argument) {
         current.error = std::current_exception();
     }
     // nullptr: this call's frames on the segment end here for good.
-    if constexpr (ANNOTATED)
+    if (annotated())
         __sanitizer_start_switch_fiber(nullptr, current.callerBottom, current.callerSize);
 }
 
@@ -303,11 +360,11 @@ public:
     InUse(Pool& pool, const Segment& segment) : mPool(pool), mSegment(segment), mOuter(tSegment) {
         const auto bottom = reinterpret_cast<std::uintptr_t>(segment.bottom());
         tSegment = {bottom, bottom + segment.size()};
-        if constexpr (ANNOTATED)
+        if (annotated())
             __sanitizer_start_switch_fiber(&mFakeStack, segment.bottom(), segment.size());
     }
     ~InUse() {
-        if constexpr (ANNOTATED) __sanitizer_finish_switch_fiber(mFakeStack, nullptr, nullptr);
+        if (annotated()) __sanitizer_finish_switch_fiber(mFakeStack, nullptr, nullptr);
         tSegment = mOuter;
         mPool.giveBack(mSegment);
     }
@@ -325,6 +382,11 @@ private:
 #endif
 
 }  // namespace
+
+bool StackSegment::addressSanitized() {
+    return __sanitizer_start_switch_fiber != nullptr &&
+           __sanitizer_finish_switch_fiber != nullptr && __asan_unpoison_memory_region != nullptr;
+}
 
 std::size_t StackSegment::size() {
     return tPoolGone ? threadStackSize() : pool().size();

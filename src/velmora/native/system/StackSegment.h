@@ -21,9 +21,10 @@
 // ends. When the thread's outermost call ends, the segment that its next
 // call takes first keeps the memory it touched (as the thread's own stack
 // keeps what a walk touched) and the others give back theirs below their top
-// KEPT_RESIDENT bytes: a thread holds at most about a stack's worth more
-// than the same work on its own stack would have left it, and a walk up to
-// twice as deep as its stack holds faults in no page from walk to walk.
+// KEPT_RESIDENT bytes lazily, for the system to take when it runs short: a
+// thread holds at most about a stack's worth more that the system cannot
+// take than the same work on its own stack would have left it, and a walk
+// repeated before the system took the pages faults in none.
 // Segments exist on x86_64 and aarch64 only; elsewhere run always answers
 // false.
 #pragma once
@@ -36,20 +37,12 @@ namespace velmora::native::system {
 
 class StackSegment {
 public:
-    // Whether this code is built with AddressSanitizer, which is told of
-    // every switch to a segment and back, and whose frames take several
-    // times the stack of a plain build's.
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr bool ADDRESS_SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    static constexpr bool ADDRESS_SANITIZED = true;
-#else
-    static constexpr bool ADDRESS_SANITIZED = false;
-#endif
-#else
-    static constexpr bool ADDRESS_SANITIZED = false;
-#endif
+    // Whether AddressSanitizer's runtime is in the process (found at run
+    // time, so that a sanitized program that links an unsanitized Velmora
+    // counts too): it is told of every switch to a segment and back, and
+    // the sanitized code's frames take several times the stack of a plain
+    // build's.
+    static bool addressSanitized();
 
     // A segment's size for a thread whose stack has no limit: address space
     // only, since untouched pages take no memory.
@@ -61,7 +54,7 @@ public:
     // maps none of them again.
     static constexpr std::size_t KEPT = 32;
     // What a kept segment other than the next call's first holds on to of
-    // the memory it touched: its top.
+    // the memory it touched (the rest is given back lazily): its top.
     static constexpr std::size_t KEPT_RESIDENT = std::size_t{64} << 10;
 
     // A stack's addresses: from lowest (its guard page lies below) up to,
@@ -88,8 +81,10 @@ public:
 
     // The stack that holds address, as far as this thread knows it: the
     // segment that the thread's innermost call runs on, or the thread's own
-    // stack (found once per thread). Empty bounds when it is on neither (a
-    // signal handler's alternate stack, a stack that other code switched to).
+    // stack (found once per thread; the main thread's is only the part it
+    // has mapped when its address space is limited, since growing it then
+    // may fail). Empty bounds when it is on neither (a signal handler's
+    // alternate stack, a stack that other code switched to).
     static Bounds stackHolding(std::uintptr_t address);
 
 private:

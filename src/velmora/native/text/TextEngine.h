@@ -1,9 +1,10 @@
 // How text fields measure and draw their text. The default engine sets text
-// with real fonts (PangoTextEngine); FixedMetricsTextEngine measures with
-// fixed metrics for tests that pin exact numbers. One engine is current for
-// the whole process; ClassState::resetAll makes the default current again.
+// with real fonts (PangoTextEngine); another may replace it (Velmora's tests
+// measure with fixed metrics of their own, to pin exact numbers). One engine
+// is current for the whole process; ClassState::resetAll makes the default
+// current again.
 //
-//   native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+//   native::text::TextEngine::use(std::make_shared<MyTextEngine>());
 //   auto laidOut = native::text::TextEngine::current()->layout(styled, 96);
 //   laidOut->width();   // the widest line, in pixels
 #pragma once

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/Error.h"
 #include "velmora/native/TypeError.h"
@@ -25,7 +26,6 @@
 #include "velmora/native/display/StepFilter.h"
 #include "velmora/native/geom/Matrix.h"
 #include "velmora/native/geom/Rectangle.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/native/text/TextField.h"
 #include "velmora/native/text/TextFieldAutoSize.h"
@@ -516,7 +516,7 @@ private:
         std::unique_ptr<TextLayout> inner;
         std::shared_ptr<std::function<void()>> step;
     };
-    velmora::native::text::FixedMetricsTextEngine mFixed;
+    testsupport::FixedMetricsTextEngine mFixed;
 };
 
 std::shared_ptr<TextField> textField(const std::string& text, double size = 14) {

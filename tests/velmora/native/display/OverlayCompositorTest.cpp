@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/IllegalOperationError.h"
 #include "velmora/native/display/BitmapData.h"
@@ -17,7 +18,6 @@
 #include "velmora/native/display/Sprite.h"
 #include "velmora/native/display/Stage.h"
 #include "velmora/native/display/StepFilter.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/native/text/TextField.h"
 #include "velmora/native/text/TextFormat.h"
@@ -133,8 +133,7 @@ TEST(OverlayCompositorTest, AnUnchangedOverlayIsNotDrawnAgain) {
     compositor.compose(*overlay.stage, frame, W, H);
     EXPECT_EQ(compositor.redraws(), 3u);
     // Another text engine changes how the text looks: drawn anew too.
-    velmora::native::text::TextEngine::use(
-        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     const auto restoreEngine =
         velmora::native::utils::ScopeGuard([] { velmora::native::text::TextEngine::use(nullptr); });
     compositor.compose(*overlay.stage, frame, W, H);

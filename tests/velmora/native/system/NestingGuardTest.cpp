@@ -13,8 +13,12 @@
 #include <memory>
 #include <string>
 
+#include "support/ThreadWithStack.h"
+#include "velmora/native/system/StackSegment.h"
+
 namespace {
 
+using testsupport::onThreadWithStack;
 using velmora::native::system::NestingGuard;
 using velmora::native::system::StackSegment;
 
@@ -29,7 +33,7 @@ using velmora::native::system::StackSegment;
 
 // What a level of nestUsing may use below its start, its own kilobyte frame
 // and calls included: the guard's margin less room for those frames.
-constexpr std::size_t LEVEL_USE = NestingGuard::MARGIN - (std::size_t{16} << 10);
+const std::size_t LEVEL_USE = NestingGuard::margin() - (std::size_t{16} << 10);
 
 int nestUsing(int depth);
 
@@ -53,24 +57,6 @@ int nestUsing(int depth) {
     const bool mine =
         frame[0] == static_cast<char>(depth) && frame[frame.size() - 1] == static_cast<char>(depth);
     return intact + (mine ? 1 : 0);
-}
-
-// Runs work on a new thread with a stack of stackSize bytes and waits for it.
-void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
-    pthread_t thread;
-    const int created = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-            (*static_cast<const std::function<void()>*>(argument))();
-            return nullptr;
-        },
-        const_cast<std::function<void()>*>(&work));
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(created, 0);
-    pthread_join(thread, nullptr);
 }
 
 int tHandlerDepth = 0;

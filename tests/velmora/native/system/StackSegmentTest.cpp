@@ -7,16 +7,25 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/ChildProcess.h"
+#include "support/AddressSanitizer.h"
+#include "support/ThreadWithStack.h"
+
 namespace {
 
+using testsupport::onThreadWithStack;
 using velmora::native::system::StackSegment;
 
 thread_local int tMarker = 0;
@@ -95,7 +104,7 @@ TEST(StackSegmentTest, AThreadCancelledOnASegmentLeavesItsMemoryUnmarked) {
     // the cancellation's unwind ends, and their marks would stay on the
     // segment, unmapped as the thread ends, for whatever maps that memory
     // next (the sanitizer clears a thread's own stack itself).
-    if constexpr (!StackSegment::ADDRESS_SANITIZED) {
+    if constexpr (!testsupport::ADDRESS_SANITIZER) {
         GTEST_SKIP() << "only AddressSanitizer marks a stack's memory";
     } else {
         StackSegment::Bounds segment;
@@ -124,6 +133,22 @@ TEST(StackSegmentTest, AThreadCancelledOnASegmentLeavesItsMemoryUnmarked) {
         EXPECT_EQ(__asan_region_is_poisoned(reinterpret_cast<void*>(segment.lowest),
                                             segment.end - segment.lowest),
                   nullptr);
+    }
+}
+
+TEST(StackSegmentTest, AddressSanitizersRuntimeIsToldOfEverySwitchWhateverWasSanitized) {
+    // A program whose process has the sanitizer's runtime: this build's
+    // Velmora, sanitized or not, with the runtime linked in. Told of the
+    // switches, the runtime takes a throw or a fork on a segment for what
+    // it is; untold, it warns that false reports may follow. Its code takes
+    // the sanitized margin.
+    for (const char* what : {"throw", "fork"}) {
+        SCOPED_TRACE(what);
+        app_test::ChildProcess child({SEGMENT_SANITIZER_RUNTIME_PROGRAM, what});
+        ASSERT_TRUE(child.wait(std::chrono::seconds(60))) << child.ending();
+        EXPECT_EQ(child.ending(), "exited with 0");
+        EXPECT_EQ(child.output(), "margin 1048576\ndone\n");
+        EXPECT_EQ(child.errors(), "");
     }
 }
 
@@ -228,56 +253,119 @@ std::size_t residentBytes(const StackSegment::Bounds& stack) {
     return resident;
 }
 
-TEST(StackSegmentTest, KeptSegmentsGiveBackWhatTheThreadsOutermostCallTouched) {
+// What the process holds that the system cannot take back when it runs short
+// of memory: its resident bytes less those given back lazily.
+std::size_t heldBytes() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::size_t rss = SIZE_MAX, lazy = SIZE_MAX;
+    for (std::string line; std::getline(rollup, line);) {
+        std::sscanf(line.c_str(), "Rss: %zu kB", &rss);
+        std::sscanf(line.c_str(), "LazyFree: %zu kB", &lazy);
+    }
+    return rss == SIZE_MAX || lazy == SIZE_MAX ? 0 : (rss - lazy) << 10;
+}
+
+// Minor page faults of the calling thread so far.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+TEST(StackSegmentTest, KeptSegmentsGiveBackLazilyWhatTheThreadsOutermostCallTouched) {
     // An outer segment and three nested in it, of 8 MiB, take five megabytes
     // each; they keep it while the outer call goes on (a walk that enters
     // them again reuses the pages). Once the thread's outermost call has
     // ended, the outer segment, which the next call takes first, keeps its
     // five megabytes, as the thread's own stack would have; the nested ones
-    // hold only their tops.
+    // give back all but their tops so that the system can take it, but the
+    // same walk again finds the pages where they were.
     constexpr int NESTED = 3;
-    std::vector<StackSegment::Bounds> segments;
-    std::vector<std::size_t> whileNested, after;
+    constexpr std::size_t USED = std::size_t{5} << 20;
+    std::vector<StackSegment::Bounds> segments, again;
+    segments.reserve(NESTED + 1);
+    again.reserve(NESTED + 1);
+    std::vector<std::size_t> whileNested;
+    whileNested.reserve(NESTED + 1);
+    std::size_t heldWhileNested = 0, heldAfter = 0, outerAfter = 0;
+    long faultsAgain = -1;
     StackSegment::Bounds nextFirst;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{8} << 20), 0);
-    pthread_t thread;
-    struct Work {
-        std::vector<StackSegment::Bounds>* segments;
-        std::vector<std::size_t>* whileNested;
-        std::vector<std::size_t>* after;
-        StackSegment::Bounds* nextFirst;
-    } work{&segments, &whileNested, &after, &nextFirst};
-    ASSERT_EQ(pthread_create(
-                  &thread, &attributes,
-                  [](void* argument) -> void* {
-                      auto& work = *static_cast<Work*>(argument);
-                      auto atBottom = [&] {
-                          for (const auto& segment : *work.segments)
-                              work.whileNested->push_back(residentBytes(segment));
-                      };
-                      useOnSegments(NESTED + 1, *work.segments, atBottom);
-                      for (const auto& segment : *work.segments)
-                          work.after->push_back(residentBytes(segment));
-                      (void)StackSegment::run([&] {
-                          *work.nextFirst = StackSegment::stackHolding(
-                              reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
-                      });
-                      return nullptr;
-                  },
-                  &work),
-              0);
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
+    onThreadWithStack(std::size_t{8} << 20, [&] {
+        auto atBottom = [&] {
+            for (const auto& segment : segments)
+                whileNested.push_back(residentBytes(segment));
+            heldWhileNested = heldBytes();
+        };
+        useOnSegments(NESTED + 1, segments, atBottom);
+        heldAfter = heldBytes();
+        outerAfter = residentBytes(segments[0]);
+        (void)StackSegment::run([&] {
+            nextFirst = StackSegment::stackHolding(
+                reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+        });
+        const long before = pageFaults();
+        auto nothing = [] {};
+        useOnSegments(NESTED + 1, again, nothing);
+        faultsAgain = pageFaults() - before;
+    });
     ASSERT_EQ(segments.size(), std::size_t{NESTED + 1});
-    EXPECT_EQ(nextFirst.lowest, segments[0].lowest) << "the next call takes the outer one first";
-    EXPECT_GE(after[0], std::size_t{5} << 20) << "the outer segment keeps what it touched";
     for (std::size_t i = 0; i < segments.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GE(whileNested[i], std::size_t{5} << 20);
-        if (i > 0) {
-            EXPECT_LE(after[i], StackSegment::KEPT_RESIDENT);
+        EXPECT_GE(whileNested[i], USED);
+    }
+    EXPECT_EQ(nextFirst.lowest, segments[0].lowest) << "the next call takes the outer one first";
+    EXPECT_GE(outerAfter, USED) << "the outer segment keeps what it touched";
+    // What the nested segments touched below their tops, less a little for
+    // what the process allocated meanwhile.
+    const std::size_t givenBack =
+        NESTED * (USED - StackSegment::KEPT_RESIDENT) - (std::size_t{1} << 20);
+    EXPECT_GE(heldWhileNested - std::min(heldWhileNested, heldAfter), givenBack);
+    // The walk again touches the 15 MiB given back, 3,840 pages of 4 KiB:
+    // each a fault, had they been given back at once or taken since (the
+    // system takes them only when it runs short of memory).
+    EXPECT_LT(faultsAgain, 256) << "the same walk again faults in what was given back";
+}
+
+// Nests count calls on segments, noting each one's bounds, outermost first.
+void nestOnSegments(std::size_t count, std::vector<StackSegment::Bounds>& segments) {
+    if (count == 0) return;
+    const bool ran = StackSegment::run([&] {
+        segments.push_back(StackSegment::stackHolding(
+            reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))));
+        nestOnSegments(count - 1, segments);
+    });
+    ASSERT_TRUE(ran);
+}
+
+// Whether the stack's memory is still mapped.
+bool mapped(const StackSegment::Bounds& stack) {
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(stack.lowest), 1, &resident) == 0;
+}
+
+TEST(StackSegmentTest, APoolKeepsTheOutermostSegmentsAndUnmapsTheDeeperOnes) {
+    // Two more nested calls than a thread keeps: as the calls end, the pool
+    // lets go of the innermost two, which the next nesting would take last,
+    // and keeps the outer ones for the next calls, in the same order.
+    constexpr std::size_t COUNT = StackSegment::KEPT + 2;
+    std::vector<StackSegment::Bounds> first, second;
+    first.reserve(COUNT);
+    second.reserve(COUNT);
+    std::vector<bool> kept;
+    kept.reserve(COUNT);
+    onThreadWithStack(std::size_t{256} << 10, [&] {
+        nestOnSegments(COUNT, first);
+        for (const auto& segment : first)
+            kept.push_back(mapped(segment));
+        nestOnSegments(COUNT, second);
+    });
+    ASSERT_EQ(first.size(), COUNT);
+    ASSERT_EQ(second.size(), COUNT);
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[i], i < StackSegment::KEPT);
+        if (i < StackSegment::KEPT) {
+            EXPECT_EQ(second[i].lowest, first[i].lowest);
         }
     }
 }

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/native/display/BitmapData.h"
 #include "velmora/native/display/PixelTestSupport.h"
 #include "velmora/native/filters/BlurFilter.h"
 #include "velmora/native/filters/DropShadowFilter.h"
 #include "velmora/native/filters/GlowFilter.h"
 #include "velmora/native/geom/Matrix.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextField.h"
 #include "velmora/native/text/TextFieldAutoSize.h"
 #include "velmora/native/text/TextFormatAlign.h"
@@ -133,8 +133,7 @@ TEST(TextFieldRenderingTest, EmbeddedFontsGiveEmptyText) {
 }
 
 TEST(TextFieldRenderingTest, TheTestEngineGivesItsExactNumbersAndDrawsNothing) {
-    velmora::native::text::TextEngine::use(
-        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(std::make_shared<testsupport::FixedMetricsTextEngine>());
     auto f = field("abcd", 12);
     EXPECT_EQ(f->textWidth(), 24.0);
     EXPECT_EQ(f->textHeight(), 15.0);

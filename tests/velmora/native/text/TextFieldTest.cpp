@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/FixedMetricsTextEngine.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/filters/BitmapFilter.h"
-#include "velmora/native/text/FixedMetricsTextEngine.h"
 #include "velmora/native/text/TextEngine.h"
 #include "velmora/native/text/TextFieldAutoSize.h"
 #include "velmora/native/text/TextFormatAlign.h"
@@ -32,7 +32,7 @@ class FixedMetricsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         velmora::native::text::TextEngine::use(
-            std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+            std::make_shared<testsupport::FixedMetricsTextEngine>());
     }
 };
 
@@ -269,7 +269,7 @@ public:
     std::shared_ptr<std::vector<std::string>> given = std::make_shared<std::vector<std::string>>();
 
 private:
-    velmora::native::text::FixedMetricsTextEngine mFixed;
+    testsupport::FixedMetricsTextEngine mFixed;
 };
 
 // The engine is user code: it may make another engine current (dropping
@@ -286,7 +286,7 @@ TEST(TextFieldTest, AnEngineMayChangeTheCurrentEngineOrTheTextWhileItLaysOut) {
         {"another engine made current",
          [](TextField&) {
              velmora::native::text::TextEngine::use(
-                 std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
+                 std::make_shared<testsupport::FixedMetricsTextEngine>());
          },
          120, 120},
         {"the field's text set", [](TextField& f) { f.setText("ab"); }, 120, 12},

@@ -1,4 +1,4 @@
-#include "velmora/native/text/FixedMetricsTextEngine.h"
+#include "support/FixedMetricsTextEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "velmora/native/text/validUtf8.h"
 
-namespace velmora::native::text {
+namespace testsupport {
 
 namespace {
 
@@ -66,12 +66,13 @@ private:
     std::size_t mWidest = 0;
 };
 
-class FixedLayout : public TextLayout {
+class FixedLayout : public velmora::native::text::TextLayout {
 public:
     FixedLayout(double width, double height) : mWidth(width), mHeight(height) {}
     double width() const override { return mWidth; }
     double height() const override { return mHeight; }
-    void draw(const display::PixelCanvas&, const geom::Matrix&, double, double) const override {}
+    void draw(const velmora::native::display::PixelCanvas&, const velmora::native::geom::Matrix&,
+              double, double) const override {}
 
 private:
     double mWidth;
@@ -80,8 +81,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TextLayout> FixedMetricsTextEngine::layout(const StyledText& styled,
-                                                           double wrapWidth) {
+std::unique_ptr<velmora::native::text::TextLayout> FixedMetricsTextEngine::layout(
+    const velmora::native::text::StyledText& styled, double wrapWidth) {
     const double size = styled.firstStyle().size;
     // A size that is not a finite, positive number takes no room.
     const double textSize = std::isfinite(size) && size > 0 ? size : 0;
@@ -102,7 +103,7 @@ std::unique_ptr<TextLayout> FixedMetricsTextEngine::layout(const StyledText& sty
         const bool space = c == ' ';
         while (at < text.size() && text[at] != '\n' && text[at] != '\r' &&
                (text[at] == ' ') == space) {
-            at += utf8CharacterLength(text, at);
+            at += velmora::native::text::utf8CharacterLength(text, at);
             ++count;
         }
         space ? counter.spaces(count) : counter.word(count);
@@ -120,4 +121,4 @@ std::unique_ptr<TextLayout> FixedMetricsTextEngine::layout(const StyledText& sty
     return std::make_unique<FixedLayout>(static_cast<double>(counter.widest()) * advance, height);
 }
 
-}  // namespace velmora::native::text
+}  // namespace testsupport
