@@ -2,6 +2,7 @@
 #include "velmora/core/Velmora.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "velmora/animation/Juggler.h"
@@ -13,6 +14,7 @@
 #include "velmora/events/TouchProcessor.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/Class.h"
+#include "velmora/native/IllegalOperationError.h"
 #include "velmora/native/Log.h"
 #include "velmora/native/Number.h"
 #include "velmora/native/display/Sprite.h"
@@ -27,6 +29,7 @@
 #include "velmora/native/events/MouseEvent.h"
 #include "velmora/native/events/TouchEvent.h"
 #include "velmora/native/runner/RunEndChecks.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/native/utils/clearTimeout.h"
 #include "velmora/native/utils/setTimeout.h"
 #include "velmora/utils/AllSteps.h"
@@ -56,6 +59,11 @@ std::shared_ptr<Velmora> Velmora::create(std::shared_ptr<native::Class> rootClas
                                          const std::string& renderMode,
                                          const native::Value& profile) {
     if (!stage) throw native::ArgumentError("Stage must not be null");
+    VelmoraClassWide::claimThread();
+    // A failure that leaves no instance listed leaves the thread unclaimed.
+    const auto releaseUnlessListed = native::utils::ScopeGuard([] {
+        if (VelmoraClassWide::get().all.empty()) VelmoraClassWide::releaseThread();
+    });
     if (!viewPort) {
         viewPort = std::make_shared<Rectangle>(0, 0, stage->stageWidth(), stage->stageHeight());
     }
@@ -196,6 +204,7 @@ void Velmora::construct(std::shared_ptr<native::Class> rootClass,
 }
 
 void Velmora::dispose() {
+    refuseOtherThread();
     if (mDisposed) return;
     mDisposed = true;
     // The lists below may hold the last references to this instance.
@@ -261,11 +270,19 @@ void Velmora::dispose() {
         std::find_if(state.all.begin(), state.all.end(),
                      [this](const auto& instance) { return instance.get() == this; });
     if (entry != state.all.end()) state.all.erase(entry);
+    if (state.all.empty()) VelmoraClassWide::releaseThread();
     steps.finish();
 }
 
 void Velmora::makeCurrent() {
+    refuseOtherThread();
     VelmoraClassWide::get().current = std::static_pointer_cast<Velmora>(shared_from_this());
+}
+
+void Velmora::refuseOtherThread() const {
+    if (std::this_thread::get_id() == mThread) return;
+    throw native::IllegalOperationError(
+        "A Velmora instance is driven only on the thread that made it");
 }
 
 }  // namespace velmora::core

@@ -19,6 +19,10 @@
 //   velmora->dispose();
 //
 // Instances are made by create() and stay in Velmora::all() until disposed.
+// All live instances belong to one thread: the one that made them, which
+// alone drives them (create, dispose, makeCurrent, start, stop, nextFrame,
+// advanceTime and render raise IllegalOperationError on any other); once
+// none is live, another thread may make them.
 // The members are defined by job: Velmora.cpp (construction and dispose),
 // VelmoraContextSetup.cpp, VelmoraFrameLoop.cpp, VelmoraInput.cpp,
 // VelmoraProperties.cpp, VelmoraStats.cpp, VelmoraPrograms.cpp and
@@ -29,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "velmora/core/ContextData.h"
@@ -293,6 +298,8 @@ private:
     // the undisposed instances that never ran, else nothing. A sharing
     // instance is left out: its context's owner draws it, not start().
     static std::string neverStarted(std::string_view picture);
+    // IllegalOperationError on another thread than the instance's own.
+    void refuseOtherThread() const;
 
     std::shared_ptr<native::display::Stage3D> mStage3D;
     std::shared_ptr<display::Stage> mStage;
@@ -329,6 +336,7 @@ private:
     // The running context request, ended by dispose.
     std::shared_ptr<ContextNegotiation> mNegotiation;
     bool mDisposed = false;
+    const std::thread::id mThread = std::this_thread::get_id();
 };
 
 }  // namespace velmora::core

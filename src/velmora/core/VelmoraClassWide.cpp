@@ -3,6 +3,8 @@
 #include "velmora/core/Velmora.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "velmora/core/VelmoraClassWide.h"
 #include "velmora/native/ClassState.h"
@@ -32,7 +34,26 @@ void showStatsWhenAsked(const native::runner::RunnerOptions& options) {
     }
 }
 
+// The thread whose instances are live; none while no instance is.
+std::atomic<std::thread::id>& liveThread() {
+    static std::atomic<std::thread::id> thread;
+    return thread;
+}
+
 }  // namespace
+
+void VelmoraClassWide::claimThread() {
+    std::thread::id owner;
+    if (liveThread().compare_exchange_strong(owner, std::this_thread::get_id())) return;
+    if (owner == std::this_thread::get_id()) return;
+    throw native::IllegalOperationError(
+        "Velmora instances made on another thread are live: all instances belong to the "
+        "thread that made them");
+}
+
+void VelmoraClassWide::releaseThread() {
+    liveThread().store(std::thread::id());
+}
 
 VelmoraClassWide& VelmoraClassWide::get() {
     static native::Lasting<VelmoraClassWide> state;
@@ -41,6 +62,7 @@ VelmoraClassWide& VelmoraClassWide::get() {
         // release on the way meets a half-cleared list.
         VelmoraClassWide old = std::move(*state);
         *state = VelmoraClassWide();
+        releaseThread();
     });
     // The host's runner cannot call the framework: it calls this hook instead.
     static const bool hooked = native::runner::OptionHooks::add(showStatsWhenAsked);

@@ -43,6 +43,12 @@ struct VelmoraClassWide {
         contextData;
 
     static VelmoraClassWide& get();
+    // Makes the calling thread the one of the live instances, unless it is
+    // already; IllegalOperationError while another thread's are live (read
+    // without touching the rest of this state, which that thread owns).
+    static void claimThread();
+    // No instance is live: the next may be made on any thread.
+    static void releaseThread();
 };
 
 }  // namespace velmora::core

@@ -53,6 +53,7 @@ void refuseNestedFrame(const Velmora& instance) {
 }  // namespace
 
 void Velmora::start() {
+    refuseOtherThread();
     mStarted = mRendering = mEverRun = true;
     mLastFrameTimestamp = timerSeconds();
 }
@@ -75,6 +76,7 @@ std::string Velmora::neverStarted(std::string_view picture) {
 }
 
 void Velmora::stop(bool suspendRendering) {
+    refuseOtherThread();
     mStarted = false;
     mRendering = !suspendRendering;
 }
@@ -91,6 +93,7 @@ void Velmora::onEnterFrame() {
 }
 
 void Velmora::nextFrame() {
+    refuseOtherThread();
     // Refused before anything advances: half a frame would be worse.
     refuseNestedFrame(*this);
     // Held for the frame: user code in either step may dispose the instance
@@ -104,6 +107,7 @@ void Velmora::nextFrame() {
 }
 
 void Velmora::advanceTime(double passedTime) {
+    refuseOtherThread();
     if (!contextValid()) return;
     // Held for the call: a listener or an animation may let go of the instance.
     const auto keep = weak_from_this().lock();
@@ -115,6 +119,7 @@ void Velmora::advanceTime(double passedTime) {
 }
 
 void Velmora::render() {
+    refuseOtherThread();
     if (!contextValid()) return;
     refuseNestedFrame(*this);
     mEverRun = true;

@@ -1,5 +1,6 @@
 #include "velmora/display/DisplayObject.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/native/ArgumentError.h"
 #include "velmora/native/IllegalOperationError.h"
+#include "velmora/native/PerThread.h"
 #include "velmora/native/TypeError.h"
 #include "velmora/native/system/NestingGuard.h"
 #include "velmora/native/utils/ScopeGuard.h"
@@ -38,24 +40,31 @@ constexpr const char* TOUCH = "touch";
 constexpr const char* MASK_CYCLE =
     "An object cannot be masked by itself or by an object that it masks";
 
-DisplayObject::HandCursorHandler& handCursorHandler() {
-    static DisplayObject::HandCursorHandler handler = nullptr;
+// Set by every touch event made, on any thread (always the same function).
+std::atomic<DisplayObject::HandCursorHandler>& handCursorHandler() {
+    static std::atomic<DisplayObject::HandCursorHandler> handler = nullptr;
     return handler;
 }
 
 // Marks for the search for mask cycles: the search counts up, and an object
 // carries the count of the last search that reached it, so shared masks are
 // walked once. A count of 64 bits never wraps, so the marks need no reset.
-std::uint64_t& searchCount() {
-    static std::uint64_t count = 0;
-    return count;
+// One count for all threads, so that an object handed to another thread
+// never carries a mark that a search there takes for its own.
+std::uint64_t nextSearchMark() {
+    static std::atomic<std::uint64_t> count = 0;
+    return count.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // The objects a search for mask cycles has yet to visit, shared by all
-// searches; each uses the part past the length it found, and cuts it back.
+// searches on a thread; each uses the part past the length it found, and
+// cuts it back.
+struct SearchList {
+    std::vector<DisplayObject*> pending;
+};
+
 std::vector<DisplayObject*>& searchList() {
-    static std::vector<DisplayObject*> list;
-    return list;
+    return native::PerThread<SearchList>::get().pending;
 }
 
 }  // namespace
@@ -238,11 +247,12 @@ void DisplayObject::setUseHandCursor(bool value) {
 }
 
 void DisplayObject::onTouch(std::shared_ptr<events::Event> event) {
-    if (auto handler = handCursorHandler(); handler && event) handler(*this, *event);
+    const auto handler = handCursorHandler().load(std::memory_order_relaxed);
+    if (handler && event) handler(*this, *event);
 }
 
 void DisplayObject::setHandCursorHandler(HandCursorHandler handler) {
-    handCursorHandler() = handler;
+    handCursorHandler().store(handler, std::memory_order_relaxed);
 }
 
 // Life cycle and tree -----------------------------------------------------------
@@ -407,7 +417,7 @@ void DisplayObject::refuseMaskCycleFrom(DisplayObject* start, const char* messag
     // other).
     // The objects to visit are listed, not walked on the stack, which a deep
     // tree would overflow.
-    const std::uint64_t mark = ++searchCount();
+    const std::uint64_t mark = nextSearchMark();
     auto& pending = searchList();
     const std::size_t from = pending.size();
     const auto cutBack = native::utils::ScopeGuard([&pending, from] { pending.resize(from); });

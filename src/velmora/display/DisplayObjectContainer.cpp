@@ -16,8 +16,8 @@
 #include "velmora/events/Event.h"
 #include "velmora/filters/FragmentFilter.h"
 #include "velmora/native/ArgumentError.h"
-#include "velmora/native/ClassState.h"
 #include "velmora/native/Error.h"
+#include "velmora/native/PerThread.h"
 #include "velmora/native/RangeError.h"
 #include "velmora/native/TypeError.h"
 #include "velmora/native/system/NestingGuard.h"
@@ -34,7 +34,8 @@ using native::system::NestingGuard;
 using native::utils::ScopeGuard;
 using utils::MatrixUtil;
 
-// The broadcast list and the sort buffer, shared by all containers. They hold
+// The broadcast list and the sort buffer, shared by all containers on one
+// thread (each thread has its own). They hold
 // strong references and are used by ranges, so that nested broadcasts and
 // sorts stack on them; each user cuts the list back to where its range began,
 // also when a listener or a compare function throws.
@@ -44,13 +45,7 @@ struct Scratch {
 };
 
 Scratch& scratch() {
-    static Scratch s;
-    static const bool registered = native::ClassState::addResetHook([] {
-        s.broadcastListeners.clear();
-        s.sortBuffer.clear();
-    });
-    (void)registered;
-    return s;
+    return native::PerThread<Scratch>::get();
 }
 
 // Cuts a shared list back to the length it has now when the scope ends. The

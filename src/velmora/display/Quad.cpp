@@ -3,21 +3,22 @@
 #include "velmora/core/RenderSupport.h"
 #include "velmora/display/Stage.h"
 #include "velmora/native/ArgumentError.h"
+#include "velmora/native/PerThread.h"
 #include "velmora/utils/RectangleUtil.h"
 
 namespace velmora::display {
 
 namespace {
 
-// Scratch objects of getBounds; their contents do not outlive one call.
+// Scratch objects of getBounds, one set per thread; their contents do not
+// outlive one call.
 struct Scratch {
     std::shared_ptr<native::geom::Matrix3D> matrix3D = std::make_shared<native::geom::Matrix3D>();
     std::shared_ptr<native::geom::Vector3D> camera = std::make_shared<native::geom::Vector3D>();
 };
 
 Scratch& scratch() {
-    static Scratch s;
-    return s;
+    return native::PerThread<Scratch>::get();
 }
 
 constexpr std::uint32_t WHITE = 0xffffff;

@@ -13,6 +13,7 @@
 #include "velmora/display/QuadBatchCompiler.h"
 #include "velmora/display/checkTextureNotDisposed.h"
 #include "velmora/native/Error.h"
+#include "velmora/native/PerThread.h"
 #include "velmora/native/RangeError.h"
 #include "velmora/native/TypeError.h"
 #include "velmora/native/display/Stage3D.h"
@@ -40,7 +41,8 @@ bool sameOwner(const std::weak_ptr<native::display3D::Context3D>& made,
     return !made.owner_before(current) && !current.owner_before(made);
 }
 
-// Scratch objects of drawing and bounds; each use completes inside one call.
+// Scratch objects of drawing and bounds, one set per thread; each use
+// completes inside one call.
 struct Scratch {
     std::vector<double> renderAlpha{1.0, 1.0, 1.0, 1.0};
     // The context takes its matrix constants through a shared object.
@@ -49,8 +51,7 @@ struct Scratch {
 };
 
 Scratch& scratch() {
-    static Scratch s;
-    return s;
+    return native::PerThread<Scratch>::get();
 }
 
 constexpr const char* EXCEEDED = "Exceeded maximum number of quads!";

@@ -3,30 +3,24 @@
 #include <vector>
 
 #include "velmora/events/EventDispatcher.h"
-#include "velmora/native/ClassState.h"
-#include "velmora/native/Lasting.h"
+#include "velmora/native/PerThread.h"
 #include "velmora/native/TypeError.h"
 
 namespace velmora::events {
 
 namespace {
 
-// Events given back for reuse. The free list keeps room for every event that
-// fromPool handed out, so giving one of them back never allocates: that
-// happens in a guard, possibly while a listener's exception is on its way out.
+// Events given back for reuse, one pool per thread. The free list keeps room
+// for every event that fromPool handed out, so giving one of them back never
+// allocates: that happens in a guard, possibly while a listener's exception
+// is on its way out.
 struct EventPool {
     std::vector<std::shared_ptr<Event>> free;
     std::size_t handedOut = 0;
 };
 
 EventPool& eventPool() {
-    static native::Lasting<EventPool> pool;
-    static const bool registered = native::ClassState::addResetHook([] {
-        pool->free.clear();
-        pool->handedOut = 0;
-    });
-    (void)registered;
-    return *pool;
+    return native::PerThread<EventPool>::get();
 }
 
 }  // namespace

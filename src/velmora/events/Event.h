@@ -1,7 +1,8 @@
 // The framework's event: a type, a bubbles flag, a data value, the dispatcher
 // it was sent to (target), the one whose listeners run (current target) and
 // two stop flags. Events live in std::shared_ptr; listeners receive them as
-// the first argument. Plain events for dispatchEventWith come from a pool.
+// the first argument. Plain events for dispatchEventWith come from a pool,
+// one per thread.
 //
 //   auto e = std::make_shared<velmora::events::Event>(Event::ADDED, true);
 //   object->dispatchEvent(e);                      // e->target() == object afterwards

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "velmora/native/ClassState.h"
 #include "velmora/native/IllegalOperationError.h"
-#include "velmora/native/Lasting.h"
+#include "velmora/native/PerThread.h"
 #include "velmora/native/TypeError.h"
 #include "velmora/native/utils/ScopeGuard.h"
 
@@ -15,8 +14,8 @@ namespace {
 
 using BubbleChain = std::vector<std::shared_ptr<EventDispatcher>>;
 
-// Emptied chains, reused so that bubbling allocates nothing once warm. The
-// free list keeps room for every chain in use, so giving one back never
+// Emptied chains, reused so that bubbling allocates nothing once warm; one
+// pool per thread. The free list keeps room for every chain in use, so giving one back never
 // allocates: that happens in a guard, possibly while a listener's exception
 // is on its way out.
 struct ChainPool {
@@ -42,13 +41,7 @@ struct ChainPool {
 };
 
 ChainPool& bubbleChains() {
-    static native::Lasting<ChainPool> pool;
-    static const bool registered = native::ClassState::addResetHook([] {
-        pool->free.clear();
-        pool->inUse = 0;
-    });
-    (void)registered;
-    return *pool;
+    return native::PerThread<ChainPool>::get();
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 
 #include "velmora/events/EventDispatcher.h"
 #include "velmora/events/TouchPhase.h"
-#include "velmora/native/ClassState.h"
-#include "velmora/native/Lasting.h"
+#include "velmora/native/PerThread.h"
 #include "velmora/native/TypeError.h"
 #include "velmora/native/ui/Mouse.h"
 #include "velmora/native/ui/MouseCursor.h"
@@ -16,13 +15,14 @@ namespace velmora::events {
 namespace {
 
 // Emptied lists of dispatchers (walks along a chain, visited lists), reused
-// so that a pass allocates only its event once warm. A stack: a listener may
-// dispatch another touch event.
+// so that a pass allocates only its event once warm; one pool per thread. A
+// stack: a listener may dispatch another touch event.
+struct DispatcherLists {
+    std::vector<Touch::BubbleChain> free;
+};
+
 std::vector<Touch::BubbleChain>& dispatcherLists() {
-    static native::Lasting<std::vector<Touch::BubbleChain>> pool;
-    static const bool registered = native::ClassState::addResetHook([] { pool->clear(); });
-    (void)registered;
-    return *pool;
+    return native::PerThread<DispatcherLists>::get().free;
 }
 
 native::Value checkedTouches(const native::Value::ArrayRef& touches) {

@@ -1,5 +1,6 @@
 #include "velmora/native/ClassState.h"
 
+#include <mutex>
 #include <vector>
 
 #include "velmora/native/Lasting.h"
@@ -7,23 +8,39 @@
 namespace velmora::native {
 
 namespace {
-std::vector<std::function<void()>>& hooks() {
-    static Lasting<std::vector<std::function<void()>>> h;
+// Classes register on first use, which may come on any thread at once.
+struct Hooks {
+    std::mutex mutex;
+    std::vector<std::function<void()>> list;
+};
+
+Hooks& hooks() {
+    static Lasting<Hooks> h;
     return *h;
 }
 
-// Runs the hooks from `begin` to the end of the list as it stands now; each
-// is copied first, since a hook that registers another may move the list.
+std::size_t hookCount() {
+    const std::lock_guard lock(hooks().mutex);
+    return hooks().list.size();
+}
+
+// Runs the hooks from `begin` to `end`; each is copied first and runs
+// unlocked, since a hook may register another (and so move the list).
 void runFrom(std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-        const std::function<void()> hook = hooks()[i];
+        std::function<void()> hook;
+        {
+            const std::lock_guard lock(hooks().mutex);
+            hook = hooks().list[i];
+        }
         hook();
     }
 }
 }  // namespace
 
 bool ClassState::addResetHook(std::function<void()> hook) {
-    hooks().push_back(std::move(hook));
+    const std::lock_guard lock(hooks().mutex);
+    hooks().list.push_back(std::move(hook));
     return true;
 }
 
@@ -32,9 +49,9 @@ void ClassState::resetAll() {
     // which then registers its hook: that state was made during this pass, so
     // its hook runs in it too, after the others. Hooks registered by those
     // late hooks wait for the next pass, so that a pass always ends.
-    const std::size_t registered = hooks().size();
+    const std::size_t registered = hookCount();
     runFrom(0, registered);
-    runFrom(registered, hooks().size());
+    runFrom(registered, hookCount());
 }
 
 }  // namespace velmora::native

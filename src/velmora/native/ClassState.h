@@ -14,11 +14,14 @@ namespace velmora::native {
 class ClassState {
 public:
     ClassState() = delete;
-    // Returns true so that it can initialise a static flag.
+    // Returns true so that it can initialise a static flag. Any thread may
+    // register (classes register on first use).
     static bool addResetHook(std::function<void()> hook);
     // Runs every hook in registration order. Hooks registered while the
     // hooks run (state first made during the reset) run in the same pass,
     // after the others; hooks that those register run in the next pass.
+    // Only while no other thread uses the framework: per-thread state is
+    // reset for the calling thread (and what ended threads left).
     static void resetAll();
 };
 

@@ -1,6 +1,7 @@
 // The host's log output. `trace` writes one entry per call, its values
 // joined by a blank; entries go to standard error, with the program's other
-// diagnostics, unless a sink (a LogCapture in tests) takes them.
+// diagnostics, unless a sink (a LogCapture in tests) takes them. Any thread
+// may write; a sink is called on the writing thread.
 //
 //   using namespace velmora;
 //   native::trace("[Velmora] Display Driver:", info);

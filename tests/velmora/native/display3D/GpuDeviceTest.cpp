@@ -6,7 +6,11 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "GpuTestSupport.h"
+#include "velmora/native/IllegalOperationError.h"
 #include "velmora/native/utils/ScopeGuard.h"
 
 namespace {
@@ -74,6 +78,26 @@ TEST(GpuDeviceTest, AForeignContextMadeCurrentBetweenCallsIsNeitherDrawnIntoNorR
     context->dispose(false);
     EXPECT_EQ(eglGetCurrentContext(), foreign);
     EXPECT_TRUE(near(foreignPixel(), BLUE));
+}
+
+// A GL context is current on one thread at a time, and a device's state is
+// not guarded: another thread's call is refused before any GL work.
+TEST(GpuDeviceTest, AnotherThreadsCallIsRefused) {
+    auto context = newContext(4, 4);
+    std::string error;
+    std::thread([&] {
+        try {
+            context->clear(1, 0, 0, 1);
+        } catch (const velmora::native::IllegalOperationError& e) {
+            error = e.what();
+        } catch (...) {
+            error = "another error";
+        }
+    }).join();
+    EXPECT_EQ(error, "A GPU context is used only on the thread that made it.");
+    // Its own thread goes on using it.
+    context->clear(0, 1, 0, 1);
+    EXPECT_TRUE(near(Frame(*context).at(1, 1), GREEN));
 }
 
 }  // namespace

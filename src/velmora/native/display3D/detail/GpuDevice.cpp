@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "velmora/native/Error.h"
+#include "velmora/native/IllegalOperationError.h"
 
 namespace velmora::native::display3D::detail {
 
@@ -189,6 +190,9 @@ bool GpuDevice::isCurrent() const {
 
 void GpuDevice::makeCurrent() {
     if (mContext == nullptr) throw Error("The GPU context has been disposed.");
+    if (std::this_thread::get_id() != mThread) {
+        throw IllegalOperationError("A GPU context is used only on the thread that made it.");
+    }
     if (isCurrent()) return;
     EGLDisplay display = sharedDisplay().display;
     auto surface = mSurface ? static_cast<EGLSurface>(mSurface) : EGL_NO_SURFACE;

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace velmora::native::display3D::detail {
 
@@ -27,7 +28,9 @@ public:
 
     // Makes this device's context the current one, unless it is current
     // already (asked each time: other code may have made another context
-    // current). Throws native::Error once the device has been released.
+    // current). Throws native::Error once the device has been released, and
+    // IllegalOperationError on another thread than the one that opened it (a
+    // context is current on one thread, and its state is not guarded).
     void makeCurrent();
     // True until release().
     bool alive() const { return mContext != nullptr; }
@@ -54,6 +57,7 @@ private:
     // in the process; unless mTagged, EGL is asked instead.
     std::array<float, 4> mTag{};
     bool mTagged = false;
+    const std::thread::id mThread = std::this_thread::get_id();
 };
 
 }  // namespace velmora::native::display3D::detail
