@@ -13,7 +13,7 @@
 // thread holds such an object of it, and a plugin that links Velmora unloads.
 // Unloaded (or at exit), the key goes; what threads then hold stays.
 //
-//   struct Pool { std::vector<Item> free; };
+//   struct Pool { std::vector<int> free; };
 //   Pool& pool = velmora::native::PerThread<Pool>::get();    // one load once made
 #pragma once
 
