@@ -90,7 +90,7 @@ BENCHMARK(BM_TweenChurn)->Iterations(FRAMES);
 void BM_RepeatingDelayedCalls(benchmark::State& state) {
     Juggler juggler;
     long long calls = 0;
-    const auto call = native::Function::of([&calls](int n) { calls += n; });
+    const auto call = velmora::native::Function::of([&calls](int n) { calls += n; });
     for (int i = 0; i < TARGETS; ++i) {
         // Intervals of 1 to 10 frames, so some fire every frame.
         juggler.repeatCall(call, (1 + i % 10) * FRAME + 1e-9, 0, 1);

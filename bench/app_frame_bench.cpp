@@ -38,11 +38,11 @@ constexpr int FRAMES = 300;
 
 void BM_ApplicationFrame(benchmark::State& state) {
     const bool masked = state.range(0) != 0;
-    native::utils::EventLoop::useManualClock(0);
+    velmora::native::utils::EventLoop::useManualClock(0);
     app::installApplicationDescriptor();
-    native::runner::Runner runner(800, 600);
+    velmora::native::runner::Runner runner(800, 600);
     runner.start(app::Main::classObject());
-    native::runner::HeadlessDriver::runFrames(runner, 2);  // the context, then the scene
+    velmora::native::runner::HeadlessDriver::runFrames(runner, 2);  // the context, then the scene
     const auto velmora = velmora::core::Velmora::all().back();
     if (!masked) {
         auto maskBox = std::dynamic_pointer_cast<velmora::extensions::PixelMaskDisplayObject>(
@@ -51,7 +51,8 @@ void BM_ApplicationFrame(benchmark::State& state) {
     }
     const double interval = 1000.0 / runner.driver().frameRate();
     const auto frame = [&] {
-        native::utils::EventLoop::setTime(native::utils::EventLoop::now() + interval);
+        velmora::native::utils::EventLoop::setTime(velmora::native::utils::EventLoop::now() +
+                                                   interval);
         runner.runFrame();
     };
     for (int i = 0; i < 10; ++i)

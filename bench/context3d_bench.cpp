@@ -33,7 +33,7 @@
 
 namespace {
 
-using native::display3D::Context3D;
+using velmora::native::display3D::Context3D;
 
 constexpr int TARGET = 512;
 constexpr int VALUES = 8;  // x, y, r, g, b, a, u, v
@@ -60,7 +60,8 @@ struct Scene {
 const std::vector<double> PROJECTION_ROWS = {
     2.0 / TARGET, 0, 0, -1, 0, -2.0 / TARGET, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
 
-std::shared_ptr<native::utils::ByteArray> assemble(const char* mode, const std::string& text) {
+std::shared_ptr<velmora::native::utils::ByteArray> assemble(const char* mode,
+                                                            const std::string& text) {
     velmora::shaders::ShaderAssembler assembler;
     return assembler.assemble(mode, text);
 }
@@ -69,11 +70,12 @@ std::shared_ptr<native::utils::ByteArray> assemble(const char* mode, const std::
 
 struct ContextPath {
     std::shared_ptr<Context3D> context = Context3D::create("baseline");
-    std::shared_ptr<native::display3D::Program3D> program = context->createProgram();
-    std::shared_ptr<native::display3D::VertexBuffer3D> vertices;
-    std::shared_ptr<native::display3D::IndexBuffer3D> indices;
-    std::shared_ptr<native::display3D::textures::Texture> textures[2];
-    std::shared_ptr<native::geom::Matrix3D> matrix = std::make_shared<native::geom::Matrix3D>();
+    std::shared_ptr<velmora::native::display3D::Program3D> program = context->createProgram();
+    std::shared_ptr<velmora::native::display3D::VertexBuffer3D> vertices;
+    std::shared_ptr<velmora::native::display3D::IndexBuffer3D> indices;
+    std::shared_ptr<velmora::native::display3D::textures::Texture> textures[2];
+    std::shared_ptr<velmora::native::geom::Matrix3D> matrix =
+        std::make_shared<velmora::native::geom::Matrix3D>();
     std::vector<double> alpha{1, 1, 1, 1};
 
     explicit ContextPath(const Scene& scene) {
@@ -89,8 +91,9 @@ struct ContextPath {
         indices->uploadFromVector(scene.indices, 0, static_cast<int>(scene.indices.size()));
         for (int i = 0; i < 2; ++i) {
             textures[i] = context->createTexture(16, 16, "bgra", false);
-            textures[i]->uploadFromBitmapData(std::make_shared<native::display::BitmapData>(
-                16, 16, false, i ? 0xFF336699 : 0xFF996633));
+            textures[i]->uploadFromBitmapData(
+                std::make_shared<velmora::native::display::BitmapData>(
+                    16, 16, false, i ? 0xFF336699 : 0xFF996633));
         }
         std::vector<double> raw(16);
         for (int r = 0; r < 4; ++r) {
@@ -120,8 +123,8 @@ struct ContextPath {
 // --- By hand -------------------------------------------------------------------------------
 
 struct RawPath {
-    std::shared_ptr<native::display3D::detail::GpuDevice> device =
-        native::display3D::detail::GpuDevice::open();
+    std::shared_ptr<velmora::native::display3D::detail::GpuDevice> device =
+        velmora::native::display3D::detail::GpuDevice::open();
     // Like the context's back buffer: with depth and stencil.
     std::unique_ptr<bench_support::RawGlTarget> target;
     GLuint program = 0, vertexArray = 0, vertices = 0, indices = 0;

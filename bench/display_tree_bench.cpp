@@ -20,12 +20,12 @@
 
 namespace {
 
-using native::geom::Matrix;
-using native::geom::Point;
-using native::geom::Rectangle;
 using velmora::display::DisplayObject;
 using velmora::display::Sprite;
 using velmora::display::Stage;
+using velmora::native::geom::Matrix;
+using velmora::native::geom::Point;
+using velmora::native::geom::Rectangle;
 
 // A leaf of fixed size in place of quads and images.
 class Leaf : public DisplayObject {
@@ -70,7 +70,7 @@ void BM_EnterFrameDelivery(benchmark::State& state) {
     auto leaves = fill(*stage, 100, 100);
     long long calls = 0;
     for (auto& leaf : leaves) {
-        leaf->addEventListener("enterFrame", native::Function::of([&calls] { ++calls; }));
+        leaf->addEventListener("enterFrame", velmora::native::Function::of([&calls] { ++calls; }));
     }
     timed(state, static_cast<int>(leaves.size()), [&] { stage->advanceTime(0.016); });
     benchmark::DoNotOptimize(calls);
@@ -81,7 +81,7 @@ void BM_BroadcastThroughTree(benchmark::State& state) {
     auto root = std::make_shared<Sprite>();
     auto leaves = fill(*root, 100, 99);  // 9,900 leaves, 100 groups and the root
     long long calls = 0;
-    const auto listener = native::Function::of([&calls] { ++calls; });
+    const auto listener = velmora::native::Function::of([&calls] { ++calls; });
     root->addEventListener("ping", listener);
     for (int i = 0; i < root->numChildren(); ++i) {
         root->getChildAt(i)->addEventListener("ping", listener);

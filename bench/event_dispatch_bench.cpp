@@ -31,9 +31,9 @@ void BM_DispatchToManyListeners(benchmark::State& state) {
     auto d = std::make_shared<EventDispatcher>();
     long long calls = 0;
     for (int i = 0; i < LISTENERS; ++i) {
-        d->addEventListener("tick", native::Function::of([&calls](std::shared_ptr<Event> e) {
-                                calls += e ? 1 : 0;
-                            }));
+        d->addEventListener("tick",
+                            velmora::native::Function::of(
+                                [&calls](std::shared_ptr<Event> e) { calls += e ? 1 : 0; }));
     }
     auto event = std::make_shared<Event>("tick");
     timedCountingAllocations(state, [&] { d->dispatchEvent(event); });
@@ -46,9 +46,9 @@ BENCHMARK(BM_DispatchToManyListeners);
 void BM_DispatchEventWithPooled(benchmark::State& state) {
     auto d = std::make_shared<EventDispatcher>();
     double sum = 0;
-    d->addEventListener(
-        Event::REMOVE_FROM_JUGGLER,
-        native::Function::of([&sum](std::shared_ptr<Event>, double data) { sum += data; }));
+    d->addEventListener(Event::REMOVE_FROM_JUGGLER,
+                        velmora::native::Function::of(
+                            [&sum](std::shared_ptr<Event>, double data) { sum += data; }));
     timedCountingAllocations(state,
                              [&] { d->dispatchEventWith(Event::REMOVE_FROM_JUGGLER, false, 0.5); });
     benchmark::DoNotOptimize(sum);
@@ -62,7 +62,8 @@ void BM_DispatchEventWithBubbling(benchmark::State& state) {
         if (i > 0) nodes[i]->parent = nodes[i - 1].get();
     }
     int calls = 0;
-    nodes.front()->addEventListener(Event::ADDED, native::Function::of([&calls] { ++calls; }));
+    nodes.front()->addEventListener(Event::ADDED,
+                                    velmora::native::Function::of([&calls] { ++calls; }));
     timedCountingAllocations(state, [&] { nodes.back()->dispatchEventWith(Event::ADDED, true); });
     benchmark::DoNotOptimize(calls);
 }

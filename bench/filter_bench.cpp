@@ -55,8 +55,8 @@ private:
 enum Kind { LIVE, CACHED, UNFILTERED };
 
 void run(benchmark::State& state, Kind kind, double side) {
-    native::LogCapture quiet;
-    auto nativeStage = std::make_shared<native::display::Stage>(800, 600);
+    velmora::native::LogCapture quiet;
+    auto nativeStage = std::make_shared<velmora::native::display::Stage>(800, 600);
     auto velmora = bench_support::startHeadless(nativeStage);
     auto texture =
         velmora::textures::Texture::fromBitmapData(bench_support::noisyPicture(512, 512), false);
@@ -75,7 +75,7 @@ void run(benchmark::State& state, Kind kind, double side) {
         image->setFilter(filter);
     }
     auto& context = *velmora->context();
-    auto pixel = std::make_shared<native::display::BitmapData>(1, 1, false, 0);
+    auto pixel = std::make_shared<velmora::native::display::BitmapData>(1, 1, false, 0);
     const auto frame = [&] {
         velmora->render();
         context.drawToBitmapData(pixel);  // waits for the GPU

@@ -24,14 +24,14 @@
 
 namespace {
 
-using native::display::BitmapData;
-using native::text::TextField;
+using velmora::native::display::BitmapData;
+using velmora::native::text::TextField;
 
 constexpr int FRAME_W = 800, FRAME_H = 600;
 
 std::shared_ptr<TextField> textField(double width, double height, const std::string& text) {
     auto field = std::make_shared<TextField>();
-    field->setDefaultTextFormat(native::text::TextFormat("Verdana", 14, 0x000000));
+    field->setDefaultTextFormat(velmora::native::text::TextFormat("Verdana", 14, 0x000000));
     field->setWidth(width);
     field->setHeight(height);
     field->setWordWrap(true);
@@ -44,7 +44,7 @@ const std::string SENTENCE = "Frames per second, memory and draw calls: 60.0 / 1
 void BM_TextFieldIntoBitmap(benchmark::State& state) {
     auto field = textField(200, 50, SENTENCE);
     auto bitmap = std::make_shared<BitmapData>(200, 50, true, 0);
-    const native::geom::Rectangle all(0, 0, 200, 50);
+    const velmora::native::geom::Rectangle all(0, 0, 200, 50);
     for (auto _ : state) {
         bitmap->fillRect(all, 0);
         bitmap->draw(field);
@@ -55,7 +55,7 @@ BENCHMARK(BM_TextFieldIntoBitmap)->Unit(benchmark::kMicrosecond);
 void BM_TextFieldSetAndDrawn(benchmark::State& state) {
     auto field = textField(200, 50, SENTENCE);
     auto bitmap = std::make_shared<BitmapData>(200, 50, true, 0);
-    const native::geom::Rectangle all(0, 0, 200, 50);
+    const velmora::native::geom::Rectangle all(0, 0, 200, 50);
     for (auto _ : state) {
         field->setText(SENTENCE);
         bitmap->fillRect(all, 0);
@@ -70,7 +70,7 @@ void BM_ParagraphOf1000Words(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i)
         paragraph += std::string(words[i % 9]) + " ";
     auto field = textField(600, 100, "");
-    field->setAutoSize(native::text::TextFieldAutoSize::LEFT);
+    field->setAutoSize(velmora::native::text::TextFieldAutoSize::LEFT);
     field->setText(paragraph);
     auto bitmap = std::make_shared<BitmapData>(600, static_cast<int>(field->height()), true, 0);
     for (auto _ : state) {
@@ -82,7 +82,7 @@ void BM_ParagraphOf1000Words(benchmark::State& state) {
 BENCHMARK(BM_ParagraphOf1000Words)->Unit(benchmark::kMicrosecond);
 
 void BM_CircleInto64x64(benchmark::State& state) {
-    auto shape = std::make_shared<native::display::Shape>();
+    auto shape = std::make_shared<velmora::native::display::Shape>();
     shape->graphics().lineStyle(1.5, 0x000000, 0.3);
     shape->graphics().drawCircle(32, 32, 25.5);
     shape->graphics().beginFill(0xFFFFFF, 0.4);
@@ -96,15 +96,16 @@ void BM_CircleInto64x64(benchmark::State& state) {
 BENCHMARK(BM_CircleInto64x64)->Unit(benchmark::kMicrosecond);
 
 struct Overlay {
-    std::shared_ptr<native::display::Stage> stage =
-        std::make_shared<native::display::Stage>(FRAME_W, FRAME_H);
-    std::shared_ptr<native::display::Shape> panel = std::make_shared<native::display::Shape>();
+    std::shared_ptr<velmora::native::display::Stage> stage =
+        std::make_shared<velmora::native::display::Stage>(FRAME_W, FRAME_H);
+    std::shared_ptr<velmora::native::display::Shape> panel =
+        std::make_shared<velmora::native::display::Shape>();
     std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(FRAME_W * FRAME_H * 4, 0x40);
-    native::display::OverlayCompositor compositor;
+    velmora::native::display::OverlayCompositor compositor;
 
     explicit Overlay(bool filled) {
         if (!filled) return;
-        auto sprite = std::make_shared<native::display::Sprite>();
+        auto sprite = std::make_shared<velmora::native::display::Sprite>();
         panel->graphics().beginFill(0x000000, 0.8);
         panel->graphics().drawRect(0, 0, 400, 120);
         panel->graphics().endFill();

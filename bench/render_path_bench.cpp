@@ -133,8 +133,8 @@ void BM_Traversal(benchmark::State& state) {
 // The coloured-quad program by hand: position through the projection rows,
 // colour times vc0.
 struct RawPath {
-    std::shared_ptr<native::display3D::detail::GpuDevice> device =
-        native::display3D::detail::GpuDevice::open();
+    std::shared_ptr<velmora::native::display3D::detail::GpuDevice> device =
+        velmora::native::display3D::detail::GpuDevice::open();
     std::unique_ptr<bench_support::RawGlTarget> target;
     GLuint program = 0, vertexArray = 0, vertices = 0, indices = 0;
     GLint constants = -1;
@@ -240,7 +240,7 @@ void BM_Reupload(benchmark::State& state) {
         quad.setY(quadY(q));
         batch.addQuad(quad, 1.0, nullptr, std::nullopt, nullptr, "normal");
     }
-    const native::geom::Matrix moved(1, 0, 0, 1, 0, 0);
+    const velmora::native::geom::Matrix moved(1, 0, 0, 1, 0, 0);
     bench_support::timedCountingAllocations(state, [&] {
         batch.transformQuad(0, moved);  // marks the data for upload
         batch.renderCustom(support.mvpMatrix3D());
@@ -253,7 +253,7 @@ void BM_StaticClipMask(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Instance instance;
     auto clipped = std::make_shared<Sprite>();
-    clipped->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 400, 400));
+    clipped->setClipRect(std::make_shared<velmora::native::geom::Rectangle>(0, 0, 400, 400));
     auto masked = std::make_shared<Sprite>();
     masked->setMask(std::make_shared<Quad>(300, 300));
     clipped->addChild(masked);

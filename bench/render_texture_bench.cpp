@@ -38,11 +38,11 @@
 
 namespace {
 
-using native::display::BitmapData;
 using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
 using velmora::display::Sprite;
+using velmora::native::display::BitmapData;
 using velmora::textures::RenderTexture;
 using velmora::textures::Texture;
 
@@ -146,7 +146,7 @@ void BM_DrawBundled(benchmark::State& state) {
         quad->setY((i * 8) / 512 * 8);
         quads.push_back(quad);
     }
-    const auto block = native::Function::of([&] {
+    const auto block = velmora::native::Function::of([&] {
         for (const auto& quad : quads)
             texture->draw(quad);
     });

@@ -30,8 +30,8 @@
 
 namespace {
 
-using native::runner::Runner;
-using native::runner::SdlWindow;
+using velmora::native::runner::Runner;
+using velmora::native::runner::SdlWindow;
 
 constexpr int W = 800, H = 600;
 
@@ -41,19 +41,19 @@ struct WindowPath {
     std::optional<SdlWindow> window;
     std::string failure;
     Runner runner{W, H};
-    std::shared_ptr<native::display3D::Context3D> context;
+    std::shared_ptr<velmora::native::display3D::Context3D> context;
 
     WindowPath() {
         try {
             window.emplace("runner_window_bench", W, H);
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             failure = e.message() + " (run it under xvfb-run)";
             return;
         }
-        native::utils::EventLoop::useManualClock(0);
-        runner.start(std::make_shared<native::Class>("Main", [] {
-            auto main = std::make_shared<native::display::Sprite>();
-            auto panel = std::make_shared<native::display::Shape>();
+        velmora::native::utils::EventLoop::useManualClock(0);
+        runner.start(std::make_shared<velmora::native::Class>("Main", [] {
+            auto main = std::make_shared<velmora::native::display::Sprite>();
+            auto panel = std::make_shared<velmora::native::display::Shape>();
             panel->graphics().beginFill(0x000000, 0.8);
             panel->graphics().drawRect(0, 0, 120, 40);
             panel->graphics().endFill();
@@ -62,7 +62,7 @@ struct WindowPath {
         }));
         const auto& layer = runner.stage()->stage3Ds()[0];
         layer->requestContext3D("auto", std::string("baseline"));
-        native::utils::EventLoop::advance(0);
+        velmora::native::utils::EventLoop::advance(0);
         context = layer->context3D();
         context->configureBackBuffer(W, H, 0, false, false);
         context->clear(0.2, 0.4, 0.6);

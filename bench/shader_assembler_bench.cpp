@@ -31,7 +31,7 @@ std::size_t countLines(const std::string& text) {
 // timing the error path.
 void run(benchmark::State& state, const std::vector<Program>& programs, bool mustAssemble = false) {
     ShaderAssembler assembler;
-    native::LogCapture log;  // keeps warnings of deliberately bad lines off the console
+    velmora::native::LogCapture log;  // keeps warnings of deliberately bad lines off the console
     std::size_t bytes = 0, lines = 0;
     for (const Program& p : programs) {
         bytes += p.source.size();

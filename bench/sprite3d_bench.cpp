@@ -22,11 +22,11 @@
 
 namespace {
 
-using native::utils::EventLoop;
 using velmora::core::Velmora;
 using velmora::display::DisplayObject;
 using velmora::display::Sprite;
 using velmora::display::Sprite3D;
+using velmora::native::utils::EventLoop;
 
 constexpr int COUNT = 1000;
 
@@ -35,7 +35,7 @@ enum Kind { TURNED_3D = 0, FLAT_3D = 1, PLAIN_2D = 2 };
 void BM_Sprites(benchmark::State& state) {
     const auto kind = static_cast<Kind>(state.range(0));
     EventLoop::useManualClock();
-    auto nativeStage = std::make_shared<native::display::Stage>(800, 600);
+    auto nativeStage = std::make_shared<velmora::native::display::Stage>(800, 600);
     auto velmora = Velmora::create(nullptr, nativeStage, nullptr, nullptr, "auto", "baseline");
     EventLoop::advance(1);
     auto texture = velmora::textures::Texture::fromColor(16, 16, 0xFFFF8800);

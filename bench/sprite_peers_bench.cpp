@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/native/runner/sdl/XvfbServer.h"
+#include "../tests/velmora/native/runner/sdl/XvfbServer.h"
 #include "support/AllocationCounter.h"
 #include "support/HeadlessVelmora.h"
 #include "velmora/core/Velmora.h"
@@ -174,13 +174,13 @@ void BM_Velmora(benchmark::State& state, int n) {
     Swarm swarm(n);
     std::span<const std::uint8_t> picture;
     {
-        native::LogCapture quiet;
-        auto nativeStage = std::make_shared<native::display::Stage>(W, H);
+        velmora::native::LogCapture quiet;
+        auto nativeStage = std::make_shared<velmora::native::display::Stage>(W, H);
         auto velmora = bench_support::startHeadless(nativeStage, "baseline");
         velmora->stage()->setColor(BACKGROUND);
 
         const auto rgba = atlasRgba();
-        auto bitmap = std::make_shared<native::display::BitmapData>(ATLAS, ATLAS, true, 0);
+        auto bitmap = std::make_shared<velmora::native::display::BitmapData>(ATLAS, ATLAS, true, 0);
         auto pixels = bitmap->mutablePixels();
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             const std::uint8_t* p = &rgba[i * 4];
@@ -190,8 +190,8 @@ void BM_Velmora(benchmark::State& state, int n) {
         std::array<std::shared_ptr<velmora::textures::Texture>, CELLS> cells;
         for (int c = 0; c < CELLS; ++c) {
             cells[std::size_t(c)] = velmora::textures::Texture::fromTexture(
-                atlas, std::make_shared<native::geom::Rectangle>(Swarm::cellX(c), Swarm::cellY(c),
-                                                                 SIDE, SIDE));
+                atlas, std::make_shared<velmora::native::geom::Rectangle>(
+                           Swarm::cellX(c), Swarm::cellY(c), SIDE, SIDE));
         }
         auto layer = std::make_shared<velmora::display::Sprite>();
         velmora->stage()->addChild(layer);

@@ -24,8 +24,8 @@ namespace {
 void BM_StatsFrame(benchmark::State& state) {
     const bool shown = state.range(0) != 0;
     const double passedTime = state.range(1) != 0 ? 1.0 / 60 : 0.0;
-    native::LogCapture quiet;
-    auto nativeStage = std::make_shared<native::display::Stage>(320, 240);
+    velmora::native::LogCapture quiet;
+    auto nativeStage = std::make_shared<velmora::native::display::Stage>(320, 240);
     auto velmora = bench_support::startHeadless(nativeStage);
     auto root = std::static_pointer_cast<velmora::display::Sprite>(velmora->root());
     for (int q = 0; q < 256; ++q) {

@@ -74,7 +74,7 @@ BENCHMARK(AddQuadsBaseline)->Arg(CHARACTERS)->Unit(benchmark::kMicrosecond);
 void FillQuadBatch(benchmark::State& state) {
     Instance instance;
     BitmapFont font;
-    const native::NullableString text = sampleText();  // built once: no copy per call
+    const velmora::native::NullableString text = sampleText();  // built once: no copy per call
     const bool autoScale = state.range(0) != 0;
     QuadBatch batch;
     bench_support::timedCountingAllocations(state, [&] {
@@ -101,8 +101,9 @@ BENCHMARK(MiniFontTexture)->Unit(benchmark::kMicrosecond);
 
 // Two texts of the same length, set in turn so that every redraw has work.
 void redrawPerTextChange(benchmark::State& state, velmora::text::TextField& field) {
-    const native::NullableString texts[] = {std::string("FPS: 59.9 MEM: 123.4 DRW: 42 ok go now!"),
-                                            std::string("FPS: 60.0 MEM: 123.5 DRW: 43 ok go now!")};
+    const velmora::native::NullableString texts[] = {
+        std::string("FPS: 59.9 MEM: 123.4 DRW: 42 ok go now!"),
+        std::string("FPS: 60.0 MEM: 123.5 DRW: 43 ok go now!")};
     int turn = 0;
     field.setText(texts[1]);
     field.redraw();

@@ -39,11 +39,11 @@
 
 namespace {
 
-using native::display::BitmapData;
 using velmora::display::DisplayObject;
 using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::Sprite;
+using velmora::native::display::BitmapData;
 using velmora::textures::Texture;
 
 constexpr int TARGET = 512;
@@ -94,9 +94,9 @@ struct Atlas {
     std::shared_ptr<Texture> atlas =
         Texture::fromBitmapData(bench_support::noisyPicture(8, 4), false);
     std::shared_ptr<Texture> left =
-        Texture::fromTexture(atlas, std::make_shared<native::geom::Rectangle>(0, 0, 4, 4));
+        Texture::fromTexture(atlas, std::make_shared<velmora::native::geom::Rectangle>(0, 0, 4, 4));
     std::shared_ptr<Texture> right =
-        Texture::fromTexture(atlas, std::make_shared<native::geom::Rectangle>(4, 0, 4, 4));
+        Texture::fromTexture(atlas, std::make_shared<velmora::native::geom::Rectangle>(4, 0, 4, 4));
 };
 
 void BM_Quads(benchmark::State& state) {

@@ -22,13 +22,13 @@
 
 namespace {
 
-using native::geom::Point;
 using velmora::display::Quad;
 using velmora::display::Sprite;
 using velmora::display::Stage;
 using velmora::events::TouchEvent;
 using velmora::events::TouchPhase;
 using velmora::events::TouchProcessor;
+using velmora::native::geom::Point;
 
 constexpr int TOUCHES = 10;
 constexpr int PER_GROUP = 100;
@@ -43,7 +43,7 @@ struct Scene {
     long long heard = 0;
 
     explicit Scene(int objects) : groups(objects / PER_GROUP) {
-        auto listener = native::Function::of([this] { ++heard; });
+        auto listener = velmora::native::Function::of([this] { ++heard; });
         stage->addEventListener(TouchEvent::TOUCH, listener);
         for (int i = 0; i < groups; ++i) {
             auto group = std::make_shared<Sprite>();

@@ -43,7 +43,7 @@ void onStage(benchmark::State& state, Step step) {
     bench_support::HeadlessInstance instance(64, 64);
     const auto top = bench_support::chainOverQuad(depth);
     instance.velmora->stage()->addChild(top);
-    const auto pixel = std::make_shared<native::display::BitmapData>(1, 1, false, 0);
+    const auto pixel = std::make_shared<velmora::native::display::BitmapData>(1, 1, false, 0);
     const auto frame = [&instance, &pixel] {
         instance.velmora->render();
         instance.velmora->context()->drawToBitmapData(pixel);

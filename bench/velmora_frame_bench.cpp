@@ -34,15 +34,15 @@
 
 namespace {
 
-using native::utils::EventLoop;
 using velmora::core::RenderSupport;
 using velmora::core::Velmora;
+using velmora::native::utils::EventLoop;
 
 constexpr int SIDE = 256;
 
 std::shared_ptr<Velmora> startedInstance() {
     EventLoop::useManualClock();
-    auto stage = std::make_shared<native::display::Stage>(SIDE, SIDE);
+    auto stage = std::make_shared<velmora::native::display::Stage>(SIDE, SIDE);
     auto velmora = Velmora::create(nullptr, stage, nullptr, nullptr, "auto", "baseline");
     EventLoop::advance(1);
     return velmora;
@@ -57,7 +57,7 @@ void BM_Frame_Velmora(benchmark::State& state) {
 BENCHMARK(BM_Frame_Velmora)->Unit(benchmark::kMicrosecond);
 
 void BM_Frame_Context3D(benchmark::State& state) {
-    auto context = native::display3D::Context3D::create("baseline");
+    auto context = velmora::native::display3D::Context3D::create("baseline");
     context->configureBackBuffer(SIDE, SIDE, 0, true, false);
     bench_support::timedCountingAllocations(state, [&] {
         context->clear(0.2, 0.4, 0.6, 1.0, 1.0, 0, 0xFFFFFFFF);
@@ -96,7 +96,7 @@ BENCHMARK(BM_MatrixStacks)->Arg(0)->Arg(1);
 // steady frame allocates nothing.
 struct FrameCopy {
     std::vector<std::uint8_t> rgba;
-    void install(native::display3D::Context3D& context) {
+    void install(velmora::native::display3D::Context3D& context) {
         context.setPresenter([this](std::span<const std::uint8_t> frame, int, int) {
             rgba.assign(frame.begin(), frame.end());
         });
@@ -106,15 +106,16 @@ struct FrameCopy {
 // A started instance on a native stage of side × side whose frames come from
 // the native stage's "enterFrame", 16 ms apart on the manual clock.
 struct StartedInstance {
-    native::LogCapture quiet;
-    std::shared_ptr<native::display::Stage> nativeStage;
+    velmora::native::LogCapture quiet;
+    std::shared_ptr<velmora::native::display::Stage> nativeStage;
     std::shared_ptr<Velmora> velmora;
-    std::shared_ptr<native::events::Event> enterFrame =
-        std::make_shared<native::events::Event>(native::events::Event::ENTER_FRAME);
+    std::shared_ptr<velmora::native::events::Event> enterFrame =
+        std::make_shared<velmora::native::events::Event>(
+            velmora::native::events::Event::ENTER_FRAME);
     FrameCopy copy;
 
     StartedInstance(int width, int height, int quads, bool presenter = true) {
-        nativeStage = std::make_shared<native::display::Stage>(width, height);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(width, height);
         velmora = bench_support::startHeadless(nativeStage, "baseline");
         velmora->stage()->setColor(0x336699);
         if (presenter) copy.install(*velmora->context());
@@ -151,7 +152,7 @@ BENCHMARK(BM_NativeFrame)
 void BM_ContextClearAndPresent(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    auto context = native::display3D::Context3D::create("baseline");
+    auto context = velmora::native::display3D::Context3D::create("baseline");
     context->configureBackBuffer(width, height, 0, true, false);
     FrameCopy copy;
     copy.install(*context);

@@ -19,11 +19,11 @@
 
 namespace {
 
-using native::geom::Matrix;
-using native::geom::Rectangle;
 using velmora::display::BlendMode;
 using velmora::display::Quad;
 using velmora::display::Sprite;
+using velmora::native::geom::Matrix;
+using velmora::native::geom::Rectangle;
 using velmora::utils::VertexData;
 
 constexpr int QUADS = 10000;

@@ -21,12 +21,9 @@ else()
   set(VELMORA_HEADERS_LEFT_OUT PATTERN sdl EXCLUDE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/velmora DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/native
-        DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}/velmora
         FILES_MATCHING PATTERN "*.h" ${VELMORA_HEADERS_LEFT_OUT})
 install(FILES ${VELMORA_VERSION_HEADER} DESTINATION ${VELMORA_INSTALL_INCLUDEDIR}/velmora/core)
-# A newer 2.x serves a project that asks for an older 2.x; another major
+# A newer 3.x serves a project that asks for an older 3.x; another major
 # version does not (its interface may have changed).
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/VelmoraConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
@@ -53,10 +50,13 @@ set(_velmora_pc_head "prefix=${_velmora_pc_prefix}
 includedir=\${prefix}/${VELMORA_INSTALL_INCLUDEDIR}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
 ")
+# A shared library that links the archives keeps their symbols to itself,
+# as the CMake targets have it (-Wl,--exclude-libs, see CMakeLists.txt).
+set(_velmora_pc_link
+    " -Wl,--exclude-libs,$<TARGET_FILE_NAME:velmora>:$<TARGET_FILE_NAME:velmora_native>")
 # The sanitized libraries need the sanitizers' runtime in the program's link.
-set(_velmora_pc_link)
 if(VELMORA_SANITIZE)
-  set(_velmora_pc_link " -fsanitize=address,undefined")
+  string(APPEND _velmora_pc_link " -fsanitize=address,undefined")
 endif()
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora.pc CONTENT
 "${_velmora_pc_head}
@@ -76,7 +76,7 @@ Name: Velmora window
 Description: The runner's window of Velmora, on SDL2
 Version: ${PROJECT_VERSION}
 Requires: velmora = ${PROJECT_VERSION} sdl2
-Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:velmora_window>
+Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:velmora_window> -Wl,--exclude-libs,$<TARGET_FILE_NAME:velmora_window>
 ")
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/$<CONFIG>/velmora-window.pc
           DESTINATION ${VELMORA_PKGCONFIG_DIR})

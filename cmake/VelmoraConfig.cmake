@@ -1,10 +1,10 @@
 # Velmora's package configuration, installed with its libraries and headers:
 #
-#   find_package(Velmora 2.0 CONFIG REQUIRED)
+#   find_package(Velmora 3.0 CONFIG REQUIRED)
 #   target_link_libraries(my_program PRIVATE Velmora::velmora Velmora::velmora_window)
 #
-#   find_package(Velmora 2.0 CONFIG REQUIRED COMPONENTS velmora)   # headless: no SDL2
-#   find_package(Velmora 2.0 CONFIG REQUIRED COMPONENTS velmora
+#   find_package(Velmora 3.0 CONFIG REQUIRED COMPONENTS velmora)   # headless: no SDL2
+#   find_package(Velmora 3.0 CONFIG REQUIRED COMPONENTS velmora
 #                OPTIONAL_COMPONENTS velmora_window)   # the window where SDL2 is
 #
 # Velmora::velmora is the framework (with the host layer), Velmora::velmora_window

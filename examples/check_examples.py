@@ -22,7 +22,9 @@
   check_examples.py pkg-config EXAMPLE CONSUMER PREFIX FOLDER
                                           builds the example with the flags of
                                           the pkg-config modules installed in
-                                          PREFIX alone, and runs it
+                                          PREFIX alone, and runs it; links
+                                          CONSUMER's plugin so and checks what
+                                          it exports
   check_examples.py sanitized-link EXAMPLE VELMORA FOLDER
                                           configures the example with
                                           VELMORA's source tree sanitized: its
@@ -285,15 +287,32 @@ def installed(example, velmora_build, jobs, prefix):
 
 def pkg_config_build(example, consumer, prefix, folder):
     """Without CMake: the example compiled and linked with the flags of the
-    installed pkg-config module velmora-window alone, run headless; and the
-    package consumer's version check compiled with those of velmora, whose
-    version is the package's."""
+    installed pkg-config module velmora-window alone, run headless; the
+    package consumer's plugin linked with those of velmora keeps what
+    Velmora's archives brought to itself; and the consumer's version check
+    compiled with those of velmora, whose version is the package's."""
     folder = fresh_folder(folder)
     env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
     flags = command("pkg-config", "--cflags", "--libs", "velmora-window", env=env).split()
     program = os.path.join(folder, "minimal")
     command("c++", os.path.join(example, "main.cpp"), "-o", program, *flags)
     run(program, os.path.join(folder, "minimal.png"))
+    # A plugin of the project's, its own code built without GNU unique
+    # symbols, linked with the module velmora's flags: nothing that Velmora's
+    # archives brought is exported or keeps it loaded.
+    cflags = command("pkg-config", "--cflags", "velmora", env=env).split()
+    own = os.path.join(folder, "quad_plugin.o")
+    unique_off = [] if "clang" in command("c++", "--version") else ["-fno-gnu-unique"]
+    command("c++", "-c", "-fPIC", "-fvisibility=hidden", "-fvisibility-inlines-hidden",
+            *unique_off, "-DQUAD_COLOUR=0xFF0000", os.path.join(consumer, "quad_plugin.cpp"),
+            "-o", own, *cflags)
+    plugin = os.path.join(folder, "libquad_plugin.so")
+    command("c++", "-shared", own, "-o", plugin,
+            *command("pkg-config", "--libs", "velmora", env=env).split())
+    faults = kept_inside(plugin, own)
+    if faults:
+        sys.exit("a plugin linked with the flags of pkg-config's module velmora:\n  " +
+                 "\n  ".join(faults))
     version = command("pkg-config", "--modversion", "velmora", env=env).strip()
     flags = command("pkg-config", "--cflags", "velmora", env=env).split()
     command("c++", "-fsyntax-only", f'-DPACKAGE_VERSION="{version}"',
@@ -508,11 +527,37 @@ def package_shared_library(consumer, prefix, folder):
     run(os.path.join(build, "run_minimal_scene"), os.path.join(folder, "minimal.png"))
 
 
+def kept_inside(library, own_object):
+    """What the shared library LIBRARY exports beyond what its own code (the
+    object OWN_OBJECT) defines, and the GNU unique symbols that it holds,
+    which keep it loaded: a line for each fault."""
+    name = os.path.basename(library)
+    own = command("nm", "--defined-only", "--extern-only", "--format=posix", own_object)
+    exported = command("nm", "-D", "--defined-only", "--format=posix", library)
+    brought = sorted({line.split(" ")[0] for line in exported.splitlines()} -
+                     {line.split(" ")[0] for line in own.splitlines()})
+    faults = []
+    if brought:
+        faults.append(f"{name} exports {len(brought)} symbols that its own code does not "
+                      f"define: {', '.join(brought[:5])}")
+    unique = [line.split()[-1] for line in command("readelf", "--dyn-syms", "-W",
+                                                   library).splitlines()
+              if " UNIQUE " in line]
+    if unique:
+        faults.append(f"{name} holds {len(unique)} GNU unique symbols, so it is never "
+                      f"unloaded: {', '.join(unique[:5])}")
+    return faults
+
+
 def package_two_plugins(consumer, prefix, folder):
     """Two plugins of the project's, each a shared library that links its
-    own copy of Velmora and keeps a scene (a red quad, a blue one), loaded
-    into one program with RTLD_LOCAL: each frame shows its own plugin's
-    quad. Neither plugin exports a symbol of Velmora's."""
+    own copy of Velmora and keeps a scene (a red quad, a blue one), their
+    own code built without GNU unique symbols: loaded into one program with
+    RTLD_LOCAL, each frame shows its own plugin's quad, and each leaves the
+    process at dlclose and comes back afresh. Neither exports a symbol of
+    Velmora's, nor anything that Velmora's archives brought (only what its
+    own code defines), nor holds a GNU unique symbol; loaded with
+    RTLD_GLOBAL, neither binds a symbol to the other."""
     folder = fresh_folder(folder)
     build = os.path.join(folder, "build")
     done = configure_consumer(consumer, prefix, build)
@@ -522,17 +567,43 @@ def package_two_plugins(consumer, prefix, folder):
             "run_two_plugins", "-j", "2")
     plugins = [os.path.join(build, f"libquad_plugin_{colour}.so") for colour in ("red", "blue")]
     failures = []
-    for plugin in plugins:
+    for colour, plugin in zip(("red", "blue"), plugins):
+        name = os.path.basename(plugin)
         exported = command("nm", "-D", "-C", "--defined-only", plugin)
-        failures += [f"{os.path.basename(plugin)} exports {line.split(' ', 2)[2]}"
+        failures += [f"{name} exports {line.split(' ', 2)[2]}"
                      for line in exported.splitlines()
                      if len(line.split(" ", 2)) == 3 and
                      re.search(r"(native|velmora|app)::", line.split(" ", 2)[2])]
-    done = subprocess.run([os.path.join(build, "run_two_plugins"), *plugins],
-                          capture_output=True, text=True, timeout=120)
+        failures += kept_inside(plugin, os.path.join(build, "CMakeFiles",
+                                                     f"quad_plugin_{colour}.dir",
+                                                     "quad_plugin.cpp.o"))
+    program = os.path.join(build, "run_two_plugins")
+    done = subprocess.run([program, *plugins], capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
-        failures.append(f"the program that loads both ended with status {done.returncode}:\n"
-                        f"{done.stderr[-4000:]}")
+        failures.append(f"the program that loads, unloads and reloads both ended with status "
+                        f"{done.returncode}:\n{done.stderr[-4000:]}")
+    # The loader says what it binds (LD_DEBUG=bindings) into a file of its own.
+    log = os.path.join(folder, "bindings")
+    done = subprocess.run([program, "--global", *plugins], capture_output=True, text=True,
+                          timeout=120, env=dict(os.environ, LD_DEBUG="bindings",
+                                                LD_DEBUG_OUTPUT=log))
+    if done.returncode != 0:
+        failures.append(f"the program that loads both with RTLD_GLOBAL ended with status "
+                        f"{done.returncode}:\n{done.stderr[-4000:]}")
+    between = set()
+    for name in os.listdir(folder):
+        if name.startswith("bindings."):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                for line in f:
+                    bound = re.search(r"binding file (\S+) \[\d+\] to (\S+) \[\d+\]: "
+                                      r"\S+ symbol `([^']+)'", line)
+                    if bound and bound.group(1) != bound.group(2) and \
+                            {bound.group(1), bound.group(2)} <= set(plugins):
+                        between.add(f"{os.path.basename(bound.group(1))} to "
+                                    f"{os.path.basename(bound.group(2))}: {bound.group(3)}")
+    if between:
+        failures.append(f"with RTLD_GLOBAL, {len(between)} symbols bind one plugin to the "
+                        f"other: {', '.join(sorted(between)[:5])}")
     if failures:
         sys.exit("two plugins that link Velmora, in one process:\n  " + "\n  ".join(failures))
 
@@ -669,8 +740,8 @@ def qualified_name(symbol):
 
 
 def symbols(archives):
-    """Every global symbol that the archives define is named in native::,
-    velmora:: or app::; the standard library's templates instantiated for
+    """Every global symbol that the archives define is named in velmora::
+    (the host layer's in velmora::native::) or, for the application, app::; the standard library's templates instantiated for
     them (weak, shared by every user) are the compiler's."""
     failures = []
     for archive in archives:
@@ -685,7 +756,7 @@ def symbols(archives):
                 continue
             kind, symbol = parts[1], parts[2]
             name = qualified_name(symbol)
-            if re.match(r"(native|velmora|app)::", name):
+            if re.match(r"(velmora|app)::", name):
                 continue
             # Weak, the same in every user: the standard library's templates,
             # the type information of a function type (for std::function),

@@ -4,11 +4,11 @@
 //
 //   extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
 //       fuzz::silenceLog();
-//       fuzz::refused([&] { parse(data, size); });   // a native::Error is a refusal
+//       fuzz::refused([&] { parse(data, size); });   // a velmora::native::Error is a refusal
 //       return 0;
 //   }
 //
-// Anything but a native::Error escaping a call (std::bad_alloc, an abort, a
+// Anything but a velmora::native::Error escaping a call (std::bad_alloc, an abort, a
 // sanitizer report) is a fault that libFuzzer keeps as a crash.
 #pragma once
 
@@ -35,20 +35,20 @@ namespace fuzz {
 // would only slow the run down.
 inline void silenceLog() {
     static const bool silenced = [] {
-        native::Log::setSink([](const std::string&) {});
+        velmora::native::Log::setSink([](const std::string&) {});
         return true;
     }();
     (void)silenced;
 }
 
-// Runs the call; a native::Error is the system refusing the input, so it is
+// Runs the call; a velmora::native::Error is the system refusing the input, so it is
 // swallowed. Returns whether the call went through.
 template <class F>
 bool refused(F&& call) {
     try {
         call();
         return false;
-    } catch (const native::Error&) {
+    } catch (const velmora::native::Error&) {
         return true;
     }
 }
@@ -91,14 +91,14 @@ inline double number(FuzzedDataProvider& input) {
 // of teardown at exit is not what these targets examine.
 inline velmora::core::Velmora& headlessInstance() {
     static const auto* const held = [] {
-        native::utils::EventLoop::useManualClock();
-        auto stage = std::make_shared<native::display::Stage>(64, 64);
-        auto root = std::make_shared<native::Class>(
+        velmora::native::utils::EventLoop::useManualClock();
+        auto stage = std::make_shared<velmora::native::display::Stage>(64, 64);
+        auto root = std::make_shared<velmora::native::Class>(
             "fuzz::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
         const auto* made = new std::shared_ptr<velmora::core::Velmora>(
             velmora::core::Velmora::create(root, stage, nullptr, nullptr, "auto", "baseline"));
         // The layer answers the context request on a later turn.
-        native::utils::EventLoop::advance(1);
+        velmora::native::utils::EventLoop::advance(1);
         (*made)->makeCurrent();
         return made;
     }();

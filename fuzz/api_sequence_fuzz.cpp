@@ -33,7 +33,7 @@ void runInput(const std::uint8_t* data, std::size_t size) {
         try {
             call(input);
             if (tracing()) std::fprintf(stderr, "\n");
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             // The system refused the call.
             if (tracing()) std::fprintf(stderr, " refused: %s\n", e.toString().c_str());
         }
@@ -62,8 +62,8 @@ std::uintptr_t stackPointer() {
 [[gnu::noinline]] void runLowOnStack(const std::uint8_t* data, std::size_t size,
                                      std::size_t spare) {
     const std::uintptr_t here = stackPointer();
-    const auto stack = native::system::StackSegment::stackHolding(here);
-    const std::size_t keep = native::system::NestingGuard::MARGIN + spare;
+    const auto stack = velmora::native::system::StackSegment::stackHolding(here);
+    const std::size_t keep = velmora::native::system::NestingGuard::MARGIN + spare;
     const std::size_t left = stack.holds(here) ? here - stack.lowest : 0;
     const std::size_t used = left > keep ? left - keep : 0;
     auto* const filler = static_cast<volatile char*>(__builtin_alloca(used + 1));

@@ -14,9 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::silenceLog();
     // A fresh application object and system state for every descriptor.
-    native::ClassState::resetAll();
+    velmora::native::ClassState::resetAll();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const auto& application = native::desktop::NativeApplication::nativeApplication();
+    const auto& application = velmora::native::desktop::NativeApplication::nativeApplication();
     if (fuzz::refused([&] { application->setApplicationDescriptor(text); })) return 0;
     fuzz::refused([&] {
         const auto descriptor = application->applicationDescriptor();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::headlessInstance();
     if (size == 0) return 0;
     const std::uint8_t flags = data[0];
-    auto bytes = std::make_shared<native::utils::ByteArray>();
+    auto bytes = std::make_shared<velmora::native::utils::ByteArray>();
     bytes->writeBytes(std::span(data + 1, size - 1));
     bytes->setPosition(0);
     fuzz::refused([&] {

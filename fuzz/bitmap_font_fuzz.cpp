@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::shared_ptr<BitmapFont> font = mini;
     if ((flags & 1) != 0) {
-        std::shared_ptr<native::xml::XML> xml;
-        if (fuzz::refused([&] { xml = native::xml::XML::parse(description); })) return 0;
+        std::shared_ptr<velmora::native::xml::XML> xml;
+        if (fuzz::refused([&] { xml = velmora::native::xml::XML::parse(description); })) return 0;
         const auto atlas = velmora::textures::Texture::empty(64, 64);
         if (fuzz::refused([&] { font = std::make_shared<BitmapFont>(atlas, xml); })) {
             atlas->dispose();

@@ -13,7 +13,7 @@
 
 namespace {
 
-using native::utils::ByteArray;
+using velmora::native::utils::ByteArray;
 
 std::shared_ptr<ByteArray> arrayOf(std::span<const std::uint8_t> bytes) {
     auto array = std::make_shared<ByteArray>();
@@ -55,8 +55,8 @@ bool step(FuzzedDataProvider& input, const std::shared_ptr<ByteArray>& array,
             array->setLength(input.ConsumeIntegral<std::uint32_t>() & 0xFFFFF);
             break;
         case 6:
-            array->setEndian(input.ConsumeBool() ? native::utils::Endian::LITTLE
-                                                 : native::utils::Endian::BIG);
+            array->setEndian(input.ConsumeBool() ? velmora::native::utils::Endian::LITTLE
+                                                 : velmora::native::utils::Endian::BIG);
             break;
         case 7:
             array->uncompress();

@@ -25,7 +25,8 @@ constexpr std::size_t MAX_TEXT_BYTES = 64 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::silenceLog();
-    static const auto bitmap = std::make_shared<native::display::BitmapData>(48, 32, true, 0);
+    static const auto bitmap =
+        std::make_shared<velmora::native::display::BitmapData>(48, 32, true, 0);
     FuzzedDataProvider input(data, size);
     const auto flags = input.ConsumeIntegral<std::uint8_t>();
     const double fontSize = fuzz::number(input);
@@ -33,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The engine lays out at most 64 KiB; longer text only costs time.
     const std::string text = input.ConsumeBytesAsString(MAX_TEXT_BYTES);
 
-    auto field = std::make_shared<native::text::TextField>();
+    auto field = std::make_shared<velmora::native::text::TextField>();
     fuzz::refused([&] {
-        native::text::TextFormat format(FONTS[flags % 5], fontSize);
+        velmora::native::text::TextFormat format(FONTS[flags % 5], fontSize);
         format.setBold((flags & 8) != 0);
         field->setDefaultTextFormat(format);
         field->setWordWrap((flags & 16) != 0);

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::silenceLog();
     fuzz::refused([&] {
-        const auto bitmap = native::display::ImageDecoder::decode(std::span(data, size));
+        const auto bitmap = velmora::native::display::ImageDecoder::decode(std::span(data, size));
         if (bitmap->width() < 1 || bitmap->height() < 1) __builtin_trap();
         (void)bitmap->getPixel32(0, 0);
         (void)bitmap->getPixel32(bitmap->width() - 1, bitmap->height() - 1);

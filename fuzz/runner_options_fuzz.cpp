@@ -22,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     fuzz::refused([&] {
-        const auto options = native::runner::RunnerOptions::parse(arguments);
+        const auto options = velmora::native::runner::RunnerOptions::parse(arguments);
         // Every profile draws the whole stage.
         constexpr auto MAX_SIDE =
-            native::display3D::Context3DProfile::maxTextureSizeOfEveryProfile();
+            velmora::native::display3D::Context3DProfile::maxTextureSizeOfEveryProfile();
         const bool sized = options.width >= 1 && options.height >= 1 && options.width <= MAX_SIDE &&
                            options.height <= MAX_SIDE;
-        if (!sized ||
-            (options.headless &&
-             (options.frames < native::runner::RunnerOptions::MIN_FRAMES || options.png.empty())))
+        if (!sized || (options.headless &&
+                       (options.frames < velmora::native::runner::RunnerOptions::MIN_FRAMES ||
+                        options.png.empty())))
             __builtin_trap();
     });
     return 0;

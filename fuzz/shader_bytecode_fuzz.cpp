@@ -21,7 +21,7 @@
 
 namespace {
 
-using native::display3D::Context3D;
+using velmora::native::display3D::Context3D;
 
 constexpr int ATTRIBUTES = 8;
 constexpr int SAMPLERS = 8;
@@ -30,10 +30,10 @@ constexpr int VALUES_PER_VERTEX = ATTRIBUTES * 4;
 // The context and what every draw binds, made once.
 struct Scene {
     std::shared_ptr<Context3D> context;
-    std::shared_ptr<native::display3D::VertexBuffer3D> vertices;
-    std::shared_ptr<native::display3D::IndexBuffer3D> indices;
-    std::shared_ptr<native::display3D::textures::Texture> texture;
-    std::shared_ptr<native::display3D::Program3D> program;
+    std::shared_ptr<velmora::native::display3D::VertexBuffer3D> vertices;
+    std::shared_ptr<velmora::native::display3D::IndexBuffer3D> indices;
+    std::shared_ptr<velmora::native::display3D::textures::Texture> texture;
+    std::shared_ptr<velmora::native::display3D::Program3D> program;
 };
 
 Scene& scene() {
@@ -52,7 +52,7 @@ Scene& scene() {
         made->indices->uploadFromVector({0, 1, 2, 1, 3, 2}, 0, 6);
         made->texture = made->context->createTexture(4, 4, "bgra", false);
         made->texture->uploadFromBitmapData(
-            std::make_shared<native::display::BitmapData>(4, 4, true, 0x80FF4020), 0);
+            std::make_shared<velmora::native::display::BitmapData>(4, 4, true, 0x80FF4020), 0);
         made->program = made->context->createProgram();
         std::vector<double> constants;
         for (int i = 0; i < 128 * 4; ++i)
@@ -69,8 +69,8 @@ Scene& scene() {
     return *s;
 }
 
-std::shared_ptr<native::utils::ByteArray> bytesOf(const std::vector<std::uint8_t>& bytes) {
-    auto array = std::make_shared<native::utils::ByteArray>();
+std::shared_ptr<velmora::native::utils::ByteArray> bytesOf(const std::vector<std::uint8_t>& bytes) {
+    auto array = std::make_shared<velmora::native::utils::ByteArray>();
     array->writeBytes(bytes);
     array->setPosition(0);
     return array;

@@ -26,10 +26,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 OUT=build/aarch64
-# The headers' include root, velmora/native/..., as the build tree lays it out.
-mkdir -p "$OUT/include/velmora"
-ln -sfn "$(pwd)/src/native" "$OUT/include/velmora/native"
-FLAGS=(-std=c++20 -O2 -g -Wall -Wextra -Werror -pthread -I"$OUT/include" -Itests -I"$GTEST/include"
+mkdir -p "$OUT"
+FLAGS=(-std=c++20 -O2 -g -Wall -Wextra -Werror -pthread -Isrc -Itests -I"$GTEST/include"
   -I"$GTEST")
 
 # GoogleTest once; the classes and tests every time.
@@ -38,11 +36,11 @@ if [ ! -f "$OUT/gtest.o" ]; then
     "$CXX" "${FLAGS[@]}" -Wno-error -c "$GTEST/src/gtest_main.cc" -o "$OUT/gtest_main.o"
 fi
 "$CXX" "${FLAGS[@]}" -static -o "$OUT/segment_tests" \
-    src/native/Error.cpp \
-    src/native/system/StackSegment.cpp \
-    src/native/system/NestingGuard.cpp \
-    tests/native/system/StackSegmentTest.cpp \
-    tests/native/system/NestingGuardTest.cpp \
+    src/velmora/native/Error.cpp \
+    src/velmora/native/system/StackSegment.cpp \
+    src/velmora/native/system/NestingGuard.cpp \
+    tests/velmora/native/system/StackSegmentTest.cpp \
+    tests/velmora/native/system/NestingGuardTest.cpp \
     "$OUT/gtest.o" "$OUT/gtest_main.o"
 
 # The stack limit test runs each case in a new process by executing the

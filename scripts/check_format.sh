@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dirs=()
-for dir in src tests bench tools fuzz examples; do
+for dir in src application tests bench tools fuzz examples; do
     if [[ -d "$dir" ]]; then dirs+=("$dir"); fi
 done
 find "${dirs[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \

@@ -2,14 +2,14 @@
 # Checks the wall that docs/architecture.md draws around the host layer:
 # - the system libraries' headers (EGL, GL, SDL, Cairo, Pango, fontconfig,
 #   pugixml, zlib, libpng, libjpeg, libjpeg-turbo) are included only by
-#   src/native's source files, SDL's only under src/native/runner/sdl, and
-#   never by a header of src/native;
-# - outside src/native only the files listed in ALLOWED below include them,
+#   src/velmora/native's source files, SDL's only under src/velmora/native/runner/sdl, and
+#   never by a header of src/velmora/native;
+# - outside src/velmora/native only the files listed in ALLOWED below include them,
 #   each a party beside the framework that a test or benchmark plays;
 # - the framework and the application include no detail/ header of the host;
-# - Velmora's headers are included through its own include root
-#   ("velmora/native/...", "velmora/<package>/..."), never by a path below
-#   src/ ("native/...") that a program's own folder could answer.
+# - Velmora's headers are included through its own include root, src/
+#   ("velmora/native/...", "velmora/<package>/..."), never as "native/..."
+#   that a program's own folder could answer.
 # Prints every include that breaks a rule and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,10 +19,10 @@ SDL='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL'
 HOST_DETAIL='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]velmora/native/([^">]*/)?detail/'
 OUTSIDE_ROOT='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]native/'
 
-# Outside src/native, these alone may include the libraries' headers.
+# Outside src/velmora/native, these alone may include the libraries' headers.
 ALLOWED=(
     # Plays a window library that makes its own EGL context current.
-    tests/native/display3D/GpuDeviceTest.cpp
+    tests/velmora/native/display3D/GpuDeviceTest.cpp
     # The hand-written GL baselines that benchmarks measure against.
     bench/support/RawGlTarget.h
     bench/context3d_bench.cpp
@@ -48,7 +48,7 @@ allowed() {
 }
 
 # Every C++ file of the tree, build trees left out.
-mapfile -t files < <(find src tests bench tools fuzz examples -type f \
+mapfile -t files < <(find src application tests bench tools fuzz examples -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.inl' \) \
     2>/dev/null | sort)
 
@@ -56,34 +56,31 @@ mapfile -t files < <(find src tests bench tools fuzz examples -type f \
 while IFS= read -r hit; do
     file=${hit%%:*}
     case "$file" in
-        src/native/*.cpp | src/native/*.cc)
-            if [[ "$file" != src/native/runner/sdl/* ]] && grep -qE "$SDL" <<<"${hit#*:*:}"; then
-                report "$hit" "SDL outside src/native/runner/sdl"
+        src/velmora/native/*.cpp | src/velmora/native/*.cc)
+            if [[ "$file" != src/velmora/native/runner/sdl/* ]] && grep -qE "$SDL" <<<"${hit#*:*:}"; then
+                report "$hit" "SDL outside src/velmora/native/runner/sdl"
             fi
             ;;
-        src/native/*)
-            report "$hit" "a system library's header in a header of src/native"
+        src/velmora/native/*)
+            report "$hit" "a system library's header in a header of src/velmora/native"
             ;;
         *)
-            allowed "$file" || report "$hit" "a system library's header outside src/native"
+            allowed "$file" || report "$hit" "a system library's header outside src/velmora/native"
             ;;
     esac
 done < <(grep -nHE "$LIBRARY" "${files[@]}" || true)
 
 while IFS= read -r hit; do
     case "$hit" in
-        src/velmora/* | src/app/*)
+        src/velmora/native/*) ;;
+        src/velmora/* | application/*)
             report "$hit" "the framework includes a detail/ header of the host"
             ;;
     esac
 done < <(grep -nHE "$HOST_DETAIL" "${files[@]}" || true)
 
-# Tests include their own helpers below tests/native/ as "native/...".
 while IFS= read -r hit; do
-    case "$hit" in
-        tests/*) ;;
-        *) report "$hit" "a header of the host included outside Velmora's include root (velmora/native/...)" ;;
-    esac
+    report "$hit" "a header of the host included outside Velmora's include root (velmora/native/...)"
 done < <(grep -nHE "$OUTSIDE_ROOT" "${files[@]}" || true)
 
 if ((failures > 0)); then

@@ -33,4 +33,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$(nproc)" --target velmora_app
-exec bash scripts/run_app.sh build/release/src/app/velmora_app build/velmora.png "$@"
+exec bash scripts/run_app.sh build/release/application/velmora_app build/velmora.png "$@"

@@ -1,4 +1,4 @@
-// Writes the application's picture, src/app/assets/picture.jpg: a 320 x 240
+// Writes the application's picture, application/app/assets/picture.jpg: a 320 x 240
 // image whose mistakes show at a glance when it is drawn flipped, offset or
 // cut wrongly. Four quadrants of distinct colours, a dark grid line every 16
 // pixels, a marker of its own colour in each corner, and a top-left 150 x 80

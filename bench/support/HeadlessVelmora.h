@@ -2,7 +2,7 @@
 // headless native stage (manual clock, a sprite as root, its context arrived),
 // the same held for a scope, and a bitmap with some variety in it.
 //
-//   auto stage = std::make_shared<native::display::Stage>(800, 600);
+//   auto stage = std::make_shared<velmora::native::display::Stage>(800, 600);
 //   auto velmora = bench_support::startHeadless(stage);
 //   bench_support::HeadlessInstance instance(512, 512);  // disposed at the end of the scope
 //   auto bitmap = bench_support::noisyPicture(256, 256);
@@ -23,25 +23,26 @@
 namespace bench_support {
 
 inline std::shared_ptr<velmora::core::Velmora> startHeadless(
-    const std::shared_ptr<native::display::Stage>& nativeStage, const char* profile = "baseline") {
-    native::utils::EventLoop::useManualClock();
-    auto rootClass = std::make_shared<native::Class>(
+    const std::shared_ptr<velmora::native::display::Stage>& nativeStage,
+    const char* profile = "baseline") {
+    velmora::native::utils::EventLoop::useManualClock();
+    auto rootClass = std::make_shared<velmora::native::Class>(
         "bench::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
     auto velmora =
         velmora::core::Velmora::create(rootClass, nativeStage, nullptr, nullptr, "auto", profile);
-    native::utils::EventLoop::advance(1);  // the context arrives
+    velmora::native::utils::EventLoop::advance(1);  // the context arrives
     return velmora;
 }
 
 // A started instance on a headless native stage of the given size, its log
 // kept off the console, disposed with the holder.
 struct HeadlessInstance {
-    native::LogCapture quiet;
-    std::shared_ptr<native::display::Stage> nativeStage;
+    velmora::native::LogCapture quiet;
+    std::shared_ptr<velmora::native::display::Stage> nativeStage;
     std::shared_ptr<velmora::core::Velmora> velmora;
 
     HeadlessInstance(int width, int height, const char* profile = "baseline")
-        : nativeStage(std::make_shared<native::display::Stage>(width, height)),
+        : nativeStage(std::make_shared<velmora::native::display::Stage>(width, height)),
           velmora(startHeadless(nativeStage, profile)) {}
     ~HeadlessInstance() { velmora->dispose(); }
     HeadlessInstance(const HeadlessInstance&) = delete;
@@ -49,8 +50,8 @@ struct HeadlessInstance {
 };
 
 // An opaque bitmap whose pixels differ from their neighbours.
-inline std::shared_ptr<native::display::BitmapData> noisyPicture(int width, int height) {
-    auto bitmap = std::make_shared<native::display::BitmapData>(width, height, true, 0);
+inline std::shared_ptr<velmora::native::display::BitmapData> noisyPicture(int width, int height) {
+    auto bitmap = std::make_shared<velmora::native::display::BitmapData>(width, height, true, 0);
     auto pixels = bitmap->mutablePixels();
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);

@@ -2,7 +2,7 @@
 // the framework against: an offscreen RGBA target with depth and stencil,
 // like the GPU context's back buffer, and shader compilation.
 //
-//   auto device = native::display3D::detail::GpuDevice::open();
+//   auto device = velmora::native::display3D::detail::GpuDevice::open();
 //   device->makeCurrent();
 //   bench_support::RawGlTarget target(512, 512);   // bound, viewport set
 //   GLuint vertex = bench_support::compileShader(GL_VERTEX_SHADER, text);

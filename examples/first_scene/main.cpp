@@ -56,14 +56,14 @@ private:
 
 int main(int argc, char** argv) {
     const auto root =
-        std::make_shared<native::Class>("FirstScene", [] { return FirstScene::create(); });
-    const auto mainClass = std::make_shared<native::Class>("Main", [root] {
-        auto main = std::make_shared<native::display::Sprite>();
-        main->addEventListener(native::events::Event::ADDED_TO_STAGE,
-                               native::Function::of([root, main = main.get()] {
+        std::make_shared<velmora::native::Class>("FirstScene", [] { return FirstScene::create(); });
+    const auto mainClass = std::make_shared<velmora::native::Class>("Main", [root] {
+        auto main = std::make_shared<velmora::native::display::Sprite>();
+        main->addEventListener(velmora::native::events::Event::ADDED_TO_STAGE,
+                               velmora::native::Function::of([root, main = main.get()] {
                                    velmora::core::Velmora::create(root, main->stage())->start();
                                }));
         return main;
     });
-    return native::runner::runApplication(argc, argv, mainClass);
+    return velmora::native::runner::runApplication(argc, argv, mainClass);
 }

@@ -16,16 +16,18 @@ std::shared_ptr<Game> Game::create() {
     return game;
 }
 
-std::shared_ptr<native::Class> Game::mainClass() {
-    static const auto root = std::make_shared<native::Class>("Game", [] { return create(); });
-    static const auto main = std::make_shared<native::Class>("Main", [] {
-        auto object = std::make_shared<native::display::Sprite>();
-        object->addEventListener(
-            native::events::Event::ADDED_TO_STAGE, native::Function::of([object = object.get()] {
-                const auto velmora = velmora::core::Velmora::create(root, object->stage());
-                followWindowSize(velmora);
-                velmora->start();
-            }));
+std::shared_ptr<velmora::native::Class> Game::mainClass() {
+    static const auto root =
+        std::make_shared<velmora::native::Class>("Game", [] { return create(); });
+    static const auto main = std::make_shared<velmora::native::Class>("Main", [] {
+        auto object = std::make_shared<velmora::native::display::Sprite>();
+        object->addEventListener(velmora::native::events::Event::ADDED_TO_STAGE,
+                                 velmora::native::Function::of([object = object.get()] {
+                                     const auto velmora =
+                                         velmora::core::Velmora::create(root, object->stage());
+                                     followWindowSize(velmora);
+                                     velmora->start();
+                                 }));
         return object;
     });
     return main;
@@ -36,14 +38,14 @@ std::shared_ptr<native::Class> Game::mainClass() {
 void Game::followWindowSize(const std::shared_ptr<velmora::core::Velmora>& velmora) {
     using velmora::events::ResizeEvent;
     velmora->stage()->addEventListener(
-        ResizeEvent::RESIZE,
-        native::Function::of([weak = std::weak_ptr(velmora)](std::shared_ptr<ResizeEvent> event) {
+        ResizeEvent::RESIZE, velmora::native::Function::of([weak = std::weak_ptr(velmora)](
+                                                               std::shared_ptr<ResizeEvent> event) {
             const auto velmora = weak.lock();
             if (!velmora) return;
             velmora->stage()->setStageWidth(event->width());
             velmora->stage()->setStageHeight(event->height());
-            velmora->setViewPort(
-                std::make_shared<native::geom::Rectangle>(0, 0, event->width(), event->height()));
+            velmora->setViewPort(std::make_shared<velmora::native::geom::Rectangle>(
+                0, 0, event->width(), event->height()));
         }));
 }
 

@@ -20,7 +20,7 @@ public:
     static std::shared_ptr<Game> create();
     // The program's main class: once on the native stage, it starts Velmora
     // with a Game as its root. The program and its test both run it.
-    static std::shared_ptr<native::Class> mainClass();
+    static std::shared_ptr<velmora::native::Class> mainClass();
 
     explicit Game(Token) {}
 

@@ -13,14 +13,14 @@
 #include "velmora/native/runner/RunEnd.h"
 #include "velmora/textures/Texture.h"
 
-using native::Function;
-using native::runner::RunEnd;
 using velmora::animation::Tween;
 using velmora::core::Velmora;
 using velmora::display::Image;
 using velmora::events::KeyboardEvent;
 using velmora::events::TouchEvent;
 using velmora::events::TouchPhase;
+using velmora::native::Function;
+using velmora::native::runner::RunEnd;
 using velmora::textures::Texture;
 
 std::shared_ptr<MenuScene> MenuScene::create(std::function<void()> play) {

@@ -34,5 +34,6 @@ private:
     std::function<void()> mPlay;
     std::shared_ptr<velmora::textures::Texture> mButtonTexture;
     std::shared_ptr<velmora::display::Image> mButton;
-    std::shared_ptr<native::geom::Point> mLocation = std::make_shared<native::geom::Point>();
+    std::shared_ptr<velmora::native::geom::Point> mLocation =
+        std::make_shared<velmora::native::geom::Point>();
 };

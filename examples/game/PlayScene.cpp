@@ -8,10 +8,10 @@
 #include "velmora/events/KeyboardEvent.h"
 #include "velmora/native/Function.h"
 
-using native::Function;
 using velmora::display::Quad;
 using velmora::events::EnterFrameEvent;
 using velmora::events::KeyboardEvent;
+using velmora::native::Function;
 
 std::shared_ptr<PlayScene> PlayScene::create(std::function<void()> quit) {
     auto scene = std::make_shared<PlayScene>(Token{}, std::move(quit));

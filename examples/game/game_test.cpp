@@ -25,11 +25,11 @@
 
 namespace {
 
-using native::runner::Runner;
-using native::runner::WindowEvent;
-using native::utils::EventLoop;
 using velmora::core::Velmora;
 using velmora::events::EnterFrameEvent;
+using velmora::native::runner::Runner;
+using velmora::native::runner::WindowEvent;
+using velmora::native::utils::EventLoop;
 
 // n more frames, each 1/60 s after the one before, as a headless run makes
 // them: the clock moves, then the frame runs (touches, "enterFrame", the
@@ -107,10 +107,12 @@ void play(Runner& runner) {
     // frame it is told to, the second counts its calls. Added now, they come
     // before the play scene's listener in every frame.
     int frame = 0, failOnFrame = -1, counted = 0;
-    game->addEventListener(EnterFrameEvent::ENTER_FRAME, native::Function::of([&] {
-                               if (++frame == failOnFrame) throw native::Error("a listener failed");
+    game->addEventListener(EnterFrameEvent::ENTER_FRAME, velmora::native::Function::of([&] {
+                               if (++frame == failOnFrame)
+                                   throw velmora::native::Error("a listener failed");
                            }));
-    game->addEventListener(EnterFrameEvent::ENTER_FRAME, native::Function::of([&] { ++counted; }));
+    game->addEventListener(EnterFrameEvent::ENTER_FRAME,
+                           velmora::native::Function::of([&] { ++counted; }));
 
     // The clock: the first frame ran at time 0 and made the scene; 15 more
     // make 0.25 s, and the button, moving 1000 units a second from x = 800,
@@ -155,12 +157,12 @@ void play(Runner& runner) {
     runFrames(runner, 9);
     failOnFrame = frame + 1;
     const auto presented = runner.presentedFrames();
-    const auto uncaught = native::utils::UncaughtErrors::count();
+    const auto uncaught = velmora::native::utils::UncaughtErrors::count();
     const int countedBefore = counted;
     runFrames(runner, 1);  // "Uncaught Error: a listener failed" on standard error
     check(runner.presentedFrames() == presented, "the frame with the error is not drawn");
     check(counted == countedBefore, "the listener after the failed one does not run");
-    check(native::utils::UncaughtErrors::count() == uncaught + 1, "the error is counted");
+    check(velmora::native::utils::UncaughtErrors::count() == uncaught + 1, "the error is counted");
     runFrames(runner, 1);
     check(runner.presentedFrames() == presented + 1, "the next frame is drawn");
     check(counted == countedBefore + 1, "the next frame calls the listener");
@@ -210,7 +212,7 @@ int main() {
     }
     // As runApplication ends a run: the framework's instance goes while
     // everything that it uses still stands.
-    native::ClassState::resetAll();
+    velmora::native::ClassState::resetAll();
     if (failures > 0) std::cerr << "Failed checks: " << failures << '\n';
     return failures == 0 ? 0 : 1;
 }

@@ -5,5 +5,5 @@
 #include "velmora/native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
-    return native::runner::runApplication(argc, argv, Game::mainClass());
+    return velmora::native::runner::runApplication(argc, argv, Game::mainClass());
 }

@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
     // The root of the display tree; the framework makes it once the GPU context exists.
-    const auto root = std::make_shared<native::Class>("Root", [] {
+    const auto root = std::make_shared<velmora::native::Class>("Root", [] {
         auto sprite = std::make_shared<velmora::display::Sprite>();
         auto quad = std::make_shared<velmora::display::Quad>(200, 100, 0xff8000);
         quad->setX(50);
@@ -22,13 +22,13 @@ int main(int argc, char** argv) {
         return sprite;
     });
     // The object the runner puts on its native stage: it starts the framework there.
-    const auto mainClass = std::make_shared<native::Class>("Main", [root] {
-        auto main = std::make_shared<native::display::Sprite>();
-        main->addEventListener(native::events::Event::ADDED_TO_STAGE,
-                               native::Function::of([root, main = main.get()] {
+    const auto mainClass = std::make_shared<velmora::native::Class>("Main", [root] {
+        auto main = std::make_shared<velmora::native::display::Sprite>();
+        main->addEventListener(velmora::native::events::Event::ADDED_TO_STAGE,
+                               velmora::native::Function::of([root, main = main.get()] {
                                    velmora::core::Velmora::create(root, main->stage())->start();
                                }));
         return main;
     });
-    return native::runner::runApplication(argc, argv, mainClass);
+    return velmora::native::runner::runApplication(argc, argv, mainClass);
 }

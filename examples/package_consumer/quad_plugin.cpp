@@ -2,7 +2,9 @@
 // and keeps a scene of its own, a quad of the colour it is built with
 // (QUAD_COLOUR) in the middle of a small headless stage, with its own
 // instance and GPU context. A host program loads it with dlopen and reaches
-// it through the three functions below, the only names it exports.
+// it through the four functions below, the only names of its own that it
+// exports; unloaded with dlclose, it leaves the process, and loaded again
+// it starts afresh.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -24,13 +26,15 @@ namespace {
 
 constexpr int SIDE = 64;
 constexpr std::uint32_t BACKGROUND = 0x808080;
+// The scenes that this copy of the plugin has opened since it was loaded.
+int scenesOpened = 0;
 
 struct Scene {
-    std::shared_ptr<native::display::Stage> nativeStage =
-        std::make_shared<native::display::Stage>(SIDE, SIDE);
+    std::shared_ptr<velmora::native::display::Stage> nativeStage =
+        std::make_shared<velmora::native::display::Stage>(SIDE, SIDE);
     std::shared_ptr<velmora::core::Velmora> velmora;
-    std::shared_ptr<native::display::BitmapData> frame =
-        std::make_shared<native::display::BitmapData>(SIDE, SIDE, false, 0);
+    std::shared_ptr<velmora::native::display::BitmapData> frame =
+        std::make_shared<velmora::native::display::BitmapData>(SIDE, SIDE, false, 0);
 };
 
 // An error from the plugin's side, said on stderr: no exception leaves a plugin.
@@ -51,8 +55,8 @@ bool guarded(const char* what, Work work) {
 PLUGIN_EXPORT void* quad_plugin_open() {
     auto scene = std::make_unique<Scene>();
     const bool opened = guarded("opening", [&] {
-        native::utils::EventLoop::useManualClock();
-        auto root = std::make_shared<native::Class>("Root", [] {
+        velmora::native::utils::EventLoop::useManualClock();
+        auto root = std::make_shared<velmora::native::Class>("Root", [] {
             auto sprite = std::make_shared<velmora::display::Sprite>();
             auto quad = std::make_shared<velmora::display::Quad>(SIDE / 2, SIDE / 2, QUAD_COLOUR);
             quad->setX(SIDE / 4);
@@ -61,11 +65,19 @@ PLUGIN_EXPORT void* quad_plugin_open() {
             return sprite;
         });
         scene->velmora = velmora::core::Velmora::create(root, scene->nativeStage);
-        native::utils::EventLoop::advance(1);  // the context arrives
+        velmora::native::utils::EventLoop::advance(1);  // the context arrives
         scene->velmora->stage()->setColor(BACKGROUND);
         scene->velmora->start();
     });
-    return opened ? scene.release() : nullptr;
+    if (!opened) return nullptr;
+    ++scenesOpened;
+    return scene.release();
+}
+
+// How many scenes this copy has opened: 1 after the first open of a fresh
+// load, more when the plugin was never unloaded.
+PLUGIN_EXPORT int quad_plugin_scenes_opened() {
+    return scenesOpened;
 }
 
 // Draws a frame of the scene and gives the colours (0xRRGGBB) of its middle

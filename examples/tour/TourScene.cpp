@@ -36,8 +36,6 @@
 #include "velmora/textures/Texture.h"
 #include "velmora/textures/TextureSmoothing.h"
 
-using native::Function;
-using native::geom::Rectangle;
 using velmora::animation::Transitions;
 using velmora::animation::Tween;
 using velmora::core::Velmora;
@@ -47,6 +45,8 @@ using velmora::display::Quad;
 using velmora::events::ResizeEvent;
 using velmora::events::TouchEvent;
 using velmora::events::TouchPhase;
+using velmora::native::Function;
+using velmora::native::geom::Rectangle;
 using velmora::text::BitmapFont;
 using velmora::text::TextField;
 using velmora::textures::RenderTexture;
@@ -57,7 +57,7 @@ namespace {
 // The bytes of a file; IOError naming it when it cannot be read.
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw native::IOError("Cannot read " + path);
+    if (!file) throw velmora::native::IOError("Cannot read " + path);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -73,9 +73,9 @@ std::shared_ptr<TourScene> TourScene::create() {
     return scene;
 }
 
-std::shared_ptr<native::Class> TourScene::classObject() {
+std::shared_ptr<velmora::native::Class> TourScene::classObject() {
     static const auto cls =
-        std::make_shared<native::Class>("TourScene", [] { return TourScene::create(); });
+        std::make_shared<velmora::native::Class>("TourScene", [] { return TourScene::create(); });
     return cls;
 }
 
@@ -93,7 +93,7 @@ void TourScene::build() {
 
 void TourScene::addPictures() {
     // A picture from a file: decode the PNG or JPEG bytes, then make a texture.
-    auto bitmap = native::display::ImageDecoder::decode(readFile(asset("quadrants.png")));
+    auto bitmap = velmora::native::display::ImageDecoder::decode(readFile(asset("quadrants.png")));
     mPicture = Texture::fromBitmapData(bitmap);
     auto picture = std::make_shared<Image>(mPicture);
     picture->setX(20);
@@ -110,7 +110,7 @@ void TourScene::addPictures() {
     part->setScaleY(2);
     try {
         part->setSmoothing("pixelated");
-    } catch (const native::ArgumentError&) {
+    } catch (const velmora::native::ArgumentError&) {
         // Only "none", "bilinear" and "trilinear" exist; the image is unchanged.
         part->setSmoothing(velmora::textures::TextureSmoothing::NONE);
     }
@@ -206,11 +206,11 @@ void TourScene::addText() {
     addChild(mini);
 
     // A bitmap font from files: its glyph picture and its description.
-    auto glyphs = native::display::ImageDecoder::decode(readFile(asset("blocks.png")));
+    auto glyphs = velmora::native::display::ImageDecoder::decode(readFile(asset("blocks.png")));
     const auto description = readFile(asset("blocks.fnt"));
     auto font = std::make_shared<BitmapFont>(
         Texture::fromBitmapData(glyphs, false),
-        native::xml::XML::parse(std::string(description.begin(), description.end())));
+        velmora::native::xml::XML::parse(std::string(description.begin(), description.end())));
     TextField::registerBitmapFont(font);  // under its face name, "blocks"
     auto blocks =
         std::make_shared<TextField>(100, 20, "IOI", "blocks", BitmapFont::NATIVE_SIZE, 0x0000FF);

@@ -26,7 +26,7 @@ class TourScene : public velmora::display::Sprite {
 public:
     static std::shared_ptr<TourScene> create();
     // The root class that main hands to Velmora::create.
-    static std::shared_ptr<native::Class> classObject();
+    static std::shared_ptr<velmora::native::Class> classObject();
 
     explicit TourScene(Token) {}
 
@@ -45,7 +45,8 @@ private:
 
     std::shared_ptr<velmora::textures::Texture> mPicture;
     std::shared_ptr<velmora::display::Quad> mDraggable;
-    std::shared_ptr<native::geom::Point> mMovement = std::make_shared<native::geom::Point>();
+    std::shared_ptr<velmora::native::geom::Point> mMovement =
+        std::make_shared<velmora::native::geom::Point>();
     std::shared_ptr<velmora::textures::RenderTexture> mCanvas;
     std::shared_ptr<velmora::display::Quad> mBrush;
     std::shared_ptr<velmora::display::Quad> mEraser;

@@ -11,10 +11,11 @@
 #include "velmora/native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
-    const auto mainClass = std::make_shared<native::Class>("Main", [] {
-        auto main = std::make_shared<native::display::Sprite>();
+    const auto mainClass = std::make_shared<velmora::native::Class>("Main", [] {
+        auto main = std::make_shared<velmora::native::display::Sprite>();
         main->addEventListener(
-            native::events::Event::ADDED_TO_STAGE, native::Function::of([main = main.get()] {
+            velmora::native::events::Event::ADDED_TO_STAGE,
+            velmora::native::Function::of([main = main.get()] {
                 auto velmora =
                     velmora::core::Velmora::create(TourScene::classObject(), main->stage());
                 velmora->setSimulateMultitouch(true);     // Ctrl + mouse: a second touch
@@ -23,5 +24,5 @@ int main(int argc, char** argv) {
             }));
         return main;
     });
-    return native::runner::runApplication(argc, argv, mainClass);
+    return velmora::native::runner::runApplication(argc, argv, mainClass);
 }

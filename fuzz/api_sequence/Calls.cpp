@@ -124,8 +124,8 @@ const char* const BLEND_MODES[] = {"auto",  "normal", "add",   "multiply", "scre
 const char* const TEXTS[] = {"", "Hi", "AB BA\nAB", "words that wrap in a narrow box",
                              "<b>bold</b> &amp; <i>it</i>"};
 // The bitmap font, a host family, and none (the host's default family).
-const native::NullableString FONTS[] = {std::string(velmora::text::BitmapFont::MINI),
-                                        std::string("Verdana"), std::nullopt};
+const velmora::native::NullableString FONTS[] = {std::string(velmora::text::BitmapFont::MINI),
+                                                 std::string("Verdana"), std::nullopt};
 const double FONT_SIZES[] = {velmora::text::BitmapFont::NATIVE_SIZE, 0, 8, 12, 30};
 
 void setProperty(DisplayObject& target, FuzzedDataProvider& input) {
@@ -362,7 +362,7 @@ void reorder(FuzzedDataProvider& input) {
     } else {
         const Action compare = action(input);
         const double result = fuzz::number(input);
-        target->sortChildren(native::Function::of(
+        target->sortChildren(velmora::native::Function::of(
             [compare, result](std::shared_ptr<DisplayObject>, std::shared_ptr<DisplayObject>) {
                 act(compare);
                 return result;
@@ -417,7 +417,7 @@ void clipOrFlatten(FuzzedDataProvider& input) {
             const double y = fuzz::number(input);
             const double w = fuzz::number(input);
             const double h = fuzz::number(input);
-            sprite->setClipRect(std::make_shared<native::geom::Rectangle>(x, y, w, h));
+            sprite->setClipRect(std::make_shared<velmora::native::geom::Rectangle>(x, y, w, h));
             break;
         }
         case 1:
@@ -455,7 +455,7 @@ void renderTexture(FuzzedDataProvider& input) {
             const double ty = fuzz::number(input);
             const bool moved = input.ConsumeBool();
             const double alpha = fuzz::number(input);
-            const native::geom::Matrix matrix(1, 0, 0, 1, tx, ty);
+            const velmora::native::geom::Matrix matrix(1, 0, 0, 1, tx, ty);
             texture->draw(target, moved ? &matrix : nullptr, alpha);
             break;
         }
@@ -464,7 +464,7 @@ void renderTexture(FuzzedDataProvider& input) {
             const auto first = input.ConsumeIntegral<std::uint8_t>();
             const auto second = input.ConsumeIntegral<std::uint8_t>();
             const auto textureSlot = static_cast<std::uint8_t>(&slot - world().textures.data());
-            texture->drawBundled(native::Function::of([block, first, second, textureSlot] {
+            texture->drawBundled(velmora::native::Function::of([block, first, second, textureSlot] {
                 World& w = world();
                 // Whatever the block dropped, it goes on with what it still holds.
                 const auto into = [&] {
@@ -561,7 +561,7 @@ void tween(FuzzedDataProvider& input) {
     made->setOnRepeat(acting(onRepeat));
     made->setOnComplete(acting(onComplete));
     if (custom) {
-        made->setTransitionFunc(native::Function::of([transition](double ratio) {
+        made->setTransitionFunc(velmora::native::Function::of([transition](double ratio) {
             act(transition);
             return ratio;
         }));
@@ -632,7 +632,7 @@ void jugglers(FuzzedDataProvider& input) {
 void listen(FuzzedDataProvider& input) {
     const auto on = input.ConsumeIntegral<std::uint8_t>();
     const char* type = pick(input, EVENT_TYPES);
-    const native::Function listener = acting(action(input));
+    const velmora::native::Function listener = acting(action(input));
     if (on % 2 == 0) {
         const auto dispatcher = lastingDispatcher(on / 2);
         if (!dispatcher) return;
@@ -660,9 +660,9 @@ void dispatch(FuzzedDataProvider& input) {
 }
 
 void touch(FuzzedDataProvider& input) {
-    static const char* const MOUSE[] = {native::events::MouseEvent::MOUSE_DOWN,
-                                        native::events::MouseEvent::MOUSE_MOVE,
-                                        native::events::MouseEvent::MOUSE_UP};
+    static const char* const MOUSE[] = {velmora::native::events::MouseEvent::MOUSE_DOWN,
+                                        velmora::native::events::MouseEvent::MOUSE_MOVE,
+                                        velmora::native::events::MouseEvent::MOUSE_UP};
     static const char* const PHASES[] = {"hover", "began", "moved", "stationary", "ended"};
     const auto how = input.ConsumeIntegralInRange<int>(0, 4);
     const double x = input.ConsumeIntegralInRange<int>(-8, 72);
@@ -670,7 +670,7 @@ void touch(FuzzedDataProvider& input) {
     const auto& nativeStage = instance().nativeStage();
     switch (how) {
         case 0:
-            nativeStage->dispatchEvent(std::make_shared<native::events::MouseEvent>(
+            nativeStage->dispatchEvent(std::make_shared<velmora::native::events::MouseEvent>(
                 MOUSE[input.ConsumeIntegralInRange<int>(0, 2)], true, false, x, y));
             break;
         case 1: {
@@ -684,8 +684,8 @@ void touch(FuzzedDataProvider& input) {
         }
         case 2: {
             const auto keyCode = input.ConsumeIntegral<std::uint8_t>();
-            nativeStage->dispatchEvent(std::make_shared<native::events::KeyboardEvent>(
-                native::events::KeyboardEvent::KEY_DOWN, true, true, 'a', keyCode));
+            nativeStage->dispatchEvent(std::make_shared<velmora::native::events::KeyboardEvent>(
+                velmora::native::events::KeyboardEvent::KEY_DOWN, true, true, 'a', keyCode));
             break;
         }
         case 3:
@@ -804,7 +804,7 @@ void instanceCall(FuzzedDataProvider& input) {
             break;
         case 7: {
             static constexpr double TURNS[] = {0, 1, 16, 100};
-            native::utils::EventLoop::advance(pick(input, TURNS));
+            velmora::native::utils::EventLoop::advance(pick(input, TURNS));
             break;
         }
         case 8: {
@@ -823,15 +823,15 @@ void instanceCall(FuzzedDataProvider& input) {
 
 // A root class for the other instance: none, a plain sprite, or one whose
 // constructor acts first.
-std::shared_ptr<native::Class> rootClass(FuzzedDataProvider& input) {
+std::shared_ptr<velmora::native::Class> rootClass(FuzzedDataProvider& input) {
     const auto how = input.ConsumeIntegralInRange<int>(0, 2);
     const Action onConstruct = action(input);
     if (how == 0) return nullptr;
     if (how == 1) {
-        return std::make_shared<native::Class>("fuzz::OtherRoot",
-                                               [] { return std::make_shared<Sprite>(); });
+        return std::make_shared<velmora::native::Class>("fuzz::OtherRoot",
+                                                        [] { return std::make_shared<Sprite>(); });
     }
-    return std::make_shared<native::Class>("fuzz::HostileRoot", [onConstruct] {
+    return std::make_shared<velmora::native::Class>("fuzz::HostileRoot", [onConstruct] {
         act(onConstruct);
         auto root = std::make_shared<Hostile<Sprite>>(Action{}, Action{}, false);
         // Made for an instance that its constructor disposed: see otherCall.

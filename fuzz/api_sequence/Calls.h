@@ -6,7 +6,7 @@
 // fields, measure bounds, call the instance's setters, lose the context, turn
 // the event loop, and frames; make, frame, give a root class to and dispose
 // the other instance; call the parts an instance hands out directly; and the
-// host layer's calls (Host.h). A native::Error escaping a call is the system
+// host layer's calls (Host.h). A velmora::native::Error escaping a call is the system
 // refusing it.
 #pragma once
 

@@ -39,7 +39,7 @@ constexpr int CELLS = STAGE_SIZE / GRID;
 
 // What the last frame of an instance presented, sampled by its context's presenter.
 struct Frame {
-    std::weak_ptr<native::display3D::Context3D> installedOn;
+    std::weak_ptr<velmora::native::display3D::Context3D> installedOn;
     bool presented = false;
     std::uint64_t drawCallsBefore = 0;
     std::uint64_t drawCalls = 0;
@@ -197,7 +197,7 @@ void installPresenter(const Velmora& velmora) {
     const auto& context = velmora.context();
     if (!context || into.installedOn.lock() == context) return;
     into.installedOn = context;
-    const std::weak_ptr<native::display3D::Context3D> weakContext = context;
+    const std::weak_ptr<velmora::native::display3D::Context3D> weakContext = context;
     context->setPresenter([weakContext, &into](std::span<const std::uint8_t> rgba,
                                                std::int32_t width, std::int32_t height) {
         Frame& f = into;

@@ -16,12 +16,13 @@ namespace api_sequence {
 
 namespace {
 
-using native::text::TextField;
+using velmora::native::text::TextField;
 
 const char* const HOST_TEXTS[] = {"", "Hi", "two\nlines", "a line that wraps in a narrow field"};
-const char* const HOST_AUTO_SIZES[] = {
-    native::text::TextFieldAutoSize::NONE, native::text::TextFieldAutoSize::LEFT,
-    native::text::TextFieldAutoSize::CENTER, native::text::TextFieldAutoSize::RIGHT};
+const char* const HOST_AUTO_SIZES[] = {velmora::native::text::TextFieldAutoSize::NONE,
+                                       velmora::native::text::TextFieldAutoSize::LEFT,
+                                       velmora::native::text::TextFieldAutoSize::CENTER,
+                                       velmora::native::text::TextFieldAutoSize::RIGHT};
 
 template <std::size_t N>
 const char* pickOf(const char* const (&table)[N], std::uint8_t choice) {
@@ -29,37 +30,38 @@ const char* pickOf(const char* const (&table)[N], std::uint8_t choice) {
 }
 
 // Wraps a layout of the engine in use; its draw acts first.
-class HostileLayout : public native::text::TextLayout {
+class HostileLayout : public velmora::native::text::TextLayout {
 public:
-    HostileLayout(std::unique_ptr<native::text::TextLayout> inner, Action onDraw)
+    HostileLayout(std::unique_ptr<velmora::native::text::TextLayout> inner, Action onDraw)
         : mInner(std::move(inner)), mOnDraw(onDraw) {}
 
     double width() const override { return mInner->width(); }
     double height() const override { return mInner->height(); }
-    void draw(const native::display::PixelCanvas& canvas, const native::geom::Matrix& toCanvas,
-              double boxWidth, double boxHeight) const override {
+    void draw(const velmora::native::display::PixelCanvas& canvas,
+              const velmora::native::geom::Matrix& toCanvas, double boxWidth,
+              double boxHeight) const override {
         act(mOnDraw);
         mInner->draw(canvas, toCanvas, boxWidth, boxHeight);
     }
 
 private:
-    std::unique_ptr<native::text::TextLayout> mInner;
+    std::unique_ptr<velmora::native::text::TextLayout> mInner;
     Action mOnDraw;
 };
 
 // The default engine's layouts, each drawing through a HostileLayout.
-class HostileEngine : public native::text::TextEngine {
+class HostileEngine : public velmora::native::text::TextEngine {
 public:
-    HostileEngine(std::shared_ptr<native::text::TextEngine> inner, Action onDraw)
+    HostileEngine(std::shared_ptr<velmora::native::text::TextEngine> inner, Action onDraw)
         : mInner(std::move(inner)), mOnDraw(onDraw) {}
 
-    std::unique_ptr<native::text::TextLayout> layout(const native::text::StyledText& text,
-                                                     double wrapWidth) override {
+    std::unique_ptr<velmora::native::text::TextLayout> layout(
+        const velmora::native::text::StyledText& text, double wrapWidth) override {
         return std::make_unique<HostileLayout>(mInner->layout(text, wrapWidth), mOnDraw);
     }
 
 private:
-    std::shared_ptr<native::text::TextEngine> mInner;
+    std::shared_ptr<velmora::native::text::TextEngine> mInner;
     Action mOnDraw;
 };
 
@@ -70,7 +72,7 @@ std::shared_ptr<TextField> makeHostField(FuzzedDataProvider& input) {
     const auto width = input.ConsumeIntegralInRange<int>(0, 64);
     auto filters = hostileFilters(input);
     auto field = std::make_shared<TextField>();
-    field->setDefaultTextFormat(native::text::TextFormat("Verdana", 10, 0xFFFFFF));
+    field->setDefaultTextFormat(velmora::native::text::TextFormat("Verdana", 10, 0xFFFFFF));
     field->setWordWrap(wrap);
     field->setWidth(width);
     field->setHeight(16);
@@ -82,8 +84,8 @@ std::shared_ptr<TextField> makeHostField(FuzzedDataProvider& input) {
 
 void writeOwnBytes(FuzzedDataProvider& input) {
     World& w = world();
-    if (!w.bytes) w.bytes = std::make_shared<native::utils::ByteArray>();
-    native::utils::ByteArray& bytes = *w.bytes;
+    if (!w.bytes) w.bytes = std::make_shared<velmora::native::utils::ByteArray>();
+    velmora::native::utils::ByteArray& bytes = *w.bytes;
     const auto grow = input.ConsumeIntegralInRange<std::uint32_t>(0, 64);
     const auto position = input.ConsumeIntegralInRange<std::uint32_t>(0, 96);
     const bool read = input.ConsumeBool();
@@ -107,17 +109,17 @@ std::optional<double> HostileBitmapFilter::property(std::string_view name) const
     return std::nullopt;
 }
 
-std::shared_ptr<native::filters::BitmapFilter> HostileBitmapFilter::clone() const {
+std::shared_ptr<velmora::native::filters::BitmapFilter> HostileBitmapFilter::clone() const {
     return std::make_shared<HostileBitmapFilter>(mOnApply, mMargin);
 }
 
-void HostileBitmapFilter::apply(const native::display::PixelCanvas&, const Area&) const {
+void HostileBitmapFilter::apply(const velmora::native::display::PixelCanvas&, const Area&) const {
     act(mOnApply);
 }
 
-std::vector<std::shared_ptr<native::filters::BitmapFilter>> hostileFilters(
+std::vector<std::shared_ptr<velmora::native::filters::BitmapFilter>> hostileFilters(
     FuzzedDataProvider& input) {
-    std::vector<std::shared_ptr<native::filters::BitmapFilter>> filters;
+    std::vector<std::shared_ptr<velmora::native::filters::BitmapFilter>> filters;
     const auto count = input.ConsumeIntegralInRange<int>(0, 2);
     for (int i = 0; i < count; ++i) {
         const Action onApply = action(input);
@@ -133,7 +135,7 @@ void drawHostField(std::uint8_t fieldSlot, std::uint8_t bitmapSlot) {
     const auto field = slotOf(w.hostFields, fieldSlot);
     auto& into = slotOf(w.bitmaps, bitmapSlot);
     if (!field) return;
-    if (!into) into = std::make_shared<native::display::BitmapData>(48, 24, true, 0);
+    if (!into) into = std::make_shared<velmora::native::display::BitmapData>(48, 24, true, 0);
     const auto bitmap = into;
     bitmap->draw(field);
 }
@@ -147,9 +149,10 @@ void setHostFilters(std::uint8_t slot) {
     if (const auto field = slotOf(world().hostFields, slot)) {
         field->setFilters(
             field->filterList()->empty()
-                ? std::vector<std::shared_ptr<native::filters::BitmapFilter>>{std::make_shared<
+                ? std::vector<
+                      std::shared_ptr<velmora::native::filters::BitmapFilter>>{std::make_shared<
                       HostileBitmapFilter>(Action{}, 1)}
-                : std::vector<std::shared_ptr<native::filters::BitmapFilter>>{});
+                : std::vector<std::shared_ptr<velmora::native::filters::BitmapFilter>>{});
     }
 }
 
@@ -178,10 +181,10 @@ void hostCall(FuzzedDataProvider& input) {
         case 5: {
             const Action onDraw = action(input);
             const bool hostile = input.ConsumeBool();
-            native::text::TextEngine::use(nullptr);
+            velmora::native::text::TextEngine::use(nullptr);
             if (hostile) {
-                native::text::TextEngine::use(
-                    std::make_shared<HostileEngine>(native::text::TextEngine::current(), onDraw));
+                velmora::native::text::TextEngine::use(std::make_shared<HostileEngine>(
+                    velmora::native::text::TextEngine::current(), onDraw));
             }
             break;
         }
@@ -200,7 +203,7 @@ void clearHost() {
         bitmap.reset();
     }
     w.bytes.reset();
-    native::text::TextEngine::use(nullptr);
+    velmora::native::text::TextEngine::use(nullptr);
 }
 
 }  // namespace api_sequence

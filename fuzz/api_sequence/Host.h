@@ -19,14 +19,15 @@
 namespace api_sequence {
 
 // A filter whose apply acts, then leaves the pixels as they are.
-class HostileBitmapFilter : public native::filters::BitmapFilter {
+class HostileBitmapFilter : public velmora::native::filters::BitmapFilter {
 public:
     HostileBitmapFilter(Action onApply, std::int32_t margin) : mOnApply(onApply), mMargin(margin) {}
 
     std::optional<double> property(std::string_view name) const override;
     std::shared_ptr<BitmapFilter> clone() const override;
     Margins margins() const override { return {mMargin, mMargin, mMargin, mMargin}; }
-    void apply(const native::display::PixelCanvas& canvas, const Area& area) const override;
+    void apply(const velmora::native::display::PixelCanvas& canvas,
+               const Area& area) const override;
 
 private:
     Action mOnApply;
@@ -34,7 +35,7 @@ private:
 };
 
 // Up to two hostile filters, as the input says.
-std::vector<std::shared_ptr<native::filters::BitmapFilter>> hostileFilters(
+std::vector<std::shared_ptr<velmora::native::filters::BitmapFilter>> hostileFilters(
     FuzzedDataProvider& input);
 
 // The host field in the slot draws into the bitmap in another slot (made when

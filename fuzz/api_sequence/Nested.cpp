@@ -87,8 +87,8 @@ void piece(const std::weak_ptr<Velmora>& owner, std::size_t index, int which) {
     act(n.pieces[index][which]);
 }
 
-native::Function pieceOf(std::weak_ptr<Velmora> owner, std::size_t index, int which) {
-    return native::Function::of(
+velmora::native::Function pieceOf(std::weak_ptr<Velmora> owner, std::size_t index, int which) {
+    return velmora::native::Function::of(
         [owner = std::move(owner), index, which] { piece(owner, index, which); });
 }
 
@@ -106,9 +106,9 @@ void listenTo(const std::shared_ptr<Velmora>& velmora, std::size_t index) {
 
 // A root class whose constructor is the instance's second piece; the
 // instance is named once it is made.
-std::shared_ptr<native::Class> rootClass(const std::shared_ptr<std::weak_ptr<Velmora>>& owner,
-                                         std::size_t index) {
-    return std::make_shared<native::Class>("fuzz::NestedRoot", [owner, index] {
+std::shared_ptr<velmora::native::Class> rootClass(
+    const std::shared_ptr<std::weak_ptr<Velmora>>& owner, std::size_t index) {
+    return std::make_shared<velmora::native::Class>("fuzz::NestedRoot", [owner, index] {
         piece(*owner, index, 1);
         return std::make_shared<velmora::display::Sprite>();
     });
@@ -126,13 +126,14 @@ void replace(std::size_t index) {
         old->dispose();
     }
     const auto owner = std::make_shared<std::weak_ptr<Velmora>>();
-    auto made = Velmora::create(rootClass(owner, index),
-                                std::make_shared<native::display::Stage>(STAGE_SIZE, STAGE_SIZE),
-                                nullptr, nullptr, "auto", "baseline");
+    auto made =
+        Velmora::create(rootClass(owner, index),
+                        std::make_shared<velmora::native::display::Stage>(STAGE_SIZE, STAGE_SIZE),
+                        nullptr, nullptr, "auto", "baseline");
     *owner = made;
     n.instances[index] = made;
     listenTo(made, index);
-    native::utils::EventLoop::advance(1);
+    velmora::native::utils::EventLoop::advance(1);
 }
 
 void run(const std::shared_ptr<Velmora>& velmora, std::size_t index, Route route) {
@@ -149,17 +150,18 @@ void run(const std::shared_ptr<Velmora>& velmora, std::size_t index, Route route
         case KEY: {
             velmora->start();
             const auto stage = velmora->nativeStage();  // held: a listener may dispose it
-            stage->dispatchEvent(std::make_shared<native::events::KeyboardEvent>("keyDown"));
+            stage->dispatchEvent(
+                std::make_shared<velmora::native::events::KeyboardEvent>("keyDown"));
             return;
         }
         case RESIZE: {
             const auto stage = velmora->nativeStage();
-            stage->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+            stage->dispatchEvent(std::make_shared<velmora::native::events::Event>("resize"));
             return;
         }
         case NEW_CONTEXT:
             velmora->stage3D()->simulateDeviceLoss();
-            native::utils::EventLoop::advance(1);
+            velmora::native::utils::EventLoop::advance(1);
             return;
         case LOST_CONTEXT:
             velmora->stage3D()->simulateDeviceLoss();
@@ -168,7 +170,7 @@ void run(const std::shared_ptr<Velmora>& velmora, std::size_t index, Route route
             replace(index);
             return;
         case TURN:
-            native::utils::EventLoop::advance(1);
+            velmora::native::utils::EventLoop::advance(1);
             return;
         case FRAME: {
             const std::weak_ptr<Velmora> owner = velmora;
@@ -176,7 +178,7 @@ void run(const std::shared_ptr<Velmora>& velmora, std::size_t index, Route route
             velmora->juggler()->delayCall(pieceOf(owner, index, 1), 0);
             velmora->start();
             const auto stage = velmora->nativeStage();
-            stage->dispatchEvent(std::make_shared<native::events::Event>("enterFrame"));
+            stage->dispatchEvent(std::make_shared<velmora::native::events::Event>("enterFrame"));
             return;
         }
         default: {
@@ -253,7 +255,7 @@ void nestedFrame(FuzzedDataProvider& input) {
     const Action onRender = action(input);
     const auto velmora = sharedInstance();
     const std::weak_ptr<Velmora> frameOf = velmora;
-    const auto listener = native::Function::of([onRender, frameOf] {
+    const auto listener = velmora::native::Function::of([onRender, frameOf] {
         // Checked however the listener ends.
         struct Frame {
             const std::weak_ptr<Velmora>& of;
@@ -278,7 +280,7 @@ void clearNested() {
         if (!listed(velmora)) continue;
         velmora->juggler()->purge();
         for (int turn = 0; turn < 8 && !velmora->contextValid(); ++turn)
-            fuzz::refused([] { native::utils::EventLoop::advance(1); });
+            fuzz::refused([] { velmora::native::utils::EventLoop::advance(1); });
     }
     n.retired.clear();
     n.made = 0;

@@ -74,7 +74,7 @@ void measure(const std::shared_ptr<DisplayObject>& object, std::uint8_t how) {
     }
 }
 
-std::shared_ptr<native::geom::Rectangle> viewPort(std::uint8_t pick) {
+std::shared_ptr<velmora::native::geom::Rectangle> viewPort(std::uint8_t pick) {
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     static constexpr double VIEWPORTS[][4] = {{0, 0, STAGE_SIZE, STAGE_SIZE},
                                               {8, 8, 32, 32},
@@ -85,7 +85,7 @@ std::shared_ptr<native::geom::Rectangle> viewPort(std::uint8_t pick) {
                                               {0, 0, NaN, STAGE_SIZE},
                                               {0, 0, 1, 1}};
     const auto& v = VIEWPORTS[pick % std::size(VIEWPORTS)];
-    return std::make_shared<native::geom::Rectangle>(v[0], v[1], v[2], v[3]);
+    return std::make_shared<velmora::native::geom::Rectangle>(v[0], v[1], v[2], v[3]);
 }
 
 void dropAnimatable(const std::shared_ptr<IAnimatable>& animatable) {
@@ -123,7 +123,7 @@ void act(Action action) {
     if (disturbs(action.kind)) ++w.disturbances;
     switch (action.kind) {
         case Action::RAISE:
-            throw native::Error("user code failed");
+            throw velmora::native::Error("user code failed");
         case Action::DROP_OBJECT:
         case Action::DROP_OBJECT_AND_RAISE: {
             // The last reference the world knows of: out of the tree, out of the slot.
@@ -131,7 +131,7 @@ void act(Action action) {
             if (object) object->removeFromParent();
             object.reset();
             if (action.kind == Action::DROP_OBJECT_AND_RAISE)
-                throw native::Error("dropped and failed");
+                throw velmora::native::Error("dropped and failed");
             return;
         }
         case Action::DROP_JUGGLER: {
@@ -176,7 +176,7 @@ void act(Action action) {
             if (mayBeginFrame()) instance().advanceTime(0.1);
             return;
         case Action::EVENT_LOOP_TURN:
-            if (mayBeginFrame()) native::utils::EventLoop::advance(action.slot % 4 * 8);
+            if (mayBeginFrame()) velmora::native::utils::EventLoop::advance(action.slot % 4 * 8);
             return;
         case Action::LOSE_CONTEXT:
             if (w.lostContexts < MAX_LOST_CONTEXTS) {
@@ -241,11 +241,13 @@ void act(Action action) {
                         other->start();
                         if (stage)
                             stage->dispatchEvent(
-                                std::make_shared<native::events::KeyboardEvent>("keyDown"));
+                                std::make_shared<velmora::native::events::KeyboardEvent>(
+                                    "keyDown"));
                         break;
                     default:
                         if (stage)
-                            stage->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+                            stage->dispatchEvent(
+                                std::make_shared<velmora::native::events::Event>("resize"));
                         break;
                 }
             }
@@ -290,7 +292,7 @@ void act(Action action) {
             return;
         case Action::NESTED_AND_RAISE:
             if (mayBeginFrame()) nestedRoute(action.slot);
-            throw native::Error("user code failed after a nested instance's code");
+            throw velmora::native::Error("user code failed after a nested instance's code");
         default:
             return;
     }
@@ -304,13 +306,14 @@ Action action(FuzzedDataProvider& input) {
     return a;
 }
 
-native::Function acting(Action a) {
-    return native::Function::of([a] { act(a); });
+velmora::native::Function acting(Action a) {
+    return velmora::native::Function::of([a] { act(a); });
 }
 
 // --- HostileText ----------------------------------------------------------------------------
 
-void HostileText::formatText(native::text::TextField& textField, native::text::TextFormat&) {
+void HostileText::formatText(velmora::native::text::TextField& textField,
+                             velmora::native::text::TextFormat&) {
     // Compared by address only: what the hook does may free this field.
     const void* self = this;
     const Action onFormat = mOnFormat;
@@ -345,7 +348,7 @@ SelfAnimated::SelfAnimated(Action onRender, Action onDispose, bool first, std::u
       mDrive(drive % DRIVES) {
     if (onEnterFrame) {
         addEventListener(velmora::events::Event::ENTER_FRAME,
-                         native::Function::bind(this, &SelfAnimated::onEnterFrame));
+                         velmora::native::Function::bind(this, &SelfAnimated::onEnterFrame));
     }
 }
 
@@ -400,9 +403,9 @@ PanelItem::PanelItem(const char* panelEvent, Action onPanelEvent)
     : mPanelEvent(panelEvent), mListener(acting(onPanelEvent)) {
     setTouchable(false);
     addEventListener(velmora::events::Event::ADDED,
-                     native::Function::bind(this, &PanelItem::onAdded));
+                     velmora::native::Function::bind(this, &PanelItem::onAdded));
     addEventListener(velmora::events::Event::REMOVED,
-                     native::Function::bind(this, &PanelItem::onRemoved));
+                     velmora::native::Function::bind(this, &PanelItem::onRemoved));
 }
 
 PanelItem::~PanelItem() {

@@ -4,7 +4,7 @@
 // callback, a filter's set-up and passes, a texture's restore, an object
 // that drives its own juggler, a text field's formatText hook, a panel's
 // items, a root's constructor, a host bitmap filter or text layout) does what
-// the input says through act(): nothing, raise a native::Error, drop, dispose
+// the input says through act(): nothing, raise a velmora::native::Error, drop, dispose
 // or take out of its container an object of the world (the one at work
 // included), measure one, begin a frame, an advance or an event-loop turn from
 // inside the one running (of the instance or of the other one), run a nested
@@ -98,7 +98,7 @@ bool disturbs(std::uint8_t kind);
 void act(Action action);
 // The next action of the input: about an eighth of the code behaves.
 Action action(FuzzedDataProvider& input);
-native::Function acting(Action a);
+velmora::native::Function acting(Action a);
 // Measures the object as the choice says: a text field's text bounds (any
 // other object's own bounds), its bounds on the stage, or its container's.
 void measure(const std::shared_ptr<velmora::display::DisplayObject>& object, std::uint8_t how);
@@ -107,7 +107,7 @@ void dropAnimatable(const std::shared_ptr<velmora::animation::IAnimatable>& anim
 
 // The viewports that user code and the calls set, by index: the whole stage
 // first, then smaller, shifted, empty and absurd ones.
-std::shared_ptr<native::geom::Rectangle> viewPort(std::uint8_t pick);
+std::shared_ptr<velmora::native::geom::Rectangle> viewPort(std::uint8_t pick);
 
 // A leaf or container whose render and dispose act as the input said, after
 // the base's work (so that the drop may hit the object at work) or, with
@@ -164,7 +164,8 @@ public:
         : Hostile(onRender, onDispose, first, std::forward<A>(args)...), mOnFormat(onFormat) {}
 
 protected:
-    void formatText(native::text::TextField& textField, native::text::TextFormat&) override;
+    void formatText(velmora::native::text::TextField& textField,
+                    velmora::native::text::TextFormat&) override;
 
 private:
     Action mOnFormat;
@@ -190,7 +191,7 @@ private:
 
     velmora::display::DisplayObjectContainer* mPanel = nullptr;
     const char* mPanelEvent;
-    native::Function mListener;
+    velmora::native::Function mListener;
 };
 
 // The panel a user keeps: a sprite with its items (see makePanel) that, in

@@ -39,10 +39,11 @@ std::shared_ptr<Velmora>& held() {
 
 }  // namespace
 
-void makeInstance(const std::shared_ptr<native::Class>& rootClass, std::shared_ptr<Velmora>& into,
-                  std::uint32_t color) {
-    if (!native::utils::EventLoop::isManualClock()) native::utils::EventLoop::useManualClock();
-    auto stage = std::make_shared<native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
+void makeInstance(const std::shared_ptr<velmora::native::Class>& rootClass,
+                  std::shared_ptr<Velmora>& into, std::uint32_t color) {
+    if (!velmora::native::utils::EventLoop::isManualClock())
+        velmora::native::utils::EventLoop::useManualClock();
+    auto stage = std::make_shared<velmora::native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
     const auto made = Velmora::create(rootClass, stage, nullptr, nullptr, "auto", "baseline");
     // Held before the turns below, whose user code may reach for the instance.
     into = made;
@@ -53,7 +54,7 @@ void makeInstance(const std::shared_ptr<native::Class>& rootClass, std::shared_p
     // error is that turn's, as the runner reports it, so the turns go on;
     // so does one of a root's constructor.
     for (int turn = 0; turn < 8 && !made->contextValid(); ++turn) {
-        const bool raised = fuzz::refused([] { native::utils::EventLoop::advance(1); });
+        const bool raised = fuzz::refused([] { velmora::native::utils::EventLoop::advance(1); });
         if (raised && tracing()) std::fprintf(stderr, "a turn of a new instance raised\n");
     }
     if (isDisposed(made)) return;  // by user code
@@ -66,7 +67,7 @@ namespace {
 
 // Holds a started instance whose root is a plain sprite.
 void holdNewInstance() {
-    static const auto rootClass = std::make_shared<native::Class>(
+    static const auto rootClass = std::make_shared<velmora::native::Class>(
         "fuzz::Root", [] { return std::make_shared<velmora::display::Sprite>(); });
     makeInstance(rootClass, held(), STAGE_COLOR);
 }
@@ -116,12 +117,13 @@ void makeInstanceInUserCode(std::uint8_t how) {
     if (static_cast<int>(w.made.size()) >= MAX_MADE) return;
     // On the instance's native stage it shares the instance's GPU layer and
     // context, as an instance made with the defaults there does.
-    const auto stage = how & 4 ? instance().nativeStage()
-                               : std::make_shared<native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
+    const auto stage =
+        how & 4 ? instance().nativeStage()
+                : std::make_shared<velmora::native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
     auto made = Velmora::create(nullptr, stage, nullptr, nullptr, "auto", "baseline");
     w.made.push_back(made);
     if (how & 1) made->dispose();
-    if (how & 2) throw native::Error("user code failed after making an instance");
+    if (how & 2) throw velmora::native::Error("user code failed after making an instance");
 }
 
 void replaceDisposedInstance() {
@@ -129,7 +131,7 @@ void replaceDisposedInstance() {
     retireAndReplace();
 }
 
-std::shared_ptr<Velmora> makeOther(std::shared_ptr<native::Class> rootClass) {
+std::shared_ptr<Velmora> makeOther(std::shared_ptr<velmora::native::Class> rootClass) {
     World& w = world();
     if (w.others >= MAX_OTHERS) return nullptr;
     ++w.others;
@@ -214,19 +216,20 @@ void clearWorld() {
     velmora.makeCurrent();
     // A button left down would turn the next input's first move into a drag.
     fuzz::refused([&] {
-        velmora.nativeStage()->dispatchEvent(std::make_shared<native::events::MouseEvent>(
-            native::events::MouseEvent::MOUSE_UP, true, false, -1.0, -1.0));
+        velmora.nativeStage()->dispatchEvent(std::make_shared<velmora::native::events::MouseEvent>(
+            velmora::native::events::MouseEvent::MOUSE_UP, true, false, -1.0, -1.0));
     });
     fuzz::refused([&] { velmora.setSimulateMultitouch(false); });
     velmora.setTouchProcessor(std::make_shared<velmora::events::TouchProcessor>(stage));
-    velmora.setViewPort(std::make_shared<native::geom::Rectangle>(0, 0, STAGE_SIZE, STAGE_SIZE));
+    velmora.setViewPort(
+        std::make_shared<velmora::native::geom::Rectangle>(0, 0, STAGE_SIZE, STAGE_SIZE));
     fuzz::refused([&] { velmora.setAntiAliasing(0); });
     fuzz::refused([&] { velmora.setSupportHighResolutions(false); });
     velmora.setEnableErrorChecking(false);
     stage->setColor(STAGE_COLOR);
     // A lost context comes back on a later turn.
     for (int turn = 0; turn < 8 && !velmora.contextValid(); ++turn)
-        fuzz::refused([] { native::utils::EventLoop::advance(1); });
+        fuzz::refused([] { velmora::native::utils::EventLoop::advance(1); });
     w.retired.clear();
 }
 

@@ -26,16 +26,16 @@
 
 #include "velmora/native/Function.h"
 
-namespace native {
+namespace velmora::native {
 class Class;
 }
-namespace native::display {
+namespace velmora::native::display {
 class BitmapData;
 }
-namespace native::text {
+namespace velmora::native::text {
 class TextField;
 }
-namespace native::utils {
+namespace velmora::native::utils {
 class ByteArray;
 }
 namespace velmora::animation {
@@ -99,7 +99,7 @@ struct World {
     struct Listener {
         std::shared_ptr<velmora::events::EventDispatcher> dispatcher;
         std::string type;
-        native::Function function;
+        velmora::native::Function function;
     };
     std::vector<Listener> lastingListeners;
     // The objects that own their juggler, made in this input: their jugglers
@@ -115,9 +115,9 @@ struct World {
     // A root that a root class made for the other instance after its
     // constructor disposed that instance.
     std::weak_ptr<velmora::display::DisplayObject> rootOfDisposed;
-    std::array<std::shared_ptr<native::text::TextField>, HOST_FIELDS> hostFields;
-    std::array<std::shared_ptr<native::display::BitmapData>, BITMAPS> bitmaps;
-    std::shared_ptr<native::utils::ByteArray> bytes;
+    std::array<std::shared_ptr<velmora::native::text::TextField>, HOST_FIELDS> hostFields;
+    std::array<std::shared_ptr<velmora::native::display::BitmapData>, BITMAPS> bitmaps;
+    std::shared_ptr<velmora::native::utils::ByteArray> bytes;
     bool armed = false;
     int depth = 0;
     int userFrames = 0;
@@ -141,7 +141,7 @@ bool isDisposed(const std::shared_ptr<velmora::core::Velmora>& velmora);
 // Makes an instance on a new STAGE_SIZE-square native stage into `into`
 // and waits for its context ("baseline"); then makes it current and starts
 // it with the colour, unless user code in those turns disposed it.
-void makeInstance(const std::shared_ptr<native::Class>& rootClass,
+void makeInstance(const std::shared_ptr<velmora::native::Class>& rootClass,
                   std::shared_ptr<velmora::core::Velmora>& into, std::uint32_t color);
 // User code makes an instance without a root on a new native stage (bit 2
 // of `how`: on the instance's own, sharing its context), while the input may
@@ -152,7 +152,8 @@ void replaceDisposedInstance();
 // A new other instance in place of the one before (which is disposed), with
 // the root class (null: none), while the input may make one more; the
 // instance stays current. The new one, or null.
-std::shared_ptr<velmora::core::Velmora> makeOther(std::shared_ptr<native::Class> rootClass);
+std::shared_ptr<velmora::core::Velmora> makeOther(
+    std::shared_ptr<velmora::native::Class> rootClass);
 // At the start of an input: the counts of what user code began go back to 0.
 void beginInput();
 // Everything the input made out, the instance back to its settings, disarmed.

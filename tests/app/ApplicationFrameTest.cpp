@@ -39,20 +39,21 @@ using velmora::core::Velmora;
 // not one bit may change.
 // The program's headless run with these options after "--headless --frames 3
 // --png FILE", as main() starts it; the PNG it wrote, decoded.
-std::shared_ptr<native::display::BitmapData> runHeadless(std::vector<std::string> arguments) {
+std::shared_ptr<velmora::native::display::BitmapData> runHeadless(
+    std::vector<std::string> arguments) {
     app::installApplicationDescriptor();
     const std::string png = ::testing::TempDir() + "app_frame_" + std::to_string(getpid()) + ".png";
-    const auto removePng = native::utils::ScopeGuard([&] { std::remove(png.c_str()); });
+    const auto removePng = velmora::native::utils::ScopeGuard([&] { std::remove(png.c_str()); });
     arguments.insert(arguments.begin(), {"--headless", "--frames", "3", "--png", png});
 
     std::ostringstream errors;
-    const int status = native::runner::HeadlessDriver::run(
-        native::runner::RunnerOptions::parse(arguments), app::Main::classObject(), errors);
+    const int status = velmora::native::runner::HeadlessDriver::run(
+        velmora::native::runner::RunnerOptions::parse(arguments), app::Main::classObject(), errors);
     EXPECT_EQ(status, 0) << errors.str();
     std::ifstream in(png, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    return native::display::ImageDecoder::decode(bytes);
+    return velmora::native::display::ImageDecoder::decode(bytes);
 }
 
 TEST(ApplicationFrameTest, TheHeadlessFrameShowsThePictureMaskedAndWhole) {
@@ -140,24 +141,24 @@ std::uint64_t residentBytes() {
 TEST(ApplicationFrameTest, TenThousandFramesKeepMemoryFlat) {
     constexpr std::uint64_t MARGIN = 256 << 10;
     app::installApplicationDescriptor();
-    native::utils::EventLoop::useManualClock();
-    native::runner::Runner runner(STAGE_WIDTH, STAGE_HEIGHT);
+    velmora::native::utils::EventLoop::useManualClock();
+    velmora::native::runner::Runner runner(STAGE_WIDTH, STAGE_HEIGHT);
     const auto cleanup = disposeInstancesAtEnd();
     runner.start(app::Main::classObject());
 
-    native::runner::HeadlessDriver::runFrames(runner, 1000);
+    velmora::native::runner::HeadlessDriver::runFrames(runner, 1000);
     ASSERT_EQ(runner.presentedFrames(), 999u);  // the first frame comes before the context
     const std::uint64_t residentAt1000 = residentBytes();
     const std::uint64_t allocatedAt1000 = allocatedBytes();
     const std::uint64_t allocationsAt1000 = allocationCount();
 
-    native::runner::HeadlessDriver::runFrames(runner, 9000);
+    velmora::native::runner::HeadlessDriver::runFrames(runner, 9000);
     const std::uint64_t allocations = allocationCount() - allocationsAt1000;
     const std::uint64_t allocatedAt10000 = allocatedBytes();
     const std::uint64_t residentAt10000 = residentBytes();
 
     EXPECT_EQ(runner.presentedFrames(), 9999u);
-    EXPECT_EQ(native::utils::UncaughtErrors::count(), 0u);
+    EXPECT_EQ(velmora::native::utils::UncaughtErrors::count(), 0u);
     EXPECT_EQ(allocations, 0u);
     EXPECT_LE(allocatedAt10000, allocatedAt1000 + MARGIN)
         << "allocated at frame 1,000: " << allocatedAt1000 << " bytes, at 10,000 "

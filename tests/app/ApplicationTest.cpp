@@ -37,8 +37,8 @@ using namespace app_test;
 // the one profile "baselineConstrained"; arriving on a stage again starts
 // nothing more.
 TEST(ApplicationTest, MainStartsTheFrameworkOnceWhenOnTheStage) {
-    native::utils::EventLoop::useManualClock();
-    auto stage = std::make_shared<native::display::Stage>(STAGE_WIDTH, STAGE_HEIGHT);
+    velmora::native::utils::EventLoop::useManualClock();
+    auto stage = std::make_shared<velmora::native::display::Stage>(STAGE_WIDTH, STAGE_HEIGHT);
     const auto cleanup = disposeInstancesAtEnd();
 
     auto main = std::dynamic_pointer_cast<app::Main>(app::Main::classObject()->newInstance());
@@ -60,7 +60,7 @@ TEST(ApplicationTest, MainStartsTheFrameworkOnceWhenOnTheStage) {
 
     stage->removeChild(main);
     stage->addChild(main);
-    main->dispatchEvent(std::make_shared<native::events::Event>("addedToStage"));
+    main->dispatchEvent(std::make_shared<velmora::native::events::Event>("addedToStage"));
     EXPECT_EQ(Velmora::all().size(), 1u);
     EXPECT_EQ(stage->stage3Ds()[0]->requests().size(), 1u);
 }
@@ -72,13 +72,13 @@ TEST(ApplicationTest, MainStartsTheFrameworkOnceWhenOnTheStage) {
 // shipped descriptor asks for depth and stencil, which the mask's render
 // textures draw with.
 TEST(ApplicationTest, TheSceneShowsThePictureMaskedAndBesideIt) {
-    native::utils::EventLoop::useManualClock();
+    velmora::native::utils::EventLoop::useManualClock();
     app::installApplicationDescriptor();
-    auto stage = std::make_shared<native::display::Stage>(STAGE_WIDTH, STAGE_HEIGHT);
+    auto stage = std::make_shared<velmora::native::display::Stage>(STAGE_WIDTH, STAGE_HEIGHT);
     const auto cleanup = disposeInstancesAtEnd();
-    stage->addChild(std::static_pointer_cast<native::display::DisplayObject>(
+    stage->addChild(std::static_pointer_cast<velmora::native::display::DisplayObject>(
         app::Main::classObject()->newInstance()));
-    native::utils::EventLoop::advance(1);  // the context arrives
+    velmora::native::utils::EventLoop::advance(1);  // the context arrives
 
     ASSERT_EQ(Velmora::all().size(), 1u);
     const auto velmora = Velmora::all()[0];
@@ -126,9 +126,9 @@ TEST(ApplicationTest, TheSceneShowsThePictureMaskedAndBesideIt) {
         EXPECT_EQ(image->texture()->height(), picture->height());
     }
 
-    EXPECT_TRUE(native::utils::ClassRegistry::find(app::EmbeddedPicture::CLASS_NAME));
+    EXPECT_TRUE(velmora::native::utils::ClassRegistry::find(app::EmbeddedPicture::CLASS_NAME));
     const auto descriptor =
-        native::desktop::NativeApplication::nativeApplication()->applicationDescriptor();
+        velmora::native::desktop::NativeApplication::nativeApplication()->applicationDescriptor();
     const std::string ns = descriptor->namespaceURI();
     EXPECT_EQ(descriptor->children("initialWindow", ns).children("depthAndStencil", ns).text(),
               "true");

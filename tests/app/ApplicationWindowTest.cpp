@@ -7,13 +7,13 @@
 #include "app/ExpectedFrame.h"
 #include "app/Main.h"
 #include "app/installApplicationDescriptor.h"
-#include "native/runner/sdl/XvfbServer.h"
 #include "velmora/core/Velmora.h"
 #include "velmora/native/Function.h"
 #include "velmora/native/display/Stage.h"
 #include "velmora/native/runner/Runner.h"
 #include "velmora/native/runner/WindowDriver.h"
 #include "velmora/native/runner/sdl/SdlWindow.h"
+#include "velmora/native/runner/sdl/XvfbServer.h"
 #include "velmora/native/utils/UncaughtErrors.h"
 
 namespace {
@@ -36,8 +36,8 @@ TEST(ApplicationWindowTest, TheWindowShowsTheSceneUntilClosed) {
     constexpr auto PATIENCE = std::chrono::seconds(120);
 
     app::installApplicationDescriptor();
-    native::runner::SdlWindow window("Main", STAGE_WIDTH, STAGE_HEIGHT);
-    native::runner::Runner runner(STAGE_WIDTH, STAGE_HEIGHT);
+    velmora::native::runner::SdlWindow window("Main", STAGE_WIDTH, STAGE_HEIGHT);
+    velmora::native::runner::Runner runner(STAGE_WIDTH, STAGE_HEIGHT);
     const auto cleanup = disposeInstancesAtEnd();
     runner.start(app::Main::classObject());
 
@@ -47,7 +47,7 @@ TEST(ApplicationWindowTest, TheWindowShowsTheSceneUntilClosed) {
     std::uint64_t framesAtClose = 0;
     FrameDifference shown;
     runner.stage()->addEventListener(
-        "enterFrame", native::Function::of([&] {
+        "enterFrame", velmora::native::Function::of([&] {
             const auto waited = std::chrono::steady_clock::now() - start;
             if (closing || waited < SHOWN_FOR) return;
             // The surface holds the picture of the frame before this one.
@@ -57,14 +57,14 @@ TEST(ApplicationWindowTest, TheWindowShowsTheSceneUntilClosed) {
             framesAtClose = runner.presentedFrames();
             window.injectClose();
         }));
-    native::runner::WindowDriver driver(runner, window);
+    velmora::native::runner::WindowDriver driver(runner, window);
     driver.run();
 
     ASSERT_GT(framesAtClose, 0u) << "the window closed before the scene was read";
     EXPECT_EQ(shown.count, 0) << shown;
     // The close request ends the run before another frame.
     EXPECT_EQ(runner.presentedFrames(), framesAtClose);
-    EXPECT_EQ(native::utils::UncaughtErrors::count(), 0u);
+    EXPECT_EQ(velmora::native::utils::UncaughtErrors::count(), 0u);
     EXPECT_GE(std::chrono::steady_clock::now() - start, SHOWN_FOR);
 }
 

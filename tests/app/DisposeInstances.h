@@ -2,7 +2,7 @@
 // the runner or native stage that it stands on goes: the application keeps
 // no reference to its instance, only Velmora::all() does.
 //
-//   native::runner::Runner runner(800, 600);
+//   velmora::native::runner::Runner runner(800, 600);
 //   const auto cleanup = app_test::disposeInstancesAtEnd();
 //   runner.start(app::Main::classObject());
 #pragma once
@@ -13,7 +13,7 @@
 namespace app_test {
 
 inline auto disposeInstancesAtEnd() {
-    return native::utils::ScopeGuard([] {
+    return velmora::native::utils::ScopeGuard([] {
         const auto instances = velmora::core::Velmora::all();
         for (const auto& instance : instances)
             instance->dispose();

@@ -26,8 +26,8 @@ constexpr std::uint32_t STAGE_COLOR = 0xFFFFFF;
 constexpr int MASKED_X = 150, MASKED_Y = 150, MASK_WIDTH = 150, MASK_HEIGHT = 80;
 constexpr int PLAIN_X = 300, PLAIN_Y = 150;
 
-inline std::shared_ptr<native::display::BitmapData> decodedPicture() {
-    return native::display::ImageDecoder::decode(app::pictureBytes());
+inline std::shared_ptr<velmora::native::display::BitmapData> decodedPicture() {
+    return velmora::native::display::ImageDecoder::decode(app::pictureBytes());
 }
 
 // 0xRRGGBB per pixel, rows from the top.
@@ -37,7 +37,7 @@ struct Frame {
     std::uint32_t at(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
 };
 
-inline Frame expectedFrame(const native::display::BitmapData& picture) {
+inline Frame expectedFrame(const velmora::native::display::BitmapData& picture) {
     Frame frame{STAGE_WIDTH, STAGE_HEIGHT,
                 std::vector<std::uint32_t>(std::size_t(STAGE_WIDTH) * STAGE_HEIGHT, STAGE_COLOR)};
     const auto copy = [&](int toX, int toY, int width, int height) {

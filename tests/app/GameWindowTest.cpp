@@ -9,7 +9,7 @@
 
 #include "app/ChildProcess.h"
 #include "app/WindowUser.h"
-#include "native/runner/sdl/XvfbServer.h"
+#include "velmora/native/runner/sdl/XvfbServer.h"
 
 namespace {
 

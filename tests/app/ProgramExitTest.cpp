@@ -21,7 +21,7 @@
 #include "app/DisplayRelay.h"
 #include "app/ExpectedFrame.h"
 #include "app/WindowUser.h"
-#include "native/runner/sdl/XvfbServer.h"
+#include "velmora/native/runner/sdl/XvfbServer.h"
 
 namespace {
 

@@ -13,7 +13,8 @@ struct Six {
     double a, b, c, d, tx, ty;
 };
 
-inline void expectMatrixNear(const native::geom::Matrix& m, Six e, double tolerance = 1e-12) {
+inline void expectMatrixNear(const velmora::native::geom::Matrix& m, Six e,
+                             double tolerance = 1e-12) {
     EXPECT_NEAR(m.a, e.a, tolerance);
     EXPECT_NEAR(m.b, e.b, tolerance);
     EXPECT_NEAR(m.c, e.c, tolerance);

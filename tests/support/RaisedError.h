@@ -15,7 +15,7 @@ namespace testsupport {
 inline std::string raisedBy(const std::function<void()>& call) {
     try {
         call();
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         return e.toString();
     }
     return "";

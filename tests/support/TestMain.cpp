@@ -5,7 +5,7 @@
 
 namespace {
 class ResetClassState : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { native::ClassState::resetAll(); }
+    void OnTestStart(const testing::TestInfo&) override { velmora::native::ClassState::resetAll(); }
 };
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace native::display3D {
+namespace velmora::native::display3D {
 class Program3D;
 }
 namespace velmora::text {

@@ -21,10 +21,10 @@
 
 #include "velmora/native/Value.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class Stage3D;
 }
-namespace native::events {
+namespace velmora::native::events {
 class Event;
 }
 

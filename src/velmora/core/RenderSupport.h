@@ -36,10 +36,10 @@
 #include "velmora/native/geom/Rectangle.h"
 #include "velmora/native/geom/Vector3D.h"
 
-namespace native::display3D {
+namespace velmora::native::display3D {
 class Context3D;
 class Program3D;
-}  // namespace native::display3D
+}  // namespace velmora::native::display3D
 namespace velmora::display {
 class DisplayObject;
 class Quad;

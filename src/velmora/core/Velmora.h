@@ -37,24 +37,24 @@
 #include "velmora/native/Value.h"
 #include "velmora/native/geom/Rectangle.h"
 
-namespace native {
+namespace velmora::native {
 class Class;
 }
-namespace native::display {
+namespace velmora::native::display {
 class Sprite;
 class Stage;
 class Stage3D;
-}  // namespace native::display
-namespace native::display3D {
+}  // namespace velmora::native::display
+namespace velmora::native::display3D {
 class Context3D;
 class Program3D;
-}  // namespace native::display3D
-namespace native::events {
+}  // namespace velmora::native::display3D
+namespace velmora::native::events {
 class ErrorEvent;
 class Event;
 class KeyboardEvent;
-}  // namespace native::events
-namespace native::utils {
+}  // namespace velmora::native::events
+namespace velmora::native::utils {
 class ByteArray;
 }
 namespace velmora::animation {

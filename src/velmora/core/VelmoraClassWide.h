@@ -16,7 +16,7 @@
 
 #include "velmora/core/ContextData.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class Stage3D;
 }
 

@@ -21,7 +21,7 @@
 #include "velmora/native/NullableString.h"
 #include "velmora/utils/VertexData.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class Bitmap;
 }
 namespace velmora::textures {

@@ -30,15 +30,15 @@
 #include "velmora/native/NullableString.h"
 #include "velmora/utils/VertexData.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class Stage3D;
 }
-namespace native::display3D {
+namespace velmora::native::display3D {
 class Context3D;
 class IndexBuffer3D;
 class Program3D;
 class VertexBuffer3D;
-}  // namespace native::display3D
+}  // namespace velmora::native::display3D
 namespace velmora::textures {
 class Texture;
 }

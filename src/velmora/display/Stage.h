@@ -21,7 +21,7 @@
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/events/EnterFrameEvent.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class BitmapData;
 }
 

@@ -18,7 +18,7 @@
 #include "velmora/display/Sprite.h"
 #include "velmora/native/geom/Point.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class BitmapData;
 }
 namespace velmora::textures {

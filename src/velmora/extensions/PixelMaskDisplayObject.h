@@ -22,7 +22,7 @@
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/native/Function.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class Stage3D;
 }
 namespace velmora::display {

@@ -20,13 +20,13 @@
 #include "velmora/native/Object.h"
 #include "velmora/native/display3D/ShaderFormat.h"
 
-namespace native::display3D {
+namespace velmora::native::display3D {
 class Context3D;
 class Program3D;
-}  // namespace native::display3D
-namespace native::utils {
+}  // namespace velmora::native::display3D
+namespace velmora::native::utils {
 class ByteArray;
-}  // namespace native::utils
+}  // namespace velmora::native::utils
 
 namespace velmora::shaders {
 

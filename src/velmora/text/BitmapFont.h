@@ -18,7 +18,7 @@
 #include "velmora/native/Value.h"
 #include "velmora/text/CharLocation.h"
 
-namespace native::xml {
+namespace velmora::native::xml {
 class XML;
 }
 namespace velmora::textures {

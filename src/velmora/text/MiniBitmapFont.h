@@ -15,7 +15,7 @@
 
 #include "velmora/native/display/BitmapData.h"
 
-namespace native::xml {
+namespace velmora::native::xml {
 class XML;
 }
 namespace velmora::textures {

@@ -19,10 +19,10 @@
 
 #include "velmora/text/TextField.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class BitmapData;
 }
-namespace native::text {
+namespace velmora::native::text {
 class TextField;
 }
 

@@ -29,16 +29,16 @@
 #include "velmora/display/DisplayObjectContainer.h"
 #include "velmora/native/NullableString.h"
 
-namespace native::display {
+namespace velmora::native::display {
 class BitmapData;
 }
-namespace native::filters {
+namespace velmora::native::filters {
 class BitmapFilter;
 }
-namespace native::text {
+namespace velmora::native::text {
 class TextField;
 class TextFormat;
-}  // namespace native::text
+}  // namespace velmora::native::text
 namespace velmora::display {
 class Image;
 class Quad;

@@ -16,7 +16,7 @@
 
 #include "velmora/native/Object.h"
 
-namespace native::utils {
+namespace velmora::native::utils {
 class ByteArray;
 }
 

@@ -28,23 +28,23 @@
 #include "velmora/native/Value.h"
 #include "velmora/native/geom/Rectangle.h"
 
-namespace native {
+namespace velmora::native {
 class Class;
 }
-namespace native::display {
+namespace velmora::native::display {
 class Bitmap;
 class BitmapData;
-}  // namespace native::display
-namespace native::display3D::textures {
+}  // namespace velmora::native::display
+namespace velmora::native::display3D::textures {
 class TextureBase;
 }
-namespace native::media {
+namespace velmora::native::media {
 class Camera;
 }
-namespace native::net {
+namespace velmora::native::net {
 class NetStream;
 }
-namespace native::utils {
+namespace velmora::native::utils {
 class ByteArray;
 }
 namespace velmora::utils {

@@ -19,12 +19,13 @@ namespace {
 
 // The main object: a native sprite that starts the framework with that root
 // once it stands on the stage.
-std::shared_ptr<native::Object> startsTheFramework(const std::shared_ptr<native::Class>& root) {
-    auto main = std::make_shared<native::display::Sprite>();
-    const auto start = native::Function::of([root, main = main.get()] {
+std::shared_ptr<velmora::native::Object> startsTheFramework(
+    const std::shared_ptr<velmora::native::Class>& root) {
+    auto main = std::make_shared<velmora::native::display::Sprite>();
+    const auto start = velmora::native::Function::of([root, main = main.get()] {
         velmora::core::Velmora::create(root, main->stage())->start();
     });
-    main->addEventListener(native::events::Event::ADDED_TO_STAGE, start);
+    main->addEventListener(velmora::native::events::Event::ADDED_TO_STAGE, start);
     return main;
 }
 
@@ -36,14 +37,14 @@ int main(int argc, char** argv) {
         std::cerr << "usage: failing_root raise|nothing [runner options]\n";
         return 2;
     }
-    const auto root =
-        std::make_shared<native::Class>("Root", [raise]() -> std::shared_ptr<native::Object> {
-            if (raise) throw native::Error("The root cannot be made");
+    const auto root = std::make_shared<velmora::native::Class>(
+        "Root", [raise]() -> std::shared_ptr<velmora::native::Object> {
+            if (raise) throw velmora::native::Error("The root cannot be made");
             return nullptr;
         });
-    const auto mainClass =
-        std::make_shared<native::Class>("Main", [root] { return startsTheFramework(root); });
+    const auto mainClass = std::make_shared<velmora::native::Class>(
+        "Main", [root] { return startsTheFramework(root); });
     // The runner reads the arguments after the root's kind, under the program's name.
     argv[1] = argv[0];
-    return native::runner::runApplication(argc - 1, argv + 1, mainClass);
+    return velmora::native::runner::runApplication(argc - 1, argv + 1, mainClass);
 }

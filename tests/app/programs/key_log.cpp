@@ -15,27 +15,30 @@
 #include "velmora/native/runner/sdl/runApplication.h"
 
 int main(int argc, char** argv) {
-    const auto mainClass = std::make_shared<native::Class>("Keys", [] {
-        auto main = std::make_shared<native::display::Sprite>();
+    const auto mainClass = std::make_shared<velmora::native::Class>("Keys", [] {
+        auto main = std::make_shared<velmora::native::display::Sprite>();
         main->addEventListener(
-            native::events::Event::ADDED_TO_STAGE, native::Function::of([main = main.get()] {
+            velmora::native::events::Event::ADDED_TO_STAGE,
+            velmora::native::Function::of([main = main.get()] {
                 main->stage()->addEventListener(
-                    native::events::KeyboardEvent::KEY_DOWN,
-                    native::Function::of([](std::shared_ptr<native::events::KeyboardEvent> e) {
-                        std::printf("keyDown %u %u\n", e->keyCode(), e->charCode());
-                        std::fflush(stdout);
-                    }));
+                    velmora::native::events::KeyboardEvent::KEY_DOWN,
+                    velmora::native::Function::of(
+                        [](std::shared_ptr<velmora::native::events::KeyboardEvent> e) {
+                            std::printf("keyDown %u %u\n", e->keyCode(), e->charCode());
+                            std::fflush(stdout);
+                        }));
                 // Ready once its first frame is on the screen, as the
                 // second begins: a user types at a window that shows
                 // something.
-                main->stage()->addEventListener(native::events::Event::ENTER_FRAME,
-                                                native::Function::of([frames = 0]() mutable {
-                                                    if (++frames != 2) return;
-                                                    std::printf("ready\n");
-                                                    std::fflush(stdout);
-                                                }));
+                main->stage()->addEventListener(
+                    velmora::native::events::Event::ENTER_FRAME,
+                    velmora::native::Function::of([frames = 0]() mutable {
+                        if (++frames != 2) return;
+                        std::printf("ready\n");
+                        std::fflush(stdout);
+                    }));
             }));
         return main;
     });
-    return native::runner::runApplication(argc, argv, mainClass);
+    return velmora::native::runner::runApplication(argc, argv, mainClass);
 }

@@ -25,28 +25,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     app::installApplicationDescriptor();
-    native::utils::EventLoop::useManualClock(0);
-    native::runner::Runner runner(800, 600);
+    velmora::native::utils::EventLoop::useManualClock(0);
+    velmora::native::runner::Runner runner(800, 600);
     runner.start(app::Main::classObject());
     // The context comes with the first frame's timers, the scene after it.
-    native::runner::HeadlessDriver::runFrames(runner, 3);
+    velmora::native::runner::HeadlessDriver::runFrames(runner, 3);
     const auto& instances = velmora::core::Velmora::all();
     if (instances.size() != 1 || !instances.front()->isStarted()) return 3;
 
     int passes = 0;
     instances.front()->stage()->addEventListener(velmora::events::TouchEvent::TOUCH,
-                                                 native::Function::of([&] {
+                                                 velmora::native::Function::of([&] {
                                                      if (++passes == 2 && exitInPass) std::exit(0);
                                                  }));
     // The pointer hovers over the stage, then over the picture: a pass each.
-    native::runner::WindowInput input(runner.stage());
+    velmora::native::runner::WindowInput input(runner.stage());
     for (const double x : {50.0, 400.0}) {
-        native::runner::WindowEvent move;
-        move.kind = native::runner::WindowEvent::Kind::MOUSE_MOVE;
+        velmora::native::runner::WindowEvent move;
+        move.kind = velmora::native::runner::WindowEvent::Kind::MOUSE_MOVE;
         move.x = x;
         move.y = 200;
         input.deliver(move);
-        native::runner::HeadlessDriver::runFrames(runner, 1);
+        velmora::native::runner::HeadlessDriver::runFrames(runner, 1);
     }
     return passes == 2 ? 0 : 4;
 }

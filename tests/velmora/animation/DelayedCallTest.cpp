@@ -17,11 +17,11 @@
 
 namespace {
 
-using native::Function;
-using native::Value;
 using velmora::animation::DelayedCall;
 using velmora::animation::MAX_CYCLES_PER_ADVANCE;
 using velmora::events::Event;
+using velmora::native::Function;
+using velmora::native::Value;
 
 using animationtest::Log;
 
@@ -220,11 +220,11 @@ TEST_F(DelayedCallTest, PoolHandsOutResetCallsAndHoldsEachOnce) {
     EXPECT_EQ(log, (Log{"call"}));  // no arguments left from before
     EXPECT_NE(DelayedCall::fromPool(call, 1), delayed);
 
-    EXPECT_THROW(DelayedCall::toPool(nullptr), native::TypeError);
+    EXPECT_THROW(DelayedCall::toPool(nullptr), velmora::native::TypeError);
     // A pooled call has no function: a due call is refused, not made.
     auto pooled = DelayedCall::fromPool(call, 1);
     DelayedCall::toPool(pooled);
-    EXPECT_THROW(pooled->advanceTime(1), native::TypeError);
+    EXPECT_THROW(pooled->advanceTime(1), velmora::native::TypeError);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 
 namespace {
 
-using native::Function;
-using native::Value;
 using velmora::animation::JugglerDispatcher;
 using velmora::events::Event;
 using velmora::events::EventDispatcher;
+using velmora::native::Function;
+using velmora::native::Value;
 
 using Log = std::vector<std::string>;
 

@@ -21,14 +21,14 @@
 namespace {
 
 using animationtest::Probe;
-using native::Function;
-using native::Value;
 using velmora::animation::DelayedCall;
 using velmora::animation::IAnimatable;
 using velmora::animation::Juggler;
 using velmora::animation::PropertyRegistry;
 using velmora::animation::Tween;
 using velmora::events::Event;
+using velmora::native::Function;
+using velmora::native::Value;
 
 using animationtest::Log;
 
@@ -125,7 +125,7 @@ TEST_F(JugglerFactoriesTest, TweenRefusesWhatItCannotSetAndListsNothing) {
         try {
             juggler.tween(probe, 1, c.properties);
             ADD_FAILURE() << "no error";
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
         EXPECT_TRUE(juggler.objects().empty());
@@ -133,7 +133,7 @@ TEST_F(JugglerFactoriesTest, TweenRefusesWhatItCannotSetAndListsNothing) {
     try {
         juggler.tween(nullptr, 1, {{"x", 1}});
         ADD_FAILURE() << "no error";
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_STREQ(e.what(), "target must not be null");
     }
     EXPECT_TRUE(juggler.objects().empty());

@@ -20,13 +20,13 @@
 
 namespace {
 
-using native::Function;
 using velmora::animation::DelayedCall;
 using velmora::animation::IAnimatable;
 using velmora::animation::Juggler;
 using velmora::animation::Tween;
 using velmora::events::Event;
 using velmora::events::EventDispatcher;
+using velmora::native::Function;
 
 using Log = std::vector<std::string>;
 
@@ -69,7 +69,7 @@ std::shared_ptr<Recorder> recorder(Log& log, const std::string& name) {
 
 // A game object whose juggler is a member; when an entry of that juggler is
 // the object's last owner, letting go of the entry destroys the juggler.
-class Owner : public native::Object, public IAnimatable {
+class Owner : public velmora::native::Object, public IAnimatable {
 public:
     void advanceTime(double) override {
         if (auto run = onAdvance) run(*this);
@@ -469,7 +469,7 @@ TEST(JugglerTest, AnEntryThatOwnsTheJugglerEndsEveryLoopThatLetsGoOfIt) {
         {"removeTweens",
          [](std::shared_ptr<Owner> owner, Log&) {
              Juggler& juggler = owner->juggler;
-             const auto target = std::make_shared<native::Object>();
+             const auto target = std::make_shared<velmora::native::Object>();
              juggler.add(std::make_shared<Tween>(target, 1));
              auto holding = std::make_shared<Tween>(target, 1);
              holding->setOnComplete(Function::of([owner] {}));

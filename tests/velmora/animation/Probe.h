@@ -21,17 +21,18 @@ namespace animationtest {
 using Log = std::vector<std::string>;
 
 // Logs its name followed by the texts of the arguments it receives.
-inline native::Function logger(Log& log, std::string name) {
-    return native::Function::fromBody(0, [&log, name](std::span<const native::Value> args) {
-        std::string entry = name;
-        for (const auto& a : args)
-            entry += " " + a.toString();
-        log.push_back(entry);
-        return native::Value();
-    });
+inline velmora::native::Function logger(Log& log, std::string name) {
+    return velmora::native::Function::fromBody(
+        0, [&log, name](std::span<const velmora::native::Value> args) {
+            std::string entry = name;
+            for (const auto& a : args)
+                entry += " " + a.toString();
+            log.push_back(entry);
+            return velmora::native::Value();
+        });
 }
 
-class Probe : public native::Object {
+class Probe : public velmora::native::Object {
 public:
     double x = 0;
     double y = 0;

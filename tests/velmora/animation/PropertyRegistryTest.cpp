@@ -18,7 +18,7 @@ using velmora::display::DisplayObject;
 using velmora::display::Quad;
 using velmora::display::Sprite;
 
-class Ball : public native::Object {
+class Ball : public velmora::native::Object {
 public:
     double speed() const { return mSpeed; }
     void setSpeed(double value) { mSpeed = value; }
@@ -104,7 +104,7 @@ TEST(PropertyRegistryTest, ApplicationClassesRegisterTheirOwn) {
     EXPECT_EQ(PropertyRegistry::find(*ball, "speed")->get(*ball), 2.0);
 
     // The class reset forgets them and keeps the display objects' names.
-    native::ClassState::resetAll();
+    velmora::native::ClassState::resetAll();
     EXPECT_EQ(PropertyRegistry::find(*ball, "speed"), nullptr);
     EXPECT_NE(PropertyRegistry::find(*std::make_shared<Sprite>(), "x"), nullptr);
 }

@@ -148,7 +148,7 @@ TEST(TransitionsTest, EdgesAndGivenValues) {
 
 TEST(TransitionsTest, RegisterAddsAndReplacesNames) {
     EXPECT_TRUE(Transitions::getTransition("steps").isNull());
-    auto steps = native::Function::of([](double r) { return r < 0.5 ? 0.0 : 1.0; });
+    auto steps = velmora::native::Function::of([](double r) { return r < 0.5 ? 0.0 : 1.0; });
     Transitions::register_("steps", steps);
     EXPECT_TRUE(Transitions::getTransition("steps") == steps);
     EXPECT_EQ(call("steps", 0.7), 1.0);
@@ -156,7 +156,8 @@ TEST(TransitionsTest, RegisterAddsAndReplacesNames) {
     EXPECT_EQ(call(Transitions::EASE_IN, 0.5), 0.125);
 
     // Replacing a standard name changes that name only, not the combined ones built on it.
-    Transitions::register_(Transitions::EASE_IN, native::Function::of([](double) { return 7.0; }));
+    Transitions::register_(Transitions::EASE_IN,
+                           velmora::native::Function::of([](double) { return 7.0; }));
     EXPECT_EQ(call(Transitions::EASE_IN, 0.5), 7.0);
     EXPECT_EQ(call(Transitions::EASE_IN_OUT, 0.25), 1.0 / 16);
     EXPECT_EQ(Transitions::find(Transitions::EASE_IN)->direct, nullptr);

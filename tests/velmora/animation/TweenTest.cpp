@@ -24,12 +24,12 @@
 namespace {
 
 using animationtest::Probe;
-using native::Function;
-using native::Value;
 using velmora::animation::MAX_CYCLES_PER_ADVANCE;
 using velmora::animation::PropertyRegistry;
 using velmora::animation::Tween;
 using velmora::events::Event;
+using velmora::native::Function;
+using velmora::native::Value;
 
 using animationtest::Log;
 using animationtest::logger;
@@ -287,7 +287,7 @@ TEST_F(TweenTest, AnglesTurnTheShorterWay) {
 TEST_F(TweenTest, HintsAndNames) {
     struct Case {
         const char* property;
-        native::NullableString hint;
+        velmora::native::NullableString hint;
         const char* name;
     };
     const Case cases[] = {
@@ -307,7 +307,7 @@ TEST_F(TweenTest, HintsAndNames) {
     }
 
     // An unknown hint is reported and the property moves as a plain number.
-    native::LogCapture capture;
+    velmora::native::LogCapture capture;
     auto tween = make(1);
     tween->animate("x#foo", 100);
     tween->animate("y#", 10);
@@ -363,14 +363,14 @@ TEST_F(TweenTest, ErrorsLeaveAClearState) {
         try {
             tween->reset(other, 3, bad);
             ADD_FAILURE() << "no error";
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_STREQ(e.what(), "Transition must be either a string or a function");
         }
     }
     EXPECT_EQ(tween->target(), other);
     EXPECT_EQ(tween->totalTime(), 3);
     EXPECT_EQ(tween->getEndValue("x"), 100);
-    EXPECT_THROW(Tween(probe, 1, 7), native::ArgumentError);
+    EXPECT_THROW(Tween(probe, 1, 7), velmora::native::ArgumentError);
 
     // An unknown name keeps the name and no function; advancing then is refused.
     tween->reset(probe, 1);
@@ -378,7 +378,7 @@ TEST_F(TweenTest, ErrorsLeaveAClearState) {
     try {
         tween->setTransition("bogus");
         ADD_FAILURE() << "no error";
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_STREQ(e.what(), "Invalid transiton: bogus");
         EXPECT_EQ(e.errorID(), 0);
     }
@@ -387,24 +387,24 @@ TEST_F(TweenTest, ErrorsLeaveAClearState) {
     try {
         tween->advanceTime(0.5);
         ADD_FAILURE() << "no error";
-    } catch (const native::TypeError& e) {
-        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    } catch (const velmora::native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
     }
     tween->setTransitionFunc(nullptr);
     EXPECT_EQ(tween->transition(), "custom");
-    EXPECT_THROW(tween->advanceTime(0.5), native::TypeError);
+    EXPECT_THROW(tween->advanceTime(0.5), velmora::native::TypeError);
 
     try {
         tween->getEndValue("y");
         ADD_FAILURE() << "no error";
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_STREQ(e.what(), "The property 'y' is not animated");
     }
-    EXPECT_THROW(tween->getEndValue("x#deg"), native::ArgumentError);
+    EXPECT_THROW(tween->getEndValue("x#deg"), velmora::native::ArgumentError);
     try {
         tween->animate("z#deg", 1);
         ADD_FAILURE() << "no error";
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_STREQ(e.what(), "Invalid property: z#deg");
     }
 
@@ -412,7 +412,7 @@ TEST_F(TweenTest, ErrorsLeaveAClearState) {
     Tween empty(nullptr, 1);
     empty.animate("anything", 1);
     empty.advanceTime(2);
-    EXPECT_THROW(empty.getEndValue("anything"), native::ArgumentError);
+    EXPECT_THROW(empty.getEndValue("anything"), velmora::native::ArgumentError);
     EXPECT_TRUE(empty.isComplete());
 }
 
@@ -436,19 +436,19 @@ TEST_F(TweenTest, PoolHandsOutCleanTweensAndHoldsEachOnce) {
     EXPECT_EQ(again->currentTime(), 0);
     EXPECT_EQ(again->nextTween(), nullptr);
     EXPECT_EQ(again->transition(), "linear");
-    EXPECT_THROW(again->getEndValue("x"), native::ArgumentError);
+    EXPECT_THROW(again->getEndValue("x"), velmora::native::ArgumentError);
     EXPECT_NE(Tween::fromPool(probe, 2), tween);
 
     try {
         Tween::toPool(nullptr);
         ADD_FAILURE() << "no error";
-    } catch (const native::TypeError& e) {
-        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    } catch (const velmora::native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
     }
     // A pooled tween that still lists properties is refused, not dereferenced.
     again->animate("x", 1);
     Tween::toPool(again);
-    EXPECT_THROW(again->advanceTime(0.5), native::TypeError);
+    EXPECT_THROW(again->advanceTime(0.5), velmora::native::TypeError);
 }
 
 TEST_F(TweenTest, NegativeRepeatCountEndsAfterOneCycleAndFurtherAdvancesEnd) {

@@ -22,7 +22,7 @@ class RenderPath : public HeadlessStage {
 protected:
     // An instance on a native stage of width × height, its context arrived.
     void start(int width, int height, const char* profile = "baseline") {
-        nativeStage = std::make_shared<native::display::Stage>(width, height);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(width, height);
         velmora = make(profile);
         settle();
         ASSERT_TRUE(velmora->contextValid());
@@ -48,12 +48,13 @@ protected:
     }
 
     // The back buffer as drawn (opaque: colours as they are), 0xRRGGBB.
-    std::shared_ptr<native::display::BitmapData> readBack() {
-        auto bitmap = std::make_shared<native::display::BitmapData>(mWidth, mHeight, false, 0);
+    std::shared_ptr<velmora::native::display::BitmapData> readBack() {
+        auto bitmap =
+            std::make_shared<velmora::native::display::BitmapData>(mWidth, mHeight, false, 0);
         velmora->context()->drawToBitmapData(bitmap);
         return bitmap;
     }
-    static std::uint32_t rgb(const native::display::BitmapData& bitmap, int x, int y) {
+    static std::uint32_t rgb(const velmora::native::display::BitmapData& bitmap, int x, int y) {
         return bitmap.getPixel32(x, y) & 0xFFFFFF;
     }
 

@@ -41,7 +41,6 @@ namespace {
 
 using coretest::near;
 using displaytest::quadAt;
-using native::geom::Rectangle;
 using testsupport::raisedBy;
 using velmora::core::RenderSupport;
 using velmora::display::BlendMode;
@@ -50,6 +49,7 @@ using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
 using velmora::display::Sprite;
+using velmora::native::geom::Rectangle;
 
 // Shows the batch list.
 class InspectedSupport : public RenderSupport {
@@ -317,7 +317,7 @@ TEST_F(RenderSupportDrawingTest, PoppingEmptyStacks) {
     support.popClipRect();
     EXPECT_EQ(support.clipRectStackSize(), 0);
     // An unbalanced mask pop is refused before the reference value changes.
-    EXPECT_THROW(support.popMask(), native::IllegalOperationError);
+    EXPECT_THROW(support.popMask(), velmora::native::IllegalOperationError);
     EXPECT_EQ(support.stencilReferenceValue(), 0u);
     Quad a(4, 4), b(4, 4);
     support.pushMask(a);
@@ -326,7 +326,7 @@ TEST_F(RenderSupportDrawingTest, PoppingEmptyStacks) {
     support.popMask();
     support.popMask();
     EXPECT_EQ(support.stencilReferenceValue(), 0u);
-    EXPECT_THROW(support.popMask(), native::IllegalOperationError);
+    EXPECT_THROW(support.popMask(), velmora::native::IllegalOperationError);
     support.dispose();
 }
 
@@ -342,15 +342,15 @@ TEST_F(RenderSupportDrawingTest, AFailedMaskPushNeverGrowsTheMaskStack) {
         void render(RenderSupport& support, double alpha) override {
             Quad::render(support, alpha);
             support.nextFrame();
-            throw native::ArgumentError("mask failed");
+            throw velmora::native::ArgumentError("mask failed");
         }
     };
     Quad outer(4, 4);
     ResettingMask inner;
     support.pushMask(outer);
-    EXPECT_THROW(support.pushMask(inner), native::ArgumentError);
+    EXPECT_THROW(support.pushMask(inner), velmora::native::ArgumentError);
     EXPECT_EQ(support.maskDepth(), 0);
-    EXPECT_THROW(support.popMask(), native::IllegalOperationError);
+    EXPECT_THROW(support.popMask(), velmora::native::IllegalOperationError);
     support.dispose();
 }
 
@@ -551,9 +551,9 @@ TEST_F(RenderSupportDrawingTest, BatchesAreForceTintedExceptOnTheBaselineProfile
 TEST_F(RenderSupportDrawingTest, StateCallsWithoutAContextAreNullReferences) {
     start(8, 8);
     velmora->dispose();  // no current instance, no context
-    EXPECT_THROW(RenderSupport::clear(0, 1), native::TypeError);
-    EXPECT_THROW(RenderSupport::setBlendFactors(true, "normal"), native::TypeError);
-    EXPECT_THROW(RenderSupport::setDefaultBlendFactors(false), native::TypeError);
+    EXPECT_THROW(RenderSupport::clear(0, 1), velmora::native::TypeError);
+    EXPECT_THROW(RenderSupport::setBlendFactors(true, "normal"), velmora::native::TypeError);
+    EXPECT_THROW(RenderSupport::setDefaultBlendFactors(false), velmora::native::TypeError);
 }
 
 TEST_F(RenderSupportDrawingTest, SamplerOptionsOfTheQuadPrograms) {

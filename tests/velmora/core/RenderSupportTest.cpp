@@ -24,11 +24,11 @@
 
 namespace {
 
-using native::geom::Matrix;
-using native::geom::Matrix3D;
-using native::geom::Vector3D;
 using velmora::core::RenderSupport;
 using velmora::core::Velmora;
+using velmora::native::geom::Matrix;
+using velmora::native::geom::Matrix3D;
+using velmora::native::geom::Vector3D;
 
 // Shows the stacks, spare entries included.
 class InspectedSupport : public RenderSupport {
@@ -181,9 +181,9 @@ TEST_F(RenderSupportTest, PushAndPopRestoreAndReuseTheirEntries) {
     // Below an empty stack: refused, the model-view left alone.
     support.popMatrix();
     support.scaleMatrix(5, 5);
-    EXPECT_THROW(support.popMatrix(), native::IllegalOperationError);
+    EXPECT_THROW(support.popMatrix(), velmora::native::IllegalOperationError);
     expectMatrix(support.modelViewMatrix(), {5, 0, 0, 5, 1, 2});
-    EXPECT_THROW(support.popMatrix3D(), native::IllegalOperationError);
+    EXPECT_THROW(support.popMatrix3D(), velmora::native::IllegalOperationError);
     EXPECT_TRUE(support.matrixStack3D().empty());
 }
 
@@ -283,7 +283,7 @@ TEST_F(RenderSupportTest, NextFrameResetsThePerFrameState) {
 
     support.nextFrame();
     expectMatrix(support.modelViewMatrix(), {1, 0, 0, 1, 0, 0});
-    EXPECT_THROW(support.popMatrix(), native::IllegalOperationError);
+    EXPECT_THROW(support.popMatrix(), velmora::native::IllegalOperationError);
     EXPECT_EQ(support.blendMode(), "normal");
     EXPECT_EQ(support.drawCount(), 0);
     EXPECT_EQ(support.stencilReferenceValue(), 2u);
@@ -291,21 +291,21 @@ TEST_F(RenderSupportTest, NextFrameResetsThePerFrameState) {
 }
 
 TEST_F(RenderSupportTest, NeedsACurrentInstanceAndForClearingAContext) {
-    EXPECT_THROW(RenderSupport::clear(0xFF8000, 0.5), native::TypeError);
+    EXPECT_THROW(RenderSupport::clear(0xFF8000, 0.5), velmora::native::TypeError);
     EXPECT_THROW(RenderSupport::assembleProgram("mov op, va0", "mov oc, fc0"),
                  velmora::utils::MissingContextError);
     RenderSupport support;
-    EXPECT_THROW(support.setRenderTarget(nullptr), native::TypeError);
+    EXPECT_THROW(support.setRenderTarget(nullptr), velmora::native::TypeError);
 
     velmora->dispose();
     try {
         RenderSupport orphan;
         ADD_FAILURE() << "made without a current instance";
-    } catch (const native::TypeError& e) {
+    } catch (const velmora::native::TypeError& e) {
         EXPECT_EQ(e.errorID(), 1009);
     }
-    EXPECT_THROW(support.setStencilReferenceValue(1), native::TypeError);
-    EXPECT_THROW(support.setOrthographicProjection(0, 0, 10, 10), native::TypeError);
+    EXPECT_THROW(support.setStencilReferenceValue(1), velmora::native::TypeError);
+    EXPECT_THROW(support.setOrthographicProjection(0, 0, 10, 10), velmora::native::TypeError);
 }
 
 TEST_F(RenderSupportTest, ClearsTheWholeTargetToAColour) {

@@ -26,7 +26,7 @@ protected:
         HeadlessStage::SetUp();
         velmora = make();
         settle();
-        native::system::System::setTotalMemory(10485760);
+        velmora::native::system::System::setTotalMemory(10485760);
         stats = StatsDisplay::create();
     }
     void frames(int count, double passedTime) {
@@ -107,7 +107,7 @@ TEST_F(StatsDisplayTest, MemoryInMegabytesOfTheFixedFactor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        native::system::System::setTotalMemory(c.bytes);
+        velmora::native::system::System::setTotalMemory(c.bytes);
         stats->update();
         EXPECT_NE(text(*stats).find(std::string("\n") + c.line + "\n"), std::string::npos)
             << text(*stats);
@@ -128,7 +128,7 @@ TEST_F(StatsDisplayTest, TheDrawCountLessItsOwnTwoOnceTimePassed) {
 // The text follows the figures only at an update.
 TEST_F(StatsDisplayTest, TheTextChangesOnlyAtUpdates) {
     velmora->stage()->addChild(stats);
-    native::system::System::setTotalMemory(20971520);
+    velmora::native::system::System::setTotalMemory(20971520);
     stats->setDrawCount(9);
     frames(30, 1.0 / 60);
     EXPECT_EQ(text(*stats), "FPS: 0.0\nMEM: 10.0\nDRW: 0");

@@ -58,8 +58,8 @@
 namespace {
 
 using coretest::EventLoop;
-using native::display3D::Context3D;
-using native::geom::Rectangle;
+using velmora::native::display3D::Context3D;
+using velmora::native::geom::Rectangle;
 using BackBufferCall = Context3D::BackBufferCall;
 using velmora::core::Velmora;
 
@@ -71,7 +71,7 @@ public:
         projection = support.projectionMatrix();
         ++renders;
     }
-    native::geom::Matrix projection;
+    velmora::native::geom::Matrix projection;
     int renders = 0;
 };
 
@@ -79,10 +79,10 @@ class VelmoraFrameLoopTest : public coretest::HeadlessStage {
 protected:
     // The native stage's frame event.
     void frame() {
-        nativeStage->dispatchEvent(std::make_shared<native::events::Event>("enterFrame"));
+        nativeStage->dispatchEvent(std::make_shared<velmora::native::events::Event>("enterFrame"));
     }
     // An instance whose juggler logs its advances, its context arrived.
-    std::shared_ptr<Velmora> ready(const native::Value& profile = "baseline",
+    std::shared_ptr<Velmora> ready(const velmora::native::Value& profile = "baseline",
                                    std::shared_ptr<Rectangle> viewPort = nullptr) {
         auto velmora = make(profile, std::move(viewPort));
         record(*velmora);
@@ -146,10 +146,11 @@ TEST_F(VelmoraFrameLoopTest, WhatANativeFrameDoesInEachState) {
          0, 0},
     };
     for (const Case& c : cases) {
-        nativeStage = std::make_shared<native::display::Stage>(64, 48);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
         times->times.clear();
         auto velmora = ready();
-        auto other = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+        auto other =
+            Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
         c.set(*velmora);
         // In every state the overlay follows the viewport.
         velmora->viewPort()->setTo(10, 20, 128, 96);
@@ -170,7 +171,7 @@ TEST_F(VelmoraFrameLoopTest, WhatANativeFrameDoesInEachState) {
 
 TEST_F(VelmoraFrameLoopTest, AViewportBeyondTheNativeStageIsClippedAndProjected) {
     // Native stage 800 × 600, stage 500 × 350, viewport (-100, -50, 1000, 700).
-    nativeStage = std::make_shared<native::display::Stage>(800, 600);
+    nativeStage = std::make_shared<velmora::native::display::Stage>(800, 600);
     auto velmora = ready("baselineConstrained", std::make_shared<Rectangle>(0, 0, 500, 350));
     auto probe = std::make_shared<ProjectionProbe>();
     velmora->stage()->addChild(probe);
@@ -219,7 +220,8 @@ TEST_F(VelmoraFrameLoopTest, AViewportBeyondTheNativeStageIsClippedAndProjected)
     EXPECT_EQ(overlay->scaleY(), 2);
 
     // In pixels: stage point (u, v) lies at native pixel (2u - 100, 2v - 50).
-    auto bitmap = std::make_shared<native::display::BitmapData>(801, 601, false, 0xFF123456);
+    auto bitmap =
+        std::make_shared<velmora::native::display::BitmapData>(801, 601, false, 0xFF123456);
     velmora->context()->drawToBitmapData(bitmap);
     const auto rgb = [&](int x, int y) { return bitmap->getPixel32(x, y) & 0xFFFFFF; };
     EXPECT_EQ(rgb(0, 0), 0xFF0000u);  // the corner quad, not the hidden one
@@ -247,10 +249,11 @@ TEST_F(VelmoraFrameLoopTest, TheBackBufferFollowsTheHostsFeaturesAndDensity) {
         {"no scale factor", true, false, true, {64, 48, 0, true, true, 5}, 1},
     };
     for (const Case& c : cases) {
-        native::system::HostFeatures::current().backBufferBestResolution =
+        velmora::native::system::HostFeatures::current().backBufferBestResolution =
             c.bestResolutionParameter;
-        native::system::HostFeatures::current().stageContentsScaleFactor = c.scaleFactorProperty;
-        nativeStage = std::make_shared<native::display::Stage>(64, 48, 2.0);
+        velmora::native::system::HostFeatures::current().stageContentsScaleFactor =
+            c.scaleFactorProperty;
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48, 2.0);
         auto velmora = ready();
         velmora->setSupportHighResolutions(c.highResolutions);
         EXPECT_EQ(velmora->context()->backBufferCalls().back(), c.call) << c.what;
@@ -272,7 +275,7 @@ TEST_F(VelmoraFrameLoopTest, ASideOfZeroDrawsNothingUntilTheSizeReturns) {
     // its size finds its back buffer as it was.
     struct Step {
         const char* what;
-        void (*change)(Velmora&, native::display::Stage&);
+        void (*change)(Velmora&, velmora::native::display::Stage&);
         bool drawn;
         std::size_t calls;
     };
@@ -282,13 +285,13 @@ TEST_F(VelmoraFrameLoopTest, ASideOfZeroDrawsNothingUntilTheSizeReturns) {
         {"stage 0 high", [](Velmora& v, auto&) { v.stage()->setStageHeight(0); }, false, 0},
         {"stage back", [](Velmora& v, auto&) { v.stage()->setStageHeight(48); }, true, 0},
         {"native stage 0 × 0, viewport moved",
-         [](Velmora& v, native::display::Stage& s) {
+         [](Velmora& v, velmora::native::display::Stage& s) {
              s.resize(0, 0);
              v.viewPort()->x = 1;
          },
          false, 0},
-        {"native stage back", [](Velmora&, native::display::Stage& s) { s.resize(64, 48); }, true,
-         2},
+        {"native stage back",
+         [](Velmora&, velmora::native::display::Stage& s) { s.resize(64, 48); }, true, 2},
         {"viewport NaN high", [](Velmora& v, auto&) { v.viewPort()->height = NAN; }, false, 0},
         {"viewport back", [](Velmora& v, auto&) { v.viewPort()->height = 48; }, true, 2},
     };
@@ -311,7 +314,7 @@ TEST_F(VelmoraFrameLoopTest, ASideOfZeroDrawsNothingUntilTheSizeReturns) {
 TEST_F(VelmoraFrameLoopTest, ARenderListenerMayDisposeTheInstance) {
     auto velmora = ready();
     auto context = velmora->context();
-    velmora->addEventListener("render", native::Function::of([&] { velmora->dispose(); }));
+    velmora->addEventListener("render", velmora::native::Function::of([&] { velmora->dispose(); }));
     velmora->start();
     EXPECT_NO_THROW(frame());
     EXPECT_EQ(context->driverInfo(), "Disposed");
@@ -356,7 +359,7 @@ TEST_F(VelmoraFrameLoopTest, ADrawingOrListenerMayDisposeTheInstanceAndLetGoOfIt
         auto quad = std::make_shared<SteppingQuad>();
         instance->stage()->addChild(quad);
         if (c.via == Via::advanceTime) {
-            instance->stage()->addEventListener("enterFrame", native::Function::of(letGo));
+            instance->stage()->addEventListener("enterFrame", velmora::native::Function::of(letGo));
         } else {
             quad->step = letGo;
         }
@@ -396,7 +399,8 @@ TEST_F(VelmoraFrameLoopTest, AFrameBegunWhileOneIsRenderedIsRefused) {
         {"a native frame, from a drawing", Via::drawing, nativeFrame},
         {"a timer that renders, run by the event loop from a drawing", Via::drawing,
          [](Velmora& v) {
-             native::utils::setTimeout(native::Function::of([&v] { v.render(); }), 0);
+             velmora::native::utils::setTimeout(velmora::native::Function::of([&v] { v.render(); }),
+                                                0);
              EventLoop::advance(1);
          }},
         {"render, from a render listener", Via::renderListener, [](Velmora& v) { v.render(); }},
@@ -410,7 +414,7 @@ TEST_F(VelmoraFrameLoopTest, AFrameBegunWhileOneIsRenderedIsRefused) {
             Quad::render(support, alpha);
             if (!step) return;
             step();
-            throw native::ArgumentError("the mask's own failure");
+            throw velmora::native::ArgumentError("the mask's own failure");
         }
         std::function<void()> step;
     };
@@ -443,13 +447,13 @@ TEST_F(VelmoraFrameLoopTest, AFrameBegunWhileOneIsRenderedIsRefused) {
                 content->step = nest;
                 break;
             case Via::renderListener:
-                velmora->addEventListener("render", native::Function::of(nest));
+                velmora->addEventListener("render", velmora::native::Function::of(nest));
                 break;
         }
         int presents = 0;
         velmora->context()->setPresenter(
             [&](std::span<const std::uint8_t>, std::int32_t, std::int32_t) { ++presents; });
-        EXPECT_THROW(velmora->render(), native::IllegalOperationError);
+        EXPECT_THROW(velmora->render(), velmora::native::IllegalOperationError);
         EXPECT_TRUE(times->times.empty());  // a refused nextFrame advances nothing
         EXPECT_EQ(presents, 0);
         EXPECT_EQ(velmora::core::RenderSupport::contextClipState().stencilReference, 0u);
@@ -502,17 +506,18 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
     const auto advance = [](Velmora& v) { v.advanceTime(0.25); };
     const auto key = [](Velmora& v) {
         v.start();
-        v.nativeStage()->dispatchEvent(std::make_shared<native::events::KeyboardEvent>("keyDown"));
+        v.nativeStage()->dispatchEvent(
+            std::make_shared<velmora::native::events::KeyboardEvent>("keyDown"));
     };
     const auto resize = [](Velmora& v) {
-        v.nativeStage()->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+        v.nativeStage()->dispatchEvent(std::make_shared<velmora::native::events::Event>("resize"));
     };
     const auto newContext = [](Velmora& v) {
         v.stage3D()->simulateDeviceLoss();
         EventLoop::advance(1);
     };
     const auto newInstance = [&made](Velmora&) {
-        made = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+        made = Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
     };
     // B's first delayed call runs C's code, which ends by an error; its
     // second, B's own, makes an image for B's stage, whose texture goes to
@@ -521,13 +526,14 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
     std::vector<Velmora*> currents;
     const auto advanceNesting = [&](Velmora& v) {
         third->juggler()->delayCall(
-            native::Function::of([] { throw native::Error("C's code failed"); }), 0.1);
-        v.juggler()->delayCall(native::Function::of([&] {
-                                   EXPECT_THROW(third->advanceTime(0.25), native::Error);
+            velmora::native::Function::of([] { throw velmora::native::Error("C's code failed"); }),
+            0.1);
+        v.juggler()->delayCall(velmora::native::Function::of([&] {
+                                   EXPECT_THROW(third->advanceTime(0.25), velmora::native::Error);
                                    currents.push_back(Velmora::current().get());
                                }),
                                0.1);
-        v.juggler()->delayCall(native::Function::of([&] {
+        v.juggler()->delayCall(velmora::native::Function::of([&] {
                                    currents.push_back(Velmora::current().get());
                                    auto image = std::make_shared<velmora::display::Image>(
                                        velmora::textures::Texture::fromColor(8, 8, 0xFFFFFFFF));
@@ -567,11 +573,11 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
         auto quad = std::make_shared<SteppingQuad>();  // red at (0, 0)
         a->stage()->addChild(quad);
         a->stage()->addChild(displaytest::quadAt(8, 0, 8, 8, 0x00FF00));
-        nativeStage = std::make_shared<native::display::Stage>(64, 48);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
         auto b = ready();
         b->stage()->setColor(0x0000FF);
         b->stage()->addChild(displaytest::quadAt(0, 0, 8, 8, 0xFFFF00));
-        nativeStage = std::make_shared<native::display::Stage>(16, 16);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(16, 16);
         third = make();
         settle();
         currents.clear();
@@ -593,15 +599,15 @@ TEST_F(VelmoraFrameLoopTest, AFrameOfAnotherInstanceInsideAFrameLeavesBothDrawin
             if (!armed) return;
             armed = false;
             if (!c.caught) return c.nested(*b);
-            EXPECT_THROW(c.nested(*b), native::IllegalOperationError);
+            EXPECT_THROW(c.nested(*b), velmora::native::IllegalOperationError);
         };
         if (c.via == Via::drawing) {
             quad->step = nest;
         } else {
-            a->addEventListener("render", native::Function::of(nest));
+            a->addEventListener("render", velmora::native::Function::of(nest));
         }
         if (c.refused && !c.caught) {
-            EXPECT_THROW(a->render(), native::IllegalOperationError);
+            EXPECT_THROW(a->render(), velmora::native::IllegalOperationError);
         } else {
             ASSERT_NO_THROW(a->render());
             EXPECT_EQ(pixel(*a->context(), 12, 4) & 0xFFFFFF, 0x00FF00u);
@@ -648,7 +654,7 @@ TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThat
         std::function<void(Velmora&, Code, Code)> run;
     };
     const auto once = [](Code code) {
-        return native::Function::of([code, armed = std::make_shared<bool>(true)] {
+        return velmora::native::Function::of([code, armed = std::make_shared<bool>(true)] {
             if (!std::exchange(*armed, false)) return;
             code();
         });
@@ -662,14 +668,14 @@ TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThat
     const Route outers[] = {
         {"two delayed calls of A's advance",
          [](Velmora& a, Code first, Code then) {
-             a.juggler()->delayCall(native::Function::of(first), 0.1);
-             a.juggler()->delayCall(native::Function::of(then), 0.2);
+             a.juggler()->delayCall(velmora::native::Function::of(first), 0.1);
+             a.juggler()->delayCall(velmora::native::Function::of(then), 0.2);
              a.advanceTime(0.25);
          }},
         {"two delayed calls, through A's native frame",
          [this](Velmora& a, Code first, Code then) {
-             a.juggler()->delayCall(native::Function::of(first), 0.001);
-             a.juggler()->delayCall(native::Function::of(then), 0.002);
+             a.juggler()->delayCall(velmora::native::Function::of(first), 0.001);
+             a.juggler()->delayCall(velmora::native::Function::of(then), 0.002);
              a.start();
              run(16);
              frame();
@@ -699,12 +705,13 @@ TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThat
              a.start();
              a.stage()->addEventListener("keyDown", once(both(first, then)));
              a.nativeStage()->dispatchEvent(
-                 std::make_shared<native::events::KeyboardEvent>("keyDown"));
+                 std::make_shared<velmora::native::events::KeyboardEvent>("keyDown"));
          }},
         {"a resize of A's stage",
          [&](Velmora& a, Code first, Code then) {
              a.stage()->addEventListener("resize", once(both(first, then)));
-             a.nativeStage()->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+             a.nativeStage()->dispatchEvent(
+                 std::make_shared<velmora::native::events::Event>("resize"));
          }},
         {"A's new context",
          [&](Velmora& a, Code first, Code then) {
@@ -718,9 +725,10 @@ TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThat
         {"B's advance", [](Velmora& b, Code, Code) { b.advanceTime(0.25); }},
         {"B's advance, whose delayed call raises",
          [](Velmora& b, Code, Code) {
-             b.juggler()->delayCall(
-                 native::Function::of([] { throw native::Error("B's code failed"); }), 0.1);
-             EXPECT_THROW(b.advanceTime(0.25), native::Error);
+             b.juggler()->delayCall(velmora::native::Function::of(
+                                        [] { throw velmora::native::Error("B's code failed"); }),
+                                    0.1);
+             EXPECT_THROW(b.advanceTime(0.25), velmora::native::Error);
          }},
         {"B's frame", [](Velmora& b, Code, Code) { b.nextFrame(); }},
         {"B's drawing", [](Velmora& b, Code, Code) { b.render(); }},
@@ -728,11 +736,12 @@ TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThat
          [](Velmora& b, Code, Code) {
              b.start();
              b.nativeStage()->dispatchEvent(
-                 std::make_shared<native::events::KeyboardEvent>("keyDown"));
+                 std::make_shared<velmora::native::events::KeyboardEvent>("keyDown"));
          }},
         {"a resize of B's stage",
          [](Velmora& b, Code, Code) {
-             b.nativeStage()->dispatchEvent(std::make_shared<native::events::Event>("resize"));
+             b.nativeStage()->dispatchEvent(
+                 std::make_shared<velmora::native::events::Event>("resize"));
          }},
         {"B's new context",
          [](Velmora& b, Code, Code) {
@@ -741,7 +750,8 @@ TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThat
          }},
         {"a new instance",
          [&made](Velmora&, Code, Code) {
-             made = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+             made =
+                 Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
          }},
     };
     // One cell of the table, checked on its own: a cell that fails stops
@@ -751,16 +761,16 @@ TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThat
         auto aStage = nativeStage;
         auto a = ready();
         a->stage()->setColor(0x000000);
-        nativeStage = std::make_shared<native::display::Stage>(32, 32);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(32, 32);
         auto b = ready();
         b->stage()->setColor(0x0000FF);
         nativeStage = aStage;
-        const auto cleanUp = native::utils::ScopeGuard([&] {
+        const auto cleanUp = velmora::native::utils::ScopeGuard([&] {
             if (made) made->dispose();
             made.reset();
             b->dispose();
             a->dispose();
-            nativeStage = std::make_shared<native::display::Stage>(64, 48);
+            nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
         });
         std::shared_ptr<Velmora> seen;
         const Code first = [&] { nested.run(*b, nullptr, nullptr); };
@@ -800,32 +810,32 @@ TEST_F(VelmoraFrameLoopTest, CodeWhoseInstanceNestedCodeDisposedGetsTheEnclosing
     for (const bool raises : {false, true}) {
         SCOPED_TRACE(raises ? "C's code raises" : "C's code ends");
         auto a = ready();
-        nativeStage = std::make_shared<native::display::Stage>(32, 32);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(32, 32);
         auto b = ready();
-        nativeStage = std::make_shared<native::display::Stage>(16, 16);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(16, 16);
         auto c = ready();
         std::shared_ptr<Velmora> seenByB;
-        c->juggler()->delayCall(native::Function::of([&] {
+        c->juggler()->delayCall(velmora::native::Function::of([&] {
                                     b->dispose();
-                                    if (raises) throw native::Error("C's code failed");
+                                    if (raises) throw velmora::native::Error("C's code failed");
                                 }),
                                 0.1);
-        b->juggler()->delayCall(native::Function::of([&] {
+        b->juggler()->delayCall(velmora::native::Function::of([&] {
                                     if (raises) {
-                                        EXPECT_THROW(c->advanceTime(0.25), native::Error);
+                                        EXPECT_THROW(c->advanceTime(0.25), velmora::native::Error);
                                     } else {
                                         c->advanceTime(0.25);
                                     }
                                     seenByB = Velmora::current();
                                 }),
                                 0.1);
-        a->juggler()->delayCall(native::Function::of([&] { b->advanceTime(0.25); }), 0.1);
+        a->juggler()->delayCall(velmora::native::Function::of([&] { b->advanceTime(0.25); }), 0.1);
         EXPECT_NO_THROW(a->advanceTime(0.25));
         EXPECT_EQ(seenByB.get(), a.get()) << (seenByB == c ? "C is current" : "");
         EXPECT_EQ(Velmora::current(), a);
         c->dispose();
         a->dispose();
-        nativeStage = std::make_shared<native::display::Stage>(64, 48);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
     }
 }
 
@@ -838,13 +848,13 @@ TEST_F(VelmoraFrameLoopTest, AnInstanceDisposedAfterAFailedFrameKeepsNoTextureOf
         using Image::Image;
         void render(velmora::core::RenderSupport& support, double alpha) override {
             Image::render(support, alpha);
-            throw native::Error("drawing failed");
+            throw velmora::native::Error("drawing failed");
         }
     };
     auto texture = velmora::textures::Texture::fromColor(4, 4, 0xFFFFFFFF, false, 1);
     const std::weak_ptr<velmora::textures::Texture> watch = texture;
     velmora->stage()->addChild(std::make_shared<RaisingImage>(texture));
-    EXPECT_THROW(velmora->render(), native::Error);
+    EXPECT_THROW(velmora->render(), velmora::native::Error);
 
     velmora->stage()->removeChildren();
     velmora->dispose();
@@ -854,11 +864,11 @@ TEST_F(VelmoraFrameLoopTest, AnInstanceDisposedAfterAFailedFrameKeepsNoTextureOf
 }
 
 TEST_F(VelmoraFrameLoopTest, ADepthlessDescriptorTakesDepthAndStencilFromEveryBackBuffer) {
-    auto application = native::desktop::NativeApplication::nativeApplication();
+    auto application = velmora::native::desktop::NativeApplication::nativeApplication();
     application->setApplicationDescriptor(
         "<application xmlns='urn:app'><initialWindow><depthAndStencil>false</depthAndStencil>"
         "</initialWindow></application>");
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     auto velmora = ready("baselineConstrained");
     EXPECT_EQ(log.entries().front(),
               "[Velmora] Mask support requires 'depthAndStencil' to be enabled in the "
@@ -926,37 +936,38 @@ TEST_F(VelmoraFrameLoopTest, ARunWhoseInstanceWasNeverStartedSaysSoAndFails) {
         {"started, with one sharing its context that is never started", 1,
          [](Velmora& v) {
              v.start();
-             v.addEventListener("context3DCreate",
-                                native::Function::of([&v, armed = std::make_shared<bool>(true)] {
-                                    if (!std::exchange(*armed, false)) return;
-                                    const auto sharing =
-                                        Velmora::create(nullptr, v.nativeStage(), nullptr,
-                                                        v.stage3D(), "auto", v.profile());
-                                    EXPECT_TRUE(sharing->shareContext());
-                                }));
+             v.addEventListener(
+                 "context3DCreate",
+                 velmora::native::Function::of([&v, armed = std::make_shared<bool>(true)] {
+                     if (!std::exchange(*armed, false)) return;
+                     const auto sharing = Velmora::create(nullptr, v.nativeStage(), nullptr,
+                                                          v.stage3D(), "auto", v.profile());
+                     EXPECT_TRUE(sharing->shareContext());
+                 }));
          },
          0, ""},
         {"disposed", 1, [](Velmora& v) { v.dispose(); }, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto mainClass = std::make_shared<native::Class>("Main", [&] {
-            auto main = std::make_shared<native::display::Sprite>();
-            main->addEventListener(native::events::Event::ADDED_TO_STAGE,
-                                   native::Function::of([&, main = main.get()] {
+        const auto mainClass = std::make_shared<velmora::native::Class>("Main", [&] {
+            auto main = std::make_shared<velmora::native::display::Sprite>();
+            main->addEventListener(velmora::native::events::Event::ADDED_TO_STAGE,
+                                   velmora::native::Function::of([&, main = main.get()] {
                                        for (int i = 0; i < c.instances; ++i)
                                            c.then(*Velmora::create(rootClass, main->stage()));
                                    }));
             return main;
         });
-        native::runner::RunnerOptions options;
+        velmora::native::runner::RunnerOptions options;
         options.headless = true;
         options.frames = 2;
         options.png = png;
         options.width = 32;
         options.height = 24;
         std::ostringstream errors;
-        EXPECT_EQ(native::runner::HeadlessDriver::run(options, mainClass, errors), c.status);
+        EXPECT_EQ(velmora::native::runner::HeadlessDriver::run(options, mainClass, errors),
+                  c.status);
         EXPECT_EQ(errors.str(), c.errors);
         std::remove(png.c_str());
         for (const auto& instance : std::vector(Velmora::all()))
@@ -970,7 +981,7 @@ TEST_F(VelmoraFrameLoopTest, ARunWhoseInstanceWasNeverStartedSaysSoAndFails) {
 // the test, and the test's end tells what a run's end would: the errors
 // counted, an instance never started.
 TEST_F(VelmoraFrameLoopTest, ARunnerBasedTestSendsInputAsTheWindowDoesAndEndsAsARun) {
-    using native::runner::WindowEvent;
+    using velmora::native::runner::WindowEvent;
     struct Case {
         const char* what;
         bool start;
@@ -993,40 +1004,42 @@ TEST_F(VelmoraFrameLoopTest, ARunnerBasedTestSendsInputAsTheWindowDoesAndEndsAsA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string heard;
-        const auto root = std::make_shared<native::Class>("Root", [&] {
+        const auto root = std::make_shared<velmora::native::Class>("Root", [&] {
             auto scene = std::make_shared<velmora::display::Sprite>();
             scene->addChild(std::make_shared<velmora::display::Quad>(50, 50, 0xFF0000));
-            scene->addEventListener(
-                velmora::events::KeyboardEvent::KEY_DOWN,
-                native::Function::of([&](std::shared_ptr<velmora::events::KeyboardEvent> event) {
-                    heard += "key " + std::to_string(event->keyCode());
-                }));
+            scene->addEventListener(velmora::events::KeyboardEvent::KEY_DOWN,
+                                    velmora::native::Function::of(
+                                        [&](std::shared_ptr<velmora::events::KeyboardEvent> event) {
+                                            heard += "key " + std::to_string(event->keyCode());
+                                        }));
             // A type that the framework's key event is not: a type coercion error.
             scene->addEventListener(
                 velmora::events::KeyboardEvent::KEY_UP,
-                native::Function::of([&](std::shared_ptr<native::events::KeyboardEvent>) {}));
+                velmora::native::Function::of(
+                    [&](std::shared_ptr<velmora::native::events::KeyboardEvent>) {}));
             scene->addEventListener(
                 velmora::events::TouchEvent::TOUCH,
-                native::Function::of([&](std::shared_ptr<velmora::events::TouchEvent> event) {
-                    const auto touch = event->touches().at(0);
-                    heard += "touch " + std::to_string(touch->id()) + " " + touch->phase() +
-                             " at " + std::to_string(static_cast<int>(touch->globalX())) + "," +
-                             std::to_string(static_cast<int>(touch->globalY()));
-                    throw native::Error("a touch listener failed");
-                }));
+                velmora::native::Function::of(
+                    [&](std::shared_ptr<velmora::events::TouchEvent> event) {
+                        const auto touch = event->touches().at(0);
+                        heard += "touch " + std::to_string(touch->id()) + " " + touch->phase() +
+                                 " at " + std::to_string(static_cast<int>(touch->globalX())) + "," +
+                                 std::to_string(static_cast<int>(touch->globalY()));
+                        throw velmora::native::Error("a touch listener failed");
+                    }));
             return scene;
         });
-        const auto mainClass = std::make_shared<native::Class>("Main", [&] {
-            auto main = std::make_shared<native::display::Sprite>();
-            main->addEventListener(native::events::Event::ADDED_TO_STAGE,
-                                   native::Function::of([&, main = main.get()] {
+        const auto mainClass = std::make_shared<velmora::native::Class>("Main", [&] {
+            auto main = std::make_shared<velmora::native::display::Sprite>();
+            main->addEventListener(velmora::native::events::Event::ADDED_TO_STAGE,
+                                   velmora::native::Function::of([&, main = main.get()] {
                                        auto velmora = Velmora::create(root, main->stage());
                                        if (c.start) velmora->start();
                                    }));
             return main;
         });
         {
-            native::runner::Runner runner(64, 48);
+            velmora::native::runner::Runner runner(64, 48);
             runner.start(mainClass);
             runner.runFrame();  // the context comes, the scene is made
             WindowEvent input;

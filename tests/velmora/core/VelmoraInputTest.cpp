@@ -28,15 +28,16 @@ namespace {
 
 using coretest::LoggingTouchProcessor;
 using coretest::Queued;
-using native::events::MouseEvent;
-using native::events::TouchEvent;
 using velmora::core::Velmora;
 using velmora::events::TouchProcessor;
+using velmora::native::events::MouseEvent;
+using velmora::native::events::TouchEvent;
 
 class VelmoraInputTest : public coretest::HeadlessStage {
 protected:
     // A started instance whose touch processor logs its input.
-    std::shared_ptr<Velmora> ready(std::shared_ptr<native::geom::Rectangle> viewPort = nullptr) {
+    std::shared_ptr<Velmora> ready(
+        std::shared_ptr<velmora::native::geom::Rectangle> viewPort = nullptr) {
         auto velmora = make("baseline", std::move(viewPort));
         settle();
         processor = std::make_shared<LoggingTouchProcessor>(velmora->stage());
@@ -53,7 +54,7 @@ protected:
     }
     // The native key event after the stage's dispatch: whether its default may run.
     bool key(const char* type, std::uint32_t keyCode) {
-        return nativeStage->dispatchEvent(std::make_shared<native::events::KeyboardEvent>(
+        return nativeStage->dispatchEvent(std::make_shared<velmora::native::events::KeyboardEvent>(
             type, true, true, 'a', keyCode, 1, true, false, true));
     }
 
@@ -62,8 +63,8 @@ protected:
 
 TEST_F(VelmoraInputTest, NativePositionsAreMappedThroughTheViewportOntoTheStage) {
     // Stage 320 × 480 shown in the viewport (0, 0, 640, 960).
-    nativeStage = std::make_shared<native::display::Stage>(640, 960);
-    auto velmora = ready(std::make_shared<native::geom::Rectangle>(0, 0, 640, 960));
+    nativeStage = std::make_shared<velmora::native::display::Stage>(640, 960);
+    auto velmora = ready(std::make_shared<velmora::native::geom::Rectangle>(0, 0, 640, 960));
     velmora->stage()->setStageWidth(320);
     velmora->stage()->setStageHeight(480);
     mouse("mouseDown", 100, 200);
@@ -79,7 +80,7 @@ TEST_F(VelmoraInputTest, TheMouseButtonDecidesBetweenMovedAndHover) {
     mouse("mouseMove", 1, 2);
     mouse("mouseDown", 3, 4);
     mouse("mouseMove", 5, 6);
-    nativeStage->dispatchEvent(std::make_shared<native::events::Event>("mouseLeave"));
+    nativeStage->dispatchEvent(std::make_shared<velmora::native::events::Event>("mouseLeave"));
     // Leaving does not lift the button: the next move is still a drag.
     mouse("mouseMove", 7, 8);
     mouse("mouseUp", 9, 10);
@@ -116,8 +117,8 @@ TEST_F(VelmoraInputTest, TheFirstFingerIsQueuedOnceInEveryInputMode) {
     };
     for (const Case& c : cases) {
         Velmora::setMultitouchEnabled(c.touchPoints);
-        native::ui::Mouse::setSupportsCursor(c.cursor);
-        nativeStage = std::make_shared<native::display::Stage>(64, 48);
+        velmora::native::ui::Mouse::setSupportsCursor(c.cursor);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
         auto velmora = ready();
         // What the device sends for a primary finger and a second one.
         touch("touchBegin", 1, true, 10, 20);
@@ -142,7 +143,8 @@ TEST_F(VelmoraInputTest, KeysAreBroadcastOverTheStageAndAPreventedDefaultReaches
     std::vector<std::string> heard;
     bool prevent = false;
     inner->addEventListener(
-        "keyDown", native::Function::of([&](std::shared_ptr<velmora::events::KeyboardEvent> e) {
+        "keyDown",
+        velmora::native::Function::of([&](std::shared_ptr<velmora::events::KeyboardEvent> e) {
             heard.push_back("inner " + std::to_string(e->keyCode()) + " " +
                             std::to_string(e->charCode()) + " " + std::to_string(e->keyLocation()) +
                             (e->ctrlKey() ? " ctrl" : "") + (e->altKey() ? " alt" : "") +
@@ -150,9 +152,9 @@ TEST_F(VelmoraInputTest, KeysAreBroadcastOverTheStageAndAPreventedDefaultReaches
             EXPECT_EQ(Velmora::current(), velmora);
             if (prevent) e->preventDefault();
         }));
-    velmora->stage()->addEventListener("keyDown",
-                                       native::Function::of([&] { heard.push_back("stage"); }));
-    auto other = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+    velmora->stage()->addEventListener(
+        "keyDown", velmora::native::Function::of([&] { heard.push_back("stage"); }));
+    auto other = Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
 
     EXPECT_TRUE(key("keyDown", 65));
     prevent = true;
@@ -169,7 +171,7 @@ TEST_F(VelmoraInputTest, AProcessorReplacedByAKeyListenerThatRunsBeforeItsOwnIsN
     velmora->start();
     bool replace = true;
     velmora->stage()->addEventListener(
-        "keyDown", native::Function::of([&] {
+        "keyDown", velmora::native::Function::of([&] {
             if (!std::exchange(replace, false)) return;
             velmora->setTouchProcessor(std::make_shared<TouchProcessor>(velmora->stage()));
         }));
@@ -212,7 +214,7 @@ TEST_F(VelmoraInputTest, AProcessorReplacedWhileItTakesItsMarkerOffIsHeldForTheC
         const std::weak_ptr<TouchProcessor> old = velmora->touchProcessor();
         bool replace = true;
         velmora->stage()->addEventListener(
-            "removed", native::Function::of([&] {
+            "removed", velmora::native::Function::of([&] {
                 if (!std::exchange(replace, false)) return;
                 velmora->setTouchProcessor(std::make_shared<TouchProcessor>(velmora->stage()));
             }));
@@ -258,10 +260,11 @@ TEST_F(VelmoraInputTest, AProcessorReplacedFromItsOwnEnqueueIsNotUsedAgain) {
 TEST_F(VelmoraInputTest, WhileStoppedTouchesAndKeysAreDroppedButLeavesAndResizesArrive) {
     auto velmora = ready();
     std::vector<std::string> heard;
-    velmora->stage()->addEventListener("keyDown",
-                                       native::Function::of([&] { heard.push_back("key"); }));
     velmora->stage()->addEventListener(
-        "resize", native::Function::of([&](std::shared_ptr<velmora::events::ResizeEvent> e) {
+        "keyDown", velmora::native::Function::of([&] { heard.push_back("key"); }));
+    velmora->stage()->addEventListener(
+        "resize",
+        velmora::native::Function::of([&](std::shared_ptr<velmora::events::ResizeEvent> e) {
             heard.push_back("resize " + std::to_string(e->width()) + "x" +
                             std::to_string(e->height()));
         }));
@@ -269,7 +272,7 @@ TEST_F(VelmoraInputTest, WhileStoppedTouchesAndKeysAreDroppedButLeavesAndResizes
     mouse("mouseDown", 3, 4);
     touch("touchBegin", 5, false, 1, 1);
     key("keyDown", 65);
-    nativeStage->dispatchEvent(std::make_shared<native::events::Event>("mouseLeave"));
+    nativeStage->dispatchEvent(std::make_shared<velmora::native::events::Event>("mouseLeave"));
     nativeStage->resize(80, 60);
     EXPECT_EQ(processor->queued, (std::vector<Queued>{{0, "left", 0, 0, 0, 0, 0}}));
     EXPECT_EQ(heard, std::vector<std::string>{"resize 80x60"});
@@ -284,13 +287,14 @@ TEST_F(VelmoraInputTest, ResizesBeforeAContextArriveWithItInTheirOrder) {
     auto velmora = make("baseline");
     std::vector<std::string> heard;
     velmora->stage()->addEventListener(
-        "resize", native::Function::of([&](std::shared_ptr<velmora::events::ResizeEvent> e) {
+        "resize",
+        velmora::native::Function::of([&](std::shared_ptr<velmora::events::ResizeEvent> e) {
             heard.push_back(std::to_string(e->width()) + "x" + std::to_string(e->height()));
             EXPECT_EQ(Velmora::current(), velmora);
         }));
     nativeStage->resize(100, 100);
     nativeStage->resize(120, 90);
-    auto other = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+    auto other = Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
     EXPECT_TRUE(heard.empty());
     settle();  // the context arrives
     EXPECT_EQ(heard, (std::vector<std::string>{"100x100", "120x90"}));

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "native/display/PixelTestSupport.h"
 #include "velmora/core/VelmoraTestSupport.h"
 #include "velmora/display/Stage.h"
 #include "velmora/native/Error.h"
@@ -21,6 +20,7 @@
 #include "velmora/native/display/ImageDecoder.h"
 #include "velmora/native/display/ImageEncoder.h"
 #include "velmora/native/display/OverlayCompositor.h"
+#include "velmora/native/display/PixelTestSupport.h"
 #include "velmora/native/display/Shape.h"
 #include "velmora/native/display/Sprite.h"
 #include "velmora/native/display/Stage3D.h"
@@ -32,9 +32,9 @@
 namespace {
 
 using coretest::EventLoop;
-using native::display::Stage3D;
-using native::display3D::Context3D;
 using velmora::core::Velmora;
+using velmora::native::display::Stage3D;
+using velmora::native::display3D::Context3D;
 
 const std::vector<std::string> AUTO = {"standardExtended", "standard", "standardConstrained",
                                        "baselineExtended", "baseline", "baselineConstrained"};
@@ -44,7 +44,7 @@ constexpr const char* NO_CONTEXT_DESKTOP =
 
 class VelmoraNegotiationTest : public coretest::HeadlessStage {
 protected:
-    std::shared_ptr<Velmora> request(const native::Value& profile,
+    std::shared_ptr<Velmora> request(const velmora::native::Value& profile,
                                      const std::string& renderMode = "auto") {
         auto velmora =
             Velmora::create(rootClass, nativeStage, nullptr, nullptr, renderMode, profile);
@@ -70,12 +70,12 @@ protected:
     }
     // Counts the "error" events that reach a listener behind the instance's own.
     void listenBehind() {
-        layer()->addEventListener("error", native::Function::of([this] { ++errorsBehind; }), false,
-                                  -1);
+        layer()->addEventListener(
+            "error", velmora::native::Function::of([this] { ++errorsBehind; }), false, -1);
     }
     // A fresh native stage with fresh layers, for one case of a table.
     void freshStage() {
-        nativeStage = std::make_shared<native::display::Stage>(64, 48);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
         events.clear();
     }
     int errorsBehind = 0;
@@ -85,7 +85,7 @@ TEST_F(VelmoraNegotiationTest,
        AutoAsksForSixProfilesOneMillisecondApartAndOnlyTheLastErrorIsFatal) {
     failAll(Stage3D::Failure::ERROR_EVENT);
     listenBehind();
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     auto velmora = request("auto");
     run(20);
 
@@ -108,8 +108,8 @@ TEST_F(VelmoraNegotiationTest, ErrorsThatComeTogetherMakeOneRetry) {
     failAll(Stage3D::Failure::ERROR_EVENT);
     auto velmora = request("auto");
     for (int i = 0; i < 2; ++i) {
-        layer()->dispatchEvent(
-            std::make_shared<native::events::ErrorEvent>("error", false, false, "Busy", 3702));
+        layer()->dispatchEvent(std::make_shared<velmora::native::events::ErrorEvent>(
+            "error", false, false, "Busy", 3702));
     }
     run(20);
     EXPECT_EQ(requestedProfiles(), AUTO);
@@ -121,7 +121,7 @@ TEST_F(VelmoraNegotiationTest, ASoftwareDriverIsRefusedWhileProfilesRemainUnderA
     struct Case {
         const char* what;
         const char* renderMode;
-        native::Value profile;
+        velmora::native::Value profile;
         std::vector<std::string> requested;
         const char* accepted;
     };
@@ -138,7 +138,7 @@ TEST_F(VelmoraNegotiationTest, ASoftwareDriverIsRefusedWhileProfilesRemainUnderA
         EXPECT_EQ(requestedProfiles(), c.requested) << c.what;
         // Refused contexts never reach the instance: one set-up, of the accepted one.
         EXPECT_EQ(events, (std::vector<std::string>{"context3DCreate", "rootCreated"})) << c.what;
-        EXPECT_EQ(velmora->profile(), native::NullableString(c.accepted)) << c.what;
+        EXPECT_EQ(velmora->profile(), velmora::native::NullableString(c.accepted)) << c.what;
         EXPECT_EQ(velmora->context()->profile(), c.accepted) << c.what;
         EXPECT_NE(velmora->context()->driverInfo().find("Software"), std::string::npos);
         velmora->dispose();
@@ -151,7 +151,7 @@ TEST_F(VelmoraNegotiationTest, TheRealDriverIsGrantedForTheLastProfile) {
     auto velmora = request("baselineConstrained");
     run(5);
     ASSERT_TRUE(velmora->contextValid());
-    EXPECT_EQ(velmora->profile(), native::NullableString("baselineConstrained"));
+    EXPECT_EQ(velmora->profile(), velmora::native::NullableString("baselineConstrained"));
     velmora->stage()->setColor(0x204080);
     velmora->render();
     EXPECT_EQ(pixel(*velmora->context(), 10, 10), 0xFF204080u);
@@ -160,7 +160,7 @@ TEST_F(VelmoraNegotiationTest, TheRealDriverIsGrantedForTheLastProfile) {
 TEST_F(VelmoraNegotiationTest, AGivenListIsTriedInOrderAndEmptiedAsItGoes) {
     layer()->simulateFailure("standard", Stage3D::Failure::THROW);
     layer()->simulateFailure("baselineExtended", Stage3D::Failure::ERROR_EVENT);
-    auto profiles = native::Value::array({"standard", "baselineExtended", "baseline"});
+    auto profiles = velmora::native::Value::array({"standard", "baselineExtended", "baseline"});
     auto velmora = request(profiles);
     EXPECT_EQ(profiles.asArray()->size(), 2u);  // the first is asked for at once
     run(20);
@@ -168,7 +168,7 @@ TEST_F(VelmoraNegotiationTest, AGivenListIsTriedInOrderAndEmptiedAsItGoes) {
     EXPECT_EQ(requestedProfiles(),
               (std::vector<std::string>{"standard", "baselineExtended", "baseline"}));
     EXPECT_EQ(requestTimes(), (std::vector<double>{0, 1, 2}));
-    EXPECT_EQ(velmora->profile(), native::NullableString("baseline"));
+    EXPECT_EQ(velmora->profile(), velmora::native::NullableString("baseline"));
     EXPECT_EQ(events, (std::vector<std::string>{"context3DCreate", "rootCreated"}));
 }
 
@@ -186,30 +186,31 @@ TEST_F(VelmoraNegotiationTest, TheFatalMessagesNameTheSettingOrTheLayersText) {
     };
     for (const Case& c : cases) {
         freshStage();
-        native::system::Capabilities::setPlayerType(c.playerType);
+        velmora::native::system::Capabilities::setPlayerType(c.playerType);
         std::vector<std::string> messages;
         // With 3702 the only profile fails (no retry); any other error comes
         // once the negotiation has ended.
         if (c.errorID == 3702) layer()->simulateFailure("baseline", Stage3D::Failure::ERROR_EVENT);
         auto velmora = request("baseline");
-        velmora->addEventListener(
-            "fatalError", native::Function::fromBody(2, [&](std::span<const native::Value> args) {
-                messages.push_back(args[1].toString());
-                return native::Value();
-            }));
+        velmora->addEventListener("fatalError",
+                                  velmora::native::Function::fromBody(
+                                      2, [&](std::span<const velmora::native::Value> args) {
+                                          messages.push_back(args[1].toString());
+                                          return velmora::native::Value();
+                                      }));
         if (c.errorID != 3702) settle();
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         if (c.errorID == 3702) {
             run(20);
             EXPECT_EQ(layer()->requests().size(), 1u);
         } else {
-            layer()->dispatchEvent(std::make_shared<native::events::ErrorEvent>(
+            layer()->dispatchEvent(std::make_shared<velmora::native::events::ErrorEvent>(
                 "error", false, false, "Resource limit exceeded", c.errorID));
         }
         EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.playerType;
         EXPECT_EQ(log.entries(), std::vector<std::string>{"[Velmora] " + c.message});
         // The host learns of it too (it keeps the first): the runner ends with it.
-        EXPECT_EQ(native::utils::UncaughtErrors::fatalError(),
+        EXPECT_EQ(velmora::native::utils::UncaughtErrors::fatalError(),
                   std::optional<std::string>(cases[0].message));
         EXPECT_FALSE(velmora->isStarted());
         velmora->dispose();
@@ -223,7 +224,7 @@ TEST_F(VelmoraNegotiationTest, AThrowOnTheLastProfileEscapesTheTimerAndTheListen
     try {
         run(20);
         ADD_FAILURE() << "no error";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(e.errorID(), 3702);
     }
     EXPECT_EQ(layer()->requests().size(), 6u);
@@ -234,18 +235,19 @@ TEST_F(VelmoraNegotiationTest, AThrowOnTheLastProfileEscapesTheTimerAndTheListen
     EventLoop::advance(1);
     EXPECT_TRUE(velmora->contextValid());
     EXPECT_EQ(events, (std::vector<std::string>{"context3DCreate", "rootCreated"}));
-    EXPECT_EQ(velmora->profile(), native::NullableString("baselineConstrained"));
+    EXPECT_EQ(velmora->profile(), velmora::native::NullableString("baselineConstrained"));
 }
 
 TEST_F(VelmoraNegotiationTest, AThrowOnTheOnlyProfileFailsTheConstructionWithoutTrace) {
     layer()->simulateFailure("baseline", Stage3D::Failure::THROW);
-    EXPECT_THROW(request("baseline"), native::Error);
+    EXPECT_THROW(request("baseline"), velmora::native::Error);
     EXPECT_TRUE(Velmora::all().empty());
     EXPECT_EQ(Velmora::current(), nullptr);
     // The negotiation's listeners went with the instance.
     layer()->simulateFailure("baseline", Stage3D::Failure::NONE);
     int heard = 0;
-    layer()->addEventListener("context3DCreate", native::Function::of([&] { ++heard; }), false, -1);
+    layer()->addEventListener("context3DCreate", velmora::native::Function::of([&] { ++heard; }),
+                              false, -1);
     layer()->requestContext3D("auto", std::string("baseline"));
     run(5);
     EXPECT_EQ(heard, 1);
@@ -271,7 +273,7 @@ TEST_F(VelmoraNegotiationTest, WithoutLostContextHandlingANewContextShowsThePane
     EventLoop::advance(1);
     const int overlayChildren = velmora->nativeOverlay()->numChildren();
     events.clear();
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     layer()->simulateDeviceLoss();
     EventLoop::advance(1);
     EXPECT_EQ(events, std::vector<std::string>{"fatalError"});
@@ -291,14 +293,14 @@ class FatalErrorPanelTest : public VelmoraNegotiationTest {
 protected:
     void SetUp() override {
         VelmoraNegotiationTest::SetUp();
-        nativeStage = std::make_shared<native::display::Stage>(480, 320);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(480, 320);
     }
 };
 
 TEST_F(FatalErrorPanelTest, TwoErrorsStackTwoPanelsLaidOutOverTheStage) {
     auto velmora = request("baseline");
     EventLoop::advance(1);
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     velmora->stopWithFatalError("First failure");
     velmora->stopWithFatalError("Second failure");
     EXPECT_EQ(log.entries(),
@@ -309,12 +311,12 @@ TEST_F(FatalErrorPanelTest, TwoErrorsStackTwoPanelsLaidOutOverTheStage) {
     const auto& overlay = velmora->nativeOverlay();
     ASSERT_EQ(overlay->numChildren(), 4);
     for (int panel = 0; panel < 2; ++panel) {
-        auto background =
-            std::dynamic_pointer_cast<native::display::Shape>(overlay->getChildAt(2 * panel));
-        auto text =
-            std::dynamic_pointer_cast<native::text::TextField>(overlay->getChildAt(2 * panel + 1));
+        auto background = std::dynamic_pointer_cast<velmora::native::display::Shape>(
+            overlay->getChildAt(2 * panel));
+        auto text = std::dynamic_pointer_cast<velmora::native::text::TextField>(
+            overlay->getChildAt(2 * panel + 1));
         ASSERT_TRUE(background && text);
-        using Kind = native::display::Graphics::Command::Kind;
+        using Kind = velmora::native::display::Graphics::Command::Kind;
         const auto& commands = background->graphics().commands();
         ASSERT_EQ(commands.size(), 3u);
         EXPECT_EQ(commands[0].kind, Kind::BeginFill);
@@ -335,10 +337,10 @@ TEST_F(FatalErrorPanelTest, TwoErrorsStackTwoPanelsLaidOutOverTheStage) {
         EXPECT_TRUE(text->background());
         EXPECT_EQ(text->backgroundColor(), 0x550000u);
         const auto& format = text->defaultTextFormat();
-        EXPECT_EQ(format.font(), native::NullableString("Verdana"));
+        EXPECT_EQ(format.font(), velmora::native::NullableString("Verdana"));
         EXPECT_EQ(format.size(), std::optional<double>(14));
         EXPECT_EQ(format.color(), std::optional<std::uint32_t>(0xFFFFFF));
-        EXPECT_EQ(format.align(), native::NullableString("center"));
+        EXPECT_EQ(format.align(), velmora::native::NullableString("center"));
     }
 }
 
@@ -354,17 +356,17 @@ TEST_F(FatalErrorPanelTest, ThePanelIsDrawnOverThePresentedFrame) {
     velmora->render();
     ASSERT_EQ(frame.size(), 480u * 320u * 4u);
 
-    native::display::OverlayCompositor compositor;
+    velmora::native::display::OverlayCompositor compositor;
     compositor.compose(*nativeStage, frame, 480, 320);
-    auto bitmap = std::make_shared<native::display::BitmapData>(480, 320, false, 0);
+    auto bitmap = std::make_shared<velmora::native::display::BitmapData>(480, 320, false, 0);
     for (int y = 0; y < 320; ++y) {
         for (int x = 0; x < 480; ++x) {
             const std::uint8_t* p = &frame[(y * 480 + x) * 4];
             bitmap->setPixel32(x, y, 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2]);
         }
     }
-    const auto png = native::display::ImageEncoder::encodePng(*bitmap);
-    const auto decoded = native::display::ImageDecoder::decode(png);
+    const auto png = velmora::native::display::ImageEncoder::encodePng(*bitmap);
+    const auto decoded = velmora::native::display::ImageDecoder::decode(png);
 
     // Outside the message: the stage colour under black at 0.8, each channel
     // a fifth of its value (0x33, 0x66, 0xCC give 10.2, 20.4, 40.8), within 2.
@@ -377,8 +379,8 @@ TEST_F(FatalErrorPanelTest, ThePanelIsDrawnOverThePresentedFrame) {
     }
     // The message: a dark red field 360 wide from x = 60, centred in height,
     // with white ink inside it and nowhere else.
-    const auto text =
-        std::dynamic_pointer_cast<native::text::TextField>(velmora->nativeOverlay()->getChildAt(1));
+    const auto text = std::dynamic_pointer_cast<velmora::native::text::TextField>(
+        velmora->nativeOverlay()->getChildAt(1));
     const int top = static_cast<int>(std::ceil(text->y()));
     const int bottom = static_cast<int>(text->y() + text->height());
     EXPECT_EQ(decoded->getPixel32(61, top + 1), 0xFF550000u);

@@ -16,13 +16,13 @@
 
 namespace {
 
-using native::display3D::Program3D;
 using velmora::core::Velmora;
+using velmora::native::display3D::Program3D;
 
 constexpr const char* VERTEX = "mov op, va0";
 constexpr const char* FRAGMENT = "mov oc, fc0";
 
-std::shared_ptr<native::utils::ByteArray> bytecode(const char* mode, const char* source) {
+std::shared_ptr<velmora::native::utils::ByteArray> bytecode(const char* mode, const char* source) {
     velmora::shaders::ShaderAssembler assembler;
     return assembler.assemble(std::string(mode), std::string(source));
 }
@@ -32,7 +32,7 @@ bool disposed(Program3D& program) {
     try {
         program.upload(bytecode("vertex", VERTEX), bytecode("fragment", FRAGMENT));
         return false;
-    } catch (const native::IllegalOperationError&) {
+    } catch (const velmora::native::IllegalOperationError&) {
         return true;
     }
 }
@@ -73,7 +73,7 @@ TEST_F(VelmoraProgramsTest, RefusedRegistrationsLeaveNoEntry) {
     try {
         velmora->registerProgramFromSource("p", "mov op, va9x", FRAGMENT);
         ADD_FAILURE() << "accepted";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(e.name(), "Error");
         EXPECT_NE(e.message().find("Invalid vertex program"), std::string::npos) << e.message();
         EXPECT_NE(e.message().find("\nVertex shader: "), std::string::npos) << e.message();
@@ -82,17 +82,18 @@ TEST_F(VelmoraProgramsTest, RefusedRegistrationsLeaveNoEntry) {
     EXPECT_TRUE(disposed(*old));
     EXPECT_FALSE(velmora->hasProgram("p"));
     // Bytecode the context refuses passes its error on unchanged.
-    auto empty = std::make_shared<native::utils::ByteArray>();
+    auto empty = std::make_shared<velmora::native::utils::ByteArray>();
     EXPECT_THROW(velmora->registerProgram("p", empty, bytecode("fragment", FRAGMENT)),
-                 native::Error);
+                 velmora::native::Error);
     EXPECT_FALSE(velmora->hasProgram("p"));
 
     // An instance without a context yet: no program can be made.
-    auto waiting = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+    auto waiting =
+        Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
     try {
         waiting->registerProgram("p", bytecode("vertex", VERTEX), bytecode("fragment", FRAGMENT));
         ADD_FAILURE() << "accepted";
-    } catch (const native::TypeError& e) {
+    } catch (const velmora::native::TypeError& e) {
         EXPECT_EQ(e.errorID(), 1009);
     }
     try {
@@ -121,7 +122,7 @@ TEST_F(VelmoraProgramsTest, InstancesOnOneLayerShareTheCacheInstalledLast) {
 TEST_F(VelmoraProgramsTest, ALayersSharedStateGoesWithTheLayer) {
     std::weak_ptr<Program3D> program;
     {
-        auto stage = std::make_shared<native::display::Stage>(8, 8);
+        auto stage = std::make_shared<velmora::native::display::Stage>(8, 8);
         auto other = Velmora::create(nullptr, stage);
         settle();
         program = other->registerProgramFromSource("p", VERTEX, FRAGMENT);

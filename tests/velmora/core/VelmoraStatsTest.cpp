@@ -30,7 +30,7 @@ class VelmoraStatsTest : public coretest::HeadlessStage {
 protected:
     void SetUp() override {
         HeadlessStage::SetUp();
-        nativeStage = std::make_shared<native::display::Stage>(320, 480);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(320, 480);
     }
     // The stage's topmost child as a statistics display, or null.
     static std::shared_ptr<StatsDisplay> topmost(Velmora& velmora) {
@@ -140,7 +140,7 @@ TEST_F(VelmoraStatsTest, HiddenTheDisplayMovesAndComesBackOnTop) {
 TEST_F(VelmoraStatsTest, ADisplayMadeBeforeTheRootStaysAboveIt) {
     auto velmora = make();
     velmora->addEventListener("context3DCreate",
-                              native::Function::of([&] { velmora->setShowStats(true); }));
+                              velmora::native::Function::of([&] { velmora->setShowStats(true); }));
     settle();
     ASSERT_EQ(velmora->stage()->numChildren(), 2);
     EXPECT_EQ(velmora->stage()->getChildAt(0), velmora->root());
@@ -154,7 +154,8 @@ TEST_F(VelmoraStatsTest, TouchesPassThroughTheDisplay) {
     auto below = std::make_shared<velmora::display::Quad>(320, 480);
     root->addChild(below);
     velmora->showStatsAt("left", "top", 2);
-    for (const auto& point : {native::geom::Point(1, 1), native::geom::Point(99, 49)}) {
+    for (const auto& point :
+         {velmora::native::geom::Point(1, 1), velmora::native::geom::Point(99, 49)}) {
         EXPECT_EQ(velmora->stage()->hitTest(point, true), below.get());
     }
 }
@@ -177,8 +178,8 @@ constexpr Glyph GLYPHS[] = {
 // its three lines of 8 rows at the pen positions of their advances (F, P, S, E, R, D 5; M, W 6;
 // digits 4; colon and point 2; space 3): white where the atlas has ink.
 TEST_F(VelmoraStatsTest, AFrameShowsTheGlyphsAtTheirPlacesAndHandsOverTheDrawCount) {
-    nativeStage = std::make_shared<native::display::Stage>(64, 48);
-    native::system::System::setTotalMemory(10485760);
+    nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
+    velmora::native::system::System::setTotalMemory(10485760);
     auto velmora = make();
     settle();
     velmora->stage()->setColor(0x336699);
@@ -227,7 +228,7 @@ TEST_F(VelmoraStatsTest, AFrameShowsTheGlyphsAtTheirPlacesAndHandsOverTheDrawCou
         }
     }
 
-    auto bitmap = std::make_shared<native::display::BitmapData>(64, 48, false, 0);
+    auto bitmap = std::make_shared<velmora::native::display::BitmapData>(64, 48, false, 0);
     velmora->context()->drawToBitmapData(bitmap);
     int wrong = 0;
     for (int y = 0; y < 48; ++y) {

@@ -31,9 +31,9 @@
 namespace {
 
 using coretest::EventLoop;
-using native::display::Stage3D;
-using native::geom::Rectangle;
 using velmora::core::Velmora;
+using velmora::native::display::Stage3D;
+using velmora::native::geom::Rectangle;
 
 class VelmoraTest : public coretest::HeadlessStage {};
 
@@ -68,7 +68,7 @@ TEST_F(VelmoraTest, ConstructionRegistersTheNewestAsCurrent) {
     EXPECT_EQ(a->context(), nullptr);
     EXPECT_FALSE(a->shareContext());
     EXPECT_FALSE(a->isStarted());
-    EXPECT_THROW(a->backBufferWidth(), native::TypeError);
+    EXPECT_THROW(a->backBufferWidth(), velmora::native::TypeError);
 
     a->dispose();
     EXPECT_EQ(Velmora::all(), std::vector<std::shared_ptr<Velmora>>{b});
@@ -92,8 +92,8 @@ TEST_F(VelmoraTest, ARefusedConstructionLeavesEverythingAsItWas) {
     };
     // Each case on a native stage of its own; the sharing cases on the first
     // instance's layer, whose context is live.
-    std::shared_ptr<native::display::Stage> target;
-    const auto onTarget = [&](const native::Value& profile,
+    std::shared_ptr<velmora::native::display::Stage> target;
+    const auto onTarget = [&](const velmora::native::Value& profile,
                               std::shared_ptr<Stage3D> stage3D = nullptr) {
         Velmora::create(rootClass, target, nullptr, std::move(stage3D), "auto", profile);
     };
@@ -101,26 +101,27 @@ TEST_F(VelmoraTest, ARefusedConstructionLeavesEverythingAsItWas) {
         {"no stage", [&] { Velmora::create(rootClass, nullptr); }, "Stage must not be null"},
         {"no GPU layer",
          [&] {
-             target = std::make_shared<native::display::Stage>(8, 8, 1, 0);
+             target = std::make_shared<velmora::native::display::Stage>(8, 8, 1, 0);
              onTarget("baseline");
          },
          "The native stage has no GPU layer"},
-        {"null profile", [&] { onTarget(native::Value()); },
+        {"null profile", [&] { onTarget(velmora::native::Value()); },
          "Profile must be of type 'String' or 'Array'"},
         {"number profile", [&] { onTarget(3); }, "Profile must be of type 'String' or 'Array'"},
         {"sharing with auto", [&] { onTarget("auto", layer()); },
          "When sharing the context3D, the actual profile has to be supplied"},
-        {"sharing with a list", [&] { onTarget(native::Value::array({"baseline"}), layer()); },
+        {"sharing with a list",
+         [&] { onTarget(velmora::native::Value::array({"baseline"}), layer()); },
          "When sharing the context3D, the actual profile has to be supplied"},
         // The layer refuses the name at once; the error passes out.
         {"refused request", [&] { onTarget("best"); }, "Invalid profile: \"best\""},
     };
     for (const Case& c : cases) {
-        target = std::make_shared<native::display::Stage>(32, 32);
+        target = std::make_shared<velmora::native::display::Stage>(32, 32);
         try {
             c.construct();
             ADD_FAILURE() << c.what << ": constructed";
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(), c.message) << c.what;
         }
         EXPECT_EQ(Velmora::all(), std::vector<std::shared_ptr<Velmora>>{first}) << c.what;
@@ -166,7 +167,7 @@ TEST_F(VelmoraTest, TheClassWideSwitchesChangeOnlyWhileNoInstanceIsCurrent) {
         try {
             c.set(!before);
             ADD_FAILURE() << c.what << ": changed";
-        } catch (const native::IllegalOperationError& e) {
+        } catch (const velmora::native::IllegalOperationError& e) {
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_EQ(c.get(), before) << c.what;
@@ -176,16 +177,16 @@ TEST_F(VelmoraTest, TheClassWideSwitchesChangeOnlyWhileNoInstanceIsCurrent) {
             EXPECT_EQ(c.get(), value) << c.what;
         }
         a->makeCurrent();
-        EXPECT_THROW(c.set(false), native::IllegalOperationError) << c.what;
+        EXPECT_THROW(c.set(false), velmora::native::IllegalOperationError) << c.what;
         a->dispose();
     }
-    EXPECT_EQ(native::ui::Multitouch::inputMode(), "touchPoint");
+    EXPECT_EQ(velmora::native::ui::Multitouch::inputMode(), "touchPoint");
     Velmora::setMultitouchEnabled(false);
-    EXPECT_EQ(native::ui::Multitouch::inputMode(), "none");
+    EXPECT_EQ(velmora::native::ui::Multitouch::inputMode(), "none");
 }
 
 TEST_F(VelmoraTest, ContentScaleFactorIsBackBufferPixelsPerStageUnit) {
-    nativeStage = std::make_shared<native::display::Stage>(640, 960, 2.0);
+    nativeStage = std::make_shared<velmora::native::display::Stage>(640, 960, 2.0);
     auto velmora = make();
     settle();
     velmora->stage()->setStageWidth(320);
@@ -228,7 +229,7 @@ TEST_F(VelmoraTest, SettingsBeforeTheContextAreStoredAndAppliedAtSetUp) {
 }
 
 TEST_F(VelmoraTest, TheContextArrivesAndIsSetUp) {
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     auto velmora = make("baselineExtended", std::make_shared<Rectangle>(-8, 4, 40.6, 100));
     record(*velmora);
     EXPECT_FALSE(velmora->contextValid());
@@ -237,7 +238,7 @@ TEST_F(VelmoraTest, TheContextArrivesAndIsSetUp) {
     ASSERT_TRUE(velmora->contextValid());
     EXPECT_EQ(velmora->context(), layer()->context3D());
     EXPECT_EQ(Velmora::currentContext(), velmora->context());
-    EXPECT_EQ(velmora->profile(), native::NullableString("baselineExtended"));
+    EXPECT_EQ(velmora->profile(), velmora::native::NullableString("baselineExtended"));
     EXPECT_EQ(events, (std::vector<std::string>{"context3DCreate", "rootCreated"}));
     ASSERT_EQ(log.entries().size(), 2u);
     EXPECT_EQ(log.entries()[0], "[Velmora] Initialization complete.");
@@ -385,7 +386,8 @@ TEST_F(VelmoraTest, AListenerThatRaisesDuringTheSetUpStopsNoneOfIt) {
         velmora::events::EventDispatcher& raiser =
             c.onStage ? static_cast<velmora::events::EventDispatcher&>(*velmora->stage())
                       : *velmora;
-        const auto raising = native::Function::of([] { throw std::runtime_error("listener"); });
+        const auto raising =
+            velmora::native::Function::of([] { throw std::runtime_error("listener"); });
         raiser.addEventListener(c.type, raising);
         events.clear();
         record(*velmora);
@@ -402,7 +404,7 @@ TEST_F(VelmoraTest, AProcessorWhoseDisposeRaisesIsReplacedAllTheSame) {
     auto velmora = make();
     settle();
     velmora->setSimulateMultitouch(true);
-    const auto raising = native::Function::of([] { throw std::runtime_error("removed"); });
+    const auto raising = velmora::native::Function::of([] { throw std::runtime_error("removed"); });
     velmora->stage()->addEventListener("removed", raising);
     auto next = std::make_shared<velmora::events::TouchProcessor>(velmora->stage());
     EXPECT_THROW(velmora->setTouchProcessor(next), std::runtime_error);
@@ -460,7 +462,8 @@ TEST_F(VelmoraTest, AProcessorReplacedWhileTheInstanceForwardsToItLastsTheCall) 
         const auto replace = [&] { velmora->setTouchProcessor(next); };
         if (c.markerEvent) {
             stage->addEventListener(
-                c.markerEvent, native::Function::of([&](std::shared_ptr<velmora::events::Event> e) {
+                c.markerEvent,
+                velmora::native::Function::of([&](std::shared_ptr<velmora::events::Event> e) {
                     if (dynamic_cast<velmora::events::TouchMarker*>(e->target())) replace();
                 }));
         } else {
@@ -477,7 +480,8 @@ TEST_F(VelmoraTest, AProcessorReplacedWhileTheInstanceForwardsToItLastsTheCall) 
                 settle();
                 break;
             case Step::mouseLeave:
-                nativeStage->dispatchEvent(std::make_shared<native::events::Event>("mouseLeave"));
+                nativeStage->dispatchEvent(
+                    std::make_shared<velmora::native::events::Event>("mouseLeave"));
                 break;
         }
         EXPECT_EQ(velmora->touchProcessor(), next);
@@ -504,7 +508,8 @@ TEST_F(VelmoraTest, AnInstanceDisposedByASetUpListenerIsSetUpNoFurther) {
         rootDisposals = 0;
         auto velmora = make();
         velmora->setSimulateMultitouch(true);
-        velmora->addEventListener(c.type, native::Function::of([&] { velmora->dispose(); }));
+        velmora->addEventListener(c.type,
+                                  velmora::native::Function::of([&] { velmora->dispose(); }));
         events.clear();
         record(*velmora);
         settle();
@@ -546,13 +551,13 @@ TEST_F(VelmoraTest, ADisposedInstanceMakesNoRoot) {
         rootDisposals = 0;
         int constructed = 0;
         std::shared_ptr<Velmora> velmora;
-        auto quitting = std::make_shared<native::Class>("tests::QuittingRoot", [&] {
+        auto quitting = std::make_shared<velmora::native::Class>("tests::QuittingRoot", [&] {
             ++constructed;
             auto root = std::make_shared<coretest::CountingRoot>(&rootDisposals);
             if (c.when == Dispose::IN_THE_ROOTS_CONSTRUCTOR) velmora->dispose();
             if (c.when == Dispose::AS_THE_ROOT_JOINS) {
-                root->addEventListener("addedToStage",
-                                       native::Function::of([&velmora] { velmora->dispose(); }));
+                root->addEventListener("addedToStage", velmora::native::Function::of(
+                                                           [&velmora] { velmora->dispose(); }));
             }
             return root;
         });
@@ -575,8 +580,8 @@ TEST_F(VelmoraTest, AFrameWhoseListenerDisposesTheInstanceEndsCleanly) {
     auto velmora = make();
     settle();
     velmora->start();
-    velmora->stage()->addEventListener("enterFrame",
-                                       native::Function::of([] { Velmora::current()->dispose(); }));
+    velmora->stage()->addEventListener(
+        "enterFrame", velmora::native::Function::of([] { Velmora::current()->dispose(); }));
     Velmora* raw = velmora.get();
     velmora.reset();  // all() and current() hold it alone now
     raw->nextFrame();
@@ -595,7 +600,7 @@ TEST_F(VelmoraTest, ALiveContextOnTheLayerIsSharedAndNeverClearedOrPresented) {
     auto velmora = make("standard");
     record(*velmora);
     EXPECT_TRUE(velmora->shareContext());
-    EXPECT_EQ(velmora->profile(), native::NullableString("standard"));
+    EXPECT_EQ(velmora->profile(), velmora::native::NullableString("standard"));
     EXPECT_FALSE(velmora->contextValid());
     EventLoop::advance(1);
     EXPECT_EQ(events, (std::vector<std::string>{"context3DCreate", "rootCreated"}));
@@ -638,7 +643,7 @@ TEST_F(VelmoraTest, ALostContextIsSetUpAgainWithAFreshProgramCache) {
 
     layer()->simulateDeviceLoss();
     EXPECT_FALSE(velmora->contextValid());
-    auto other = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+    auto other = Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
     velmora->render();  // nothing while the context is lost
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(Velmora::current(), other);
@@ -663,13 +668,13 @@ TEST_F(VelmoraTest, WithoutLostContextHandlingANewContextIsAFatalError) {
     auto velmora = make();
     record(*velmora);
     settle();
-    EXPECT_THROW(Velmora::setHandleLostContext(true), native::IllegalOperationError);
+    EXPECT_THROW(Velmora::setHandleLostContext(true), velmora::native::IllegalOperationError);
     auto lost = velmora->context();
     // A listener of lower priority does not hear of the new context.
     int heard = 0;
-    layer()->addEventListener("context3DCreate", native::Function::of([&] { ++heard; }));
+    layer()->addEventListener("context3DCreate", velmora::native::Function::of([&] { ++heard; }));
     events.clear();
-    native::LogCapture log;
+    velmora::native::LogCapture log;
 
     layer()->simulateDeviceLoss();
     settle();
@@ -694,17 +699,18 @@ TEST_F(VelmoraTest, TheRootClassIsUsedOnceAndGuarded) {
     EXPECT_EQ(velmora->root(), nullptr);
 
     // A factory that makes no display object, or nothing at all.
-    auto point = std::make_shared<native::Class>(
-        "native.geom::Point", [] { return std::make_shared<native::geom::Point>(); });
-    auto empty = std::make_shared<native::Class>("app::Empty", nullptr);
+    auto point = std::make_shared<velmora::native::Class>(
+        "native.geom::Point", [] { return std::make_shared<velmora::native::geom::Point>(); });
+    auto empty = std::make_shared<velmora::native::Class>("app::Empty", nullptr);
     for (const auto& [cls, message] : {std::pair{point, "Invalid root class: [class Point]"},
                                        std::pair{empty, "Invalid root class: [class Empty]"}}) {
-        auto instance = Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
+        auto instance =
+            Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
         settle();
         try {
             instance->setRootClass(cls);
             ADD_FAILURE() << message << ": accepted";
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             EXPECT_EQ(e.message(), message);
         }
         EXPECT_EQ(instance->root(), nullptr);
@@ -721,7 +727,7 @@ TEST_F(VelmoraTest, TheRootClassIsUsedOnceAndGuarded) {
     try {
         velmora2->setRootClass(point);
         ADD_FAILURE() << "accepted";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(e.message(), "Root class may not change after root has been instantiated");
     }
     EXPECT_EQ(velmora2->rootClass(), rootClass);

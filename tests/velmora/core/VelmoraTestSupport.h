@@ -28,8 +28,8 @@
 
 namespace coretest {
 
-using native::utils::EventLoop;
 using velmora::core::Velmora;
+using velmora::native::utils::EventLoop;
 
 class CountingRoot : public velmora::display::Sprite {
 public:
@@ -86,41 +86,44 @@ protected:
             EventLoop::advance(1);
     }
 
-    std::shared_ptr<Velmora> make(const native::Value& profile = "baseline",
-                                  std::shared_ptr<native::geom::Rectangle> viewPort = nullptr) {
+    std::shared_ptr<Velmora> make(
+        const velmora::native::Value& profile = "baseline",
+        std::shared_ptr<velmora::native::geom::Rectangle> viewPort = nullptr) {
         return Velmora::create(rootClass, nativeStage, std::move(viewPort), nullptr, "auto",
                                profile);
     }
 
-    const std::shared_ptr<native::display::Stage3D>& layer() const {
+    const std::shared_ptr<velmora::native::display::Stage3D>& layer() const {
         return nativeStage->stage3Ds().front();
     }
 
     // Records the type of each of the instance's own events, in order.
     void record(Velmora& velmora) {
         for (const char* type : {"context3DCreate", "rootCreated", "render", "fatalError"}) {
-            velmora.addEventListener(
-                type, native::Function::of([this](std::shared_ptr<velmora::events::Event> e) {
-                    events.push_back(e->type());
-                }));
+            velmora.addEventListener(type, velmora::native::Function::of(
+                                               [this](std::shared_ptr<velmora::events::Event> e) {
+                                                   events.push_back(e->type());
+                                               }));
         }
     }
 
     // The back buffer's pixel, alpha first.
-    static std::uint32_t pixel(native::display3D::Context3D& context, int x = 0, int y = 0) {
-        auto bitmap = std::make_shared<native::display::BitmapData>(x + 1, y + 1, false, 0);
+    static std::uint32_t pixel(velmora::native::display3D::Context3D& context, int x = 0,
+                               int y = 0) {
+        auto bitmap =
+            std::make_shared<velmora::native::display::BitmapData>(x + 1, y + 1, false, 0);
         context.drawToBitmapData(bitmap);
         return bitmap->getPixel32(x, y);
     }
 
-    std::shared_ptr<native::display::Stage> nativeStage =
-        std::make_shared<native::display::Stage>(64, 48);
+    std::shared_ptr<velmora::native::display::Stage> nativeStage =
+        std::make_shared<velmora::native::display::Stage>(64, 48);
     int rootDisposals = 0;
-    std::shared_ptr<native::Class> rootClass = std::make_shared<native::Class>(
+    std::shared_ptr<velmora::native::Class> rootClass = std::make_shared<velmora::native::Class>(
         "tests::CountingRoot", [this] { return std::make_shared<CountingRoot>(&rootDisposals); });
     std::vector<std::string> events;
     // Keeps the set-up lines out of the test output.
-    native::LogCapture quiet;
+    velmora::native::LogCapture quiet;
 };
 
 }  // namespace coretest

@@ -24,7 +24,7 @@ void expectInvalid(std::string_view mode, bool premultiplied) {
     try {
         BlendMode::getBlendFactors(mode, premultiplied);
         ADD_FAILURE() << "no error for '" << mode << "'";
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_EQ(e.message(), "Invalid blend mode");
     }
 }
@@ -89,7 +89,7 @@ TEST(BlendModeTest, RegisterAddsAModeForBothKindsAndThenChangesOneKind) {
 TEST(BlendModeTest, AResetBringsBackTheBuiltInModesAlone) {
     BlendMode::register_("lighten", "one", "one");
     BlendMode::register_("normal", "zero", "one");
-    native::ClassState::resetAll();
+    velmora::native::ClassState::resetAll();
     expectInvalid("lighten", true);
     expectFactors("normal", true, "one", "oneMinusSourceAlpha");
 }

@@ -48,16 +48,16 @@ using displaytest::note;
 using displaytest::quadAt;
 using displaytest::sprite;
 using displaytest::TestLeaf;
-using native::Function;
-using native::geom::Point;
-using native::geom::Rectangle;
-using native::system::NestingGuard;
 using velmora::display::DisplayObject;
 using velmora::display::DisplayObjectContainer;
 using velmora::display::Sprite;
 using velmora::display::Sprite3D;
 using velmora::display::Stage;
 using velmora::geom::Rect2D;
+using velmora::native::Function;
+using velmora::native::geom::Point;
+using velmora::native::geom::Rectangle;
+using velmora::native::system::NestingGuard;
 using Child = DisplayObjectContainer::Child;
 
 std::shared_ptr<TestLeaf> named(const std::string& name) {
@@ -157,7 +157,7 @@ TEST(DisplayObjectContainerTest, IndexesOutsideTheListAreRefusedWithoutChange) {
         try {
             c.call(*container);
             ADD_FAILURE() << c.what;
-        } catch (const native::RangeError& e) {
+        } catch (const velmora::native::RangeError& e) {
             EXPECT_EQ(e.message(), "Invalid child index") << c.what;
         }
         EXPECT_EQ(order(*container), "abc") << c.what;
@@ -208,7 +208,7 @@ TEST(DisplayObjectContainerTest, NonChildrenAreRefusedBySetAndSwap) {
         try {
             c.call(*container, named("x"));
             ADD_FAILURE() << c.what;
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(), "Not a child of this container") << c.what;
         }
         EXPECT_EQ(order(*container), "abc");
@@ -472,7 +472,7 @@ TEST(DisplayObjectContainerTest, BroadcastReachesEveryListenerOfTheSubtreeParent
     try {
         top->broadcastEvent(std::make_shared<velmora::events::Event>("ping", true));
         FAIL();
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_EQ(e.message(), "Broadcast of bubbling events is prohibited");
     }
 }
@@ -626,7 +626,7 @@ TEST(DisplayObjectContainerTest, AChildThatLeavesWhileMeasuredIsHeldByTheWalk) {
         leaving.reset();
         if (c.walk == Walk::BOUNDS) {
             // Measured in the container, which it left: not connected.
-            EXPECT_THROW(outer->getBounds(container), native::ArgumentError);
+            EXPECT_THROW(outer->getBounds(container), velmora::native::ArgumentError);
         } else {
             // The sibling below it is hit in its place.
             EXPECT_EQ(outer->hitTest(Point(2, 2)), container->getChildAt(0).get());
@@ -969,7 +969,7 @@ TEST(DisplayObjectContainerTest, ADeepChainIsAddedDisposedAndReleasedWithoutRecu
         }
         ASSERT_EQ(static_cast<int>(made.size()), c.depth);
         // A cycle is still found at the far end.
-        EXPECT_THROW(last->setMask(root), native::ArgumentError);
+        EXPECT_THROW(last->setMask(root), velmora::native::ArgumentError);
         auto middle = made[made.size() / 2].lock();
         middle->addEventListener("x", Function::of([] {}));
 
@@ -1115,7 +1115,7 @@ TEST(DisplayObjectContainerTest, ADeepTreeIsReleasedOrRefusedCleanlyWhenNoSegmen
                     try {
                         root->bounds();
                         ++failures;
-                    } catch (const native::Error& error) {
+                    } catch (const velmora::native::Error& error) {
                         if (std::string(error.what()).find("Cannot measure a display tree") != 0)
                             ++failures;
                     }
@@ -1414,7 +1414,7 @@ TEST(DisplayObjectContainerTest, CycleIsRefusedBeforeTheChildLeavesItsParent) {
         try {
             target->addChild(container);
             ADD_FAILURE();
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(),
                       "An object cannot be added as a child to itself or one of its children (or "
                       "children's children, etc.)");
@@ -1600,7 +1600,7 @@ TEST(DisplayObjectContainerTest, ObjectsThatNoSharedPtrOwnsAreRefusedWhereTheyMu
         try {
             c.call(*owned, unownedSprite, unownedLeaf);
             ADD_FAILURE();
-        } catch (const native::IllegalOperationError& e) {
+        } catch (const velmora::native::IllegalOperationError& e) {
             EXPECT_NE(e.message().find(message), std::string::npos) << e.message();
         }
         EXPECT_EQ(order(*owned), "abc");
@@ -1683,7 +1683,7 @@ TEST(DisplayObjectContainerTest, MaskCyclesThroughChildrenAreRefusedBeforeAnythi
         try {
             c.change(t);
             ADD_FAILURE();
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(),
                       "An object cannot be masked by itself or by an object that it masks");
         }
@@ -1862,7 +1862,7 @@ TEST(DisplayObjectContainerTest, AContainerDroppedByUserCodeMidwayIsNotUsedAgain
 // Calls work where the nesting guard can nest no further: nested through it
 // until no stack segment can be had (with the address space limited).
 void atTheNestingLimit(const std::function<void()>& work) {
-    if (!native::system::NestingGuard::nest([&work] { atTheNestingLimit(work); })) work();
+    if (!velmora::native::system::NestingGuard::nest([&work] { atTheNestingLimit(work); })) work();
 }
 
 // Runs work in a forked child on a thread of its own with an 8 MiB stack
@@ -1980,7 +1980,7 @@ TEST(DisplayObjectContainerTest, AThreeDMarkTooDeepToWalkChangesNothing) {
             atTheNestingLimit([&] {
                 try {
                     c.act(*home, *elsewhere, subject);
-                } catch (const native::Error& error) {
+                } catch (const velmora::native::Error& error) {
                     message = error.what();
                 }
             });

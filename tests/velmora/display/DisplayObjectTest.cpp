@@ -41,12 +41,12 @@ using displaytest::Log;
 using displaytest::note;
 using displaytest::sprite;
 using displaytest::TestLeaf;
-using native::geom::Matrix;
-using native::geom::Point;
-using native::geom::Rectangle;
-using native::geom::Vector3D;
 using velmora::display::DisplayObject;
 using velmora::display::Stage;
+using velmora::native::geom::Matrix;
+using velmora::native::geom::Point;
+using velmora::native::geom::Rectangle;
+using velmora::native::geom::Vector3D;
 constexpr double pi = std::numbers::pi;
 
 using testsupport::expectMatrixNear;
@@ -367,7 +367,7 @@ TEST(DisplayObjectTest, AlignPivotRefusesUnknownNamesWithoutChangingAnything) {
         try {
             object->alignPivot(c.h, c.v);
             ADD_FAILURE() << c.message;
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_EQ(object->pivotX(), 1);
@@ -428,7 +428,7 @@ TEST(DisplayObjectTest, MaskChainsThatLeadBackAreRefused) {
         try {
             entry.object->setMask(entry.mask);
             ADD_FAILURE() << entry.what;
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(),
                       "An object cannot be masked by itself or by an object that it masks");
         }
@@ -574,14 +574,14 @@ TEST(DisplayObjectTest, AMaskWhoseDisposeRaisesStopsNoneOfTheObjectsDispose) {
         RaisingMask() : TestLeaf(10, 10) {}
         void dispose() override {
             TestLeaf::dispose();
-            throw native::Error("mask dispose failed");
+            throw velmora::native::Error("mask dispose failed");
         }
     };
     Log log;
     auto object = leaf();
     object->addEventListener("ping", note(log, "heard"));
     object->setMask(std::make_shared<RaisingMask>());
-    EXPECT_THROW(object->dispose(), native::Error);
+    EXPECT_THROW(object->dispose(), velmora::native::Error);
     // The error reached the caller, and the rest of the dispose ran.
     EXPECT_EQ(object->mask(), nullptr);
     EXPECT_FALSE(object->hasEventListener("ping"));
@@ -708,11 +708,11 @@ TEST(DisplayObjectTest, UnconnectedObjectsHaveNoMatrixBetweenThem) {
     try {
         child->getTransformationMatrix(other.get(), result);
         FAIL();
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_EQ(e.message(), "Object not connected to target");
     }
     expectMatrixNear(*result, {1, 0, 0, 1, 0, 0}, 0);
-    EXPECT_THROW(child->getTransformationMatrix3D(other.get()), native::ArgumentError);
+    EXPECT_THROW(child->getTransformationMatrix3D(other.get()), velmora::native::ArgumentError);
     // The ancestor scratch list was emptied: the next search works.
     other->addChild(one);
     EXPECT_EQ(child->getTransformationMatrix(other.get(), result), result);
@@ -814,7 +814,7 @@ TEST(DisplayObjectTest, ThreeDConversionsNeedAStage) {
         try {
             call();
             ADD_FAILURE();
-        } catch (const native::IllegalOperationError& e) {
+        } catch (const velmora::native::IllegalOperationError& e) {
             EXPECT_EQ(e.message(), "Object not connected to stage");
         }
     }
@@ -863,7 +863,7 @@ TEST(DisplayObjectTest, AChildAddedInTheConstructorIsRefusedSayingWhatToDoInstea
     try {
         std::make_shared<display_object_test::SelfBuildingScene>();
         ADD_FAILURE() << "accepted";
-    } catch (const native::IllegalOperationError& e) {
+    } catch (const velmora::native::IllegalOperationError& e) {
         EXPECT_EQ(e.message(),
                   "Display object display_object_test::SelfBuildingScene is not owned by a "
                   "shared_ptr. One that is still being constructed is not owned yet: add its "

@@ -20,13 +20,13 @@
 
 namespace {
 
-using native::display::BitmapData;
-using native::geom::Point;
-using native::geom::Rectangle;
 using testsupport::raisedBy;
 using texturetest::Rgba;
 using texturetest::within;
 using velmora::display::Image;
+using velmora::native::display::BitmapData;
+using velmora::native::geom::Point;
+using velmora::native::geom::Rectangle;
 using velmora::textures::SubTexture;
 using velmora::textures::Texture;
 using velmora::utils::VertexData;
@@ -257,8 +257,8 @@ TEST_F(ImagePixelsTest, VertexColoursTintAndANewTextureShowsAtTheOldSize) {
     EXPECT_EQ(at(6, 6), Rgba{});
 
     // An image of a bitmap keeps the texture made for it.
-    const auto fromBitmap =
-        Image::fromBitmap(std::make_shared<native::display::Bitmap>(pattern(6, 4)), false, 2);
+    const auto fromBitmap = Image::fromBitmap(
+        std::make_shared<velmora::native::display::Bitmap>(pattern(6, 4)), false, 2);
     EXPECT_EQ(fromBitmap->width(), 3);
     EXPECT_EQ(fromBitmap->height(), 2);
     EXPECT_FALSE(fromBitmap->texture()->mipMapping());

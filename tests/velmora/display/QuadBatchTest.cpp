@@ -28,10 +28,10 @@
 
 namespace {
 
-using native::display3D::textures::TextureBase;
 using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
+using velmora::native::display3D::textures::TextureBase;
 using velmora::textures::Texture;
 
 // A texture over a given GPU texture, with settable flags.
@@ -111,7 +111,7 @@ TEST_F(QuadBatchTest, AddImageCopiesTheImageWithItsOwnMatrixUnlessOneIsGiven) {
     image->setAlpha(0.5);
     auto batch = std::make_shared<QuadBatch>();
     batch->addImage(*image);
-    const native::geom::Matrix moved(2, 0, 0, 2, 8, 0);
+    const velmora::native::geom::Matrix moved(2, 0, 0, 2, 8, 0);
     batch->addImage(*image, 0.5, &moved, "add");
 
     // Changing the image afterwards leaves the batch as it was.
@@ -159,7 +159,7 @@ TEST_F(QuadBatchTest, CapacityDoublesFrom16AndStopsAt16383) {
     try {
         batch.addQuad(quad);
         FAIL() << "the 16384th quad was taken";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(e.message(), "Exceeded maximum number of quads!");
     }
     EXPECT_EQ(batch.numQuads(), 16383);
@@ -194,7 +194,7 @@ TEST_F(QuadBatchTest, CapacitySetter) {
         try {
             batch.setCapacity(bad);
             FAIL() << bad;
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             EXPECT_EQ(e.message(), "Capacity must be > 0");
         }
         EXPECT_EQ(batch.capacity(), 4);
@@ -213,7 +213,7 @@ TEST_F(QuadBatchTest, AddingABatchBeyondTheLimitChangesNothing) {
     try {
         big.addQuadBatch(other);
         FAIL() << "the merge was taken";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(e.message(), "Exceeded maximum number of quads!");
     }
     EXPECT_EQ(big.numQuads(), 16000);
@@ -237,15 +237,15 @@ TEST_F(QuadBatchTest, AQuadOfFewerThanFourVerticesIsRefused) {
     ShortQuad shortQuad;
     Quad quad(2, 2);
     QuadBatch plain;
-    EXPECT_THROW(plain.addQuad(shortQuad), native::RangeError);
+    EXPECT_THROW(plain.addQuad(shortQuad), velmora::native::RangeError);
     EXPECT_EQ(plain.numQuads(), 0);
     plain.addQuad(quad);
-    EXPECT_THROW(plain.addQuad(shortQuad), native::RangeError);
+    EXPECT_THROW(plain.addQuad(shortQuad), velmora::native::RangeError);
     EXPECT_EQ(plain.numQuads(), 1);
 
     velmora::core::RenderSupport support;
     quad.render(support, 1.0);
-    EXPECT_THROW(shortQuad.render(support, 1.0), native::RangeError);
+    EXPECT_THROW(shortQuad.render(support, 1.0), velmora::native::RangeError);
     support.finishQuadBatch();
     EXPECT_EQ(support.drawCount(), 1);  // the one quad, in one batch
     support.dispose();
@@ -301,10 +301,10 @@ TEST_F(QuadBatchTest, StateChangeRules) {
         batch.setForceTinted(c.forceTinted);
         Quad first(2, 2, c.batchTinted ? 0xFF0000 : 0xFFFFFF);
         batch.addQuad(first, 1.0, c.batchTexture,
-                      c.batchTexture ? native::NullableString("bilinear") : std::nullopt, nullptr,
-                      "normal");
-        const native::NullableString smoothing =
-            c.smoothing ? native::NullableString(c.smoothing) : std::nullopt;
+                      c.batchTexture ? velmora::native::NullableString("bilinear") : std::nullopt,
+                      nullptr, "normal");
+        const velmora::native::NullableString smoothing =
+            c.smoothing ? velmora::native::NullableString(c.smoothing) : std::nullopt;
         EXPECT_EQ(batch.isStateChange(c.tinted, c.parentAlpha, c.texture, smoothing, c.blendMode,
                                       c.numQuads),
                   c.change);
@@ -389,7 +389,7 @@ TEST_F(QuadBatchTest, ABatchMadeWithoutAnInstanceSaysWhereToMakeIt) {
     try {
         QuadBatch batch;
         ADD_FAILURE() << "made without an instance";
-    } catch (const native::TypeError& e) {
+    } catch (const velmora::native::TypeError& e) {
         EXPECT_EQ(e.errorID(), 1009);
         EXPECT_EQ(e.message(),
                   "Error #1009: Cannot access a property or method of a null object reference. "
@@ -404,8 +404,8 @@ TEST_F(QuadBatchTest, ABatchDroppedWhileANewContextIsAnnouncedIsSkipped) {
     Quad quad(2, 2);
     batch->addQuad(quad, 1.0, nullptr, std::nullopt, nullptr, "normal");
     // A listener that runs before the batch's drops the last reference.
-    layer()->addEventListener("context3DCreate", native::Function::of([&] { batch.reset(); }),
-                              false, 50);
+    layer()->addEventListener("context3DCreate",
+                              velmora::native::Function::of([&] { batch.reset(); }), false, 50);
     layer()->simulateDeviceLoss();
     settle();
     EXPECT_EQ(batch, nullptr);
@@ -472,7 +472,7 @@ TEST_F(QuadBatchTest, PerQuadAccessorsRefuseIdsOutsideTheData) {
     batch.addQuad(quad);
     batch.addQuad(quad);
     batch.setCapacity(2);  // quads 0 and 1, vertices 0 to 7
-    const native::geom::Matrix matrix(2, 0, 0, 2, 5, 5);
+    const velmora::native::geom::Matrix matrix(2, 0, 0, 2, 5, 5);
     using Access = std::function<void(std::int32_t)>;
     struct Case {
         const char* name;
@@ -495,7 +495,7 @@ TEST_F(QuadBatchTest, PerQuadAccessorsRefuseIdsOutsideTheData) {
     for (const Case& c : cases) {
         for (const std::int32_t id : {MIN, MAX, -1, batch.numQuads(), MIN / 4, MAX / 4 + 1}) {
             SCOPED_TRACE(std::string(c.name) + " of quad " + std::to_string(id));
-            EXPECT_THROW(c.access(id), native::RangeError);
+            EXPECT_THROW(c.access(id), velmora::native::RangeError);
         }
         // The last quad is in range.
         SCOPED_TRACE(c.name);
@@ -505,13 +505,13 @@ TEST_F(QuadBatchTest, PerQuadAccessorsRefuseIdsOutsideTheData) {
     try {
         batch.setVertexAlpha(MIN, 3, 0.5);
         ADD_FAILURE() << "no error";
-    } catch (const native::RangeError& e) {
+    } catch (const velmora::native::RangeError& e) {
         EXPECT_EQ(e.message(), "Vertex -8589934589 lies outside the 8 vertices of the data");
     }
     try {
         batch.getQuadColor(2);
         ADD_FAILURE() << "no error";
-    } catch (const native::RangeError& e) {
+    } catch (const velmora::native::RangeError& e) {
         EXPECT_EQ(e.message(), "Vertices 8 to 11 lie outside the 8 vertices of the data");
     }
     // Quad 0 saw none of it.
@@ -553,14 +553,14 @@ TEST_F(QuadBatchTest, SetQuadRefusesIdsWhoseVerticesLieOutsideTheData) {
         SCOPED_TRACE(c.name);
         batch.setQuadColor(0, 0x00FF00);
         batch.setQuadColor(1, 0x00FF00);
-        EXPECT_THROW(batch.setQuad(c.id, red), native::RangeError);
+        EXPECT_THROW(batch.setQuad(c.id, red), velmora::native::RangeError);
         EXPECT_EQ(batch.getQuadColor(0), 0x00FF00u);
         EXPECT_EQ(batch.getQuadColor(1), 0x00FF00u);
     }
     try {
         batch.setQuad(2 * twoPow30, red);
         ADD_FAILURE() << "no error";
-    } catch (const native::RangeError& e) {
+    } catch (const velmora::native::RangeError& e) {
         EXPECT_EQ(e.message(),
                   "Vertices 8589934592 to 8589934595 lie outside the 8 vertices of the data");
     }

@@ -16,11 +16,11 @@
 
 namespace {
 
-using native::geom::Matrix;
-using native::geom::Point;
-using native::geom::Rectangle;
 using velmora::display::Quad;
 using velmora::display::Sprite;
+using velmora::native::geom::Matrix;
+using velmora::native::geom::Point;
+using velmora::native::geom::Rectangle;
 using velmora::utils::Color;
 using velmora::utils::VertexData;
 
@@ -44,7 +44,7 @@ TEST(QuadTest, ASizeOfZeroIsRefusedAndANegativeOneAccepted) {
         try {
             Quad(width, height);
             ADD_FAILURE() << width << " x " << height;
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(), "Invalid size: width and height must not be zero");
         }
     }
@@ -185,7 +185,7 @@ TEST(QuadTest, VertexIdsOutsideTheQuadAreRefusedWithNothingChanged) {
     for (const auto& [label, call] : calls) {
         SCOPED_TRACE(label);
         CountingQuad quad(10, 10, Color::RED);
-        EXPECT_THROW(call(quad), native::RangeError);
+        EXPECT_THROW(call(quad), velmora::native::RangeError);
         EXPECT_TRUE(quad.tinted());
         EXPECT_EQ(quad.changes, 0);
         EXPECT_EQ(quad.getVertexColor(0), Color::RED);
@@ -219,8 +219,8 @@ TEST(QuadTest, VerticesAreCopiedIntoALargerStore) {
     target.getPosition(5, corner);
     EXPECT_EQ(corner.x, 100);
 
-    EXPECT_THROW(quad.copyVertexDataTo(target, 9), native::RangeError);
-    EXPECT_THROW(quad.copyVertexDataTransformedTo(target, -1, &move), native::RangeError);
+    EXPECT_THROW(quad.copyVertexDataTo(target, 9), velmora::native::RangeError);
+    EXPECT_THROW(quad.copyVertexDataTransformedTo(target, -1, &move), velmora::native::RangeError);
 }
 
 enum class Space { Self, Parent, Topmost, Sibling };

@@ -27,13 +27,13 @@
 
 namespace {
 
-using native::geom::Point;
-using native::geom::Vector3D;
 using velmora::display::DisplayObject;
 using velmora::display::Quad;
 using velmora::display::Sprite;
 using velmora::display::Sprite3D;
 using velmora::display::Stage;
+using velmora::native::geom::Point;
+using velmora::native::geom::Vector3D;
 using velmora::utils::MatrixUtil;
 
 constexpr double E = Sprite3D::E;
@@ -43,7 +43,7 @@ bool isIdentity(const DisplayObject::Matrix2D& m) {
     return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0;
 }
 
-Vector3D apply(const native::geom::Matrix3D& m, double x, double y, double z) {
+Vector3D apply(const velmora::native::geom::Matrix3D& m, double x, double y, double z) {
     Vector3D result;
     MatrixUtil::transformCoords3D(m, x, y, z, result);
     return result;
@@ -167,7 +167,7 @@ TEST(Sprite3DTest, PropertiesReadBackAndAZeroScaleStaysInvertible) {
     EXPECT_NEAR(sprite.rotationY(), 2 * PI - 4, 1e-15);
 
     sprite.setScaleX(0);
-    auto inverse = std::make_shared<native::geom::Matrix3D>();
+    auto inverse = std::make_shared<velmora::native::geom::Matrix3D>();
     inverse->copyFrom(sprite.transformationMatrix3D());
     EXPECT_TRUE(inverse->invert());
     sprite.setRotationX(0), sprite.setRotationY(0), sprite.setRotation(0);
@@ -178,7 +178,7 @@ TEST(Sprite3DTest, PropertiesReadBackAndAZeroScaleStaysInvertible) {
         try {
             (sprite.*set)(0);
             ADD_FAILURE();
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             EXPECT_EQ(e.message(), "3D objects do not support skewing");
         }
     }
@@ -191,7 +191,7 @@ TEST(Sprite3DTest, AssigningA2DMatrixOrAligningThePivotRebuildsTheMatrices) {
     sprite.setZ(40), sprite.setPivotZ(2), sprite.setScaleZ(5);
     sprite.setRotationX(0.5), sprite.setRotationY(0.5);
     EXPECT_TRUE(isIdentity(sprite.matrix()));
-    sprite.setTransformationMatrix(native::geom::Matrix(2, 0, 0, 3, 7, 8));
+    sprite.setTransformationMatrix(velmora::native::geom::Matrix(2, 0, 0, 3, 7, 8));
     EXPECT_EQ(sprite.z(), 0);
     EXPECT_EQ(sprite.pivotZ(), 0);
     EXPECT_EQ(sprite.rotationX(), 0);
@@ -259,7 +259,7 @@ TEST(Sprite3DTest, OffTheStageConversionsAndNonFlatHitTestsAreRefused) {
         try {
             call();
             ADD_FAILURE();
-        } catch (const native::IllegalOperationError& e) {
+        } catch (const velmora::native::IllegalOperationError& e) {
             EXPECT_EQ(e.message(), "Object not connected to stage");
         }
     }

@@ -79,8 +79,9 @@ private:
 class SpriteFlattenTest : public texturetest::TexturePixels {
 protected:
     // Every pixel of both bitmaps within tolerance per channel.
-    static ::testing::AssertionResult same(const native::display::BitmapData& a,
-                                           const native::display::BitmapData& b, int tolerance) {
+    static ::testing::AssertionResult same(const velmora::native::display::BitmapData& a,
+                                           const velmora::native::display::BitmapData& b,
+                                           int tolerance) {
         for (int y = 0; y < a.height(); ++y) {
             for (int x = 0; x < a.width(); ++x) {
                 const std::uint32_t p = a.getPixel32(x, y);
@@ -205,7 +206,7 @@ TEST_F(SpriteFlattenTest, ChangesShowOnlyAfterTheNextFlatten) {
     const auto first = (*root->flattenedContents())[0];
 
     moving->setX(8);
-    EXPECT_EQ(root->hitTest(native::geom::Point(9, 1)), moving.get());  // hit at once
+    EXPECT_EQ(root->hitTest(velmora::native::geom::Point(9, 1)), moving.get());  // hit at once
     draw(*root);
     EXPECT_EQ(rgb(*readBack(), 1, 1), 0xFF0000u);
     EXPECT_EQ(rgb(*readBack(), 9, 1), 0x000000u);
@@ -230,7 +231,7 @@ TEST_F(SpriteFlattenTest, MasksAndClipRectanglesBelowAreLoggedAndIgnored) {
     auto masked = quad(0, 0, 8, 8, 0xFF0000);
     masked->setMask(quad(0, 0, 2, 2, 0xFFFFFF));
     auto clipped = std::make_shared<Sprite>();
-    clipped->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 1, 1));
+    clipped->setClipRect(std::make_shared<velmora::native::geom::Rectangle>(0, 0, 1, 1));
     clipped->addChild(quad(8, 8, 8, 8, 0x00FF00));
     root->addChild(masked);
     root->addChild(clipped);
@@ -315,9 +316,9 @@ TEST_F(SpriteFlattenTest, AnObjectThatCannotBeFlattenedRaisesUntilItIsGone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto outer = std::make_shared<Sprite>();
-        outer->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 16, 16));
+        outer->setClipRect(std::make_shared<velmora::native::geom::Rectangle>(0, 0, 16, 16));
         auto root = std::make_shared<Sprite>();
-        root->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 12, 12));
+        root->setClipRect(std::make_shared<velmora::native::geom::Rectangle>(0, 0, 12, 12));
         const auto bad = c.make();
         root->addChild(quad(0, 0, 8, 8, 0xFF0000));
         root->addChild(bad);
@@ -333,7 +334,7 @@ TEST_F(SpriteFlattenTest, AnObjectThatCannotBeFlattenedRaisesUntilItIsGone) {
             try {
                 outer->render(support, 1.0);
                 ADD_FAILURE() << "no error";
-            } catch (const native::Error& e) {
+            } catch (const velmora::native::Error& e) {
                 EXPECT_EQ(std::string(e.what()), expected);
                 EXPECT_EQ(e.name(), c.errorName);
             }
@@ -395,7 +396,7 @@ TEST_F(SpriteFlattenTest, ClipRectanglesScaledRotatedAndInRenderTextures) {
         sprite->setScaleX(c.scale);
         sprite->setScaleY(c.scale);
         sprite->setRotation(c.rotation);
-        sprite->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 10, 10));
+        sprite->setClipRect(std::make_shared<velmora::native::geom::Rectangle>(0, 0, 10, 10));
         auto big = quad(-40, -40, 80, 80, 0xFF0000);
         sprite->addChild(big);
         auto stage = std::make_shared<Sprite>();
@@ -410,14 +411,14 @@ TEST_F(SpriteFlattenTest, ClipRectanglesScaledRotatedAndInRenderTextures) {
                 EXPECT_EQ(rgb(*bitmap, x, y), 0u) << x << "," << y;
         }
         // Hit tests outside the clip rectangle miss.
-        EXPECT_EQ(sprite->hitTest(native::geom::Point(5, 5)), big.get());
-        EXPECT_EQ(sprite->hitTest(native::geom::Point(11, 5)), nullptr);
+        EXPECT_EQ(sprite->hitTest(velmora::native::geom::Point(5, 5)), big.get());
+        EXPECT_EQ(sprite->hitTest(velmora::native::geom::Point(11, 5)), nullptr);
     }
 
     // A clipped sprite drawn into a render texture.
     auto texture = std::make_shared<velmora::textures::RenderTexture>(16, 16, false, 1);
     auto clipped = std::make_shared<Sprite>();
-    clipped->setClipRect(std::make_shared<native::geom::Rectangle>(2, 2, 4, 4));
+    clipped->setClipRect(std::make_shared<velmora::native::geom::Rectangle>(2, 2, 4, 4));
     clipped->addChild(quad(0, 0, 16, 16, 0x00FF00));
     texture->draw(clipped);
     drawTexture(texture);

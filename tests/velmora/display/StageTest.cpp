@@ -29,12 +29,12 @@ using displaytest::Log;
 using displaytest::note;
 using displaytest::sprite;
 using displaytest::TestLeaf;
-using native::Function;
-using native::geom::Point;
 using velmora::core::Velmora;
 using velmora::display::DisplayObject;
 using velmora::display::Stage;
 using velmora::events::Event;
+using velmora::native::Function;
+using velmora::native::geom::Point;
 
 TEST(StageTest, RefusesToBePlacedResizedOrFiltered) {
     struct Case {
@@ -61,7 +61,7 @@ TEST(StageTest, RefusesToBePlacedResizedOrFiltered) {
         try {
             c.call(*stage);
             ADD_FAILURE() << c.what;
-        } catch (const native::IllegalOperationError& e) {
+        } catch (const velmora::native::IllegalOperationError& e) {
             EXPECT_EQ(e.message(), c.message);
             EXPECT_EQ(e.errorID(), 0);
         }
@@ -136,8 +136,8 @@ TEST(StageTest, CameraSitsInFrontOfTheCentreAtTheFocalLength) {
     try {
         stage->setProjectionOffset(nullptr);
         FAIL();
-    } catch (const native::TypeError& e) {
-        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    } catch (const velmora::native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
     }
 
     // In a child's space: the child at (100, 0) scaled by 2 sees ((160 − 100) / 2, 240 / 1).
@@ -574,7 +574,7 @@ TEST_F(StageDrawingTest, ARenderThatDisposesTheInstanceEndsWithAClearError) {
     const auto stage = instance->stage();
     stage->addChild(std::make_shared<Disposing>());
     instance.reset();  // all() and current() hold it alone now
-    EXPECT_THROW(stage->drawToBitmapData(), native::Error);
+    EXPECT_THROW(stage->drawToBitmapData(), velmora::native::Error);
     EXPECT_TRUE(Velmora::all().empty());
 }
 
@@ -630,7 +630,7 @@ TEST_F(StageDrawingTest, AnotherInstanceInsideADrawingIntoABitmapLeavesItsInstan
     };
     const auto a = make();
     settle();
-    nativeStage = std::make_shared<native::display::Stage>(64, 48);
+    nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
     const auto b = make();
     settle();
     for (const Case& c : cases) {
@@ -641,11 +641,11 @@ TEST_F(StageDrawingTest, AnotherInstanceInsideADrawingIntoABitmapLeavesItsInstan
         auto stepping = std::make_shared<Stepping>();
         stepping->step = [&] {
             if (!c.refused) return c.nested(*b);
-            EXPECT_THROW(c.nested(*b), native::IllegalOperationError);
+            EXPECT_THROW(c.nested(*b), velmora::native::IllegalOperationError);
         };
         stage->addChild(stepping);
         stage->addChild(displaytest::quadAt(16, 0, 8, 8, 0x00FF00));
-        std::shared_ptr<native::display::BitmapData> bitmap;
+        std::shared_ptr<velmora::native::display::BitmapData> bitmap;
         ASSERT_NO_THROW(bitmap = stage->drawToBitmapData());
         EXPECT_EQ(bitmap->getPixel32(20, 4) & 0xFFFFFF, 0x00FF00u);
         EXPECT_EQ(Velmora::current(), a);

@@ -72,8 +72,8 @@ inline std::shared_ptr<velmora::display::Sprite> sprite(double x = 0, double y =
 }
 
 // A listener that writes "entry" into the log.
-inline native::Function note(Log& log, std::string entry) {
-    return native::Function::of([&log, entry] { log.push_back(entry); });
+inline velmora::native::Function note(Log& log, std::string entry) {
+    return velmora::native::Function::of([&log, entry] { log.push_back(entry); });
 }
 
 }  // namespace displaytest

@@ -35,11 +35,11 @@
 namespace {
 
 using displaytest::quadAt;
-using native::geom::Rectangle;
 using velmora::core::RenderSupport;
 using velmora::display::DisplayObject;
 using velmora::display::Quad;
 using velmora::display::Sprite;
+using velmora::native::geom::Rectangle;
 
 // Draws the object shifted 8 units right, in its place; counts its calls.
 class ShiftFilter : public velmora::filters::FragmentFilter {
@@ -71,7 +71,7 @@ public:
             support.pushMask(*stencil);
         }
         if (fail) fail();
-        throw native::Error("drawing failed");
+        throw velmora::native::Error("drawing failed");
     }
     bool armed = true;
     bool leavesPushed = false;
@@ -84,7 +84,7 @@ class RaisingFilter : public velmora::filters::FragmentFilter {
 public:
     void render(DisplayObject& object, RenderSupport& support, double parentAlpha) override {
         object.render(support, parentAlpha);
-        if (armed) throw native::Error("filter failed");
+        if (armed) throw velmora::native::Error("filter failed");
     }
     bool armed = true;
 };
@@ -153,9 +153,9 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
             child->fail = [&] { texture->draw(inner); };
         } else if (c.through == Through::textureBlock) {
             child->fail = [&] {
-                texture->drawBundled(native::Function::of([&] {
+                texture->drawBundled(velmora::native::Function::of([&] {
                     texture->draw(quadAt(0, 0, 4, 4, 0xFFFFFF));
-                    throw native::Error("block failed");
+                    throw velmora::native::Error("block failed");
                 }));
             };
         }
@@ -195,7 +195,7 @@ TEST_F(TreeRenderTest, ARaisingChildLeavesEveryStackAsItWasAndTheNextFrameIsRigh
             support.finishQuadBatch();
             return support.drawCount();
         };
-        EXPECT_THROW(frame(), native::Error);
+        EXPECT_THROW(frame(), velmora::native::Error);
         EXPECT_EQ(support.matrixDepth(), 1);
         EXPECT_EQ(support.matrix3DDepth(), 0);
         EXPECT_EQ(support.clipRectDepth(), 1);
@@ -266,7 +266,7 @@ TEST_F(TreeRenderTest, AListenerMayRemoveAddAndDisposeChildrenOfTheContainerDraw
     int calls = 0;
     Sprite* container = root.get();
     root->getChildAt(1)->addEventListener(
-        "drawing", native::Function::of([&calls, container] {
+        "drawing", velmora::native::Function::of([&calls, container] {
             if (calls++ > 0) return;
             for (int i = 0; i < 3; ++i)
                 container->removeChildAt(0, true);
@@ -296,7 +296,8 @@ public:
     std::function<void()> onFormat;
 
 protected:
-    void formatText(native::text::TextField&, native::text::TextFormat&) override {
+    void formatText(velmora::native::text::TextField&,
+                    velmora::native::text::TextFormat&) override {
         if (const auto step = std::exchange(onFormat, nullptr)) step();
     }
 };
@@ -306,7 +307,8 @@ TEST_F(TreeRenderTest, ALabelThatLeavesItsPanelDuringItsRedrawIsHeldWhileMeasure
     // panel is measured; its own "added" listener (a part of it joins it) or
     // its formatText hook takes it out of the panel.
     start(32, 8);
-    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(
+        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
     struct Case {
         const char* label;
         // The hook runs for a font of the host only.
@@ -323,14 +325,14 @@ TEST_F(TreeRenderTest, ALabelThatLeavesItsPanelDuringItsRedrawIsHeldWhileMeasure
         if (c.byHook) {
             label->onFormat = [raw] { raw->removeFromParent(); };
         } else {
-            label->addEventListener("added", native::Function::of([raw] {
+            label->addEventListener("added", velmora::native::Function::of([raw] {
                                         if (raw->parent()) raw->removeFromParent();
                                     }));
         }
         const std::weak_ptr<HookedLabel> watched = label;
         label.reset();
         // Measured in the panel, which it left: not connected.
-        EXPECT_THROW(panel->getBounds(panel.get()), native::ArgumentError);
+        EXPECT_THROW(panel->getBounds(panel.get()), velmora::native::ArgumentError);
         EXPECT_TRUE(watched.expired());
         EXPECT_EQ(panel->numChildren(), 0);
     }
@@ -431,7 +433,8 @@ TEST_F(TreeRenderTest, ClipRectsOfNestedAndScaledSprites) {
     testsupport::expectRectNear(*inner->getClipRect(&stage), Rectangle(18, 18, 20, 20));
     testsupport::expectRectNear(*outer->getClipRect(&stage), Rectangle(8, 8, 20, 20));
     testsupport::expectRectNear(*outer->getBounds(&stage), Rectangle(8, 8, 20, 20));
-    EXPECT_EQ(outer->hitTest(native::geom::Point(10, 10)), nullptr);  // outside (0, 0, 10, 10)
+    EXPECT_EQ(outer->hitTest(velmora::native::geom::Point(10, 10)),
+              nullptr);  // outside (0, 0, 10, 10)
 
     velmora->render();
     const auto pixels = readBack();
@@ -499,7 +502,7 @@ TEST_F(TreeRenderTest, TheStageDrawsIntoABitmap) {
         EXPECT_EQ(pixel >> 24, c.quad >> 24);
     }
     // A bitmap of one's own keeps what lies beyond the back buffer.
-    auto larger = std::make_shared<native::display::BitmapData>(20, 8, false, 0xFF00FF00);
+    auto larger = std::make_shared<velmora::native::display::BitmapData>(20, 8, false, 0xFF00FF00);
     EXPECT_EQ(stage.drawToBitmapData(larger, false), larger);
     EXPECT_EQ(larger->getPixel32(18, 0), 0xFF00FF00u);
     EXPECT_EQ(larger->getPixel32(0, 0), 0xFF336699u);
@@ -524,7 +527,7 @@ TEST_F(TreeRenderTest, ATreeFarDeeperThanAThreadStackIsMeasuredHitTestedAndDrawn
             bottom);
         const auto quad = quadAt(1, 2, 4, 4, 0xFF0000);
         int heard = 0;
-        quad->addEventListener("ping", native::Function::of([&heard] { ++heard; }));
+        quad->addEventListener("ping", velmora::native::Function::of([&heard] { ++heard; }));
         bottom->addChild(quad);
         const double left = 1 + depth / 10000;
 

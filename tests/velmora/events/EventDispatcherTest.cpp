@@ -14,10 +14,10 @@
 
 namespace {
 
-using native::Function;
-using native::Value;
 using velmora::events::Event;
 using velmora::events::EventDispatcher;
+using velmora::native::Function;
+using velmora::native::Value;
 using EventPtr = std::shared_ptr<Event>;
 
 // A stand-in for a display object: it bubbles and knows its parent.
@@ -217,7 +217,7 @@ TEST(EventDispatcherTest, ChainKeepsEveryObjectAliveDuringTheDispatch) {
 
 TEST(EventDispatcherTest, RemoveEventListenersClearsOneTypeOrAll) {
     struct Case {
-        native::NullableString type;
+        velmora::native::NullableString type;
         bool aLeft, bLeft;
     };
     for (const auto& c : {Case{std::nullopt, false, false}, Case{"", false, false},
@@ -310,7 +310,7 @@ TEST(EventDispatcherTest, ListenerErrorLeavesTheDispatchAndLaterDispatchesWork) 
     fail = false;
     t.leaf->dispatchEventWith("x", true);
     EXPECT_EQ(log, (std::vector<std::string>{"leaf2", "root"}));
-    EXPECT_THROW(t.leaf->dispatchEvent(nullptr), native::TypeError);
+    EXPECT_THROW(t.leaf->dispatchEvent(nullptr), velmora::native::TypeError);
 }
 
 TEST(EventDispatcherTest, ListenerErrorGivesBackChainAndEventAndKeepsWhatListenersChanged) {
@@ -415,7 +415,7 @@ TEST(EventDispatcherTest, BubblingFromAnObjectThatNoSharedPtrOwnsRaisesAClearErr
     child->parent = orphanParent.get();
     for (Node* start : {&unowned, child.get()}) {
         SCOPED_TRACE(start->name);
-        EXPECT_THROW(start->dispatchEventWith("x", true), native::IllegalOperationError);
+        EXPECT_THROW(start->dispatchEventWith("x", true), velmora::native::IllegalOperationError);
         EXPECT_EQ(EventDispatcher::pooledBubbleChains(), 1u);
     }
     // The pool's event came back too: the next pooled dispatch takes the same one.

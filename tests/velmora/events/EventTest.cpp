@@ -57,8 +57,8 @@ TEST(EventTest, ToPoolRefusesNullAndLeavesThePoolAsItWas) {
     try {
         Event::toPool(nullptr);
         FAIL() << "expected the null-reference error";
-    } catch (const native::TypeError& e) {
-        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    } catch (const velmora::native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
     }
     EXPECT_EQ(Event::fromPool("x"), a);
     EXPECT_NE(Event::fromPool("x"), a);
@@ -125,7 +125,7 @@ TEST(EventTest, EnterFramePassedTimeIsTheDataReadAsANumber) {
     EnterFrameEvent e(EnterFrameEvent::ENTER_FRAME, 0.25);
     EXPECT_EQ(e.passedTime(), 0.25);
     struct Case {
-        native::Value data;
+        velmora::native::Value data;
         double passedTime;
     };
     for (const auto& c : {Case{2, 2.0}, Case{"0.5", 0.0}, Case{nullptr, 0.0}, Case{true, 0.0}}) {
@@ -138,18 +138,18 @@ TEST(EventTest, ResizeEventCarriesItsSizeAsAPoint) {
     ResizeEvent e(ResizeEvent::RESIZE, 1024, 768);
     EXPECT_EQ(e.width(), 1024);
     EXPECT_EQ(e.height(), 768);
-    auto point = e.data().as<native::geom::Point>();
+    auto point = e.data().as<velmora::native::geom::Point>();
     ASSERT_TRUE(point);
     EXPECT_EQ(point->x, 1024);
     EXPECT_EQ(point->y, 768);
     EXPECT_FALSE(e.bubbles());
 
-    e.setData(std::make_shared<native::geom::Point>(-2.9, 4294967297.0));
+    e.setData(std::make_shared<velmora::native::geom::Point>(-2.9, 4294967297.0));
     EXPECT_EQ(e.width(), -2);  // truncated toward zero
     EXPECT_EQ(e.height(), 1);  // wrapped as the host's int
     e.setData("1024x768");
-    EXPECT_THROW(e.width(), native::TypeError);
-    EXPECT_THROW(e.height(), native::TypeError);
+    EXPECT_THROW(e.width(), velmora::native::TypeError);
+    EXPECT_THROW(e.height(), velmora::native::TypeError);
 }
 
 }  // namespace

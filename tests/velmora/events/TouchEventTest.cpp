@@ -32,8 +32,8 @@ std::shared_ptr<Touch> touchOn(int id,
     return touch;
 }
 
-native::Value::ArrayRef listOf(std::initializer_list<std::shared_ptr<Touch>> touches) {
-    auto list = std::make_shared<native::Value::Array>();
+velmora::native::Value::ArrayRef listOf(std::initializer_list<std::shared_ptr<Touch>> touches) {
+    auto list = std::make_shared<velmora::native::Value::Array>();
     for (const auto& touch : touches)
         list->emplace_back(touch);
     return list;
@@ -54,7 +54,7 @@ struct TouchEventTest : ::testing::Test {
     std::shared_ptr<Touch> t3 = touchOn(3, tree.a, TouchPhase::ENDED, 1.0);
     std::shared_ptr<Touch> t4 = touchOn(4, tree.c, TouchPhase::HOVER);
     std::shared_ptr<Touch> t5 = touchOn(5, nullptr, TouchPhase::BEGAN);
-    native::Value::ArrayRef list = listOf({t1, t2, t3, t4, t5});
+    velmora::native::Value::ArrayRef list = listOf({t1, t2, t3, t4, t5});
     std::shared_ptr<TouchEvent> event =
         std::make_shared<TouchEvent>(TouchEvent::TOUCH, list, true, false);
 };
@@ -76,15 +76,15 @@ TEST_F(TouchEventTest, ConstructionTakesTheLatestTimestampAndTheKeyFlags) {
     try {
         TouchEvent broken("touch", nullptr);
         FAIL() << "expected the null-reference error";
-    } catch (const native::TypeError& e) {
-        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    } catch (const velmora::native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
     }
 }
 
 TEST_F(TouchEventTest, SelectionsByTargetPhaseAndId) {
     struct Case {
         const velmora::display::DisplayObject* target;
-        native::NullableString phase;
+        velmora::native::NullableString phase;
         std::vector<int> touches;
     };
     const Case cases[] = {
@@ -185,15 +185,15 @@ TEST_F(TouchEventTest, StopsEndTheWalkAndStayForLaterChains) {
         Deliveries deliveries;
         deliveries.listenTo(fresh.all());
         fresh.a->addEventListener(
-            TouchEvent::TOUCH,
-            native::Function::of([&, immediate = c.immediate](std::shared_ptr<TouchEvent> event) {
-                if (immediate) {
-                    event->stopImmediatePropagation();
-                } else {
-                    event->stopPropagation();
-                }
-            }));
-        fresh.a->addEventListener(TouchEvent::TOUCH, native::Function::of([&] {
+            TouchEvent::TOUCH, velmora::native::Function::of(
+                                   [&, immediate = c.immediate](std::shared_ptr<TouchEvent> event) {
+                                       if (immediate) {
+                                           event->stopImmediatePropagation();
+                                       } else {
+                                           event->stopPropagation();
+                                       }
+                                   }));
+        fresh.a->addEventListener(TouchEvent::TOUCH, velmora::native::Function::of([&] {
                                       deliveries.passes.back().push_back("a second");
                                   }));
         e->dispatch(a->bubbleChain());
@@ -204,14 +204,14 @@ TEST_F(TouchEventTest, StopsEndTheWalkAndStayForLaterChains) {
 
 TEST_F(TouchEventTest, HandCursorFollowsTheTouchesOfItsObject) {
     tree.g->setUseHandCursor(true);
-    native::ui::Mouse::setCursor("auto");
+    velmora::native::ui::Mouse::setCursor("auto");
     auto down = std::make_shared<TouchEvent>(TouchEvent::TOUCH, listOf({t1}));
     down->dispatch(t1->bubbleChain());  // bubbles up to g from a
-    EXPECT_EQ(native::ui::Mouse::cursor(), "button");
+    EXPECT_EQ(velmora::native::ui::Mouse::cursor(), "button");
     t1->setPhase(TouchPhase::ENDED);
     auto up = std::make_shared<TouchEvent>(TouchEvent::TOUCH, listOf({t1}));
     up->dispatch(t1->bubbleChain());
-    EXPECT_EQ(native::ui::Mouse::cursor(), "auto");
+    EXPECT_EQ(velmora::native::ui::Mouse::cursor(), "auto");
 }
 
 }  // namespace

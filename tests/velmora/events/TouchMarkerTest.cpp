@@ -43,7 +43,7 @@ TEST(TouchMarkerTest, NeitherMarkerReceivesTouches) {
     for (int i = 0; i < marker->numChildren(); ++i) {
         EXPECT_FALSE(marker->getChildAt(i)->touchable());
     }
-    EXPECT_EQ(marker->hitTest(native::geom::Point(0, 0), true), nullptr);
+    EXPECT_EQ(marker->hitTest(velmora::native::geom::Point(0, 0), true), nullptr);
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ protected:
         for (const auto& touch : touches) {
             if (!pass.empty()) pass += " ";
             pass += std::to_string(touch->id()) + ":" + touch->phase() + "@" +
-                    native::numberToString(touch->globalX()) + "," +
-                    native::numberToString(touch->globalY()) + ">" + nameOf(touch->target().get());
+                    velmora::native::numberToString(touch->globalX()) + "," +
+                    velmora::native::numberToString(touch->globalY()) + ">" +
+                    nameOf(touch->target().get());
         }
         passes.push_back(pass);
     }
@@ -119,7 +120,7 @@ TEST_F(TouchProcessorTest, PhasesFromBeganThroughStationaryToEnded) {
 TEST_F(TouchProcessorTest, HoveringPointerTellsTheObjectsItLeftAlongTheirOldChain) {
     bool aInteracts = true;
     tree.a->addEventListener(TouchEvent::TOUCH,
-                             native::Function::of([&](std::shared_ptr<TouchEvent> event) {
+                             velmora::native::Function::of([&](std::shared_ptr<TouchEvent> event) {
                                  aInteracts = event->interactsWith(tree.a.get());
                              }));
 
@@ -186,7 +187,7 @@ TEST_F(TouchProcessorTest, TapCountFollowsTimeAndDistance) {
         SCOPED_TRACE(::testing::Message() << c.dx << " " << c.gap << " " << c.id);
         auto fresh = std::make_shared<TouchProcessor>(tree.stage);
         std::shared_ptr<Touch> second;
-        auto keep = native::Function::of([&](std::shared_ptr<TouchEvent> event) {
+        auto keep = velmora::native::Function::of([&](std::shared_ptr<TouchEvent> event) {
             if (!second) second = event->getTouch(tree.stage.get(), TouchPhase::BEGAN, c.id);
         });
         fresh->enqueue(0, TouchPhase::BEGAN, 100, 100);
@@ -204,7 +205,7 @@ TEST_F(TouchProcessorTest, TapCountFollowsTimeAndDistance) {
 TEST_F(TouchProcessorTest, ATripleTapCountsOneTwoThree) {
     std::vector<int> counts;
     tree.a->addEventListener(TouchEvent::TOUCH,
-                             native::Function::of([&](std::shared_ptr<TouchEvent> event) {
+                             velmora::native::Function::of([&](std::shared_ptr<TouchEvent> event) {
                                  if (auto t = event->getTouch(tree.a.get(), TouchPhase::BEGAN)) {
                                      counts.push_back(t->tapCount());
                                  }
@@ -225,7 +226,8 @@ TEST_F(TouchProcessorTest, CancellingEndsTouchesThatAreDownAndForgetsEverything)
 
     std::shared_ptr<TouchEvent> seen;
     tree.a->addEventListener(
-        TouchEvent::TOUCH, native::Function::of([&](std::shared_ptr<TouchEvent> e) { seen = e; }));
+        TouchEvent::TOUCH,
+        velmora::native::Function::of([&](std::shared_ptr<TouchEvent> e) { seen = e; }));
     processor->cancelTouches();
     EXPECT_EQ(
         deliveries.take(),
@@ -247,7 +249,7 @@ TEST_F(TouchProcessorTest, CancellingEndsTouchesThatAreDownAndForgetsEverything)
 TEST_F(TouchProcessorTest, CancelledTouchIsMarked) {
     std::vector<std::string> seen;
     tree.a->addEventListener(TouchEvent::TOUCH,
-                             native::Function::of([&](std::shared_ptr<TouchEvent> e) {
+                             velmora::native::Function::of([&](std::shared_ptr<TouchEvent> e) {
                                  auto t = e->getTouch(tree.a.get());
                                  seen.push_back(t->phase() + (t->cancelled() ? " cancelled" : ""));
                              }));
@@ -317,7 +319,7 @@ TEST_F(TouchProcessorTest, SimulatedMultitouchMirrorsTheMouseThroughTheMarkerCen
 TEST_F(TouchProcessorTest, KeyStateOfThePassGoesIntoTheEvent) {
     std::vector<std::string> flags;
     tree.stage->addEventListener(TouchEvent::TOUCH,
-                                 native::Function::of([&](std::shared_ptr<TouchEvent> e) {
+                                 velmora::native::Function::of([&](std::shared_ptr<TouchEvent> e) {
                                      flags.push_back(std::string(e->shiftKey() ? "shift" : "-") +
                                                      (e->ctrlKey() ? "ctrl" : "-"));
                                  }));
@@ -340,7 +342,7 @@ TEST_F(TouchProcessorTest, KeyStateOfThePassGoesIntoTheEvent) {
 TEST_F(TouchProcessorTest, AKeptEventStaysAsItWasAndPassesHoldNoObjectsAfterwards) {
     std::shared_ptr<TouchEvent> kept;
     std::vector<const TouchEvent*> events;
-    auto listener = native::Function::of([&](std::shared_ptr<TouchEvent> e) {
+    auto listener = velmora::native::Function::of([&](std::shared_ptr<TouchEvent> e) {
         events.push_back(e.get());
         if (!kept) kept = e;
     });
@@ -375,7 +377,7 @@ TEST_F(TouchProcessorTest, AKeptEventStaysAsItWasAndPassesHoldNoObjectsAfterward
 
 TEST_F(TouchProcessorTest, RecordQueuedByAListenerIsAppliedInALaterPassOfTheSameFrame) {
     bool queued = false;
-    tree.a->addEventListener(TouchEvent::TOUCH, native::Function::of([&] {
+    tree.a->addEventListener(TouchEvent::TOUCH, velmora::native::Function::of([&] {
                                  if (queued) return;
                                  queued = true;
                                  processor->enqueue(1, TouchPhase::BEGAN, 450, 350);
@@ -395,7 +397,7 @@ TEST_F(TouchProcessorTest, RootDecidesWhatIsHit) {
     processor->enqueue(1, TouchPhase::MOVED, 10, 10);  // no hit test: fine
     processor->advanceTime(FRAME);
     processor->enqueue(2, TouchPhase::HOVER, 10, 10);
-    EXPECT_THROW(processor->advanceTime(FRAME), native::TypeError);
+    EXPECT_THROW(processor->advanceTime(FRAME), velmora::native::TypeError);
 }
 
 TEST_F(TouchProcessorTest, UnknownPhaseIsRefusedAndNothingIsQueued) {
@@ -404,7 +406,7 @@ TEST_F(TouchProcessorTest, UnknownPhaseIsRefusedAndNothingIsQueued) {
         try {
             processor->enqueue(0, phase, 110, 110);
             ADD_FAILURE() << "expected ArgumentError";
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(), std::string("Invalid touch phase: ") + phase);
         }
     }
@@ -416,8 +418,8 @@ TEST_F(TouchProcessorTest, NullStageIsANullReference) {
     try {
         TouchProcessor broken(nullptr);
         FAIL() << "expected the null-reference error";
-    } catch (const native::TypeError& e) {
-        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    } catch (const velmora::native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
     }
 }
 
@@ -439,7 +441,7 @@ TEST_F(TouchProcessorTest, AMarkerStaysKnownWhileAStageListenerThatRaisesKeepsIt
     for (const char* type : {"added", "removed"}) {
         SCOPED_TRACE(type);
         bool raise = true;
-        const auto raiseOnce = native::Function::of([&raise] {
+        const auto raiseOnce = velmora::native::Function::of([&raise] {
             if (std::exchange(raise, false)) throw std::runtime_error("listener");
         });
         tree.stage->addEventListener(type, raiseOnce);
@@ -458,7 +460,7 @@ TEST_F(TouchProcessorTest, AProcessorDroppedByAKeyListenerThatRunsBeforeItsOwnIs
     processor.reset();
     std::shared_ptr<TouchProcessor> dropped;
     tree.stage->addEventListener(KeyboardEvent::KEY_DOWN,
-                                 native::Function::of([&dropped] { dropped.reset(); }));
+                                 velmora::native::Function::of([&dropped] { dropped.reset(); }));
     dropped = std::make_shared<TouchProcessor>(tree.stage);
     tree.key(KeyboardEvent::KEY_DOWN, 17);  // would reach the freed processor otherwise
     EXPECT_EQ(dropped, nullptr);
@@ -471,7 +473,7 @@ TEST_F(TouchProcessorTest, DestroyedProcessorLeavesNoListenerOnTheStage) {
 }
 
 TEST_F(TouchProcessorTest, TheApplicationLeavingTheForegroundCancelsTheTouches) {
-    const auto& application = native::desktop::NativeApplication::nativeApplication();
+    const auto& application = velmora::native::desktop::NativeApplication::nativeApplication();
     processor->enqueue(0, TouchPhase::BEGAN, 120, 120);
     processor->enqueue(1, TouchPhase::BEGAN, 450, 350);
     frame();
@@ -497,12 +499,12 @@ TEST_F(TouchProcessorTest, TheApplicationLeavingTheForegroundCancelsTheTouches) 
 
 TEST_F(TouchProcessorTest, ClockIgnoresTimesThatAreNotFinite) {
     std::vector<std::string> seen;
-    tree.stage->addEventListener(TouchEvent::TOUCH,
-                                 native::Function::of([&](std::shared_ptr<TouchEvent> e) {
-                                     auto t = e->getTouch(tree.stage.get(), TouchPhase::BEGAN);
-                                     seen.push_back(native::numberToString(t->timestamp()) + " x" +
-                                                    std::to_string(t->tapCount()));
-                                 }));
+    tree.stage->addEventListener(
+        TouchEvent::TOUCH, velmora::native::Function::of([&](std::shared_ptr<TouchEvent> e) {
+            auto t = e->getTouch(tree.stage.get(), TouchPhase::BEGAN);
+            seen.push_back(velmora::native::numberToString(t->timestamp()) + " x" +
+                           std::to_string(t->tapCount()));
+        }));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     processor->enqueue(0, TouchPhase::BEGAN, 10, 10);
@@ -521,7 +523,7 @@ TEST_F(TouchProcessorTest, ObjectsOfAPassStayAliveWhenAListenerDropsThem) {
     // reference is dropped; g, the stage and b are still called.
     std::weak_ptr<DisplayObject> weakA = tree.a;
     std::weak_ptr<DisplayObject> weakG = tree.g;
-    tree.a->addEventListener(TouchEvent::TOUCH, native::Function::of([&] {
+    tree.a->addEventListener(TouchEvent::TOUCH, velmora::native::Function::of([&] {
                                  if (auto g = weakG.lock()) g->removeFromParent();
                              }));
     processor->enqueue(0, TouchPhase::BEGAN, 110, 110);
@@ -545,7 +547,8 @@ TEST_F(TouchProcessorTest, ObjectsOfAPassStayAliveWhenAListenerDropsThem) {
 TEST_F(TouchProcessorTest, AListenerMayDropTheProcessorDuringItsPass) {
     std::weak_ptr<TouchProcessor> weak = processor;
     auto* raw = processor.get();
-    tree.a->addEventListener(TouchEvent::TOUCH, native::Function::of([&] { processor.reset(); }));
+    tree.a->addEventListener(TouchEvent::TOUCH,
+                             velmora::native::Function::of([&] { processor.reset(); }));
     raw->enqueue(0, TouchPhase::BEGAN, 110, 110);
     raw->enqueue(0, TouchPhase::ENDED, 110, 110);
     raw->advanceTime(FRAME);  // both passes run on the held processor
@@ -554,8 +557,8 @@ TEST_F(TouchProcessorTest, AListenerMayDropTheProcessorDuringItsPass) {
 }
 
 TEST_F(TouchProcessorTest, AThrowingListenerStillLeavesThePassFinished) {
-    tree.a->addEventListener(TouchEvent::TOUCH,
-                             native::Function::of([] { throw std::runtime_error("listener"); }));
+    tree.a->addEventListener(TouchEvent::TOUCH, velmora::native::Function::of(
+                                                    [] { throw std::runtime_error("listener"); }));
     processor->enqueue(0, TouchPhase::BEGAN, 110, 110);
     processor->enqueue(1, TouchPhase::BEGAN, 450, 350);
     EXPECT_THROW(processor->advanceTime(FRAME), std::runtime_error);
@@ -570,7 +573,7 @@ TEST_F(TouchProcessorTest, AThrowingListenerStillLeavesThePassFinished) {
 TEST_F(TouchProcessorTest, ListenerCancellingOnEveryEventEndsTheFrameCleanly) {
     // Also the cancellation's own event reaches this listener: it must not start over.
     tree.a->addEventListener(TouchEvent::TOUCH,
-                             native::Function::of([&] { processor->cancelTouches(); }));
+                             velmora::native::Function::of([&] { processor->cancelTouches(); }));
     processor->enqueue(0, TouchPhase::BEGAN, 110, 110);
     processor->enqueue(1, TouchPhase::BEGAN, 450, 350);
     processor->enqueue(0, TouchPhase::MOVED, 111, 110);  // dropped by the cancel

@@ -16,13 +16,13 @@
 
 namespace {
 
-using native::geom::Point;
 using touchtest::Deliveries;
 using touchtest::DisplayObject;
 using touchtest::TouchTree;
 using velmora::events::Touch;
 using velmora::events::TouchEvent;
 using velmora::events::TouchPhase;
+using velmora::native::geom::Point;
 
 std::vector<std::string> names(const Touch::BubbleChain& chain) {
     std::vector<std::string> result;
@@ -93,8 +93,8 @@ TEST(TouchTest, LocationAndMovementInAnotherObjectsSpace) {
         try {
             (touch.*call)(nullptr, nullptr);
             ADD_FAILURE() << "expected the null-reference error";
-        } catch (const native::TypeError& e) {
-            EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+        } catch (const velmora::native::TypeError& e) {
+            EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
         }
     }
 }
@@ -120,7 +120,7 @@ TEST(TouchTest, BubbleChainIsASnapshotTakenWhenTheTargetChanges) {
     // The recorded chain still carries events, former parent included.
     Deliveries deliveries;
     deliveries.listenTo(tree.all());
-    auto list = std::make_shared<native::Value::Array>(1, native::Value(touch));
+    auto list = std::make_shared<velmora::native::Value::Array>(1, velmora::native::Value(touch));
     touch->dispatchEvent(std::make_shared<TouchEvent>(TouchEvent::TOUCH, list));
     EXPECT_EQ(
         deliveries.take(),

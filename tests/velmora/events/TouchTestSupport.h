@@ -80,7 +80,7 @@ struct Deliveries {
         for (DisplayObject* object : objects) {
             object->addEventListener(
                 TouchEvent::TOUCH,
-                native::Function::of(
+                velmora::native::Function::of(
                     [this, object](std::shared_ptr<TouchEvent> event) { record(*object, event); }));
         }
     }

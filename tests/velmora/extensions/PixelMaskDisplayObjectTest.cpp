@@ -27,11 +27,11 @@
 
 namespace {
 
-using native::display::BitmapData;
 using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::Sprite;
 using velmora::extensions::PixelMaskDisplayObject;
+using velmora::native::display::BitmapData;
 using velmora::textures::Texture;
 
 constexpr int W = 200;
@@ -136,7 +136,7 @@ TEST_F(PixelMaskTest, AnOpaqueMaskShowsExactlyTheTopLeftOfThePicture) {
 
         // Left half transparent: the content under the right half only.
         auto bitmap = std::make_shared<BitmapData>(150, 80, true, 0xFF000000);
-        bitmap->fillRect(native::geom::Rectangle(0, 0, 75, 80), 0);
+        bitmap->fillRect(velmora::native::geom::Rectangle(0, 0, 75, 80), 0);
         auto halfMask = std::make_shared<Image>(Texture::fromBitmapData(bitmap, false));
         halfMask->setSmoothing("none");
         masked->setMask(halfMask);
@@ -184,7 +184,7 @@ TEST_F(PixelMaskTest, MovingAndScalingTheObjectMovesAndScalesTheResult) {
 TEST_F(PixelMaskTest, AFramesClipHoldsAroundThePasses) {
     build("baseline");
     masked->setMask(std::make_shared<Quad>(150, 80, 0x000000));
-    holder->setClipRect(std::make_shared<native::geom::Rectangle>(0, 0, 100, 60));
+    holder->setClipRect(std::make_shared<velmora::native::geom::Rectangle>(0, 0, 100, 60));
     holder->addChild([] {
         auto q = std::make_shared<Quad>(20, 20, 0x00FF00);
         q->setX(90);
@@ -221,7 +221,7 @@ TEST_F(PixelMaskTest, MasksWithoutAWholePixelAreRefused) {
         try {
             masked->setMask(mask);
             ADD_FAILURE() << "accepted " << c.message;
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
         EXPECT_EQ(masked->pixelMask(), nullptr);
@@ -309,11 +309,11 @@ TEST_F(PixelMaskTest, DisposeReleasesTheTexturesAndLeavesTheMask) {
     try {
         other->dispose();
         ADD_FAILURE() << "no error";
-    } catch (const native::TypeError& e) {
+    } catch (const velmora::native::TypeError& e) {
         EXPECT_EQ(e.errorID(), 1009);
     }
     EXPECT_NE(other->renderTexture(), nullptr);
-    EXPECT_THROW(PixelMaskDisplayObject(), native::TypeError);
+    EXPECT_THROW(PixelMaskDisplayObject(), velmora::native::TypeError);
 }
 
 }  // namespace
@@ -368,7 +368,7 @@ TEST_F(PixelMaskTest, MaskCyclesAreRefusedWhicheverLinkComesLast) {
         try {
             c.last(w);
             ADD_FAILURE() << "no error";
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_NE(e.message().find("cannot be masked by itself"), std::string::npos)
                 << e.message();
         }

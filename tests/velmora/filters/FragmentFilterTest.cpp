@@ -40,7 +40,6 @@
 namespace {
 
 using displaytest::quadAt;
-using native::display3D::Context3D;
 using velmora::core::RenderSupport;
 using velmora::core::Velmora;
 using velmora::display::DisplayObject;
@@ -49,6 +48,7 @@ using velmora::display::Quad;
 using velmora::display::QuadBatch;
 using velmora::display::Sprite;
 using velmora::filters::FragmentFilter;
+using velmora::native::display3D::Context3D;
 using velmora::textures::Texture;
 
 constexpr const char* INVERT =
@@ -70,8 +70,8 @@ constexpr const char* BOX3 =
 // pass; passes may set constants, and one may raise.
 class TestFilter : public FragmentFilter {
 public:
-    explicit TestFilter(native::NullableString fragment = std::nullopt, std::int32_t numPasses = 1,
-                        double resolution = 1.0)
+    explicit TestFilter(velmora::native::NullableString fragment = std::nullopt,
+                        std::int32_t numPasses = 1, double resolution = 1.0)
         : FragmentFilter(numPasses, resolution), mFragment(std::move(fragment)) {}
 
     using FragmentFilter::getPassTexture;
@@ -99,7 +99,7 @@ protected:
     }
     void activate(std::int32_t pass, Context3D& context, Texture& texture) override {
         ++activations;
-        if (pass == throwAt) throw native::Error("pass failed");
+        if (pass == throwAt) throw velmora::native::Error("pass failed");
         if (pass == failDrawAt) {
             context.setProgram(nullptr);
             return;
@@ -110,7 +110,7 @@ protected:
     void deactivate(std::int32_t, Context3D&, Texture&) override { ++deactivations; }
 
 private:
-    native::NullableString mFragment;
+    velmora::native::NullableString mFragment;
     std::shared_ptr<Program3D> mProgram;
 };
 
@@ -262,7 +262,7 @@ protected:
         std::int32_t clips() const { return clipRectStackSize(); }
         std::int32_t matrices() const { return matrixStackSize(); }
         std::int32_t matrices3D() const { return matrixStack3DSize(); }
-        void setProjectionMatrix(const native::geom::Matrix& matrix) override {
+        void setProjectionMatrix(const velmora::native::geom::Matrix& matrix) override {
             noteDisposedTarget();
             RenderSupport::setProjectionMatrix(matrix);
         }
@@ -534,7 +534,7 @@ TEST_F(FragmentFilterTest, RenderTexturesAndFlattenedSpritesTakeTheOutput) {
 }
 
 TEST_F(FragmentFilterTest, NestingOnAnOldHostIsRefusedBeforeAnythingIsDrawnOrPushed) {
-    native::system::Capabilities::setVersion("LNX 11,0,0,0");
+    velmora::native::system::Capabilities::setVersion("LNX 11,0,0,0");
     start(32, 32);
     auto object = quadAt(0, 0, 8, 8, 0xFF0000);
     const auto filter = inversion();
@@ -547,7 +547,7 @@ TEST_F(FragmentFilterTest, NestingOnAnOldHostIsRefusedBeforeAnythingIsDrawnOrPus
     try {
         filter->render(*object, support, 1.0);
         ADD_FAILURE() << "no error";
-    } catch (const native::IllegalOperationError& e) {
+    } catch (const velmora::native::IllegalOperationError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "To nest filters, you need at least host runtime version 15.");
     }
@@ -605,7 +605,7 @@ TEST_F(FragmentFilterTest, ThePassesLeaveTheSupportAsTheyFoundItAlsoWhenAPassRai
         bool raised = false;
         try {
             filter->render(*object, support, 1.0);
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             raised = true;
             if (c.failDrawAt < 0) {
                 EXPECT_EQ(std::string(e.what()), "pass failed");
@@ -664,7 +664,7 @@ TEST_F(FragmentFilterTest, AFilterDisposedWhileItsObjectDrawsRaisesAndLeavesTheS
         Probe support;
         support.setRenderTarget(nullptr);
         support.setProjectionMatrix(0, 0, 32, 32);
-        EXPECT_THROW(filter->render(*object, support, 1.0), native::IllegalOperationError);
+        EXPECT_THROW(filter->render(*object, support, 1.0), velmora::native::IllegalOperationError);
         EXPECT_EQ(support.renderTarget(), nullptr);
         EXPECT_EQ(support.clips(), 0);
         EXPECT_EQ(support.matrices(), 0);
@@ -760,7 +760,7 @@ TEST_F(FragmentFilterTest, AnInstanceGoneWhileTheFilterIsMadeOrDrawsIsNoCrash) {
     try {
         FragmentFilter::create<DisposingFilter>();
         ADD_FAILURE() << "no error";
-    } catch (const native::TypeError& e) {
+    } catch (const velmora::native::TypeError& e) {
         EXPECT_EQ(e.errorID(), 1009);
     }
 
@@ -787,7 +787,7 @@ TEST_F(FragmentFilterTest, AnInstanceGoneWhileTheFilterIsMadeOrDrawsIsNoCrash) {
     };
     Probe support;
     support.setProjectionMatrix(0, 0, 32, 32);
-    EXPECT_THROW(filter->render(*object, support, 1.0), native::Error);
+    EXPECT_THROW(filter->render(*object, support, 1.0), velmora::native::Error);
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(support.matrices(), 0);
     EXPECT_EQ(support.clips(), 0);
@@ -795,12 +795,12 @@ TEST_F(FragmentFilterTest, AnInstanceGoneWhileTheFilterIsMadeOrDrawsIsNoCrash) {
 }
 
 TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
-    native::utils::EventLoop::useManualClock();
+    velmora::native::utils::EventLoop::useManualClock();
     // Without a current instance.
     try {
         identity();
         ADD_FAILURE() << "no error";
-    } catch (const native::TypeError& e) {
+    } catch (const velmora::native::TypeError& e) {
         EXPECT_EQ(e.errorID(), 1009);
     }
 
@@ -811,11 +811,11 @@ TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
         try {
             FragmentFilter::create<TestFilter>(std::nullopt, 1, resolution);
             ADD_FAILURE() << "no error";
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(std::string(e.what()), "Resolution must be > 0");
         }
         const auto filter = identity();
-        EXPECT_THROW(filter->setResolution(resolution), native::ArgumentError);
+        EXPECT_THROW(filter->setResolution(resolution), velmora::native::ArgumentError);
         EXPECT_EQ(filter->resolution(), 1.0);
     }
     // Past the upper bound a frame would not end: each pass is a draw.
@@ -833,15 +833,15 @@ TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
         try {
             identity(r.passes);
             ADD_FAILURE() << "no error";
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(std::string(e.what()), r.message);
         }
         const auto filter = identity(2);
-        EXPECT_THROW(filter->setNumPasses(r.passes), native::ArgumentError);
+        EXPECT_THROW(filter->setNumPasses(r.passes), velmora::native::ArgumentError);
         EXPECT_EQ(filter->numPasses(), 2);
         try {
             filter->setNumPasses(r.passes);
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(std::string(e.what()), r.message);
         }
         filter->setNumPasses(FragmentFilter::MAX_PASSES);
@@ -853,7 +853,7 @@ TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
     try {
         FragmentFilter::create<BareFilter>();
         ADD_FAILURE() << "no error";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(std::string(e.what()), "Method has to be implemented in subclass!");
     }
     auto object = quadAt(0, 0, 4, 4, 0xFF0000);
@@ -863,7 +863,7 @@ TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
     try {
         programsOnly->render(*object, support, 1.0);
         ADD_FAILURE() << "no error";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(std::string(e.what()), "Method has to be implemented in subclass!");
     }
     EXPECT_EQ(support.matrices(), 0);
@@ -872,7 +872,7 @@ TEST_F(FragmentFilterTest, RefusedSettingsAndSetUpsChangeNothing) {
     // Made without create: never set up.
     BareFilter notSetUp;
     EXPECT_EQ(notSetUp.mode(), "replace");
-    EXPECT_THROW(notSetUp.render(*object, support, 1.0), native::IllegalOperationError);
+    EXPECT_THROW(notSetUp.render(*object, support, 1.0), velmora::native::IllegalOperationError);
 
     // With the instance gone: no context.
     const auto filter = identity();
@@ -930,9 +930,9 @@ TEST_F(FragmentFilterTest, ACacheIsFilledAgainAfterANewContextWhoseProgramsRaise
     EXPECT_EQ(rgb(*readBack(), 12, 12), 0x00FFFFu);
 
     // The subclass makes its programs on the new context, then raises.
-    filter->afterNewPrograms = [] { throw native::Error("programs failed"); };
+    filter->afterNewPrograms = [] { throw velmora::native::Error("programs failed"); };
     layer()->simulateDeviceLoss();
-    EXPECT_THROW(settle(), native::Error);
+    EXPECT_THROW(settle(), velmora::native::Error);
     ASSERT_TRUE(velmora->contextValid());
     filter->afterNewPrograms = nullptr;
     EXPECT_TRUE(filter->isCached());
@@ -986,15 +986,15 @@ TEST_F(FragmentFilterTest, AContextCreateListenerDrawsAFilteredObjectAfterALostC
             filter->cache();
             texture->draw(holder);
         }
-        velmora->addEventListener("context3DCreate", native::Function::of([&] {
+        velmora->addEventListener("context3DCreate", velmora::native::Function::of([&] {
                                       texture->clear();
                                       texture->draw(holder);
                                   }));
-        const auto errors = native::utils::UncaughtErrors::count();
+        const auto errors = velmora::native::utils::UncaughtErrors::count();
         layer()->simulateDeviceLoss();
         settle();
         ASSERT_TRUE(velmora->contextValid());
-        EXPECT_EQ(native::utils::UncaughtErrors::count(), errors);
+        EXPECT_EQ(velmora::native::utils::UncaughtErrors::count(), errors);
         EXPECT_EQ(filter->programsMade, 2);  // once made, once for the new context
         drawTexture(texture);
         EXPECT_EQ(at(2, 2), (texturetest::Rgba{0, 255, 255, 255}));

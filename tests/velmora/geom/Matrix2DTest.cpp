@@ -11,8 +11,8 @@
 
 namespace {
 
-using native::geom::Matrix;
 using velmora::geom::Matrix2D;
+using velmora::native::geom::Matrix;
 
 // A plain value: no base class, no virtual table, copied as bytes.
 static_assert(std::is_trivially_copyable_v<Matrix2D> && !std::is_polymorphic_v<Matrix2D> &&

@@ -14,9 +14,9 @@
 
 namespace {
 
-using native::geom::Matrix3D;
 using velmora::geom::Matrix2D;
 using velmora::geom::Matrix4x4;
+using velmora::native::geom::Matrix3D;
 using Raw = Matrix4x4::Raw;
 
 // A plain value: no base class, no virtual table, copied as bytes.

@@ -23,7 +23,7 @@ static_assert(std::is_trivially_copyable_v<Point2D> && !std::is_polymorphic_v<Po
 TEST(Rect2DTest, ContainsLikeTheHostRectangle) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Rect2D rect{0, 0, 10, 20};
-    const native::geom::Rectangle host(0, 0, 10, 20);
+    const velmora::native::geom::Rectangle host(0, 0, 10, 20);
     struct Case {
         Point2D p;
         bool inside;
@@ -33,22 +33,22 @@ TEST(Rect2DTest, ContainsLikeTheHostRectangle) {
                           {{5, -0.0}, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(rect.contains(c.p), c.inside) << c.p.x << ", " << c.p.y;
-        EXPECT_EQ(host.containsPoint(native::geom::Point(c.p.x, c.p.y)), c.inside);
+        EXPECT_EQ(host.containsPoint(velmora::native::geom::Point(c.p.x, c.p.y)), c.inside);
     }
     EXPECT_EQ(rect.right(), 10);
     EXPECT_EQ(rect.bottom(), 20);
 }
 
 TEST(Rect2DTest, RectangleAndPointConvertToAndFromTheHostTypesUnchanged) {
-    const auto r = Rect2D::of(native::geom::Rectangle(1, 2, 3, 4));
+    const auto r = Rect2D::of(velmora::native::geom::Rectangle(1, 2, 3, 4));
     EXPECT_EQ(r, (Rect2D{1, 2, 3, 4}));
-    native::geom::Rectangle rectOut;
+    velmora::native::geom::Rectangle rectOut;
     r.copyTo(rectOut);
     EXPECT_EQ(rectOut.toString(), "(x=1, y=2, w=3, h=4)");
 
-    const auto p = Point2D::of(native::geom::Point(7, 8));
+    const auto p = Point2D::of(velmora::native::geom::Point(7, 8));
     EXPECT_EQ(p, (Point2D{7, 8}));
-    native::geom::Point pointOut;
+    velmora::native::geom::Point pointOut;
     p.copyTo(pointOut);
     EXPECT_EQ(pointOut.toString(), "(x=7, y=8)");
 }

@@ -8,7 +8,7 @@
 namespace {
 
 using velmora::shaders::AssemblyTables;
-using Format = native::display3D::ShaderFormat;
+using Format = velmora::native::display3D::ShaderFormat;
 
 // Every row is found under its own name, whatever order the names sort in.
 TEST(AssemblyTablesTest, EveryRowIsFoundUnderItsName) {

@@ -1,9 +1,9 @@
 // Assembling both programs straight onto a GPU context.
 #include <gtest/gtest.h>
 
-#include "native/display3D/GpuTestSupport.h"
 #include "velmora/native/Error.h"
 #include "velmora/native/TypeError.h"
+#include "velmora/native/display3D/GpuTestSupport.h"
 #include "velmora/shaders/ShaderAssembler.h"
 
 namespace {
@@ -32,7 +32,8 @@ TEST(ShaderAssemblerAssemble2Test, FaultyVertexTextReachesTheUploadCheckWithTheE
     ShaderAssembler assembler;
     // The second assembly succeeds, so the error text is empty again; the
     // empty vertex buffer is refused by the context, not passed on silently.
-    EXPECT_THROW(assembler.assemble2(context, 1, "mov op, va99", "mov oc, fc0"), native::Error);
+    EXPECT_THROW(assembler.assemble2(context, 1, "mov op, va99", "mov oc, fc0"),
+                 velmora::native::Error);
     EXPECT_EQ(assembler.error(), "");
 }
 
@@ -41,8 +42,8 @@ TEST(ShaderAssemblerAssemble2Test, NullContextFailsAfterBothAssemblies) {
     try {
         assembler.assemble2(nullptr, 1, "mov op, va0", "mov oc, fc0");
         FAIL() << "expected the null-reference error";
-    } catch (const native::TypeError& e) {
-        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    } catch (const velmora::native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
     }
     // The fragment program was assembled before the context was touched.
     ASSERT_NE(assembler.bytecode(), nullptr);

@@ -18,7 +18,7 @@ using shader_test::hex;
 using velmora::shaders::ShaderAssembler;
 
 std::string assembled(ShaderAssembler& assembler, const char* mode, const std::string& source) {
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     std::string bytes = hex(*assembler.assemble(mode, source));
     EXPECT_EQ(assembler.error(), "") << source;
     EXPECT_EQ(log.entries(), std::vector<std::string>{}) << source;

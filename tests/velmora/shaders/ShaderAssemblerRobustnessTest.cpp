@@ -62,7 +62,7 @@ TEST(ShaderAssemblerRobustnessTest, MutatedProgramsAndRandomBytes) {
     ShaderAssembler assembler;
     ShaderAssembler debugging(true);
     debugging.verbose = true;
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     for (int round = 0; round < 20000; ++round) {
         std::string source;
         if (round % 4 == 3) {
@@ -135,7 +135,7 @@ TEST(ShaderAssemblerRobustnessTest, LongInputs) {
     ShaderAssembler assembler;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         assembler.assemble("fragment", c.source);
         expectWellFormed(assembler, "fragment", 1);
         EXPECT_EQ(assembler.error().substr(0, assembler.error().find("\n  at line ")), c.error);

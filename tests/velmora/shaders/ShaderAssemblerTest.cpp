@@ -32,7 +32,7 @@ std::string atLine(int number, const std::string& line) {
 // Assembles and expects success; the bytes as hexadecimal.
 std::string assembleOk(ShaderAssembler& assembler, bool fragment, const std::string& source,
                        std::uint32_t version = 1, bool ignorelimits = false) {
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     auto bytes = assembler.assemble(modeName(fragment), source, version, ignorelimits);
     EXPECT_EQ(assembler.error(), "") << source;
     EXPECT_EQ(log.entries(), std::vector<std::string>{}) << source;
@@ -42,7 +42,7 @@ std::string assembleOk(ShaderAssembler& assembler, bool fragment, const std::str
 // Assembles and expects a failure: empty result, the error text logged once.
 std::string assembleError(ShaderAssembler& assembler, bool fragment, const std::string& source,
                           std::uint32_t version = 1, bool ignorelimits = false) {
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     auto bytes = assembler.assemble(modeName(fragment), source, version, ignorelimits);
     EXPECT_EQ(bytes->length(), 0u) << source;
     EXPECT_EQ(log.entries(), std::vector<std::string>{assembler.error()}) << source;
@@ -133,7 +133,7 @@ TEST(ShaderAssemblerTest, WriteMasksAndSwizzles) {
     };
     ShaderAssembler assembler;
     for (const Case& c : cases) {
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         auto bytes = assembler.assemble("vertex", c.line);
         ASSERT_EQ(assembler.error(), "") << c.line;
         ASSERT_EQ(bytes->length(), 31u);
@@ -149,7 +149,7 @@ struct SamplerField {
 };
 
 SamplerField samplerOf(ShaderAssembler& assembler, const std::string& options) {
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     auto bytes = assembler.assemble("fragment", "tex ft0, v0, fs0 " + options);
     EXPECT_EQ(assembler.error(), "") << options;
     EXPECT_EQ(bytes->length(), 31u) << options;
@@ -328,7 +328,7 @@ TEST(ShaderAssemblerTest, RegisterLimitsFollowVersionAndIgnoreLimits) {
     for (const Case& c : cases) {
         const std::string line = c.line;
         if (*c.limitError == '\0') {
-            native::LogCapture log;
+            velmora::native::LogCapture log;
             auto bytes = assembler.assemble(modeName(c.fragment), line, c.version, c.ignorelimits);
             ASSERT_EQ(assembler.error(), "") << line << " v" << c.version;
             EXPECT_EQ(bytes->at(c.indexAt) | bytes->at(c.indexAt + 1) << 8, c.index) << line;
@@ -411,7 +411,7 @@ TEST(ShaderAssemblerTest, ErrorsGiveTheFirstMessageWithItsLine) {
 
 TEST(ShaderAssemblerTest, ABadModeFailsAtLineZeroAndShowsNullAsNull) {
     struct Case {
-        native::NullableString mode;
+        velmora::native::NullableString mode;
         std::string shown;
     };
     const Case cases[] = {
@@ -419,7 +419,7 @@ TEST(ShaderAssemblerTest, ABadModeFailsAtLineZeroAndShowsNullAsNull) {
     ShaderAssembler assembler;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         auto bytes = assembler.assemble(c.mode, "mov op, va0\nmov v0, va1");
         const std::string expected =
             "ERROR: mode needs to be \"fragment\" or \"vertex\" but is \"" + c.shown + "\"." +
@@ -432,7 +432,7 @@ TEST(ShaderAssemblerTest, ABadModeFailsAtLineZeroAndShowsNullAsNull) {
 
 TEST(ShaderAssemblerTest, ANullSourceThrowsAfterTheHeaderIsWritten) {
     struct Case {
-        native::NullableString mode;
+        velmora::native::NullableString mode;
         const char* headerBytes;
         std::string error;
     };
@@ -445,11 +445,11 @@ TEST(ShaderAssemblerTest, ANullSourceThrowsAfterTheHeaderIsWritten) {
     ShaderAssembler assembler;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headerBytes);
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         try {
             assembler.assemble(c.mode, std::nullopt);
             ADD_FAILURE() << "no TypeError";
-        } catch (const native::TypeError& e) {
+        } catch (const velmora::native::TypeError& e) {
             EXPECT_EQ(e.errorID(), 1009);
         }
         ASSERT_NE(assembler.bytecode(), nullptr);
@@ -482,7 +482,7 @@ TEST(ShaderAssemblerTest, UnknownMnemonicsAreSkippedWithAWarningFromThreeCharact
         "  x1// note\n"   // line 8, two characters after trimming and cutting
         "#!?";            // line 9
     ShaderAssembler assembler;
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     auto bytes = assembler.assemble("vertex", source);
     EXPECT_EQ(assembler.error(), "");
     EXPECT_EQ(log.entries(), (std::vector<std::string>{"warning: bad line 3: foo ft0, fc0",
@@ -542,7 +542,7 @@ TEST(ShaderAssemblerTest, SamplerOptionsCarryOverToLaterLinesOfTheSameCall) {
     };
     ShaderAssembler assembler;
     for (const Case& c : cases) {
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         auto bytes = assembler.assemble("fragment", c.source);
         ASSERT_EQ(assembler.error(), "") << c.source;
         std::vector<std::uint32_t> words;
@@ -636,7 +636,7 @@ TEST(ShaderAssemblerTest, EveryCallReturnsANewBufferAndLeavesEarlierOnesAlone) {
     auto first = assembler.assemble("vertex", "mov op, va0");
     const std::string firstBytes = hex(*first);
     EXPECT_EQ(assembler.bytecode(), first);
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     auto second = assembler.assemble("fragment", "mov oc, va0");
     EXPECT_NE(second, first);
     EXPECT_EQ(assembler.bytecode(), second);
@@ -650,7 +650,7 @@ TEST(ShaderAssemblerTest, EveryCallReturnsANewBufferAndLeavesEarlierOnesAlone) {
 
 TEST(ShaderAssemblerTest, DebugLogShowsLookupsAndAHexDump) {
     ShaderAssembler assembler(true);
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     assembler.assemble("fragment", "\ntex ft1, v1, fs0 <linear>");
     EXPECT_EQ(
         log.entries(),
@@ -691,10 +691,10 @@ TEST(ShaderAssemblerTest, DebugLogShowsLookupsAndAHexDump) {
 }
 
 TEST(ShaderAssemblerTest, VerboseLogShowsTheEmittedFields) {
-    native::utils::EventLoop::useManualClock(5000);
+    velmora::native::utils::EventLoop::useManualClock(5000);
     ShaderAssembler assembler;
     assembler.verbose = true;
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     assembler.assemble("vertex", "mov vt0.x, vc[va1.y+3]");
     std::vector<std::string> entries = log.entries();
     ASSERT_EQ(entries.size(), 6u);
@@ -725,14 +725,14 @@ TEST(ShaderAssemblerTest, VerboseTimeIsTheDifferenceOfTheClockReadingsEvenAcross
     // The int clock reads 2147483000 at the start; the first log entry moves it a
     // second on, past 2^31 ms, where it reads 2147484000 - 2^32 = -2147483296.
     // (-2147483296 - 2147483000) / 1000 = -4294966.296.
-    native::utils::EventLoop::useManualClock(2147483000);
+    velmora::native::utils::EventLoop::useManualClock(2147483000);
     ShaderAssembler assembler;
     assembler.verbose = true;
     std::vector<std::string> entries;
-    native::LogCapture restoresTheSink;
-    native::Log::setSink([&entries](const std::string& entry) {
+    velmora::native::LogCapture restoresTheSink;
+    velmora::native::Log::setSink([&entries](const std::string& entry) {
         entries.push_back(entry);
-        if (entries.size() == 1) native::utils::EventLoop::setTime(2147484000);
+        if (entries.size() == 1) velmora::native::utils::EventLoop::setTime(2147484000);
     });
     assembler.assemble("vertex", "mov op, va0");
     ASSERT_FALSE(entries.empty());

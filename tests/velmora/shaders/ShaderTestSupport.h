@@ -9,7 +9,7 @@
 namespace shader_test {
 
 // Every byte as two lower-case hexadecimal digits, no separators.
-inline std::string hex(const native::utils::ByteArray& bytes) {
+inline std::string hex(const velmora::native::utils::ByteArray& bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     for (std::uint8_t b : bytes.bytes()) {

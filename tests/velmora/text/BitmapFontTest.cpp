@@ -25,9 +25,9 @@
 
 namespace {
 
-using native::geom::Rectangle;
 using testsupport::raisedBy;
 using velmora::display::Image;
+using velmora::native::geom::Rectangle;
 using velmora::text::BitmapChar;
 using velmora::text::BitmapFont;
 using velmora::text::CharLocation;
@@ -56,11 +56,11 @@ protected:
     std::shared_ptr<BitmapFont> fontOf(const std::string& description, double scale = 1) {
         return std::make_shared<BitmapFont>(
             Texture::empty(64 / scale, 64 / scale, true, false, false, scale),
-            native::xml::XML::parse(description));
+            velmora::native::xml::XML::parse(description));
     }
 
     static std::vector<Placed> layout(BitmapFont& font, double width, double height,
-                                      const native::NullableString& text, double fontSize,
+                                      const velmora::native::NullableString& text, double fontSize,
                                       const char* hAlign = "left", const char* vAlign = "top",
                                       bool autoScale = false, bool kerning = true) {
         std::map<const Texture*, int> ids;
@@ -113,7 +113,7 @@ TEST_F(BitmapFontTest, ReadsTheSizeRuleAndTheFontValues) {
         {R"(size="9")", 9, nullptr},
     };
     for (const Case& c : cases) {
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         const auto font = fontOf(std::string("<font><info ") + c.info +
                                  R"(/><common lineHeight="10" base="8"/></font>)");
         if (std::isnan(c.size)) {
@@ -164,11 +164,11 @@ TEST_F(BitmapFontTest, GlyphsAreDividedByTheScaleAndShiftedByTheFrame) {
     EXPECT_DOUBLE_EQ(uv[1], 2.0 / 32);
 
     // A font texture framed at (-3, -5) inside a region at (8, 8) of its parent.
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     const auto framed = Texture::fromTexture(Texture::empty(64, 64, true, false),
                                              std::make_shared<Rectangle>(8, 8, 32, 32),
                                              std::make_shared<Rectangle>(-3, -5, 40, 40));
-    BitmapFont font(framed, native::xml::XML::parse(R"(<font><chars>
+    BitmapFont font(framed, velmora::native::xml::XML::parse(R"(<font><chars>
         <char id="66" x="10" y="20" width="4" height="4"/></chars></font>)"));
     uv = {0, 0};
     font.getChar(66)->texture()->adjustTexCoords(uv);
@@ -201,7 +201,7 @@ TEST_F(BitmapFontTest, LaterDuplicatesWinAndOrphanKerningsAreDropped) {
               (std::set<std::int32_t>{97, 98}));
 
     struct Case {
-        native::NullableString text;
+        velmora::native::NullableString text;
         bool has;
     };
     const Case cases[] = {{"a\tb", true},       {"ab \r\n", true}, {"abc", false},
@@ -213,8 +213,9 @@ TEST_F(BitmapFontTest, LaterDuplicatesWinAndOrphanKerningsAreDropped) {
 TEST_F(BitmapFontTest, RefusesAMissingTextureOrDescription) {
     EXPECT_EQ(raisedBy([] { BitmapFont font(Texture::empty(8, 8, true, false)); }),
               "ArgumentError: fontXml cannot be null!");
-    EXPECT_EQ(raisedBy([] { BitmapFont font(nullptr, native::xml::XML::parse("<font/>")); }),
-              "ArgumentError: Texture cannot be null");
+    EXPECT_EQ(
+        raisedBy([] { BitmapFont font(nullptr, velmora::native::xml::XML::parse("<font/>")); }),
+        "ArgumentError: Texture cannot be null");
 }
 
 // --- The mini font ----------------------------------------------------------------------------
@@ -334,7 +335,7 @@ TEST_F(BitmapFontTest, LogsEachMissingCharacterAndKernsAcrossIt) {
         <char id="86" x="0" y="0" width="4" height="4" xoffset="0" yoffset="0" xadvance="5"/>
         <char id="65" x="5" y="0" width="4" height="4" xoffset="0" yoffset="0" xadvance="5"/>
         </chars><kernings><kerning first="86" second="65" amount="-2"/></kernings></font>)");
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     EXPECT_EQ(layout(*font, 100, 20, "VA", -2), (std::vector<Placed>{{'V', 0, 0}, {'A', 6, 0}}));
     EXPECT_EQ(layout(*font, 100, 20, "V#A", -2, "left", "top", false, false),
               (std::vector<Placed>{{'V', 0, 0}, {'A', 10, 0}}));
@@ -361,9 +362,9 @@ TEST_F(BitmapFontTest, ALogSinkThatLaysOutTextLeavesTheLayoutAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const native::LogCapture restoresTheLog;
+        const velmora::native::LogCapture restoresTheLog;
         int depth = 0;
-        native::Log::setSink([&](const std::string&) {
+        velmora::native::Log::setSink([&](const std::string&) {
             if (depth == 2) return;
             ++depth;
             velmora::display::QuadBatch batch;
@@ -383,9 +384,9 @@ TEST_F(BitmapFontTest, ALogSinkThatLaysOutTextLeavesTheLayoutAsItWas) {
         EXPECT_EQ(CharLocation::vectorsOnLoan(), 0u);
     }
     // The alignment is the one asked for, though the sink changes its string.
-    const native::LogCapture restoresTheLog;
+    const velmora::native::LogCapture restoresTheLog;
     std::string hAlign = "left";
-    native::Log::setSink([&](const std::string&) { hAlign = "right"; });
+    velmora::native::Log::setSink([&](const std::string&) { hAlign = "right"; });
     const auto sprite = font->createSprite(12, 20, "A#", -1, 0xFFFFFF, hAlign, "top", false);
     EXPECT_EQ(sprite->getChildAt(0)->x(), 0);  // right-aligned: 12 - 5
 }
@@ -487,7 +488,7 @@ TEST_F(BitmapFontTest, AutoScaleEndsSoonWithHostileSizes) {
             </chars><kernings><kerning first="65" second="65" amount=")" +
                kerning + R"("/></kernings></font>)";
     };
-    native::LogCapture log;  // the size rule's warning
+    velmora::native::LogCapture log;  // the size rule's warning
     const auto plain = fontOf(description("16", "20", "0"));
     const auto flat = fontOf(description("16", "0", "-4"));
     const auto negativeZero = fontOf(description("16", "-0", "-4"));
@@ -568,8 +569,8 @@ TEST_F(BitmapFontTest, AFailedLayoutReachesTheCallerAndLeavesThePoolsAsTheyWere)
     const std::size_t records = CharLocation::instancesInPool();
     const std::size_t vectors = CharLocation::vectorsInPool();
     // Out of memory at the glyph that is missing (at the very end).
-    const native::LogCapture restoresTheLog;
-    native::Log::setSink([](const std::string& entry) {
+    const velmora::native::LogCapture restoresTheLog;
+    velmora::native::Log::setSink([](const std::string& entry) {
         if (entry.starts_with("[Velmora] Missing character")) throw std::bad_alloc();
     });
     // More records than the pool holds, on more lines than fit at size 40.

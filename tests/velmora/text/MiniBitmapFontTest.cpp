@@ -16,7 +16,7 @@
 
 namespace {
 
-using native::display::BitmapData;
+using velmora::native::display::BitmapData;
 using velmora::text::MiniBitmapFont;
 
 struct Row {
@@ -24,7 +24,7 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-int intAttribute(const native::xml::XML& element, const char* name) {
+int intAttribute(const velmora::native::xml::XML& element, const char* name) {
     const std::string text = element.attribute(name);
     EXPECT_FALSE(text.empty()) << name;
     return std::atoi(text.c_str());
@@ -32,12 +32,12 @@ int intAttribute(const native::xml::XML& element, const char* name) {
 
 // The description's font element and its rows by id; a repeated id fails.
 struct Description {
-    std::shared_ptr<native::xml::XML> root;
+    std::shared_ptr<velmora::native::xml::XML> root;
     std::map<int, Row> rows;
 };
 
 Description readDescription() {
-    Description d{native::xml::XML::parse(MiniBitmapFont::XML_TEXT), {}};
+    Description d{velmora::native::xml::XML::parse(MiniBitmapFont::XML_TEXT), {}};
     const auto chars = d.root->children("chars", "").children("char", "");
     for (std::size_t i = 0; i < chars.length(); ++i) {
         const auto& c = *chars.at(i);
@@ -158,7 +158,7 @@ TEST(MiniBitmapFontTest, BitmapHoldsWhiteGlyphsInsideDisjointRectangles) {
 TEST(MiniBitmapFontTest, StreamIsOneZlibStreamOfTheBitmapsBytes) {
     ASSERT_FALSE(MiniBitmapFont::BITMAP_DATA.empty());
     EXPECT_EQ(MiniBitmapFont::BITMAP_DATA[0] >> 16, 0x78DAu);  // zlib, best compression
-    auto bytes = std::make_shared<native::utils::ByteArray>();
+    auto bytes = std::make_shared<velmora::native::utils::ByteArray>();
     for (const std::uint32_t n : MiniBitmapFont::BITMAP_DATA)
         bytes->writeUnsignedInt(n);
     bytes->uncompress();
@@ -216,7 +216,7 @@ TEST(MiniBitmapFontTest, DecodingRefusesAnyStreamThatIsNotOneBitmap) {
         try {
             MiniBitmapFont::decodeBitmap(c.numbers);
             ADD_FAILURE() << "decoded";
-        } catch (const native::IOError& e) {
+        } catch (const velmora::native::IOError& e) {
             EXPECT_EQ(e.errorID(), 2058);
             EXPECT_NE(e.message().find(c.says), std::string::npos) << e.message();
         }
@@ -261,7 +261,7 @@ TEST(MiniBitmapFontTest, DISABLED_WritesAnEnlargedAtlasToLookAt) {
             enlarged.setPixel32(x, y, ink ? ink : checker ? 0xFF303030 : 0xFF404040);
         }
     }
-    native::display::ImageEncoder::writePng(enlarged, "/tmp/mini_font_atlas.png");
+    velmora::native::display::ImageEncoder::writePng(enlarged, "/tmp/mini_font_atlas.png");
 }
 
 }  // namespace

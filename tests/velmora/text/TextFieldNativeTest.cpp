@@ -28,16 +28,16 @@
 
 namespace {
 
-using native::text::StyledText;
-using native::text::TextLayout;
 using velmora::display::Image;
+using velmora::native::text::StyledText;
+using velmora::native::text::TextLayout;
 using velmora::text::TextField;
 
 // The fixed metrics (half the size per character, lines 1.25 × the size),
 // recording the size and font of every layout of text; with a smallest or a
 // largest size, sizes beyond are laid out at it, as the host's engine does;
 // or, with a stubborn width, a measurement that no font size changes.
-class RecordingEngine : public native::text::TextEngine {
+class RecordingEngine : public velmora::native::text::TextEngine {
 public:
     std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override {
         if (!text.text.empty()) {
@@ -67,19 +67,19 @@ private:
         explicit Stubborn(double w) : w(w) {}
         double width() const override { return w; }
         double height() const override { return 10; }
-        void draw(const native::display::PixelCanvas&, const native::geom::Matrix&, double,
-                  double) const override {}
+        void draw(const velmora::native::display::PixelCanvas&,
+                  const velmora::native::geom::Matrix&, double, double) const override {}
         double w;
     };
-    native::text::FixedMetricsTextEngine mFixed;
+    velmora::native::text::FixedMetricsTextEngine mFixed;
 };
 
 // The host's engine, keeping the first size of every layout of text.
-class CountingEngine : public native::text::TextEngine {
+class CountingEngine : public velmora::native::text::TextEngine {
 public:
     std::unique_ptr<TextLayout> layout(const StyledText& text, double wrapWidth) override {
         if (!text.text.empty()) sizes.push_back(text.firstStyle().size);
-        return native::text::PangoTextEngine::instance()->layout(text, wrapWidth);
+        return velmora::native::text::PangoTextEngine::instance()->layout(text, wrapWidth);
     }
 
     std::vector<double> sizes;
@@ -90,7 +90,7 @@ protected:
     void SetUp() override {
         TexturePixels::SetUp();
         start(128, 64);  // "baseline": textures up to 2048 per side
-        native::text::TextEngine::use(engine);
+        velmora::native::text::TextEngine::use(engine);
     }
 
     static std::shared_ptr<Image> imageOf(TextField& field) {
@@ -131,7 +131,8 @@ TEST_F(TextFieldNativeTest, RendersAtTheContentScaleWithinTheTextureLimit) {
     };
     for (const Case& c : cases) {
         velmora->stage()->setStageWidth(c.stageWidth);
-        velmora->setViewPort(std::make_shared<native::geom::Rectangle>(0, 0, c.viewportWidth, 64));
+        velmora->setViewPort(
+            std::make_shared<velmora::native::geom::Rectangle>(0, 0, c.viewportWidth, 64));
         const auto field = std::make_shared<TextField>(0, 0, std::string(500, 'x'));
         field->setWidth(c.width);
         field->setHeight(c.height);
@@ -153,7 +154,7 @@ TEST_F(TextFieldNativeTest, CropsWhatShrinkingCannotFitWithOneLogLine) {
     engine->stubbornWidth = 5000;
     const auto field = std::make_shared<TextField>(10, 20, "wide");
     field->setAutoSize("horizontal");
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     field->redraw();
     // The one pass at 2048 / 5005 measures as wide: the first scale is kept.
     EXPECT_EQ(
@@ -208,7 +209,7 @@ TEST_F(TextFieldNativeTest, ShrinkingStopsAtTheSmallestFontAndAPixelOfTheBox) {
         field->setWidth(c.width);
         field->setHeight(c.height);
         field->setAutoSize(c.autoSize);
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         field->redraw();
         ASSERT_EQ(engine->sizes.size(), c.sizes.size());
         for (std::size_t i = 0; i < c.sizes.size(); ++i)
@@ -225,11 +226,11 @@ TEST_F(TextFieldNativeTest, ShrinkingStopsAtTheSmallestFontAndAPixelOfTheBox) {
 }
 
 TEST_F(TextFieldNativeTest, FilterOffsetsKeepEffectsInsideTheBitmap) {
-    using native::filters::DropShadowFilter;
-    using native::filters::GlowFilter;
+    using velmora::native::filters::DropShadowFilter;
+    using velmora::native::filters::GlowFilter;
     struct Case {
         const char* what;
-        std::shared_ptr<native::filters::BitmapFilter> filter;
+        std::shared_ptr<velmora::native::filters::BitmapFilter> filter;
         const char* hAlign;
         const char* vAlign;
         double x, y;
@@ -334,8 +335,8 @@ TEST_F(TextFieldNativeTest, ANullFontNameTakesTheDefaultFamily) {
     field->setFontName(std::nullopt);
     field->setText("b");
     field->redraw();
-    EXPECT_EQ(engine->fonts,
-              (std::vector<std::string>{"Courier", native::text::TextField::DEFAULT_FONT}));
+    EXPECT_EQ(engine->fonts, (std::vector<std::string>{
+                                 "Courier", velmora::native::text::TextField::DEFAULT_FONT}));
 }
 
 // A host-font field whose formatText hook measures another host-font field
@@ -344,7 +345,8 @@ TEST_F(TextFieldNativeTest, AFormatHookThatRendersAnotherFieldLeavesThisRenderin
     struct Measured : TextField {
         using TextField::TextField;
         std::function<void()> onFormat;
-        void formatText(native::text::TextField&, native::text::TextFormat&) override {
+        void formatText(velmora::native::text::TextField&,
+                        velmora::native::text::TextFormat&) override {
             if (const auto step = std::exchange(onFormat, nullptr)) step();
         }
     };
@@ -359,11 +361,12 @@ TEST_F(TextFieldNativeTest, AFormatHookThatRendersAnotherFieldLeavesThisRenderin
     field->onFormat = [other] { other->textBounds(); };
     const auto bounds = field->textBounds();
     EXPECT_FALSE(field->onFormat);
-    EXPECT_EQ(bounds->toString(), native::geom::Rectangle(2, 2, 80, 20).toString());
+    EXPECT_EQ(bounds->toString(), velmora::native::geom::Rectangle(2, 2, 80, 20).toString());
     EXPECT_EQ(field->width(), 85);
     EXPECT_EQ(field->height(), 24);
     EXPECT_EQ(imageOf(*field)->texture()->width(), 85);
-    EXPECT_EQ(other->textBounds()->toString(), native::geom::Rectangle(2, 2, 84, 30).toString());
+    EXPECT_EQ(other->textBounds()->toString(),
+              velmora::native::geom::Rectangle(2, 2, 84, 30).toString());
     EXPECT_EQ(other->width(), 89);
     EXPECT_EQ(other->height(), 34);
 }
@@ -395,7 +398,7 @@ TEST_F(TextFieldNativeTest, SwitchingKindsDisposesTheOtherContent) {
 // The real engine: the drawn text stays inside the bounds the field reports,
 // and comes back after a lost context without a redraw.
 TEST_F(TextFieldNativeTest, RealTextInkLiesInsideItsBoundsAndSurvivesALoss) {
-    native::text::TextEngine::use(nullptr);
+    velmora::native::text::TextEngine::use(nullptr);
     const auto field = std::make_shared<TextField>(120, 40, "Hello", "Verdana", 16, 0xFFFFFF);
     field->setHAlign("right");
     field->setVAlign("bottom");
@@ -427,7 +430,7 @@ TEST_F(TextFieldNativeTest, RealTextInkLiesInsideItsBoundsAndSurvivesALoss) {
 // no font below 1 pixel, so shrinking past it only narrows the lines.
 TEST_F(TextFieldNativeTest, LongHostTextEndsInAFewLayoutsWithinItsBox) {
     const auto counting = std::make_shared<CountingEngine>();
-    native::text::TextEngine::use(counting);
+    velmora::native::text::TextEngine::use(counting);
     std::string plain;
     while (plain.size() < 3000)
         plain += "Lorem ipsum dolor sit amet. ";
@@ -453,7 +456,7 @@ TEST_F(TextFieldNativeTest, LongHostTextEndsInAFewLayoutsWithinItsBox) {
         const auto field = std::make_shared<TextField>(200, 10, c.text, "Verdana", c.fontSize);
         field->setIsHtmlText(c.html);
         field->setAutoSize("vertical");
-        native::LogCapture log;
+        velmora::native::LogCapture log;
         field->redraw();
         // The first, one pass, the last again, and its drawing.
         EXPECT_EQ(counting->sizes.size(), 4u);
@@ -471,7 +474,7 @@ TEST_F(TextFieldNativeTest, LongHostTextEndsInAFewLayoutsWithinItsBox) {
 // number of layouts with a finite box within the host's largest side.
 TEST_F(TextFieldNativeTest, HostileSizesEndWithAFiniteBox) {
     const auto counting = std::make_shared<CountingEngine>();
-    native::text::TextEngine::use(counting);
+    velmora::native::text::TextEngine::use(counting);
     struct Case {
         double fontSize, side, leading;
         bool autoScale;
@@ -497,7 +500,7 @@ TEST_F(TextFieldNativeTest, HostileSizesEndWithAFiniteBox) {
             field->setLeading(c.leading);
             field->setAutoScale(c.autoScale);
             field->setAutoSize(mode);
-            native::LogCapture log;
+            velmora::native::LogCapture log;
             field->redraw();
             EXPECT_LT(counting->sizes.size(), 200u);
             const auto bounds = field->textBounds();

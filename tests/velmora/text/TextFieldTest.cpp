@@ -34,11 +34,11 @@ void PrintTo(const Rect2D& r, std::ostream* out) {
 
 namespace {
 
-using native::geom::Rectangle;
 using velmora::display::DisplayObject;
 using velmora::display::Image;
 using velmora::display::Quad;
 using velmora::display::QuadBatch;
+using velmora::native::geom::Rectangle;
 using velmora::text::BitmapFont;
 using velmora::text::TextField;
 using Rect2D = velmora::geom::Rect2D;
@@ -46,7 +46,7 @@ using Rect2D = velmora::geom::Rect2D;
 std::string raisedBy(const std::function<void()>& call) {
     try {
         call();
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         return e.toString() + " #" + std::to_string(e.errorID());
     }
     return "";
@@ -279,7 +279,7 @@ TEST_F(TextFieldTest, TheBorderIsFourLinesInsideTheBox) {
 
     const auto line = border->getChildAt(0);
     bool disposed = false;
-    line->addEventListener("anything", native::Function::of([] {}));
+    line->addEventListener("anything", velmora::native::Function::of([] {}));
     field->setBorder(false);
     disposed = !line->hasEventListener("anything");
     EXPECT_TRUE(disposed);
@@ -385,7 +385,7 @@ TEST_F(TextFieldTest, HitTestsUseTheBox) {
     for (const Case& c : cases) {
         field->setVisible(c.visible);
         field->setTouchable(c.touchable);
-        const auto* hit = field->hitTest(native::geom::Point(c.x, c.y), c.forTouch);
+        const auto* hit = field->hitTest(velmora::native::geom::Point(c.x, c.y), c.forTouch);
         EXPECT_EQ(hit, c.hit ? field.get() : nullptr)
             << c.visible << c.touchable << c.forTouch << " " << c.x << ", " << c.y;
     }
@@ -437,7 +437,7 @@ TEST_F(TextFieldTest, ARedrawWhoseListenerDropsTheFieldEndsCleanly) {
     TextField* raw = field.get();
     const std::weak_ptr<TextField> watched = field;
     field.reset();
-    holder->addEventListener("added", native::Function::of([&holder] {
+    holder->addEventListener("added", velmora::native::Function::of([&holder] {
                                  if (holder->numChildren() > 0) holder->removeChildAt(0);
                              }));
     raw->redraw();
@@ -451,7 +451,8 @@ public:
     std::function<void(TextField&)> onFormat;
 
 protected:
-    void formatText(native::text::TextField&, native::text::TextFormat&) override {
+    void formatText(velmora::native::text::TextField&,
+                    velmora::native::text::TextFormat&) override {
         if (const auto step = std::exchange(onFormat, nullptr)) step(*this);
     }
 };
@@ -476,7 +477,8 @@ std::string childrenOf(TextField& field) {
 }
 
 TEST_F(TextFieldTest, ListenersThatCallBackMeanwhileLeaveOneContentAndOneBorder) {
-    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(
+        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
     using Step = std::function<void(TextField&)>;
     const Step none = [](TextField&) {};
     const Step draw = [](TextField& f) { f.redraw(); };
@@ -491,7 +493,7 @@ TEST_F(TextFieldTest, ListenersThatCallBackMeanwhileLeaveOneContentAndOneBorder)
         };
     };
     const auto border = [](bool value) { return [value](TextField& f) { f.setBorder(value); }; };
-    const Step raise = [](TextField&) { throw native::Error("listener"); };
+    const Step raise = [](TextField&) { throw velmora::native::Error("listener"); };
     // The step once raising (the listener runs once), then again.
     const auto twice = [](Step step, std::function<bool(TextField&)> kept) {
         return [step, kept](TextField& f) {
@@ -558,7 +560,7 @@ TEST_F(TextFieldTest, ListenersThatCallBackMeanwhileLeaveOneContentAndOneBorder)
             if (!std::exchange(ran, true)) c.listener(*raw);
         };
         if (*c.event) {
-            field->addEventListener(c.event, native::Function::of(once));
+            field->addEventListener(c.event, velmora::native::Function::of(once));
         } else {
             field->onFormat = [once](TextField&) { once(); };
         }
@@ -579,7 +581,8 @@ TEST_F(TextFieldTest, AFormatHookThatRedrawsDuringARestoreLeavesTheRedrawsConten
     // A host-font field's texture is rendered again when the context comes
     // back; its formatText hook switches to the mini font and redraws. That
     // redraw's glyphs and bounds stand, and the restore gives up quietly.
-    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(
+        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
     const auto field = std::make_shared<HookedField>(100, 20, "a", "Verdana");
     field->setAutoSize(velmora::text::TextFieldAutoSize::HORIZONTAL);
     field->redraw();
@@ -604,7 +607,8 @@ TEST_F(TextFieldTest, AFormatHookThatRedrawsDuringARestoreLeavesTheRedrawsConten
 // A call whose redraw runs a formatText hook that drops the field's last
 // other owner finishes on the field it began with.
 TEST_F(TextFieldTest, ACallWhoseUserCodeDropsTheFieldFinishesOnIt) {
-    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(
+        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
     using Call = std::function<void(TextField&)>;
     struct Case {
         const char* what;
@@ -636,7 +640,8 @@ TEST_F(TextFieldTest, ACallWhoseUserCodeDropsTheFieldFinishesOnIt) {
 // the tree that alone held it. Measured: the field, or a clipped sprite
 // holding it (whose clip box is measured after its children).
 TEST_F(TextFieldTest, MeasuringAgainstTheParentHoldsIt) {
-    native::text::TextEngine::use(std::make_shared<native::text::FixedMetricsTextEngine>());
+    velmora::native::text::TextEngine::use(
+        std::make_shared<velmora::native::text::FixedMetricsTextEngine>());
     using velmora::display::Sprite;
     using Measure = std::function<double(DisplayObject&)>;
     struct Case {
@@ -681,8 +686,9 @@ TEST_F(TextFieldTest, MeasuringAgainstTheParentHoldsIt) {
 
 // Without a current instance the registry cannot be reached.
 TEST(TextFieldWithoutInstance, RaisesTheNullReferenceError) {
-    const std::string error = "TypeError: " + native::TypeError::nullReference().message() + " #" +
-                              std::to_string(native::TypeError::NULL_REFERENCE_ID);
+    const std::string error =
+        "TypeError: " + velmora::native::TypeError::nullReference().message() + " #" +
+        std::to_string(velmora::native::TypeError::NULL_REFERENCE_ID);
     EXPECT_EQ(raisedBy([] { TextField::getBitmapFont("mini"); }), error);
     EXPECT_EQ(raisedBy([] { TextField::unregisterBitmapFont("mini"); }), error);
     EXPECT_EQ(raisedBy([] { TextField field(10, 10, "a", "mini"); }), error);

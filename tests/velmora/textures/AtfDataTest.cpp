@@ -14,7 +14,7 @@
 
 namespace {
 
-using native::utils::ByteArray;
+using velmora::native::utils::ByteArray;
 using velmora::textures::AtfData;
 using velmora::textures::TextureOptions;
 
@@ -92,7 +92,7 @@ TEST(AtfDataTest, ReadsTheHeaderTable) {
             EXPECT_EQ(header.isCubeMap(), c.cubeMap);
             EXPECT_EQ(bytes->position(), c.position);
             EXPECT_EQ(header.data(), bytes);
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             EXPECT_EQ(e.toString().substr(0, std::string(c.format).size()), c.format);
         }
     }
@@ -102,8 +102,8 @@ TEST(AtfDataTest, RecognisesTheSignature) {
     EXPECT_FALSE(AtfData::isAtfData(bytesOf({'A', 'T'}).get()));
     EXPECT_TRUE(AtfData::isAtfData(bytesOf({'A', 'T', 'F'}).get()));
     EXPECT_FALSE(AtfData::isAtfData(bytesOf({'a', 't', 'f', 0}).get()));
-    EXPECT_THROW(AtfData::isAtfData(nullptr), native::Error);
-    EXPECT_THROW(AtfData(nullptr), native::Error);
+    EXPECT_THROW(AtfData::isAtfData(nullptr), velmora::native::Error);
+    EXPECT_THROW(AtfData(nullptr), velmora::native::Error);
 }
 
 TEST(TextureOptionsTest, ScaleAndClone) {
@@ -123,7 +123,7 @@ TEST(TextureOptionsTest, ScaleAndClone) {
     options.setScale(0.5);
     EXPECT_EQ(options.scale(), 0.5);
 
-    const auto ready = native::Function::of([] {});
+    const auto ready = velmora::native::Function::of([] {});
     TextureOptions source(2, true, "compressed", true);
     source.setOptimizeForRenderToTexture(true);
     source.setOnReady(ready);

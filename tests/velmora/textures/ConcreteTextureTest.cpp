@@ -25,12 +25,12 @@
 
 namespace {
 
-using native::display::BitmapData;
-using native::utils::ByteArray;
 using texturetest::Rgba;
 using texturetest::within;
 using velmora::core::RenderSupport;
 using velmora::core::Velmora;
+using velmora::native::display::BitmapData;
+using velmora::native::utils::ByteArray;
 using velmora::textures::ConcreteTexture;
 using velmora::textures::Texture;
 
@@ -94,7 +94,7 @@ TEST_F(ConcreteTextureTest, KeepsItsSizeAndScale) {
     EXPECT_TRUE(doubled.repeat());
     EXPECT_EQ(doubled.frame(), nullptr);
     EXPECT_THROW(ConcreteTexture(nullptr, "bgra", 1, 1, false, false, false, std::nan("")),
-                 native::Error);
+                 velmora::native::Error);
 }
 
 TEST_F(ConcreteTextureTest, ClearMultipliesByAlphaWhenPremultiplied) {
@@ -261,13 +261,13 @@ TEST_F(ConcreteTextureTest, CompressedDataIsUploadedAndDrawn) {
     try {
         rectangle->uploadAtfData(rawAtf(3, 3, {0xFF204080}));
         ADD_FAILURE() << "uploaded";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(e.message(), "This texture type does not support ATF data");
     }
     try {
         rectangle->attachCamera(nullptr);
         ADD_FAILURE() << "attached";
-    } catch (const native::Error& e) {
+    } catch (const velmora::native::Error& e) {
         EXPECT_EQ(e.message(), "This texture type does not support Camera data");
     }
 }
@@ -278,7 +278,7 @@ TEST_F(ConcreteTextureTest, AnAsynchronousUploadReportsReadinessOnce) {
     std::shared_ptr<Texture> received;
     const auto texture =
         Texture::fromAtfData(rawAtf(2, 2, {0xFF00FF00}), 1, true,
-                             native::Function::of([&](std::shared_ptr<Texture> ready) {
+                             velmora::native::Function::of([&](std::shared_ptr<Texture> ready) {
                                  ++calls;
                                  received = ready;
                              }));
@@ -297,7 +297,7 @@ TEST_F(ConcreteTextureTest, RefusedDataLeavesNothingBehind) {
     // The GPU texture exists when the body turns out short: it goes again.
     auto truncated = rawAtf(3, 3, {0xFF204080});
     truncated->setLength(truncated->length() - 4);
-    EXPECT_THROW(Texture::fromAtfData(truncated), native::Error);
+    EXPECT_THROW(Texture::fromAtfData(truncated), velmora::native::Error);
     // Sides that no texture can have are refused before anything is made.
     for (std::uint8_t exponent : {31, 32}) {
         auto huge = rawAtf(1, 1, {0xFF204080});
@@ -306,7 +306,7 @@ TEST_F(ConcreteTextureTest, RefusedDataLeavesNothingBehind) {
         try {
             Texture::fromAtfData(huge);
             ADD_FAILURE() << "made";
-        } catch (const native::Error& e) {
+        } catch (const velmora::native::Error& e) {
             EXPECT_EQ(e.message().substr(0, 26), "Invalid ATF texture size: ");
         }
     }
@@ -319,9 +319,9 @@ TEST_F(ConcreteTextureTest, RefusedDataLeavesNothingBehind) {
 TEST_F(ConcreteTextureTest, ALostContextRestoresEveryKindOfTexture) {
     start(40, 8);
     int assets = 0;
-    const auto assetClass = std::make_shared<native::Class>("app::Picture", [&] {
+    const auto assetClass = std::make_shared<velmora::native::Class>("app::Picture", [&] {
         ++assets;
-        return std::make_shared<native::display::Bitmap>(pattern(8, 8));
+        return std::make_shared<velmora::native::display::Bitmap>(pattern(8, 8));
     });
     const auto transparent = Texture::empty(8, 8, true, false);
     transparent->root()->clear();
@@ -382,7 +382,8 @@ TEST_F(ConcreteTextureTest, ARestoreCallbackMayLetGoOfItselfOrItsTexture) {
     const Case cases[] = {
         {"drops itself", [](ConcreteTexture& root) { root.setOnRestore(nullptr); }, false},
         {"replaces itself",
-         [](ConcreteTexture& root) { root.setOnRestore(native::Function::of([] {})); }, false},
+         [](ConcreteTexture& root) { root.setOnRestore(velmora::native::Function::of([] {})); },
+         false},
         {"disposes its texture", [](ConcreteTexture& root) { root.dispose(); }, true},
     };
     start(16, 8);
@@ -393,7 +394,7 @@ TEST_F(ConcreteTextureTest, ARestoreCallbackMayLetGoOfItselfOrItsTexture) {
         ConcreteTexture* const root = texture->root().get();
         const auto log = std::make_shared<std::vector<std::string>>();
         root->setOnRestore(
-            native::Function::of([root, log, letGo = c.letGo, name = std::string(c.name)] {
+            velmora::native::Function::of([root, log, letGo = c.letGo, name = std::string(c.name)] {
                 letGo(*root);
                 log->push_back(name);
             }));
@@ -416,9 +417,9 @@ TEST_F(ConcreteTextureTest, WithoutLostContextHandlingNothingIsRestored) {
     Velmora::setHandleLostContext(false);
     start(8, 8);
     int assets = 0;
-    const auto assetClass = std::make_shared<native::Class>("app::Picture", [&] {
+    const auto assetClass = std::make_shared<velmora::native::Class>("app::Picture", [&] {
         ++assets;
-        return std::make_shared<native::display::Bitmap>(pattern(8, 8));
+        return std::make_shared<velmora::native::display::Bitmap>(pattern(8, 8));
     });
     const auto texture = Texture::fromEmbeddedAsset(assetClass);
     EXPECT_FALSE(texture->root()->onRestore());
@@ -444,7 +445,8 @@ TEST_F(ConcreteTextureTest, DisposeReleasesOnceAndStopsListening) {
     // Setting a callback needs a current instance.
     velmora->dispose();
     ConcreteTexture detached(nullptr, "bgra", 4, 4, false, true);
-    EXPECT_THROW(detached.setOnRestore(native::Function::of([] {})), native::Error);
+    EXPECT_THROW(detached.setOnRestore(velmora::native::Function::of([] {})),
+                 velmora::native::Error);
 }
 
 }  // namespace

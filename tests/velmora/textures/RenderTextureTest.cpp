@@ -70,7 +70,7 @@ public:
 
 // Reads the support's scissor as handed to the context.
 struct ScissorProbe : RenderSupport {
-    static native::geom::Rectangle handed() { return handedScissorRectangle(); }
+    static velmora::native::geom::Rectangle handed() { return handedScissorRectangle(); }
 };
 
 class RenderTextureTest : public texturetest::TexturePixels {};
@@ -88,7 +88,7 @@ TEST_F(RenderTextureTest, LegalSizesFollowTheProbe) {
         {"standard", false, 256, 128, false},
     };
     for (const Case& c : cases) {
-        native::system::HostFeatures::current().rectangleTextures = c.rectangleTextures;
+        velmora::native::system::HostFeatures::current().rectangleTextures = c.rectangleTextures;
         start(16, 16, c.profile);
         const auto before = velmora->context()->counters().targetChanges;
         auto texture = std::make_shared<RenderTexture>(100, 50, true, 2);
@@ -146,9 +146,10 @@ TEST_F(RenderTextureTest, PassesKeepOrStartOverByKind) {
     };
     for (const Case& c : cases) {
         // The relaxed requirement comes with the host's version 15 and later.
-        native::ClassState::resetAll();
-        native::utils::EventLoop::useManualClock();
-        native::system::Capabilities::setVersion(c.relaxed ? "LNX 15,0,0,0" : "LNX 11,0,0,0");
+        velmora::native::ClassState::resetAll();
+        velmora::native::utils::EventLoop::useManualClock();
+        velmora::native::system::Capabilities::setVersion(c.relaxed ? "LNX 15,0,0,0"
+                                                                    : "LNX 11,0,0,0");
         start(8, 4);
         RenderTexture::setOptimizePersistentBuffers(c.optimize);
         auto texture = std::make_shared<RenderTexture>(8, 4, c.persistent, 1);
@@ -205,14 +206,14 @@ TEST_F(RenderTextureTest, DrawPlacesTheObjectAndItsState) {
     drawTexture(texture);
     EXPECT_EQ(at(5, 5), RED);
     EXPECT_EQ(at(1, 1), NONE);
-    const native::geom::Matrix identity;
+    const velmora::native::geom::Matrix identity;
     texture->draw(moved, &identity);
     drawTexture(texture);
     EXPECT_EQ(at(1, 1), RED);
     EXPECT_EQ(at(5, 5), NONE);
 
     // "auto" draws as "normal", whatever mode the support was left in.
-    texture->drawBundled(native::Function::of([&] {
+    texture->drawBundled(velmora::native::Function::of([&] {
         texture->draw(quadAt(0, 0, 8, 8, 0xFF0000));
         texture->support().setBlendMode("add");
         texture->draw(quadAt(0, 0, 8, 8, 0x00FF00));
@@ -260,7 +261,7 @@ TEST_F(RenderTextureTest, BundledDrawsJoinOnePassAndTheBaseAlternates) {
     EXPECT_NE(second, first);
 
     const auto draws = velmora->context()->counters().drawCalls;
-    texture->drawBundled(native::Function::of([&] {
+    texture->drawBundled(velmora::native::Function::of([&] {
         const auto during = texture->base();
         texture->draw(quadAt(4, 0, 4, 4, 0x00FF00));
         texture->draw(nullptr);
@@ -289,10 +290,10 @@ TEST_F(RenderTextureTest, ABundleInsideABundleJoinsTheOuterPass) {
         start(12, 4);
         auto texture = std::make_shared<RenderTexture>(12, 4, persistent, 1);
         const auto draws = velmora->context()->counters().drawCalls;
-        texture->drawBundled(native::Function::of([&] {
+        texture->drawBundled(velmora::native::Function::of([&] {
             texture->draw(quadAt(0, 0, 4, 4, 0xFF0000));
-            texture->drawBundled(
-                native::Function::of([&] { texture->draw(quadAt(4, 0, 4, 4, 0x00FF00)); }));
+            texture->drawBundled(velmora::native::Function::of(
+                [&] { texture->draw(quadAt(4, 0, 4, 4, 0x00FF00)); }));
             texture->draw(quadAt(8, 0, 4, 4, 0x0000FF));
         }));
         // One pass, one batch of the three quads (a first pass copies no
@@ -317,12 +318,12 @@ TEST_F(RenderTextureTest, AMaskedDrawingThatRaisesLeavesTheNextPassDrawable) {
         using Quad::Quad;
         void render(RenderSupport& support, double alpha) override {
             Quad::render(support, alpha);
-            throw native::Error("drawing failed");
+            throw velmora::native::Error("drawing failed");
         }
     };
     auto failing = std::make_shared<RaisingQuad>(8, 8, 0xFF0000);
     failing->setMask(quadAt(0, 0, 4, 8, 0xFFFFFF));
-    EXPECT_THROW(texture->draw(failing), native::Error);
+    EXPECT_THROW(texture->draw(failing), velmora::native::Error);
 
     // The next pass, unmasked, draws all of its quad.
     texture->draw(quadAt(0, 0, 8, 8, 0x0000FF));
@@ -341,9 +342,9 @@ public:
     void render(RenderSupport& support, double alpha) override {
         const bool raise =
             std::find(mRaiseAt.begin(), mRaiseAt.end(), ++mRenders) != mRaiseAt.end();
-        if (raise && !mBatchFirst) throw native::Error("mask failed");
+        if (raise && !mBatchFirst) throw velmora::native::Error("mask failed");
         Quad::render(support, alpha);
-        if (raise) throw native::Error("mask failed");
+        if (raise) throw velmora::native::Error("mask failed");
     }
 
 private:
@@ -385,7 +386,7 @@ TEST_F(RenderTextureTest, AMaskWhoseDrawingRaisesLeavesTheStencilOfASingleBuffer
             outer->addChild(content);
             drawn = outer;
         }
-        EXPECT_THROW(texture->draw(drawn), native::Error);
+        EXPECT_THROW(texture->draw(drawn), velmora::native::Error);
 
         // An unmasked blue quad over everything: every pixel takes it.
         texture->draw(quadAt(0, 0, 8, 8, 0x0000FF));
@@ -414,7 +415,7 @@ TEST_F(RenderTextureTest, APassWhoseQuadsCannotBeDrawnLeavesNothingForTheNext) {
     // A blend mode nobody registered: its batch raises when it is drawn.
     auto unknown = quadAt(0, 0, 8, 8, 0xFF0000);
     unknown->setBlendMode("unregistered");
-    EXPECT_THROW(texture->draw(unknown), native::ArgumentError);
+    EXPECT_THROW(texture->draw(unknown), velmora::native::ArgumentError);
     // The next pass draws, and only its own quad.
     texture->draw(quadAt(0, 0, 8, 8, 0x0000FF));
     drawTexture(texture);
@@ -447,13 +448,13 @@ TEST_F(RenderTextureTest, AFailedPassKeepsNothingThatKeepsTheTextureAlive) {
         const auto gpuBefore = std::weak_ptr(texture->base());
         auto image = std::make_shared<velmora::display::Image>(texture);
         if (c.userRaises) {
-            EXPECT_THROW(texture->drawBundled(native::Function::of([&] {
+            EXPECT_THROW(texture->drawBundled(velmora::native::Function::of([&] {
                 texture->draw(image);
-                throw native::Error("drawing failed");
+                throw velmora::native::Error("drawing failed");
             })),
-                         native::Error);
+                         velmora::native::Error);
         } else {
-            EXPECT_THROW(texture->draw(image), native::Error);
+            EXPECT_THROW(texture->draw(image), velmora::native::Error);
         }
         const auto gpuAfter = std::weak_ptr(texture->base());
         image.reset();
@@ -490,7 +491,7 @@ TEST_F(RenderTextureTest, ATextureLetGoOfInsideItsOwnPassEndsThePassCleanly) {
         };
         auto object = std::make_shared<SteppingQuad>(8, 8, 0xFF0000);
         if (c.bundled) {
-            EXPECT_NO_THROW(raw->drawBundled(native::Function::of([&] {
+            EXPECT_NO_THROW(raw->drawBundled(velmora::native::Function::of([&] {
                 raw->draw(object);
                 letGo();
             })));
@@ -516,11 +517,11 @@ TEST_F(RenderTextureTest, ARaisingBlockRestoresTargetAndClip) {
     frame.pushClipRect(velmora::geom::Rect2D{2, 2, 4, 4});
     const auto scissor = ScissorProbe::handed();
 
-    EXPECT_THROW(texture->drawBundled(native::Function::of([&] {
+    EXPECT_THROW(texture->drawBundled(velmora::native::Function::of([&] {
         texture->draw(quadAt(0, 0, 8, 8, 0xFF0000));
-        throw native::Error("broken block");
+        throw velmora::native::Error("broken block");
     })),
-                 native::Error);
+                 velmora::native::Error);
     EXPECT_EQ(frame.renderTarget(), nullptr);
     EXPECT_EQ(ScissorProbe::handed().toString(), scissor.toString());
 
@@ -563,12 +564,13 @@ TEST_F(RenderTextureTest, AContextCreateListenerRedrawsAfterALostContext) {
     auto texture = std::make_shared<RenderTexture>(8, 8, true, 1);
     const auto red = quadAt(0, 0, 8, 8, 0xFF0000);
     texture->draw(red);
-    velmora->addEventListener("context3DCreate", native::Function::of([&] { texture->draw(red); }));
-    const auto errors = native::utils::UncaughtErrors::count();
+    velmora->addEventListener("context3DCreate",
+                              velmora::native::Function::of([&] { texture->draw(red); }));
+    const auto errors = velmora::native::utils::UncaughtErrors::count();
     layer()->simulateDeviceLoss();
     settle();
     ASSERT_TRUE(velmora->contextValid());
-    EXPECT_EQ(native::utils::UncaughtErrors::count(), errors);
+    EXPECT_EQ(velmora::native::utils::UncaughtErrors::count(), errors);
     drawTexture(texture);
     EXPECT_EQ(at(0, 0), RED);
     texture->dispose();
@@ -580,9 +582,9 @@ TEST_F(RenderTextureTest, AContextCreateListenerRedrawsAfterALostContext) {
 // frame begins inside it.
 TEST_F(RenderTextureTest, AnotherInstancesCodeInsideAPassGivesTheInstanceBack) {
     start(8, 8);
-    const auto other =
-        velmora::core::Velmora::create(nullptr, std::make_shared<native::display::Stage>(8, 8));
-    native::utils::EventLoop::advance(1);  // its context
+    const auto other = velmora::core::Velmora::create(
+        nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
+    velmora::native::utils::EventLoop::advance(1);  // its context
     ASSERT_TRUE(other->contextValid());
     velmora->makeCurrent();
     auto texture = std::make_shared<RenderTexture>(8, 8, false, 1);
@@ -598,7 +600,7 @@ TEST_F(RenderTextureTest, AnotherInstancesCodeInsideAPassGivesTheInstanceBack) {
     EXPECT_EQ(at(5, 5), GREEN);
 
     first->step = [&] { other->render(); };
-    EXPECT_THROW(texture->draw(scene), native::IllegalOperationError);
+    EXPECT_THROW(texture->draw(scene), velmora::native::IllegalOperationError);
     EXPECT_EQ(velmora::core::Velmora::current(), velmora);
     texture->dispose();
     other->dispose();

@@ -12,7 +12,7 @@
 
 namespace {
 
-using native::geom::Rectangle;
+using velmora::native::geom::Rectangle;
 using velmora::textures::SubTexture;
 using velmora::textures::Texture;
 using velmora::utils::VertexData;
@@ -94,7 +94,7 @@ TEST(SubTextureTest, MapsRegionsIntoTheParent) {
     // No region: the whole parent through the identity.
     SubTexture whole(parent);
     EXPECT_EQ(whole.region()->toString(), "(x=0, y=0, w=128, h=64)");
-    EXPECT_EQ(whole.transformationMatrix()->toString(), native::geom::Matrix().toString());
+    EXPECT_EQ(whole.transformationMatrix()->toString(), velmora::native::geom::Matrix().toString());
     expectPairs(mapped(whole, {0.3, 0.7}), {0.3, 0.7});
 }
 
@@ -123,16 +123,16 @@ TEST(SubTextureTest, CountsPairsByStride) {
 
     // Pairs past the end, and a stride that would not advance, change nothing.
     std::vector<double> values(8, 1.0);
-    EXPECT_THROW(half.adjustTexCoords(values, 0, 0, 5), native::RangeError);
-    EXPECT_THROW(half.adjustTexCoords(values, 7, 0, 1), native::RangeError);
-    EXPECT_THROW(half.adjustTexCoords(values, -2, 0, 1), native::RangeError);
-    EXPECT_THROW(half.adjustTexCoords(values, 0, -2, -1), native::ArgumentError);
+    EXPECT_THROW(half.adjustTexCoords(values, 0, 0, 5), velmora::native::RangeError);
+    EXPECT_THROW(half.adjustTexCoords(values, 7, 0, 1), velmora::native::RangeError);
+    EXPECT_THROW(half.adjustTexCoords(values, -2, 0, 1), velmora::native::RangeError);
+    EXPECT_THROW(half.adjustTexCoords(values, 0, -2, -1), velmora::native::ArgumentError);
     EXPECT_EQ(values, std::vector<double>(8, 1.0));
 }
 
 TEST(SubTextureTest, FramesMoveTheCornersOfQuadsOnly) {
     const auto parent = std::make_shared<SizedTexture>(128, 64);
-    native::LogCapture log;
+    velmora::native::LogCapture log;
     SubTexture framed(parent, rect(0, 0, 64, 32), false, rect(-5, -5, 74, 42));
     EXPECT_TRUE(log.entries().empty());
 
@@ -142,7 +142,7 @@ TEST(SubTextureTest, FramesMoveTheCornersOfQuadsOnly) {
         data.setPosition(i, corners[i][0], corners[i][1]);
     framed.adjustVertexData(data, 0, 4);
     const double moved[4][2] = {{5, 5}, {69, 5}, {5, 37}, {69, 37}};
-    native::geom::Point position;
+    velmora::native::geom::Point position;
     for (int i = 0; i < 4; ++i) {
         data.getPosition(i, position);
         EXPECT_EQ(position.x, moved[i][0]) << "vertex " << i;
@@ -153,11 +153,11 @@ TEST(SubTextureTest, FramesMoveTheCornersOfQuadsOnly) {
     VertexData six(6);
     six.setTexCoords(0, 1, 1);
     const auto before = six.rawData();
-    EXPECT_THROW(framed.adjustVertexData(six, 0, 6), native::ArgumentError);
+    EXPECT_THROW(framed.adjustVertexData(six, 0, 6), velmora::native::ArgumentError);
     EXPECT_EQ(six.rawData(), before);
     // So are vertices outside the data.
     VertexData four(4);
-    EXPECT_THROW(framed.adjustVertexData(four, 1, 4), native::RangeError);
+    EXPECT_THROW(framed.adjustVertexData(four, 1, 4), velmora::native::RangeError);
     EXPECT_EQ(four.rawData(), VertexData(4).rawData());
 
     // A frame inside the region is logged, and the sub-texture works.
@@ -178,7 +178,7 @@ TEST(SubTextureTest, DisposesOnlyAnOwnedParent) {
     EXPECT_EQ(parent->disposals, 1);
     EXPECT_TRUE(owner.ownsParent());
     EXPECT_EQ(owner.parent(), parent);
-    EXPECT_THROW(SubTexture(nullptr), native::Error);
+    EXPECT_THROW(SubTexture(nullptr), velmora::native::Error);
 }
 
 }  // namespace

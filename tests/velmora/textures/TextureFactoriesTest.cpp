@@ -30,9 +30,9 @@
 
 namespace {
 
-using native::display::BitmapData;
 using testsupport::raisedBy;
 using texturetest::Rgba;
+using velmora::native::display::BitmapData;
 using velmora::textures::ConcreteTexture;
 using velmora::textures::SubTexture;
 using velmora::textures::Texture;
@@ -77,7 +77,7 @@ TEST_F(TextureFactoriesTest, EmptyChoosesKindAndSizeByProfile) {
     };
     for (const EmptyCase& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.width) + " " + c.format);
-        native::system::HostFeatures::current().rectangleTextures = c.hostHasRectangles;
+        velmora::native::system::HostFeatures::current().rectangleTextures = c.hostHasRectangles;
         start(8, 8, c.profile);
         const auto texture = Texture::empty(c.width, c.height, true, c.mipMapping, false, c.scale,
                                             c.format, c.repeat);
@@ -242,7 +242,8 @@ TEST_F(TextureFactoriesTest, FromBitmapDataKeepsThePicturesSize) {
     EXPECT_EQ(at(99, 59), opaque(patternColor(99, 59)));
 
     // fromData without options: no mipmaps, scale 1; a Bitmap stands for its data.
-    const auto fromData = Texture::fromData(std::make_shared<native::display::Bitmap>(bitmap));
+    const auto fromData =
+        Texture::fromData(std::make_shared<velmora::native::display::Bitmap>(bitmap));
     EXPECT_FALSE(fromData->mipMapping());
     EXPECT_EQ(fromData->scale(), 1);
     EXPECT_EQ(fromData->width(), 100);
@@ -271,7 +272,7 @@ TEST_F(TextureFactoriesTest, RefusesWhatItCannotMake) {
     const std::function<void()> makers[] = {
         [] { Texture::empty(4, 4); },
         [&] { Texture::fromBitmapData(bitmap); },
-        [] { Texture::fromAtfData(std::make_shared<native::utils::ByteArray>()); },
+        [] { Texture::fromAtfData(std::make_shared<velmora::native::utils::ByteArray>()); },
         [] { Texture::fromColor(4, 4); },
         [] { velmora::textures::RenderTexture texture(4, 4); },
     };
@@ -288,12 +289,13 @@ TEST_F(TextureFactoriesTest, RefusesWhatItCannotMake) {
               "ArgumentError: Unsupported 'data' type: String");
     EXPECT_EQ(raisedBy([] { Texture::fromData(3.5); }),
               "ArgumentError: Unsupported 'data' type: Number");
-    EXPECT_EQ(raisedBy([] { Texture::fromData(std::make_shared<native::geom::Point>()); }),
+    EXPECT_EQ(raisedBy([] { Texture::fromData(std::make_shared<velmora::native::geom::Point>()); }),
               "ArgumentError: Unsupported 'data' type: native.geom::Point");
-    EXPECT_EQ(raisedBy([] { Texture::fromData(std::make_shared<native::display::Bitmap>()); }),
-              "ArgumentError: Unsupported 'data' type: null");
-    const auto shapes = std::make_shared<native::Class>(
-        "app::NotAPicture", [] { return std::make_shared<native::geom::Point>(); });
+    EXPECT_EQ(
+        raisedBy([] { Texture::fromData(std::make_shared<velmora::native::display::Bitmap>()); }),
+        "ArgumentError: Unsupported 'data' type: null");
+    const auto shapes = std::make_shared<velmora::native::Class>(
+        "app::NotAPicture", [] { return std::make_shared<velmora::native::geom::Point>(); });
     EXPECT_EQ(raisedBy([&] { Texture::fromEmbeddedAsset(shapes); }),
               "ArgumentError: Invalid asset type: native.geom::Point");
     EXPECT_EQ(raisedBy([] { Texture::fromBitmapData(nullptr); }).substr(0, 9), "TypeError");
@@ -316,7 +318,7 @@ TEST_F(TextureFactoriesTest, FromTextureMakesAViewOfItsParent) {
 }
 
 TEST_F(TextureFactoriesTest, VideoTexturesAreNotSupported) {
-    const auto stream = std::make_shared<native::net::NetStream>();
+    const auto stream = std::make_shared<velmora::native::net::NetStream>();
     const std::string refused =
         "NotSupportedError: Video Textures are not supported on this platform";
     for (bool withContext : {false, true}) {
@@ -327,10 +329,10 @@ TEST_F(TextureFactoriesTest, VideoTexturesAreNotSupported) {
     }
     EXPECT_FALSE(velmora->hasEventListener("context3DCreate"));
     // The support test comes before the context test.
-    native::system::HostFeatures::current().videoTextures = true;
+    velmora::native::system::HostFeatures::current().videoTextures = true;
     velmora->dispose();
     EXPECT_EQ(raisedBy([&] { Texture::fromCamera(nullptr); }), NO_INSTANCE);
-    native::system::HostFeatures::current().videoTextures = false;
+    velmora::native::system::HostFeatures::current().videoTextures = false;
     // A stream that is its own client gets a client that takes its metadata.
     stream->setClient(stream);
     EXPECT_THROW(Texture::fromNetStream(stream), velmora::utils::NotSupportedError);

@@ -93,8 +93,9 @@ protected:
     }
 
     // An opaque bitmap whose every pixel differs from its neighbours.
-    static std::shared_ptr<native::display::BitmapData> pattern(int width, int height) {
-        auto bitmap = std::make_shared<native::display::BitmapData>(width, height, true, 0);
+    static std::shared_ptr<velmora::native::display::BitmapData> pattern(int width, int height) {
+        auto bitmap =
+            std::make_shared<velmora::native::display::BitmapData>(width, height, true, 0);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x)
                 bitmap->setPixel32(x, y, patternColor(x, y));

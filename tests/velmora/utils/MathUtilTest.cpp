@@ -8,8 +8,8 @@
 
 namespace {
 
-using native::geom::Point;
-using native::geom::Vector3D;
+using velmora::native::geom::Point;
+using velmora::native::geom::Vector3D;
 using velmora::utils::MathUtil;
 
 constexpr double PI = std::numbers::pi;

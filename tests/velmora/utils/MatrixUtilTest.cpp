@@ -13,12 +13,12 @@
 
 namespace {
 
-using native::geom::Matrix;
-using native::geom::Matrix3D;
-using native::geom::Point;
-using native::geom::Vector3D;
 using velmora::geom::Matrix2D;
 using velmora::geom::Point2D;
+using velmora::native::geom::Matrix;
+using velmora::native::geom::Matrix3D;
+using velmora::native::geom::Point;
+using velmora::native::geom::Vector3D;
 using velmora::utils::MatrixUtil;
 using Raw = std::array<double, 16>;
 

@@ -58,7 +58,7 @@ TEST(NamedConstantsTest, ErrorsCarryTheirNamesMessagesAndIds) {
         try {
             c.raise();
             ADD_FAILURE() << c.name << " not raised";
-        } catch (const native::Error& e) {  // the host's plain error catches them all
+        } catch (const velmora::native::Error& e) {  // the host's plain error catches them all
             EXPECT_EQ(e.name(), c.name);
             EXPECT_EQ(e.message(), c.message);
             EXPECT_EQ(e.errorID(), c.id);
@@ -67,11 +67,11 @@ TEST(NamedConstantsTest, ErrorsCarryTheirNamesMessagesAndIds) {
 }
 
 TEST(NamedConstantsTest, IsValidAcceptsExactlyTheClassesOwnNames) {
-    using Check = bool (*)(const native::NullableString&);
+    using Check = bool (*)(const velmora::native::NullableString&);
     struct Case {
         const char* cls;
         Check isValid;
-        native::NullableString value;
+        velmora::native::NullableString value;
         bool valid;
     };
     const Case cases[] = {

@@ -12,10 +12,10 @@
 
 namespace {
 
-using native::geom::Matrix;
-using native::geom::Rectangle;
 using velmora::geom::Matrix2D;
 using velmora::geom::Rect2D;
+using velmora::native::geom::Matrix;
+using velmora::native::geom::Rectangle;
 using velmora::utils::RectangleUtil;
 
 void expectRect(const Rectangle& r, double x, double y, double width, double height) {
@@ -160,7 +160,7 @@ TEST(RectangleUtilTest, PixelPerfectFactorMatchesCountingForOrdinaryFactors) {
 
 TEST(RectangleUtilTest, FitRefusesOtherModesAndWritesNothing) {
     struct Case {
-        native::NullableString mode;
+        velmora::native::NullableString mode;
         std::string message;
     };
     for (const auto& c : {Case{"stretch", "Invalid scaleMode: stretch"},
@@ -170,11 +170,12 @@ TEST(RectangleUtilTest, FitRefusesOtherModesAndWritesNothing) {
         try {
             RectangleUtil::fit(Rectangle(0, 0, 1, 1), Rectangle(0, 0, 2, 2), c.mode, false, out);
             ADD_FAILURE() << c.message;
-        } catch (const native::ArgumentError& e) {
+        } catch (const velmora::native::ArgumentError& e) {
             EXPECT_EQ(e.message(), c.message);
         }
         expectRect(out, 1, 2, 3, 4);
-        EXPECT_THROW(RectangleUtil::fit(Rectangle(), Rectangle(), c.mode), native::ArgumentError);
+        EXPECT_THROW(RectangleUtil::fit(Rectangle(), Rectangle(), c.mode),
+                     velmora::native::ArgumentError);
     }
 }
 

@@ -15,13 +15,13 @@
 
 namespace {
 
-using native::desktop::NativeApplication;
+using velmora::native::desktop::NativeApplication;
 using velmora::utils::SystemUtil;
 
 // Each case starts from a host that SystemUtil has not read yet.
 void freshHost(const std::string& version) {
-    native::ClassState::resetAll();
-    native::system::Capabilities::setVersion(version);
+    velmora::native::ClassState::resetAll();
+    velmora::native::system::Capabilities::setVersion(version);
 }
 
 TEST(SystemUtilTest, ThePlatformAndVersionAreReadOnceFromTheHostsVersion) {
@@ -53,7 +53,7 @@ TEST(SystemUtilTest, ThePlatformAndVersionAreReadOnceFromTheHostsVersion) {
         EXPECT_EQ(SystemUtil::supportsRelaxedTargetClearRequirement(), c.relaxedClear)
             << c.hostVersion;
         // A second initialize reads nothing again.
-        native::system::Capabilities::setVersion("XYZ 1,0");
+        velmora::native::system::Capabilities::setVersion("XYZ 1,0");
         SystemUtil::initialize();
         EXPECT_EQ(SystemUtil::platform(), c.platform) << c.hostVersion;
     }
@@ -101,7 +101,7 @@ TEST(SystemUtilTest, TheDescriptorSaysWhetherDepthAndStencilAreThere) {
 TEST(SystemUtilTest, CallsWaitForTheForegroundAndRunInOrder) {
     const auto& application = NativeApplication::nativeApplication();
     std::vector<std::string> calls;
-    const auto note = native::Function::of(
+    const auto note = velmora::native::Function::of(
         [&](const std::string& name, int n) { calls.push_back(name + std::to_string(n)); });
     SystemUtil::executeWhenApplicationIsActive(note, "now", 0);
     EXPECT_EQ(calls, std::vector<std::string>{"now0"});
@@ -111,7 +111,7 @@ TEST(SystemUtilTest, CallsWaitForTheForegroundAndRunInOrder) {
     SystemUtil::executeWhenApplicationIsActive(note, "a", 1);
     SystemUtil::executeWhenApplicationIsActive(note, "b", 2);
     // A queued call that queues another: the application is active by then.
-    SystemUtil::executeWhenApplicationIsActive(native::Function::of([&] {
+    SystemUtil::executeWhenApplicationIsActive(velmora::native::Function::of([&] {
         calls.push_back("c");
         SystemUtil::executeWhenApplicationIsActive(note, "inner", 3);
     }));
@@ -122,17 +122,19 @@ TEST(SystemUtilTest, CallsWaitForTheForegroundAndRunInOrder) {
     application->dispatchActivate();  // the queue is empty: nothing runs again
     EXPECT_EQ(calls, (std::vector<std::string>{"now0", "a1", "b2", "c", "inner3", "after4"}));
 
-    EXPECT_THROW(SystemUtil::executeWhenApplicationIsActive(native::Function()), native::TypeError);
+    EXPECT_THROW(SystemUtil::executeWhenApplicationIsActive(velmora::native::Function()),
+                 velmora::native::TypeError);
 }
 
 TEST(SystemUtilTest, AThrowingQueuedCallLeavesOnlyTheCallsAfterItQueued) {
     const auto& application = NativeApplication::nativeApplication();
     std::vector<std::string> calls;
-    const auto note = native::Function::of([&](const std::string& name) { calls.push_back(name); });
+    const auto note =
+        velmora::native::Function::of([&](const std::string& name) { calls.push_back(name); });
     SystemUtil::initialize();  // from here on it hears the application
     application->dispatchDeactivate();
     SystemUtil::executeWhenApplicationIsActive(note, "a");
-    SystemUtil::executeWhenApplicationIsActive(native::Function::of([&] {
+    SystemUtil::executeWhenApplicationIsActive(velmora::native::Function::of([&] {
         calls.push_back("fails");
         throw std::runtime_error("queued call failed");
     }));
@@ -147,7 +149,7 @@ TEST(SystemUtilTest, AThrowingQueuedCallLeavesOnlyTheCallsAfterItQueued) {
 
 TEST(SystemUtilTest, VideoTexturesAreAskedOfTheHostAtEachRead) {
     EXPECT_FALSE(SystemUtil::supportsVideoTexture());
-    native::system::HostFeatures::current().videoTextures = true;
+    velmora::native::system::HostFeatures::current().videoTextures = true;
     EXPECT_TRUE(SystemUtil::supportsVideoTexture());
 }
 

@@ -16,11 +16,11 @@
 
 namespace {
 
-using native::geom::Matrix;
-using native::geom::Matrix3D;
-using native::geom::Point;
-using native::geom::Rectangle;
-using native::geom::Vector3D;
+using velmora::native::geom::Matrix;
+using velmora::native::geom::Matrix3D;
+using velmora::native::geom::Point;
+using velmora::native::geom::Rectangle;
+using velmora::native::geom::Vector3D;
 using velmora::utils::Color;
 using velmora::utils::VertexData;
 
@@ -72,9 +72,9 @@ TEST(VertexDataTest, NewVerticesAreBlackAndOpaqueAndResizingKeepsTheOldOnes) {
 }
 
 TEST(VertexDataTest, ANegativeCountIsRefused) {
-    EXPECT_THROW(VertexData(-1), native::RangeError);
+    EXPECT_THROW(VertexData(-1), velmora::native::RangeError);
     VertexData data(2);
-    EXPECT_THROW(data.setNumVertices(-3), native::RangeError);
+    EXPECT_THROW(data.setNumVertices(-3), velmora::native::RangeError);
     EXPECT_EQ(data.numVertices(), 2);
     EXPECT_EQ(data.rawData().size(), 16u);
 }
@@ -300,7 +300,7 @@ TEST(VertexDataTest, IndicesOutsideTheStoreAreRefusedWithNothingChanged) {
         auto data = fourVertices();
         data.setUniformAlpha(0.5);
         const auto before = data.rawData();
-        EXPECT_THROW(call(data), native::RangeError);
+        EXPECT_THROW(call(data), velmora::native::RangeError);
         EXPECT_EQ(data.rawData(), before);
     }
 }
@@ -364,7 +364,7 @@ TEST(VertexDataTest, ProjectedBoundsSeeTheVerticesFromTheCamera) {
     try {
         VertexData(0).getBoundsProjected(nullptr, nullptr);
         ADD_FAILURE() << "no error";
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_EQ(e.message(), "camPos must not be null");
     }
 }
@@ -445,7 +445,7 @@ TEST(VertexDataTest, TransformedCopyWritesEachValueAlsoAsFloat) {
 
     std::vector<float> tooShort(20);
     EXPECT_THROW(source.copyTransformedTo(target, 1, velmora::geom::Matrix2D{}, 0, 2, tooShort),
-                 native::RangeError);
+                 velmora::native::RangeError);
 
     // The floats-only form writes the same floats and no store.
     std::vector<float> only(24, -1.0f);
@@ -453,9 +453,9 @@ TEST(VertexDataTest, TransformedCopyWritesEachValueAlsoAsFloat) {
     EXPECT_EQ(only, floats);
     const std::vector<double> sourceBefore = source.rawData();
     EXPECT_THROW(source.copyTransformedToFloats(tooShort, 1, velmora::geom::Matrix2D{}, 0, 2),
-                 native::RangeError);
+                 velmora::native::RangeError);
     EXPECT_THROW(source.copyTransformedToFloats(only, -1, velmora::geom::Matrix2D{}, 0, 2),
-                 native::RangeError);
+                 velmora::native::RangeError);
     EXPECT_EQ(source.rawData(), sourceBefore);
 
     // The quad form: the first four vertices, as the range form writes them.
@@ -469,8 +469,9 @@ TEST(VertexDataTest, TransformedCopyWritesEachValueAlsoAsFloat) {
     quad.copyTransformedToFloats(byRange, 1, turned, 0, 4);
     quad.copyQuadTransformedToFloats(byQuad, 1, turned);
     EXPECT_EQ(byQuad, byRange);
-    EXPECT_THROW(source.copyQuadTransformedToFloats(byQuad, 0, turned), native::RangeError);
-    EXPECT_THROW(quad.copyQuadTransformedToFloats(byQuad, 2, turned), native::RangeError);
+    EXPECT_THROW(source.copyQuadTransformedToFloats(byQuad, 0, turned),
+                 velmora::native::RangeError);
+    EXPECT_THROW(quad.copyQuadTransformedToFloats(byQuad, 2, turned), velmora::native::RangeError);
 }
 
 TEST(VertexDataTest, AppendAddsVerticesAndAStoreMayAppendItself) {

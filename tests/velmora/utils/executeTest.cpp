@@ -13,13 +13,14 @@ using velmora::utils::execute;
 
 // A function declaring `declared` parameters that records the texts of the
 // arguments it receives.
-native::Function recorder(int declared, std::vector<std::string>& seen) {
-    return native::Function::fromBody(declared, [&seen](std::span<const native::Value> args) {
-        seen.clear();
-        for (const auto& a : args)
-            seen.push_back(a.toString());
-        return native::Value();
-    });
+velmora::native::Function recorder(int declared, std::vector<std::string>& seen) {
+    return velmora::native::Function::fromBody(
+        declared, [&seen](std::span<const velmora::native::Value> args) {
+            seen.clear();
+            for (const auto& a : args)
+                seen.push_back(a.toString());
+            return velmora::native::Value();
+        });
 }
 
 TEST(ExecuteTest, PassesExactlyTheDeclaredNumberOfArguments) {
@@ -27,7 +28,7 @@ TEST(ExecuteTest, PassesExactlyTheDeclaredNumberOfArguments) {
     struct Case {
         const char* name;
         int declared;
-        std::function<void(const native::Function&)> run;
+        std::function<void(const velmora::native::Function&)> run;
         Texts received;
     };
     const Case cases[] = {
@@ -50,26 +51,29 @@ TEST(ExecuteTest, PassesExactlyTheDeclaredNumberOfArguments) {
 }
 
 TEST(ExecuteTest, TypedParametersBeyondTheArgumentsReceiveNull) {
-    native::Value second = 1;
-    execute(native::Function::of([&](int, const native::Value& b) { second = b; }), 5);
+    velmora::native::Value second = 1;
+    execute(
+        velmora::native::Function::of([&](int, const velmora::native::Value& b) { second = b; }),
+        5);
     EXPECT_TRUE(second.isNull());
 }
 
 TEST(ExecuteTest, ANullFunctionIsIgnored) {
-    EXPECT_NO_THROW(execute(native::Function(), 1, 2));
+    EXPECT_NO_THROW(execute(velmora::native::Function(), 1, 2));
     EXPECT_NO_THROW(execute(nullptr));
 }
 
 TEST(ExecuteTest, ExceptionsPassThroughUnchanged) {
-    auto failing = native::Function::of([] { throw native::ArgumentError("bad", 2004); });
+    auto failing =
+        velmora::native::Function::of([] { throw velmora::native::ArgumentError("bad", 2004); });
     try {
         execute(failing);
         FAIL() << "no error";
-    } catch (const native::ArgumentError& e) {
+    } catch (const velmora::native::ArgumentError& e) {
         EXPECT_EQ(e.message(), "bad");
         EXPECT_EQ(e.errorID(), 2004);
     }
-    auto foreign = native::Function::of([](int) { throw std::runtime_error("foreign"); });
+    auto foreign = velmora::native::Function::of([](int) { throw std::runtime_error("foreign"); });
     EXPECT_THROW(execute(foreign, 1), std::runtime_error);
 }
 

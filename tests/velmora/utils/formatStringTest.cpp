@@ -8,15 +8,15 @@ namespace {
 
 using velmora::utils::formatString;
 
-struct Thing : native::Object {
+struct Thing : velmora::native::Object {
     std::string qualifiedClassName() const override { return "velmora.test::Thing"; }
 };
 
 TEST(FormatStringTest, ReplacesPlaceholdersPassByPass) {
     struct Case {
         const char* name;
-        native::NullableString result;
-        native::NullableString expected;
+        velmora::native::NullableString result;
+        velmora::native::NullableString expected;
     };
     const Case cases[] = {
         {"every occurrence", formatString("{0} and {0}", "x"), "x and x"},
@@ -34,7 +34,7 @@ TEST(FormatStringTest, ReplacesPlaceholdersPassByPass) {
         {"dollar signs are literal", formatString("<{0}>", "$&$1$$`$'"), "<$&$1$$`$'>"},
         {"host texts", formatString("{0}|{1}|{2}|{3}|{4}", nullptr, true, 0.1 + 0.2, 1e21, -0.0),
          "null|true|0.30000000000000004|1e+21|0"},
-        {"array", formatString("{0}", native::Value::array({1, nullptr, 2})), "1,,2"},
+        {"array", formatString("{0}", velmora::native::Value::array({1, nullptr, 2})), "1,,2"},
         {"object", formatString("[{0}]", std::make_shared<Thing>()), "[[object Thing]]"},
         {"touch",
          formatString("Touch {0}: globalX={1}, globalY={2}, phase={3}", 5, 10.5, -3, "began"),
@@ -50,7 +50,7 @@ TEST(FormatStringTest, ReplacesPlaceholdersPassByPass) {
 
 TEST(FormatStringTest, AFunctionArgumentIsWrittenAsTextNotCalled) {
     bool called = false;
-    auto f = native::Function::of([&] {
+    auto f = velmora::native::Function::of([&] {
         called = true;
         return "called";
     });
@@ -62,8 +62,8 @@ TEST(FormatStringTest, ANullFormatWithArgumentsIsANullReference) {
     try {
         formatString(std::nullopt, "x");
         FAIL() << "no error";
-    } catch (const native::TypeError& e) {
-        EXPECT_EQ(e.errorID(), native::TypeError::NULL_REFERENCE_ID);
+    } catch (const velmora::native::TypeError& e) {
+        EXPECT_EQ(e.errorID(), velmora::native::TypeError::NULL_REFERENCE_ID);
     }
 }
 

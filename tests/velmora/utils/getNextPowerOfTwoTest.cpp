@@ -45,7 +45,7 @@ TEST(GetNextPowerOfTwoTest, NumbersBeyondTwoTo30RaiseRangeError) {
     const double numbers[] = {1073741824.5, 1073741825, 2147483647, 2147483648, 1e300, INF};
     for (double n : numbers) {
         SCOPED_TRACE(n);
-        EXPECT_THROW(velmora::utils::getNextPowerOfTwo(n), native::RangeError);
+        EXPECT_THROW(velmora::utils::getNextPowerOfTwo(n), velmora::native::RangeError);
     }
 }
 
