@@ -839,6 +839,52 @@ TEST_F(VelmoraFrameLoopTest, CodeWhoseInstanceNestedCodeDisposedGetsTheEnclosing
     }
 }
 
+// A frame of A at the top level leaves A current when it ends, also by an
+// error, whatever its code made current: here code that sets B up makes B
+// current and raises before it gives A back. The caller goes on through
+// current().
+TEST_F(VelmoraFrameLoopTest, AFrameThatRaisedAfterItsCodeMadeAnotherInstanceCurrentLeavesItsOwn) {
+    enum class Via { drawing, enterFrame };
+    struct Case {
+        const char* name;
+        Via via;
+        std::function<void(Velmora&)> frame;
+    };
+    const Case cases[] = {
+        {"render, from a drawing", Via::drawing, [](Velmora& a) { a.render(); }},
+        {"nextFrame, from a drawing", Via::drawing, [](Velmora& a) { a.nextFrame(); }},
+        {"nextFrame, from its advance", Via::enterFrame, [](Velmora& a) { a.nextFrame(); }},
+        {"its stage drawn into a bitmap, from a drawing", Via::drawing,
+         [](Velmora& a) { a.stage()->drawToBitmapData(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = ready();
+        nativeStage = std::make_shared<velmora::native::display::Stage>(32, 32);
+        auto b = ready();
+        a->makeCurrent();
+        bool armed = true;
+        const auto setUpB = [&] {
+            if (!std::exchange(armed, false)) return;
+            b->makeCurrent();
+            throw velmora::native::Error("B's set-up failed");
+        };
+        auto quad = std::make_shared<SteppingQuad>();
+        a->stage()->addChild(quad);
+        if (c.via == Via::drawing) {
+            quad->step = setUpB;
+        } else {
+            a->stage()->addEventListener("enterFrame", velmora::native::Function::of(setUpB));
+        }
+        EXPECT_THROW(c.frame(*a), velmora::native::Error);
+        EXPECT_EQ(Velmora::current().get(), a.get())
+            << (Velmora::current() == b ? "B is current" : "");
+        b->dispose();
+        a->dispose();
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
+    }
+}
+
 TEST_F(VelmoraFrameLoopTest, AnInstanceDisposedAfterAFailedFrameKeepsNoTextureOfIt) {
     auto velmora = ready();
     // An image that raises once it has queued its quad: the frame's batch
