@@ -189,7 +189,12 @@ class Calls(Provider):
         RENDER, NEXT_FRAME, ADVANCE, EVENT_LOOP_TURN, LOSE_CONTEXT, DISPOSE_INSTANCE, \
         SET_MULTITOUCH, SET_STAGE_COLOR, SET_VIEWPORT, SWITCH_FONT, REDRAW_TEXT, TOGGLE_BORDER, \
         DRIVE_OWN_JUGGLER, DISPOSE_TEXTURE, CLEAR_RESTORE, OTHER_FRAME, DISPOSE_OTHER, MEASURE, \
-        REMOVE_FROM_PARENT, HOST_DRAW, HOST_SET_TEXT, HOST_SET_FILTERS, NESTED = range(34)
+        REMOVE_FROM_PARENT, HOST_DRAW, HOST_SET_TEXT, HOST_SET_FILTERS, NESTED, MAKE_INSTANCE, \
+        NESTED_AND_RAISE = range(36)
+    # MAKE_INSTANCE's slot: bit 0 disposes the instance at once, bit 1 raises
+    # after, bit 2 (SHARING) makes it on the instance's native stage.
+    KEEP, DISPOSE, KEEP_AND_RAISE, DISPOSE_AND_RAISE = range(4)
+    SHARING = 4
     # Indices into the target's tables.
     TIMES = {0: 0, 0.016: 1, 0.05: 2, 0.1: 3, 0.25: 4, 0.5: 5, 1: 6, 3: 7, -1: 8}
     STAGE, ROOT = 0, 1
@@ -740,6 +745,19 @@ def sequences():
         .quad(1, 8, 8, 0x00FF00, on_render=c.nested(1, c.LOST_CONTEXT_ROUTE)).add(c.ROOT, 1)
         .quad(2, 8, 8, 0x0000FF, on_render=c.nested(1, c.TURN_ROUTE)).add(c.ROOT, 2)
         .frame().bytes())
+    # Frames of the instance that raise after another instance's code ran
+    # from a drawing: a key on the first nested instance's stage, whose code
+    # makes an instance; a touch on the second one's, whose code makes one
+    # and disposes it; an instance made, disposed, and the drawing raises.
+    seeds["instances_made_in_raising_frames"] = (
+        c().nested_frame([((c.MAKE_INSTANCE, c.KEEP), (c.NOTHING, 0)),
+                          ((c.MAKE_INSTANCE, c.DISPOSE), (c.NOTHING, 0)),
+                          ((c.NOTHING, 0), (c.NOTHING, 0))],
+                         (c.NESTED_AND_RAISE, 0 + 3 * c.KEY_ROUTE))
+        .quad(0, 8, 8, 0xFF0000, on_render=(c.NESTED_AND_RAISE, 1 + 3 * c.TOUCH_ROUTE))
+        .add(c.ROOT, 0).frame(0.1)
+        .quad(1, 8, 8, 0x00FF00, on_render=(c.MAKE_INSTANCE, c.SHARING | c.DISPOSE_AND_RAISE))
+        .add(c.ROOT, 1, 0).frame().bytes())
     # A render texture's pass outside a frame whose drawing advances a nested
     # instance, whose first delayed call advances a second one.
     seeds["nested_in_render_texture_pass"] = (

@@ -807,9 +807,11 @@ void instanceCall(FuzzedDataProvider& input) {
             velmora::native::utils::EventLoop::advance(pick(input, TURNS));
             break;
         }
-        case 8:
+        case 8: {
+            const FrameOfCalls check(sharedInstance());
             velmora.nextFrame();
             break;
+        }
         case 9:
             velmora.dispose();
             break;
@@ -872,6 +874,7 @@ void otherCall(FuzzedDataProvider& input) {
         other->setSimulateMultitouch(input.ConsumeBool());
     } else {
         // A frame of its loop, or an advance only.
+        const FrameOfCalls check(other);
         how == 2 ? other->nextFrame() : other->advanceTime(step(input));
     }
 }
@@ -901,6 +904,8 @@ void parts(FuzzedDataProvider& input) {
     } else if (const auto& stage = velmora.stage(); stage && how == 6) {
         stage->advanceTime(step(input));
     } else if (stage) {
+        // Drawn through the current instance, as a frame of it.
+        const FrameOfCalls check(Velmora::current());
         stage->drawToBitmapData();
     }
 }
@@ -978,7 +983,10 @@ void call(FuzzedDataProvider& input) {
                 dispatch(input);
                 break;
             }
-            if (how != 1) instance().advanceTime(step(input));
+            if (how != 1) {
+                const FrameOfCalls check(sharedInstance());
+                instance().advanceTime(step(input));
+            }
             if (how != 0) render(sharedInstance());
             break;
         }

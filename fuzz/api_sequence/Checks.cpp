@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -229,9 +230,8 @@ void render(const std::shared_ptr<Velmora>& velmora) {
     const auto& context = velmora->context();
     f.drawCallsBefore = context ? context->counters().drawCalls : 0;
     const std::uint64_t disturbances = world().disturbances;
-    // A frame that begins on a working context makes its instance current.
-    const bool drawn = velmora->contextValid();
     if (fuzz::refused([&] {
+            const FrameOfCalls check(velmora);
             // Before the frame begins nothing runs: all of the call is inside it.
             const Framing framing;
             velmora->render();
@@ -241,11 +241,18 @@ void render(const std::shared_ptr<Velmora>& velmora) {
         if (tracing()) std::fprintf(stderr, " [frame disturbed, not checked]");
         return;
     }
-    // The rest of a frame draws through current(): code of another instance
-    // that ran inside it must have given it back.
-    if (drawn && !isDisposed(velmora) && Velmora::current() != velmora)
-        fault("another instance is current after a frame");
     checkFrame(*velmora, before);
+}
+
+// A frame or advance that begins on a working context makes its instance current.
+FrameOfCalls::FrameOfCalls(std::shared_ptr<Velmora> velmora)
+    : mInstance(std::move(velmora)), mRuns(mInstance && mInstance->contextValid()) {}
+
+FrameOfCalls::~FrameOfCalls() {
+    // The rest of the caller's code reaches its context through current():
+    // code of other instances that ran inside the frame must have given it back.
+    if (mRuns && !isDisposed(mInstance) && Velmora::current() != mInstance)
+        fault("another instance is current after a frame");
 }
 
 bool presented() {

@@ -103,6 +103,7 @@ bool disturbs(std::uint8_t kind) {
         case Action::HOST_SET_TEXT:
         case Action::HOST_SET_FILTERS:
         case Action::NESTED:
+        case Action::NESTED_AND_RAISE:
             return true;
         default:
             return kind >= Action::RENDER && kind < Action::DISPOSE_TEXTURE;
@@ -286,6 +287,12 @@ void act(Action action) {
         case Action::NESTED:
             if (mayBeginFrame()) nestedRoute(action.slot);
             return;
+        case Action::MAKE_INSTANCE:
+            makeInstanceInUserCode(action.slot);
+            return;
+        case Action::NESTED_AND_RAISE:
+            if (mayBeginFrame()) nestedRoute(action.slot);
+            throw velmora::native::Error("user code failed after a nested instance's code");
         default:
             return;
     }

@@ -8,7 +8,8 @@
 // or take out of its container an object of the world (the one at work
 // included), measure one, begin a frame, an advance or an event-loop turn from
 // inside the one running (of the instance or of the other one), run a nested
-// instance's code by one of its routes (Nested.h), lose the context, dispose
+// instance's code by one of its routes (Nested.h) and maybe raise after it,
+// make an instance and maybe dispose it, lose the context, dispose
 // either instance, call the instance's setters, call back
 // into a text field or an object's own juggler, or draw and change host text
 // fields.
@@ -77,6 +78,13 @@ struct Action {
         // inside the running code, and may deliver what the instance's
         // layer owes, so it disturbs a frame's check.
         NESTED,
+        // An instance made inside the running code (up to MAX_MADE per
+        // input), as the slot says: on a native stage of its own or sharing
+        // the instance's, kept until the input ends or disposed at once;
+        // then the code goes on or raises.
+        MAKE_INSTANCE,
+        // A nested instance's route, after which the running code raises.
+        NESTED_AND_RAISE,
         KINDS
     };
     std::uint8_t kind = NOTHING;
@@ -88,7 +96,7 @@ struct Action {
 bool disturbs(std::uint8_t kind);
 // Runs the action, when the world is armed and user code is not nested too deep.
 void act(Action action);
-// The next action of the input: about a sixth of the code behaves.
+// The next action of the input: about an eighth of the code behaves.
 Action action(FuzzedDataProvider& input);
 velmora::native::Function acting(Action a);
 // Measures the object as the choice says: a text field's text bounds (any

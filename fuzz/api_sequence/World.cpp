@@ -16,6 +16,7 @@
 #include "velmora/display/Stage.h"
 #include "velmora/events/TouchProcessor.h"
 #include "velmora/native/Class.h"
+#include "velmora/native/Error.h"
 #include "velmora/native/display/Stage.h"
 #include "velmora/native/events/MouseEvent.h"
 #include "velmora/native/geom/Rectangle.h"
@@ -111,6 +112,20 @@ bool isDisposed(const std::shared_ptr<Velmora>& velmora) {
     return std::find(all.begin(), all.end(), velmora) == all.end();
 }
 
+void makeInstanceInUserCode(std::uint8_t how) {
+    World& w = world();
+    if (static_cast<int>(w.made.size()) >= MAX_MADE) return;
+    // On the instance's native stage it shares the instance's GPU layer and
+    // context, as an instance made with the defaults there does.
+    const auto stage =
+        how & 4 ? instance().nativeStage()
+                : std::make_shared<velmora::native::display::Stage>(STAGE_SIZE, STAGE_SIZE);
+    auto made = Velmora::create(nullptr, stage, nullptr, nullptr, "auto", "baseline");
+    w.made.push_back(made);
+    if (how & 1) made->dispose();
+    if (how & 2) throw velmora::native::Error("user code failed after making an instance");
+}
+
 void replaceDisposedInstance() {
     if (!instanceDisposed() || world().retired.size() >= MAX_INSTANCES) return;
     retireAndReplace();
@@ -193,6 +208,10 @@ void clearWorld() {
         fuzz::refused([&] { w.other->dispose(); });
         w.retired.push_back(std::move(w.other));
     }
+    // They have no root and nothing listens to them.
+    for (const auto& made : w.made)
+        fuzz::refused([&] { made->dispose(); });
+    w.made.clear();
     clearNested();
     velmora.makeCurrent();
     // A button left down would turn the next input's first move into a drag.

@@ -5,7 +5,8 @@
 // may dispose it, and the next call then finds a new one on a new native
 // stage, up to MAX_INSTANCES per input. An input may also make another
 // instance on a stage of its own (up to MAX_OTHERS), whose frames nest in the
-// instance's and the other way round; it goes when the input ends.
+// instance's and the other way round; it goes when the input ends, as do
+// the instances that user code makes (up to MAX_MADE).
 //
 // Bounds keep an input from running long for legitimate reasons: at most
 // MAX_CALLS calls, small textures, up to MAX_PASSES filter passes (a larger
@@ -71,6 +72,8 @@ constexpr int MAX_LOST_CONTEXTS = 4;
 constexpr int MAX_INSTANCES = 2;
 // Other instances made per input.
 constexpr int MAX_OTHERS = 2;
+// Instances that user code makes per input.
+constexpr int MAX_MADE = 4;
 constexpr std::size_t HOST_FIELDS = 2;
 constexpr std::size_t BITMAPS = 2;
 // Sprites in nested chains, per input: deep enough that a recursive walk
@@ -104,6 +107,8 @@ struct World {
     std::vector<std::weak_ptr<velmora::animation::Juggler>> ownJugglers;
     // Instances that user code disposed, kept until the input ends.
     std::vector<std::shared_ptr<velmora::core::Velmora>> retired;
+    // The instances that user code made in this input, disposed when it ends.
+    std::vector<std::shared_ptr<velmora::core::Velmora>> made;
     // The other instance of this input, or null.
     std::shared_ptr<velmora::core::Velmora> other;
     int others = 0;
@@ -138,6 +143,10 @@ bool isDisposed(const std::shared_ptr<velmora::core::Velmora>& velmora);
 // it with the colour, unless user code in those turns disposed it.
 void makeInstance(const std::shared_ptr<velmora::native::Class>& rootClass,
                   std::shared_ptr<velmora::core::Velmora>& into, std::uint32_t color);
+// User code makes an instance without a root on a new native stage (bit 2
+// of `how`: on the instance's own, sharing its context), while the input may
+// make one more: bit 0 disposes it at once, bit 1 raises afterwards.
+void makeInstanceInUserCode(std::uint8_t how);
 // A new instance in place of a disposed one, when the input may have one more.
 void replaceDisposedInstance();
 // A new other instance in place of the one before (which is disposed), with

@@ -7,6 +7,13 @@
 
 namespace velmora::core {
 
+const std::shared_ptr<Velmora>* listedInstance(const Velmora* instance) {
+    const auto& all = VelmoraClassWide::get().all;
+    const auto entry = std::find_if(all.begin(), all.end(),
+                                    [instance](const auto& one) { return one.get() == instance; });
+    return instance && entry != all.end() ? &*entry : nullptr;
+}
+
 FrameGiveBack::FrameGiveBack(const Velmora& instance) noexcept : FrameGiveBack() {
     mInstance = std::static_pointer_cast<const Velmora>(instance.weak_from_this().lock());
 }
@@ -22,14 +29,7 @@ FrameGiveBack::~FrameGiveBack() {
     VelmoraClassWide& state = VelmoraClassWide::get();
     state.route = mOuter;
     if (!mNested) return;
-    // The listed instance at this address, or none.
-    const auto listed = [&state](const Velmora* instance) -> const std::shared_ptr<Velmora>* {
-        const auto entry =
-            std::find_if(state.all.begin(), state.all.end(),
-                         [instance](const auto& one) { return one.get() == instance; });
-        return instance && entry != state.all.end() ? &*entry : nullptr;
-    };
-    if (const auto* before = listed(mBefore.lock().get())) {
+    if (const auto* before = listedInstance(mBefore.lock().get())) {
         state.current = *before;
         return;
     }
@@ -37,12 +37,12 @@ FrameGiveBack::~FrameGiveBack() {
     // meanwhile (no longer listed) draws nothing more and is not made
     // current again.
     for (const FrameGiveBack* outer = mOuter; outer; outer = outer->mOuter) {
-        if (const auto* instance = listed(outer->mInstance.lock().get())) {
+        if (const auto* instance = listedInstance(outer->mInstance.lock().get())) {
             state.current = *instance;
             return;
         }
     }
-    if (const auto* frame = listed(state.rendering)) state.current = *frame;
+    if (const auto* frame = listedInstance(state.rendering)) state.current = *frame;
 }
 
 }  // namespace velmora::core

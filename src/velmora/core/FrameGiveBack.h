@@ -15,7 +15,8 @@
 // One disposed meanwhile is not made current again: the instance of the
 // nearest enclosing route still there is, else the frame's. At the top level,
 // with no instance's code running, it gives nothing back: the instance that
-// ran last stays current. The marks live on the stack and allocate nothing.
+// ran last stays current (a frame's own, see FrameMark). The marks live on
+// the stack and allocate nothing.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,9 @@
 namespace velmora::core {
 
 class Velmora;
+
+// The listed (undisposed) instance at this address, or null.
+const std::shared_ptr<Velmora>* listedInstance(const Velmora* instance);
 
 class FrameGiveBack {
 public:

@@ -3,6 +3,9 @@
 // that runs inside it gives this instance back as current (FrameGiveBack).
 // The frame loop marks its frames; a stage drawn into a bitmap through the
 // current instance is marked too. Inside a marked frame it changes nothing.
+// When a marked frame ends, also by an error, its instance is current again
+// (unless disposed): code inside may have made another one current and
+// raised before giving it back.
 //
 //   const FrameMark frame(*instance);   // the caller holds the instance
 //   ...                                 // draw through Velmora::current()
@@ -20,7 +23,8 @@ public:
     FrameMark& operator=(const FrameMark&) = delete;
 
 private:
-    bool mMarked;
+    // The marked frame's instance, or null inside a marked frame.
+    Velmora* mMarked;
 };
 
 }  // namespace velmora::core

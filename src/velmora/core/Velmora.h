@@ -134,7 +134,9 @@ public:
     // valid context. Allowed inside a frame. Run from inside another
     // instance's code (its delayed call, listener or frame), the instance
     // current before is current again when it returns, also by an error; at
-    // the top level this instance stays current. So with render and nextFrame.
+    // the top level this instance stays current. So with render and nextFrame,
+    // which at the top level leave this instance current also when their
+    // code made another one current and raised.
     void advanceTime(double passedTime);
     // Draws one frame when the context is valid: viewport, "render" event,
     // projection, clear to the stage colour (only with a context of its own),

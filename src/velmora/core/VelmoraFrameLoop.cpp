@@ -23,6 +23,7 @@
 #include "velmora/native/display/Stage3D.h"
 #include "velmora/native/display3D/Context3D.h"
 #include "velmora/native/system/HostFeatures.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/native/utils/getTimer.h"
 #include "velmora/utils/SystemUtil.h"
 #include "velmora/utils/execute.h"
@@ -99,6 +100,15 @@ void Velmora::nextFrame() {
     // Held for the frame: user code in either step may dispose the instance
     // and let go of it (all() and current() drop it then).
     const auto keep = weak_from_this().lock();
+    // A frame that does its work at the top level leaves this instance
+    // current, as its drawing does (FrameMark), also when its advance raised
+    // after code there made another one current: the caller reaches its
+    // context through current().
+    const bool leaves = !VelmoraClassWide::get().route && contextValid();
+    const auto leaveCurrent = native::utils::ScopeGuard([this, leaves] {
+        if (const auto* self = leaves ? listedInstance(this) : nullptr)
+            VelmoraClassWide::get().current = *self;
+    });
     const double now = timerSeconds();
     const double passedTime = std::min(now - mLastFrameTimestamp, 1.0);
     mLastFrameTimestamp = now;

@@ -51,6 +51,7 @@
 #include "velmora/native/runner/RunnerOptions.h"
 #include "velmora/native/runner/WindowEvent.h"
 #include "velmora/native/system/HostFeatures.h"
+#include "velmora/native/utils/ScopeGuard.h"
 #include "velmora/native/utils/setTimeout.h"
 #include "velmora/textures/Texture.h"
 
@@ -753,45 +754,134 @@ TEST_F(VelmoraFrameLoopTest, AnotherInstancesCodeRunFromAnInstancesCodeGivesThat
                  Velmora::create(nullptr, std::make_shared<velmora::native::display::Stage>(8, 8));
          }},
     };
-    for (const Route& outer : outers) {
-        for (const Route& nested : nesteds) {
-            SCOPED_TRACE(std::string(nested.name) + ", run by " + outer.name);
-            auto aStage = nativeStage;
-            auto a = ready();
-            a->stage()->setColor(0x000000);
-            nativeStage = std::make_shared<velmora::native::display::Stage>(32, 32);
-            auto b = ready();
-            b->stage()->setColor(0x0000FF);
-            nativeStage = aStage;
-            std::shared_ptr<Velmora> seen;
-            const Code first = [&] { nested.run(*b, nullptr, nullptr); };
-            // A's own code: an image for A's stage, white at (16, 16) to (24, 24).
-            const Code then = [&] {
-                seen = Velmora::current();
-                auto image = std::make_shared<velmora::display::Image>(
-                    velmora::textures::Texture::fromColor(8, 8, 0xFFFFFFFF));
-                image->setX(16);
-                image->setY(16);
-                a->stage()->addChild(image);
-            };
-            outer.run(*a, first, then);
-            EXPECT_EQ(seen, a);
-            // A's new context comes with a turn of the event loop, which then
-            // sets up an instance made meanwhile, at the top level.
-            const bool setsUpMade = made && std::string_view(outer.name) == "A's new context";
-            EXPECT_EQ(Velmora::current(), setsUpMade ? made : a);
-
-            ASSERT_NO_THROW(a->render());
-            EXPECT_EQ(pixel(*a->context(), 20, 20) & 0xFFFFFF, 0xFFFFFFu);
-            EXPECT_EQ(pixel(*a->context(), 40, 40) & 0xFFFFFF, 0u);
-            ASSERT_NO_THROW(b->render());
-            EXPECT_EQ(pixel(*b->context(), 20, 20) & 0xFFFFFF, 0x0000FFu);
+    // One cell of the table, checked on its own: a cell that fails stops
+    // none of the others, and its instances go whatever it found.
+    const auto cell = [&](const Route& outer, const Route& nested) {
+        SCOPED_TRACE(std::string(nested.name) + ", run by " + outer.name);
+        auto aStage = nativeStage;
+        auto a = ready();
+        a->stage()->setColor(0x000000);
+        nativeStage = std::make_shared<velmora::native::display::Stage>(32, 32);
+        auto b = ready();
+        b->stage()->setColor(0x0000FF);
+        nativeStage = aStage;
+        const auto cleanUp = velmora::native::utils::ScopeGuard([&] {
             if (made) made->dispose();
             made.reset();
             b->dispose();
             a->dispose();
             nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
+        });
+        std::shared_ptr<Velmora> seen;
+        const Code first = [&] { nested.run(*b, nullptr, nullptr); };
+        // A's own code: an image for A's stage, white at (16, 16) to (24, 24).
+        const Code then = [&] {
+            seen = Velmora::current();
+            auto image = std::make_shared<velmora::display::Image>(
+                velmora::textures::Texture::fromColor(8, 8, 0xFFFFFFFF));
+            image->setX(16);
+            image->setY(16);
+            a->stage()->addChild(image);
+        };
+        EXPECT_NO_THROW(outer.run(*a, first, then));
+        EXPECT_EQ(seen, a);
+        // A's new context comes with a turn of the event loop, which then
+        // sets up an instance made meanwhile, at the top level.
+        const bool setsUpMade = made && std::string_view(outer.name) == "A's new context";
+        EXPECT_EQ(Velmora::current(), setsUpMade ? made : a);
+
+        ASSERT_NO_THROW(a->render());
+        EXPECT_EQ(pixel(*a->context(), 20, 20) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(pixel(*a->context(), 40, 40) & 0xFFFFFF, 0u);
+        ASSERT_NO_THROW(b->render());
+        EXPECT_EQ(pixel(*b->context(), 20, 20) & 0xFFFFFF, 0x0000FFu);
+    };
+    for (const Route& outer : outers) {
+        for (const Route& nested : nesteds)
+            cell(outer, nested);
+    }
+}
+
+// Code whose instance nested code disposed gets the instance of the nearest
+// enclosing route that is still there: A's delayed call advances B, B's
+// advances C, and C's disposes B; the rest of B's delayed call finds A
+// current, not C, whether C's code ended or raised.
+TEST_F(VelmoraFrameLoopTest, CodeWhoseInstanceNestedCodeDisposedGetsTheEnclosingInstanceBack) {
+    for (const bool raises : {false, true}) {
+        SCOPED_TRACE(raises ? "C's code raises" : "C's code ends");
+        auto a = ready();
+        nativeStage = std::make_shared<velmora::native::display::Stage>(32, 32);
+        auto b = ready();
+        nativeStage = std::make_shared<velmora::native::display::Stage>(16, 16);
+        auto c = ready();
+        std::shared_ptr<Velmora> seenByB;
+        c->juggler()->delayCall(velmora::native::Function::of([&] {
+                                    b->dispose();
+                                    if (raises) throw velmora::native::Error("C's code failed");
+                                }),
+                                0.1);
+        b->juggler()->delayCall(velmora::native::Function::of([&] {
+                                    if (raises) {
+                                        EXPECT_THROW(c->advanceTime(0.25), velmora::native::Error);
+                                    } else {
+                                        c->advanceTime(0.25);
+                                    }
+                                    seenByB = Velmora::current();
+                                }),
+                                0.1);
+        a->juggler()->delayCall(velmora::native::Function::of([&] { b->advanceTime(0.25); }), 0.1);
+        EXPECT_NO_THROW(a->advanceTime(0.25));
+        EXPECT_EQ(seenByB.get(), a.get()) << (seenByB == c ? "C is current" : "");
+        EXPECT_EQ(Velmora::current(), a);
+        c->dispose();
+        a->dispose();
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
+    }
+}
+
+// A frame of A at the top level leaves A current when it ends, also by an
+// error, whatever its code made current: here code that sets B up makes B
+// current and raises before it gives A back. The caller goes on through
+// current().
+TEST_F(VelmoraFrameLoopTest, AFrameThatRaisedAfterItsCodeMadeAnotherInstanceCurrentLeavesItsOwn) {
+    enum class Via { drawing, enterFrame };
+    struct Case {
+        const char* name;
+        Via via;
+        std::function<void(Velmora&)> frame;
+    };
+    const Case cases[] = {
+        {"render, from a drawing", Via::drawing, [](Velmora& a) { a.render(); }},
+        {"nextFrame, from a drawing", Via::drawing, [](Velmora& a) { a.nextFrame(); }},
+        {"nextFrame, from its advance", Via::enterFrame, [](Velmora& a) { a.nextFrame(); }},
+        {"its stage drawn into a bitmap, from a drawing", Via::drawing,
+         [](Velmora& a) { a.stage()->drawToBitmapData(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = ready();
+        nativeStage = std::make_shared<velmora::native::display::Stage>(32, 32);
+        auto b = ready();
+        a->makeCurrent();
+        bool armed = true;
+        const auto setUpB = [&] {
+            if (!std::exchange(armed, false)) return;
+            b->makeCurrent();
+            throw velmora::native::Error("B's set-up failed");
+        };
+        auto quad = std::make_shared<SteppingQuad>();
+        a->stage()->addChild(quad);
+        if (c.via == Via::drawing) {
+            quad->step = setUpB;
+        } else {
+            a->stage()->addEventListener("enterFrame", velmora::native::Function::of(setUpB));
         }
+        EXPECT_THROW(c.frame(*a), velmora::native::Error);
+        EXPECT_EQ(Velmora::current().get(), a.get())
+            << (Velmora::current() == b ? "B is current" : "");
+        b->dispose();
+        a->dispose();
+        nativeStage = std::make_shared<velmora::native::display::Stage>(64, 48);
     }
 }
 

@@ -302,8 +302,9 @@ TEST(PangoTextEngineTest, TextNeedsOnlyTheFacesItUses) {
     EXPECT_GT(inked, 100);  // "Sans Wjq" at 16 pixels covers some hundreds
 }
 
-// A face that a scene's text field asks for and the system lacks: the
-// message comes once, the rest of the scene is drawn (the quad beside the
+// A face that a scene's text field asks for on every frame (its text
+// changes between frames) and the system lacks: the message and the
+// uncaught error come once, the rest of the scene is drawn (the quad beside the
 // field, the text whose face is there), and the run ends with status 1 and
 // the runner's line that the frame may not show the scene.
 TEST(PangoTextEngineTest, AMissingFaceIsToldOnceAndTheRestOfTheSceneIsDrawn) {

@@ -14,6 +14,8 @@
 //       standard error: a 40 x 40 red quad at (10, 10) and, beside it, a
 //       text field at (60, 10), 100 x 40, of black "Wjq" in DejaVu Sans;
 //       with "bold", a second such field below it (at (60, 60)) in bold.
+//       Each frame changes the fields' text (a trailing space comes and
+//       goes), so that every frame lays it out and asks for its face again.
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "velmora/core/Velmora.h"
 #include "velmora/display/Quad.h"
 #include "velmora/display/Sprite.h"
+#include "velmora/events/Event.h"
 #include "velmora/native/Class.h"
 #include "velmora/native/Error.h"
 #include "velmora/native/Function.h"
@@ -74,6 +77,11 @@ int runScene(const std::string& png, bool bold) {
             field->setX(60);
             field->setY(10 + 50 * i);
             scene->addChild(field);
+            field->addEventListener(
+                velmora::events::Event::ENTER_FRAME,
+                velmora::native::Function::of([field = field.get()] {
+                    field->setText(std::string(field->text() == "Wjq" ? "Wjq " : "Wjq"));
+                }));
         }
         return scene;
     });
